@@ -1,8 +1,11 @@
 #include "FMOD/AudioDirector.h"
 
+#include "FMOD/Content.h"
 #include "FMOD/ContentBank.h"
 #include "FMOD/ContentRenderer_FMOD.h"
 #include "FMOD/SoundEmitter.h"
+#include "FMOD/SoundInstance.h"
+#include "FMOD/SoundOcclusionCalculator.h"
 
 #include "base/files/PathCategories.h"
 #include "base/log/Log.h"
@@ -27,9 +30,16 @@ bool DirectorSafeProjectName(const YDBase::YDString& name)
 }
 }
 
-AudioDirector::AudioDirector() = default;
+AudioDirector::AudioDirector() : m_occlusionCalculator(std::make_unique<SoundOcclusionCalculator>()) {}
 
-AudioDirector::~AudioDirector() = default;
+AudioDirector::~AudioDirector()
+{
+    DropInstances();
+    for (SoundEmitter* emitter : m_emitters)
+        if (emitter)
+            emitter->ForgetRegistration();
+    m_emitters.clear();
+}
 
 bool AudioDirector::Initialize(bool stereo, Win32::WindowObject* window)
 {
@@ -37,23 +47,19 @@ bool AudioDirector::Initialize(bool stereo, Win32::WindowObject* window)
     m_declared.clear();
     m_renderer.reset();
     m_stereo = stereo;
-    AudioInitSettings settings;
-    settings.ForceStereo = stereo ? 1 : 0;
+    m_settings.ForceStereo = stereo ? 1 : 0;
     m_renderer = std::make_unique<YdrinPrivate::CContentRenderer_FMOD>();
-    m_started = m_renderer->Init(settings, false, window);
+    m_started = m_renderer->Init(m_settings, false, window);
     if (!m_started)
         m_renderer.reset();
     return m_started;
 }
 
-void AudioDirector::Update(int32_t, float frameSeconds)
-{
-    if (m_renderer)
-        m_renderer->Update(frameSeconds);
-}
-
 bool AudioDirector::Shutdown()
 {
+    StopAllEmitterSounds();
+    // The director's own sounds go with it; those their owners hold stay theirs.
+    DropInstances();
     // Every bank goes whatever its count: nobody plays once the director stops.
     m_banks.clear();
     m_declared.clear();
@@ -70,13 +76,33 @@ AudioDirector& AudioDirector::Get()
 
 std::unique_ptr<Ydrin::ISoundEmitter> AudioDirector::CreateEmitter()
 {
-    return std::make_unique<SoundEmitter>();
+    return std::make_unique<SoundEmitter>(this);
 }
 
 std::unique_ptr<Ydrin::ISoundInstance> AudioDirector::CreateInstance(Ydrin::ISoundEmitter& emitter)
 {
     // Every emitter of this director is one of its own.
-    return std::make_unique<SoundInstance>(static_cast<SoundEmitter&>(emitter));
+    auto* own = dynamic_cast<SoundEmitter*>(&emitter);
+    if (!own)
+        return std::make_unique<SoundInstance>(this);
+    return std::make_unique<SoundInstance>(*own);
+}
+
+std::unique_ptr<Ydrin::ISoundInstance> AudioDirector::CreateSoundInstance()
+{
+    return std::make_unique<SoundInstance>(this);
+}
+
+void AudioDirector::ReleaseWhenDone(std::unique_ptr<Ydrin::ISoundInstance> instance)
+{
+    auto* own = dynamic_cast<SoundInstance*>(instance.get());
+    if (!own || &own->GetDirector() != this)
+        return;
+    own->SetAutoRelease(false);
+    // Only a started sound is walked, and so destroyed, by the frame: any other is done now.
+    if (!IsActive(own))
+        return;
+    instance.release();
 }
 
 bool AudioDirector::LoadEventGroup(const YDBase::YDString& group)
@@ -231,5 +257,420 @@ bool AudioDirector::RefillVariants(const YDBase::YDString& project, int32_t entr
     if (pool.empty())
         pool = variants;
     bank->VariantPools().emplace(entryKey, std::move(pool));
+    return true;
+}
+
+// --- the frame -----------------------------------------------------------------------------------
+
+namespace
+{
+bool DirectorIsAmbientVoice(const YDBase::YDString& category)
+{
+    return category == u"VOambient" || category == u"VOambient_ss" || category == u"CRambient_ss";
+}
+
+// Counts the walks over the director's lists while a scope runs.
+class DirectorWalk
+{
+public:
+    explicit DirectorWalk(int32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~DirectorWalk() { --m_depth; }
+    DirectorWalk(const DirectorWalk&) = delete;
+    DirectorWalk& operator=(const DirectorWalk&) = delete;
+
+private:
+    int32_t& m_depth;
+};
+
+template <class T>
+void DirectorDrop(std::vector<T*>& list, const T* item, bool walking, bool& swept)
+{
+    const auto found = std::find(list.begin(), list.end(), item);
+    if (found == list.end())
+        return;
+    if (walking)
+    {
+        *found = nullptr;
+        swept = false;
+    }
+    else
+        list.erase(found);
+}
+
+Math::Vector3f DirectorListener(const YdrinPrivate::CContentRenderer& renderer)
+{
+    const Math::Vector4f& at = renderer.GetListenerPosition();
+    return Math::Vector3f(at.x, at.y, at.z);
+}
+}
+
+void AudioDirector::Update(int32_t gameMode, float frameSeconds)
+{
+    if (!m_renderer)
+        return;
+    const float dt = frameSeconds;
+    m_previousGameMode = m_gameMode;
+    m_gameMode = gameMode;
+    UpdateModeDucking(dt);
+    m_occlusionCalculator->Invalidate();
+    m_ambientVoices = 0;
+    {
+        DirectorWalk walk(m_walking);
+        const YDBase::YDString time(u"time");
+        for (size_t at = 0; at < m_active.size(); ++at)
+        {
+            SoundInstance* instance = m_active[at];
+            if (!instance)
+                continue;
+            instance->SmoothOcclusion(dt);
+            if (instance->GetElapsed() >= 0.0f)
+                instance->SetElapsed(instance->GetElapsed() + dt);
+            if (m_gameMode != 4 && m_gameMode != 5 && instance->GetDistanceScale() != 1.0f)
+            {
+                instance->SetDistanceScale(1.0f);
+                instance->ApplyDistanceScale();
+                instance->SetParameter(YDBase::YDString(u"cutscene"), 0.0f, false);
+            }
+            float timeMaximum = -1.0f;
+            bool hasTime = false;
+            if (instance->GetTimeParameterIndex() >= 0)
+            {
+                YdrinPrivate::SoundParameterInfo info;
+                if (instance->GetContent() &&
+                    instance->GetContent()->GetParameterByIndex(instance->GetTimeParameterIndex(), info))
+                {
+                    hasTime = true;
+                    timeMaximum = info.maximum;
+                }
+            }
+            if (instance->IsPlaying(true))
+            {
+                if (instance->IsAutoRelease() && hasTime && instance->GetElapsed() >= timeMaximum + 3.0f)
+                    instance->Stop(false);
+                if (DirectorIsAmbientVoice(instance->GetCategory()))
+                    ++m_ambientVoices;
+                instance->SetChannelTime(instance->GetChannelTime() < 0.0f ? 0.0f : instance->GetChannelTime() + dt);
+                ComputeOcclusion(*instance, false);
+                instance->ApplyLevels();
+                continue;
+            }
+            instance->SetOcclusionPending(true);
+            const bool started = instance->GetElapsed() >= 0.0f;
+            if (started && instance->GetLengthMsValue() > 0)
+                instance->StopCues();
+            if (!instance->IsAutoRelease())
+                continue;
+            const bool heard = instance->GetChannelTime() >= 0.0f && started;
+            const bool neverHeard = instance->GetChannelTime() < 0.0f && instance->GetElapsed() >= 2.0f;
+            if (!heard && !neverHeard)
+                continue;
+            if ((hasTime && timeMaximum > instance->GetElapsed()) || instance->HasUnfinishedDuck() ||
+                !instance->GetPausedCategories().empty())
+                continue;
+            instance->Release();
+            delete instance;
+        }
+        if (m_started)
+        {
+            RunPlaybackLimiter();
+            PassOnEmitterChanges();
+        }
+    }
+    SweepLists();
+    if (m_started)
+        m_renderer->Update(dt);
+}
+
+void AudioDirector::UpdateModeDucking(float dt)
+{
+    if (!m_renderer)
+        return;
+    const float unducked = 1.0f;
+    const float unpitched = 0.0f;
+    m_renderer->SetCategoryLevels(YDBase::YDString(), &unducked, nullptr, &unpitched);
+    DirectorWalk walk(m_walking);
+    for (size_t at = 0; at < m_active.size(); ++at)
+        if (SoundInstance* instance = m_active[at])
+            instance->AdvanceDucks(dt);
+}
+
+void AudioDirector::RunPlaybackLimiter()
+{
+    if (!m_renderer)
+        return;
+    DirectorWalk walk(m_walking);
+    for (auto& [path, group] : m_limited)
+        LimitGroup(group);
+}
+
+void AudioDirector::RunPlaybackLimiter(const YDBase::YDString& path)
+{
+    const auto found = m_limited.find(path);
+    if (!m_renderer || found == m_limited.end())
+        return;
+    DirectorWalk walk(m_walking);
+    LimitGroup(found->second);
+}
+
+void AudioDirector::LimitGroup(std::vector<SoundInstance*>& group)
+{
+    const Math::Vector3f listener = DirectorListener(*m_renderer);
+    std::vector<SoundInstance*>& sorted = m_limiterScratch;
+    sorted.clear();
+    int32_t limit = 0;
+    for (SoundInstance* instance : group)
+    {
+        if (!instance)
+            continue;
+        Math::Vector3f at;
+        instance->GetPosition(at);
+        instance->SetListenerDistance((at - listener).Length());
+        if (instance->GetMaxPlaybacks() > 0)
+            limit = instance->GetMaxPlaybacks();
+        sorted.push_back(instance);
+    }
+    // Without a limit above 0 there is nothing to keep to: every copy would go.
+    if (limit < 1)
+        return;
+    std::sort(sorted.begin(), sorted.end(), [](const SoundInstance* a, const SoundInstance* b) {
+        return a->GetListenerDistance() < b->GetListenerDistance();
+    });
+    const size_t n = static_cast<size_t>(limit);
+    const float threshold = sorted.size() >= n ? sorted[n - 1]->GetListenerDistance() : 0.0f;
+    for (size_t k = sorted.size(); k-- > 0;)
+    {
+        SoundInstance* instance = sorted[k];
+        // A handler of an earlier start or stop may have let the instance go.
+        if (std::find(group.begin(), group.end(), instance) == group.end())
+            continue;
+        if (k < n)
+        {
+            if (!instance->IsPlaying(false) && !instance->IsHeld() &&
+                instance->GetListenerDistance() < 1.1f * instance->GetMaxDistanceValue() + 2.0f)
+            {
+                instance->Start(false, false);
+                instance->SetHeld(false);
+            }
+        }
+        else if (!instance->IsHeld() && instance->GetListenerDistance() > threshold + 0.5f && instance->IsValid())
+        {
+            instance->Stop(false);
+            instance->SetHeld(false);
+        }
+    }
+}
+
+void AudioDirector::PassOnEmitterChanges()
+{
+    DirectorWalk walk(m_walking);
+    for (size_t at = 0; at < m_emitters.size(); ++at)
+        if (SoundEmitter* emitter = m_emitters[at])
+            emitter->PassOnChanges();
+}
+
+void AudioDirector::ComputeOcclusion(SoundInstance& instance, bool distanceTest)
+{
+    if (!m_occlusion || !m_renderer || !instance.IsOccludable() || m_gameMode == 12 || !instance.Is3D())
+        return;
+    const Math::Vector3f listener = DirectorListener(*m_renderer);
+    Math::Vector3f position;
+    instance.GetPosition(position);
+    const Math::Vector3f toSound = instance.IsHeadRelative() ? position : position - listener;
+    const float distance = toSound.Length();
+    if (distanceTest && distance > 1.25f * instance.GetMaxDistanceValue())
+        return;
+    YdrinPrivate::CContent* content = instance.GetContent();
+    float audibility = 0.0f;
+    if (!content || !instance.GetAudibility(audibility))
+        return;
+    float direct = 0.0f;
+    float reverb = 0.0f;
+    content->Get3DOcclusion(direct, reverb);
+    if (audibility <= 0.0f && direct != 1.0f && !distanceTest)
+    {
+        instance.SetOcclusionPending(true);
+        return;
+    }
+    direct = 0.0f;
+    reverb = 0.0f;
+    if (distance > 0.05f)
+        m_occlusionCalculator->Compute(listener, listener + toSound, direct, reverb);
+    instance.SetOcclusionTargets(direct, reverb);
+    if (instance.IsOcclusionPending())
+    {
+        instance.SmoothOcclusion(-1.0f);
+        instance.SetOcclusionPending(false);
+    }
+}
+
+// --- lists ---------------------------------------------------------------------------------------
+
+void AudioDirector::StopSoundsByName(const YDBase::YDString& path)
+{
+    DirectorWalk walk(m_walking);
+    YDBase::YDString playing;
+    for (size_t at = 0; at < m_active.size(); ++at)
+    {
+        SoundInstance* instance = m_active[at];
+        if (instance && instance->GetEventPath(playing) && playing == path)
+            instance->Stop(false);
+    }
+}
+
+bool AudioDirector::PauseCategory(const YDBase::YDString& category, bool paused)
+{
+    if (!m_renderer)
+        return false;
+    if (category == u"ambient" || category == u"vfxamb_combat" || category.Left(2) == u"VO")
+    {
+        DirectorWalk walk(m_walking);
+        for (size_t at = 0; at < m_active.size(); ++at)
+        {
+            SoundInstance* instance = m_active[at];
+            if (!instance || instance->GetCategory() != category)
+                continue;
+            if (paused)
+                instance->Pause();
+            else
+                instance->Resume();
+        }
+    }
+    return m_renderer->SetCategoryPaused(category, paused);
+}
+
+void AudioDirector::StopAllEmitterSounds()
+{
+    DirectorWalk walk(m_walking);
+    for (size_t at = 0; at < m_emitters.size(); ++at)
+        if (SoundEmitter* emitter = m_emitters[at])
+            emitter->StopAll();
+}
+
+void AudioDirector::UnregisterInstance(SoundInstance* instance)
+{
+    DirectorDrop(m_active, instance, m_walking > 0, m_swept);
+    for (SoundEmitter* emitter : m_emitters)
+        if (emitter)
+            emitter->DetachSound(instance);
+    for (auto& [category, counted] : m_countedCategories)
+        if (counted.duckingSound == instance)
+            counted.duckingSound = nullptr;
+}
+
+void AudioDirector::AddActive(SoundInstance* instance)
+{
+    if (instance && !IsActive(instance))
+        m_active.push_back(instance);
+}
+
+bool AudioDirector::IsActive(const SoundInstance* instance) const
+{
+    return instance && std::find(m_active.begin(), m_active.end(), instance) != m_active.end();
+}
+
+void AudioDirector::AddEmitter(SoundEmitter* emitter)
+{
+    if (emitter && std::find(m_emitters.begin(), m_emitters.end(), emitter) == m_emitters.end())
+        m_emitters.push_back(emitter);
+}
+
+void AudioDirector::RemoveEmitter(SoundEmitter* emitter)
+{
+    DirectorDrop(m_emitters, emitter, m_walking > 0, m_swept);
+}
+
+void AudioDirector::AddLimited(const YDBase::YDString& path, SoundInstance* instance)
+{
+    std::vector<SoundInstance*>& group = m_limited[path];
+    if (std::find(group.begin(), group.end(), instance) == group.end())
+        group.push_back(instance);
+}
+
+void AudioDirector::RemoveLimited(const YDBase::YDString& path, SoundInstance* instance)
+{
+    const auto found = m_limited.find(path);
+    if (found == m_limited.end())
+        return;
+    DirectorDrop(found->second, instance, m_walking > 0, m_swept);
+    if (m_walking == 0 && found->second.empty())
+        m_limited.erase(found);
+}
+
+const std::vector<SoundInstance*>* AudioDirector::FindLimitedGroup(const YDBase::YDString& path) const
+{
+    const auto found = m_limited.find(path);
+    return found == m_limited.end() ? nullptr : &found->second;
+}
+
+size_t AudioDirector::GetActiveCount() const
+{
+    return size_t(std::count_if(m_active.begin(), m_active.end(), [](const SoundInstance* i) { return i; }));
+}
+
+size_t AudioDirector::GetEmitterCount() const
+{
+    return size_t(std::count_if(m_emitters.begin(), m_emitters.end(), [](const SoundEmitter* e) { return e; }));
+}
+
+void AudioDirector::SweepLists()
+{
+    if (m_walking > 0 || m_swept)
+        return;
+    std::erase(m_active, nullptr);
+    std::erase(m_emitters, nullptr);
+    for (auto group = m_limited.begin(); group != m_limited.end();)
+    {
+        std::erase(group->second, nullptr);
+        group = group->second.empty() ? m_limited.erase(group) : std::next(group);
+    }
+    m_swept = true;
+}
+
+void AudioDirector::DropInstances()
+{
+    // Releasing one may let others go: take them one at a time until none of the director's own
+    // is left.
+    for (;;)
+    {
+        const auto own = std::find_if(m_active.begin(), m_active.end(),
+                                      [](const SoundInstance* instance) { return instance && instance->IsAutoRelease(); });
+        if (own == m_active.end())
+            break;
+        SoundInstance* instance = *own;
+        instance->Release();
+        delete instance;
+    }
+    std::erase(m_active, nullptr);
+    m_active.clear();
+}
+
+// --- counted categories ----------------------------------------------------------------------------
+
+void AudioDirector::AddCountedCategory(const YDBase::YDString& category, SoundInstance* duckingSound)
+{
+    m_countedCategories[category] = {duckingSound, 0};
+}
+
+int32_t AudioDirector::GetCategoryCount(const YDBase::YDString& category) const
+{
+    const auto found = m_countedCategories.find(category);
+    return found == m_countedCategories.end() ? -1 : found->second.count;
+}
+
+bool AudioDirector::RaiseCategoryCount(const YDBase::YDString& category)
+{
+    const auto found = m_countedCategories.find(category);
+    if (found == m_countedCategories.end())
+        return false;
+    ++found->second.count;
+    return true;
+}
+
+bool AudioDirector::LowerCategoryCount(const YDBase::YDString& category)
+{
+    const auto found = m_countedCategories.find(category);
+    if (found == m_countedCategories.end())
+        return false;
+    found->second.count = std::max(0, found->second.count - 1);
     return true;
 }

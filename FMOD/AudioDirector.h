@@ -16,12 +16,33 @@
 // Project names come from data (rules rows of add-ins, conversation folders): one that is no
 // safe file name component, or begins with a dot, is refused with one log line before any file
 // is opened.
+//
+// The frame: the director keeps the active sound instances (started ones, not owned, except the
+// auto-release ones it destroys once they have finished), the playback-limited groups by path,
+// the emitters and the count of ambient voice lines heard in the last frame. Update runs the duck
+// envelopes, every active instance (occlusion, times, levels; finished auto-release sounds go),
+// then the playback limiter, the emitters' hand-over and the renderer. Instances and emitters may
+// go while the director walks its lists (a handler destroying one, or the walk itself): a walk
+// leaves empty slots behind and the lists are swept after it. The interface's sound objects map
+// so:
+//
+//   CreateEmitter                     a SoundEmitter of this director
+//   CreateInstance(emitter)           a SoundInstance attached to the emitter
+//   CreateSoundInstance               a free-standing SoundInstance (sound objects, cutscenes)
+//   ReleaseWhenDone(instance)         SetAutoRelease (no project), then the director owns it
+//   SetCategoryPaused                 PauseCategory (whose answer the interface drops)
+//   GetState                          the game mode of the last Update (HeldState: loading)
 
+#include "FMOD/ContentRenderer.h"
 #include "base/app/services/ISystems.h"
 
 #include <map>
 #include <memory>
 #include <vector>
+
+class SoundEmitter;
+class SoundInstance;
+class SoundOcclusionCalculator;
 
 namespace YdrinPrivate
 {
@@ -43,13 +64,62 @@ public:
     bool Shutdown() override;
     void Update(int32_t gameMode, float frameSeconds) override;
 
-    // Sounds of game objects. There is no output device yet: sounds at a point and on emitters go
-    // nowhere, no animation event names a sound, and emitters and instances keep their state only.
+    // Sounds of game objects: sounds at a point are not played yet.
     void PlaySound(const YDBase::YDString&, const Math::Vector3f&, uint32_t, ObjectId) override {}
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
     std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override;
-    // Without an output device no event plays, so none is stopped.
+    std::unique_ptr<Ydrin::ISoundInstance> CreateSoundInstance() override;
+    void ReleaseWhenDone(std::unique_ptr<Ydrin::ISoundInstance> instance) override;
+    int32_t GetState() const override { return m_gameMode; }
+    // Stopping from the audio thread is not built: nothing is stopped.
     bool StopEventFromAudioThread(const YDBase::YDString&) override { return false; }
+    void StopSoundsByName(const YDBase::YDString& path) override;
+    void SetCategoryPaused(const YDBase::YDString& category, bool paused) override { PauseCategory(category, paused); }
+
+    // --- the frame's lists ---
+    // "ambient", "vfxamb_combat" and the "VO..." categories pause their active instances too;
+    // the renderer's answer. False without a renderer.
+    bool PauseCategory(const YDBase::YDString& category, bool paused);
+    void StopAllEmitterSounds();
+    // Out of the active list and every emitter.
+    void UnregisterInstance(SoundInstance* instance);
+    void AddActive(SoundInstance* instance);
+    bool IsActive(const SoundInstance* instance) const;
+    void AddEmitter(SoundEmitter* emitter);
+    void RemoveEmitter(SoundEmitter* emitter);
+    void AddLimited(const YDBase::YDString& path, SoundInstance* instance);
+    // Removes the group when it becomes empty.
+    void RemoveLimited(const YDBase::YDString& path, SoundInstance* instance);
+    // The limited instances of the path (empty slots included while a walk runs); null for none.
+    const std::vector<SoundInstance*>* FindLimitedGroup(const YDBase::YDString& path) const;
+    size_t GetActiveCount() const;
+    size_t GetEmitterCount() const;
+    int32_t GetAmbientVoiceCount() const { return m_ambientVoices; }
+    int32_t GetPreviousGameMode() const { return m_previousGameMode; }
+    const AudioInitSettings& GetSettings() const { return m_settings; }
+    AudioInitSettings& Settings() { return m_settings; }
+    bool IsOcclusionEnabled() const { return m_occlusion; }
+
+    // The sounds counted per category, with the ducking sound each count drives. Only categories
+    // entered here are counted; a sound of any other category counts nothing.
+    void AddCountedCategory(const YDBase::YDString& category, SoundInstance* duckingSound);
+    // -1 for a category not counted.
+    int32_t GetCategoryCount(const YDBase::YDString& category) const;
+    bool RaiseCategoryCount(const YDBase::YDString& category);
+    // Never below 0.
+    bool LowerCategoryCount(const YDBase::YDString& category);
+
+    // The frame's steps, also run alone by tests.
+    // Steps 4 and 5 of the mode ducking: the categories' duck levels are reset, then every active
+    // instance advances its envelopes and asks for its categories' levels.
+    void UpdateModeDucking(float dt);
+    void RunPlaybackLimiter();
+    // The limiter on the group of one path alone.
+    void RunPlaybackLimiter(const YDBase::YDString& path);
+    void PassOnEmitterChanges();
+    // The instance's occlusion targets from the world between it and the listener.
+    void ComputeOcclusion(SoundInstance& instance, bool distanceTest);
+    SoundOcclusionCalculator& GetOcclusionCalculator() { return *m_occlusionCalculator; }
 
     bool LoadEventGroup(const YDBase::YDString& group) override;
     bool UnloadEventGroup(const YDBase::YDString& group, bool force) override;
@@ -97,7 +167,32 @@ public:
     static AudioDirector& Get();
 
 private:
+    struct CountedCategory
+    {
+        SoundInstance* duckingSound = nullptr;
+        int32_t count = 0;
+    };
+    // Empty slots left by a walk go.
+    void SweepLists();
+    void LimitGroup(std::vector<SoundInstance*>& group);
+    // Destroys the auto-release instances (the director's own) and forgets the rest.
+    void DropInstances();
+
     std::unique_ptr<YdrinPrivate::CContentRenderer> m_renderer;
+    AudioInitSettings m_settings;
+    int32_t m_ambientVoices = 0;
+    int32_t m_gameMode = -1;
+    int32_t m_previousGameMode = -1;
+    std::vector<SoundInstance*> m_active;
+    std::map<YDBase::YDString, std::vector<SoundInstance*>> m_limited;
+    std::vector<SoundEmitter*> m_emitters;
+    std::map<YDBase::YDString, CountedCategory> m_countedCategories;
+    std::unique_ptr<SoundOcclusionCalculator> m_occlusionCalculator;
+    // The limiter's sorted copy of a group, kept from frame to frame.
+    std::vector<SoundInstance*> m_limiterScratch;
+    // Walks running over the lists; removals then leave empty slots.
+    int32_t m_walking = 0;
+    bool m_swept = true;
     bool m_started = false;
     bool m_stereo = false;
     bool m_musicDisabled = false;

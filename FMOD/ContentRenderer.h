@@ -29,7 +29,14 @@ class WindowObject;
 // The audio director's start-up settings, as the renderer's Init reads them.
 struct AudioInitSettings
 {
+    // The level of a stealthed creature's sounds.
+    float StealthVolumeDb = -12.0f;
+    // The distance scale of sounds other than voices started in dialogue or cutscene.
+    float CutsceneDistanceScale = 1.8f;
     uint8_t Use48kHzSoftwareFormat = 0;
+    // Ambient voice lines heard at once; below 0 no limit.
+    int32_t MaxAmbientVoiceLines = 6;
+    float ListenerSmoothing = 0.17f;
     uint8_t Allow71To51 = 1;
     uint8_t ForceStereo = 0;
     int32_t SoftwareChannels = 64;

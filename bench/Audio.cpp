@@ -7,16 +7,29 @@
 // category's record found once at Setup), the same frame with each category looked up by wide
 // name in the renderer's map, and the floor of 256 lookups of the same names in a
 // std::unordered_map<std::u16string, ...>.
+//
+// The director's frame: AudioDirector::Update at dt 1/60 over 256 started instances (10 limited
+// groups of 8, 64 occludable 3D ones with a scene that holds nothing, 16 with a duck envelope, the
+// rest plain) carried by 32 emitters that move every frame, beside the kit's update alone over
+// the same events and a loop asking each instance IsPlaying. The limiter alone on one group of 64
+// with the listener moving, beside std::sort of 64 floats.
 
+#include "FMOD/AudioDirector.h"
 #include "FMOD/ContentRenderer_FMOD.h"
 #include "FMOD/Content_FMOD.h"
 #include "FMOD/FMODFileSystem.h"
+#include "FMOD/SoundEmitter.h"
+#include "FMOD/SoundInstance.h"
+#include "FMOD/SoundOcclusionCalculator.h"
+#include "tests/support/PhysicsStandIn.h"
 #include "tools/fixtures/SoundProjectWriter.h"
+#include "world/areas/WorldQuery.h"
 
 #include "base/files/FileAccess.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +265,165 @@ void BM_AudioUnorderedMapLookup(benchmark::State& state)
             benchmark::DoNotOptimize(scene.plain.find(std::u16string(name.c_str(), name.length())));
 }
 BENCHMARK(BM_AudioUnorderedMapLookup)->Unit(benchmark::kMicrosecond);
+
+// --- the director's frame ---
+
+YDBase::YDString AudioFrameName(const std::string& text)
+{
+    YDBase::YDString wide;
+    wide.AssignNarrow(text.c_str());
+    return wide;
+}
+
+// A started director over one project: limited groups, occludable and ducking events.
+struct AudioFrameScene
+{
+    static constexpr int kGroups = 10;
+    static constexpr int kPerGroup = 8;
+    static constexpr int kOccludable = 64;
+    static constexpr int kDucking = 16;
+    static constexpr int kTotal = 256;
+    static constexpr int kEmitters = 32;
+    static constexpr int kLargeGroup = 64;
+
+    AudioFrameScene()
+    {
+        AudioBenchFolder();
+        Fixtures::SoundProject categories;
+        categories.name = "audio_categories";
+        categories.categories = {{"sfx", 1.0f}, {"music", 1.0f}};
+        Fixtures::SoundProject events;
+        events.name = "frame";
+        auto looping = [&](const std::string& path, bool positioned) -> Fixtures::SoundEvent& {
+            Fixtures::SoundEvent& event = events.AddEvent(path);
+            event.category = "sfx";
+            event.entries = {{1000, true, {}}};
+            if (positioned)
+                event.Property(FMOD::kPropMode, FMOD::kMode3D).Property(FMOD::kPropMaxDistance, 100);
+            return event;
+        };
+        for (int g = 0; g <= kGroups; ++g)
+        {
+            Fixtures::SoundEvent& event = looping("limited/g" + std::to_string(g), true);
+            event.Property(FMOD::kPropMaxPlaybacks, 4);
+            event.userProperties = {{"UseMaxPlaybacksFix", "int", "1"}};
+        }
+        looping("occluded/e", true);
+        looping("duck/e", false).parameters = {{"#duck:music,100,0,100,-6"}};
+        looping("plain/e", false);
+        std::ofstream("audio_categories.fev") << categories.Text();
+        std::ofstream("frame.fev") << events.Text();
+        if (!director.Initialize(false, nullptr) || !director.AcquireProject(AudioFrameName("frame"), false))
+            std::abort();
+        director.GetOcclusionCalculator().SetQuery(
+            std::make_unique<WorldQuery>([this]() -> Physics::IPhysicsScene* { return &scene; }));
+        for (int e = 0; e < kEmitters; ++e)
+            emitters.push_back(std::make_unique<SoundEmitter>(&director));
+        for (int i = 0; i < kTotal; ++i)
+        {
+            std::string path = "frame/plain/e";
+            if (i < kGroups * kPerGroup)
+                path = "frame/limited/g" + std::to_string(i / kPerGroup);
+            else if (i < kGroups * kPerGroup + kOccludable)
+                path = "frame/occluded/e";
+            else if (i < kGroups * kPerGroup + kOccludable + kDucking)
+                path = "frame/duck/e";
+            instances.push_back(std::make_unique<SoundInstance>(*emitters[size_t(i % kEmitters)]));
+            if (!instances.back()->Init(AudioFrameName(path), false, false, false) ||
+                !instances.back()->Start(false, false))
+                std::abort();
+        }
+        for (int i = 0; i < kLargeGroup; ++i)
+        {
+            large.push_back(std::make_unique<SoundInstance>(&director));
+            if (!large.back()->Init(AudioFrameName("frame/limited/g" + std::to_string(kGroups)), false, false, false))
+                std::abort();
+            large.back()->Set3DPosition(Math::Vector3f(float(i % 8) * 7.0f, float(i / 8) * 7.0f, 0.0f));
+            large.back()->SetHeld(false);
+        }
+        director.Update(0, 1.0f / 60.0f);
+    }
+    ~AudioFrameScene()
+    {
+        large.clear();
+        instances.clear();
+        emitters.clear();
+        director.Shutdown();
+    }
+
+    PhysicsStandIn::Scene scene;
+    AudioDirector director;
+    std::vector<std::unique_ptr<SoundEmitter>> emitters;
+    std::vector<std::unique_ptr<SoundInstance>> instances;
+    std::vector<std::unique_ptr<SoundInstance>> large;
+};
+
+AudioFrameScene& AudioFrame()
+{
+    static AudioFrameScene scene;
+    return scene;
+}
+
+void BM_AudioDirectorUpdate(benchmark::State& state)
+{
+    AudioFrameScene& frame = AudioFrame();
+    float step = 0.0f;
+    for (auto _ : state)
+    {
+        step += 0.01f;
+        for (size_t e = 0; e < frame.emitters.size(); ++e)
+            frame.emitters[e]->MoveTo(Math::Vector3f(float(e) * 3.0f + step, 10.0f, 0.0f));
+        frame.director.Update(0, 1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_AudioDirectorUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioKitUpdate(benchmark::State& state)
+{
+    AudioFrameScene& frame = AudioFrame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frame.director.GetRenderer()->Update(1.0f / 60.0f));
+}
+BENCHMARK(BM_AudioKitUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioIsPlayingLoop(benchmark::State& state)
+{
+    AudioFrameScene& frame = AudioFrame();
+    for (auto _ : state)
+        for (const auto& instance : frame.instances)
+            benchmark::DoNotOptimize(instance->IsPlaying(true));
+}
+BENCHMARK(BM_AudioIsPlayingLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioLimiter(benchmark::State& state)
+{
+    AudioFrameScene& frame = AudioFrame();
+    YdrinPrivate::CContentRenderer& renderer = *frame.director.GetRenderer();
+    const YDBase::YDString path = AudioFrameName("frame/limited/g" + std::to_string(AudioFrameScene::kGroups));
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x = x > 50.0f ? 0.0f : x + 0.5f;
+        renderer.SetListenerPosition(Math::Vector3f(x, x, 0.0f));
+        frame.director.RunPlaybackLimiter(path);
+    }
+}
+BENCHMARK(BM_AudioLimiter)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioSortFloats64(benchmark::State& state)
+{
+    std::vector<float> distances(AudioFrameScene::kLargeGroup);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x = x > 50.0f ? 0.0f : x + 0.5f;
+        for (size_t i = 0; i < distances.size(); ++i)
+            distances[i] = std::fabs(float(i % 8) * 7.0f - x) + std::fabs(float(i / 8) * 7.0f - x);
+        std::sort(distances.begin(), distances.end());
+        benchmark::DoNotOptimize(distances.data());
+    }
+}
+BENCHMARK(BM_AudioSortFloats64)->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "platform/fmod/KitState.h"
 #include "platform/fmod/ProjectFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -219,13 +220,46 @@ bool ReadEventProperty(std::string_view line, EventDef& event)
     return fields.Number(event.properties[index].number) && fields.Done();
 }
 
+// A parameter's name may hold single blanks (sound designers' cue markers do): it is what comes
+// before the five numbers that end the line.
+bool SplitParameterLine(std::string_view line, std::string_view& name, std::string_view& numbers)
+{
+    constexpr std::string_view keyword = "parameter ";
+    if (line.substr(0, keyword.size()) != keyword)
+        return false;
+    std::string_view rest = line.substr(keyword.size());
+    size_t cut = rest.size();
+    for (int32_t field = 0; field < 5; ++field)
+    {
+        cut = cut == 0 ? std::string_view::npos : rest.rfind(' ', cut - 1);
+        if (cut == std::string_view::npos)
+            return false;
+    }
+    name = rest.substr(0, cut);
+    numbers = rest.substr(cut + 1);
+    if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.find("  ") != std::string_view::npos)
+        return false;
+    size_t at = 0;
+    for (;;)
+    {
+        const size_t end = std::min(name.find(' ', at), name.size());
+        if (!IsProjectName(name.substr(at, end - at)))
+            return false;
+        if (end == name.size())
+            return name.size() <= kMaxNameLength;
+        at = end + 1;
+    }
+}
+
 bool ReadParameter(std::string_view line, EventDef& event)
 {
-    ProjectFields fields(line);
     std::string_view name;
+    std::string_view numbers;
+    if (!SplitParameterLine(line, name, numbers))
+        return false;
+    ProjectFields fields(numbers);
     ParameterDef parameter;
-    if (!fields.Keyword("parameter") || !fields.Word(name) || !IsProjectName(name) ||
-        !fields.Number(parameter.minimum) || !fields.Number(parameter.maximum) || !fields.Number(parameter.seekSpeed) ||
+    if (!fields.Number(parameter.minimum) || !fields.Number(parameter.maximum) || !fields.Number(parameter.seekSpeed) ||
         !fields.Number(parameter.velocity) || !fields.Number(parameter.value) || !fields.Done())
         return false;
     if (parameter.minimum > parameter.maximum || parameter.seekSpeed < 0.0f || parameter.value < parameter.minimum ||

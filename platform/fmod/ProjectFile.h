@@ -15,6 +15,7 @@
 //                              property <index 1..43> <value>
 //                              user <name> int|float|text <value>
 //                              parameter <name> <minimum> <maximum> <seek speed> <velocity> <value>
+//                              (a parameter's name may hold single blanks between its words)
 //                              entry <length ms> once|loop <sync point count> <sync point ms>...
 //   end
 //

@@ -67,7 +67,7 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
     EXPECT_EQ(run.LogLinesWith("SaveBeforeExit: the save finished").size(), 1u);
     const std::string save =
         ProgramRun::PrintGff(run.WritableFolder() + "/Characters/Alda/Saves/AutoSave_1/savegame.das");
-    EXPECT_NE(save.find("\"qm_wind\""), std::string::npos) << "the sound object is not in the save";
+    EXPECT_NE(save.find("\"qm_sounds/ambient/wind\""), std::string::npos) << "the sound object is not in the save";
 
     const std::vector<std::string> lines = run.LogLines();
     ASSERT_FALSE(lines.empty());
