@@ -14,6 +14,8 @@
 #include "input/InputCode.h"
 #include "input/InputContextManager.h"
 #include "input/RawInputWin32.h"
+#include "messages/MessageCatalogue.h"
+#include "messages/core/Message.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/InterfaceMessages.h"
 #include "messages/smartdata/TokenManager.h"
@@ -85,6 +87,28 @@ std::pair<int32_t, int32_t> GetCursorPosition()
         y > viewport.top + viewport.height)
         return {-1, -1};
     return {x - viewport.left, y - viewport.top};
+}
+
+MessageTarget MessageTargetFromText(const YDBase::YDString& text)
+{
+    MessageTarget target;
+    const int32_t blank = text.Find(u' ');
+    const YDBase::YDString head = blank < 0 ? text : text.Left(uint32_t(blank));
+    const int32_t point = head.ReverseFind(u'.');
+    if (point <= 0)
+        return target;
+    SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
+    SmartData::IAttribute* attribute = tokens ? tokens->Resolve(head.Left(uint32_t(point))) : nullptr;
+    SmartData::SmartObject* receiver = attribute ? attribute->AsSmartObject() : nullptr;
+    if (!receiver)
+        return target;
+    std::unique_ptr<Messages::Message> message(
+        MessageCatalogue::GetInterfaceCatalogue().MessageFromText(text.Mid(uint32_t(point) + 1)));
+    if (!message)
+        return target;
+    target.receiver = receiver;
+    target.message = std::move(message);
+    return target;
 }
 
 uint32_t KeyCodeToKit(uint32_t code)

@@ -110,6 +110,16 @@ struct MovieLoadRequest
     uint32_t options = 0;
 };
 
+// Where a movie's "SendMessage" or "PostMessage" text goes: the receiver its token path names and
+// the message its class name and fields make. Both are null when either cannot be made.
+struct MessageTarget
+{
+    SmartData::SmartObject* receiver = nullptr;
+    std::unique_ptr<Messages::Message> message;
+};
+// "<token path>.<class name> <fields...>": the last "." of the first word ends the path.
+MessageTarget MessageTargetFromText(const YDBase::YDString& text);
+
 // The cursor in interface coordinates: (-1, -1) outside the renderer's viewport.
 std::pair<int32_t, int32_t> GetCursorPosition();
 // The input layer's key (a Windows virtual key) as the kit numbers it. Movies expect Page Up and

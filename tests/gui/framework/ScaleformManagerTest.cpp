@@ -14,6 +14,7 @@
 #include "input/RawInputWin32.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
+#include "messages/smartdata/TokenManager.h"
 #include "messages/game/InterfaceMessages.h"
 #include "platform/dinput/StandIn.h"
 #include "tests/support/ScopedAppService.h"
@@ -171,6 +172,25 @@ TEST_F(MovieManager, PlayAndStopMovieMessagesLoadAndFinishAMovieByName)
     gui->Update(0.016f, 0.016f, false);
     EXPECT_EQ(movies.FindMovie(YDString(u"Journal")), nullptr) << "removed at the next update";
     EXPECT_TRUE(movies.HasView(YDString(u"Journal"))) << "the view stays cached for the next show";
+}
+
+TEST_F(MovieManager, MessageTextsNameTheirReceiverByTokenPath)
+{
+    Manager();
+    GUI::MessageTarget target = GUI::MessageTargetFromText(YDString(u"GUI.SetCursorMessage attack"));
+    EXPECT_EQ(target.receiver, gui.get());
+    ASSERT_NE(target.message, nullptr);
+    EXPECT_EQ(static_cast<GUI::SetCursorMessage&>(*target.message).cursor, YDString(u"attack"));
+    EXPECT_NE(GUI::MessageTargetFromText(YDString(u"GUI.SetCursor x")).message, nullptr) << "the suffix may go";
+    for (const char16_t* text : {u"Nowhere.SetCursorMessage x", u"GUI.NoSuchMessage", u"SetCursorMessage x", u""})
+    {
+        const GUI::MessageTarget none = GUI::MessageTargetFromText(YDString(text));
+        EXPECT_EQ(none.receiver, nullptr) << YDString(text).ToMultiByte().c_str();
+        EXPECT_EQ(none.message, nullptr);
+    }
+    EXPECT_EQ(GUI::MessageTargetFromText(YDString(u"Scaleform.SetCursorMessage x")).receiver,
+              SmartData::TokenManager::GetInstance().GetRootObject(YDString(u"Scaleform")))
+        << "the manager's token root";
 }
 
 TEST_F(MovieManager, TheTopMovieUnderTheCursorTakesPressesAndHidesTheMouseFromThoseBelow)
@@ -460,5 +480,56 @@ TEST(MovieImageAddress, AddressesGiveTheNameSizesAndLoadingKind)
         EXPECT_EQ(image.async, c.async) << c.address;
     }
     EXPECT_EQ(GUI::ParseImageAddress(nullptr).name, YDString());
+}
+}
+
+namespace
+{
+TEST(KitAllocators, BlocksOfEveryKindGoBackToThePoolsThatServedThem)
+{
+    GUI::ScaleformMemoryAllocator plain;
+    GUI::ScaleformDebugMemoryAllocator debug;
+    const KitDebugInfo info;
+    for (size_t alignment : {size_t(16), size_t(64), size_t(256)})
+    {
+        auto* block = static_cast<uint8_t*>(plain.AllocAligned(100, alignment, 28));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u);
+        std::memset(block, 0xAB, 128);
+        plain.FreeAligned(block);
+        void* tagged = debug.AllocAligned(40, alignment, info);
+        ASSERT_NE(tagged, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(tagged) % alignment, 0u);
+        debug.FreeAligned(tagged, info);
+    }
+    auto* grown = static_cast<char*>(plain.Realloc(nullptr, 8));
+    ASSERT_NE(grown, nullptr);
+    std::memcpy(grown, "kitbytes", 8);
+    grown = static_cast<char*>(plain.Realloc(grown, 4000));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(std::memcmp(grown, "kitbytes", 8), 0);
+    EXPECT_EQ(plain.Realloc(grown, 0), nullptr) << "size 0 gives the block back";
+    EXPECT_EQ(plain.AllocAligned(SIZE_MAX, 16, 2), nullptr) << "an overflowing size is refused";
+    void* object = debug.Alloc(24, info);
+    object = debug.Realloc(object, 48, info);
+    debug.Free(object, info);
+
+    KitAllocator* global = KitMemory::GetGlobalAllocator();
+    KitAllocator* blocks = KitMemory::GetBlockAllocator();
+    KitDebugAllocator* objects = KitMemory::GetDebugAllocator();
+    GUI::InstallScaleformAllocators();
+    EXPECT_NE(dynamic_cast<GUI::ScaleformMemoryAllocator*>(KitMemory::GetGlobalAllocator()), nullptr);
+    EXPECT_EQ(KitMemory::GetBlockAllocator(), KitMemory::GetGlobalAllocator());
+    EXPECT_NE(dynamic_cast<GUI::ScaleformDebugMemoryAllocator*>(KitMemory::GetDebugAllocator()), nullptr);
+    {
+        // A kit object made and destroyed through the engine's pools.
+        KitPtr<KitFontMap> fonts = KitPtr<KitFontMap>::Adopt(new KitFontMap);
+        fonts->MapFont(u"$TitleFont", u"Lertso");
+        EXPECT_STREQ(reinterpret_cast<const char*>(YDString(fonts->GetFontMapping(u"$TitleFont")).ToMultiByte().c_str()),
+                     "Lertso");
+    }
+    KitMemory::SetGlobalAllocator(global);
+    KitMemory::SetBlockAllocator(blocks);
+    KitMemory::SetDebugAllocator(objects);
 }
 }
