@@ -19,7 +19,9 @@
 #include "platform/dinput/StandIn.h"
 #include "tests/support/ScopedAppService.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -366,6 +368,29 @@ TEST_F(MovieManager, AResourceFileReadsSeeksAndSkipsWithinItsData)
     EXPECT_EQ(missing->Read(buffer, 4), 0);
     EXPECT_EQ(missing->Seek(0, 2), 0);
     EXPECT_STREQ(file->GetFilePath(), "ten.bin") << "each file keeps its own path";
+}
+
+TEST_F(MovieManager, FilesOpenedOnTwoThreadsKeepTheirOwnPathsAndBytes)
+{
+    folder.Add("left.bin", std::string(64, 'L'));
+    folder.Add("right.bin", std::string(64, 'R'));
+    std::atomic<int> faults{0};
+    const auto reader = [&faults](const char* path, uint8_t expected) {
+        for (int i = 0; i < 200; ++i)
+        {
+            KitPtr<GFile> file = KitPtr<GFile>::Adopt(YdrinGFxFileOpener().OpenFile(path));
+            const char* kept = file->GetFilePath();
+            uint8_t bytes[64] = {};
+            if (!file->IsValid() || file->Read(bytes, 64) != 64 || bytes[0] != expected || bytes[63] != expected ||
+                std::strcmp(kept, path) != 0 || std::strcmp(file->GetFilePath(), path) != 0)
+                ++faults;
+        }
+    };
+    std::thread left(reader, "left.bin", uint8_t('L'));
+    std::thread right(reader, "right.bin", uint8_t('R'));
+    left.join();
+    right.join();
+    EXPECT_EQ(faults.load(), 0);
 }
 
 TEST_F(MovieManager, AtlasesReadInOrderServeImagesAndRefuseFilesOutsideThePlayersFolders)
