@@ -217,6 +217,10 @@ ScaleformManager* ScaleformManager::GetInstance()
 bool ScaleformManager::Initialise(const YDBase::YDString& language)
 {
     InitClass();
+    // The hooks and fonts are installed once; a second call would add the font library again.
+    if (m_initialised)
+        return true;
+    m_initialised = true;
     const auto install = [this](KitState* state) {
         m_loader->SetState(state->GetStateKind(), state);
         state->Release();

@@ -146,7 +146,7 @@ public:
     static ScaleformManager* GetInstance();
 
     // Installs the hooks, the font map and the font library "fonts_" + language + ".gfx" (the
-    // "en-us" one when that is missing), then reads the atlases.
+    // "en-us" one when that is missing), then reads the atlases; once.
     bool Initialise(const YDBase::YDString& language);
     void Update(float realSeconds, float worldSeconds, bool loading);
     void FlushTokenValues(bool loading);
@@ -227,6 +227,7 @@ private:
     void LoadFonts(const YDBase::YDString& language);
 
     std::unique_ptr<GFxLoader> m_loader;
+    bool m_initialised = false;
     bool m_enabled = true;
     std::map<YDBase::YDString, GFxMovieDef*> m_definitions;
     std::map<YDBase::YDString, GFxMovieView*> m_views;

@@ -155,6 +155,8 @@ TEST_F(MovieManager, MoviesAreFoundAsGfxFailuresStayCachedAndFontsFallBack)
     ASSERT_NE(fonts, nullptr);
     ASSERT_EQ(fonts->SourceCount(), 1u);
     EXPECT_STREQ(fonts->Source(0)->GetFileURL(), "fonts_en-us.gfx");
+    french.Initialise(YDString(u"fr-fr"));
+    EXPECT_EQ(fonts->SourceCount(), 1u) << "a second Initialise adds nothing";
 }
 
 TEST_F(MovieManager, PlayAndStopMovieMessagesLoadAndFinishAMovieByName)
