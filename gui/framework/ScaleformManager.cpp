@@ -238,7 +238,6 @@ bool ScaleformManager::Initialise(const YDBase::YDString& language)
     fontMap->MapFont(u"$TitleFont", u"Lertso");
     fontMap->MapFont(u"$BodyFont", u"Ostrel Text");
     install(fontMap);
-    install(new KitFontLib);
     LoadFonts(language);
     LoadAtlases();
     return true;
@@ -249,11 +248,16 @@ void ScaleformManager::LoadFonts(const YDBase::YDString& language)
     GFxMovieDef* fonts = m_loader->LoadMovie(EngineTextToKit(u"fonts_" + language + u".gfx").c_str());
     if (!fonts)
         fonts = m_loader->LoadMovie("fonts_en-us.gfx");
-    if (!fonts)
-        return;
-    if (auto* library = static_cast<KitFontLib*>(m_loader->GetState(KitState_FontLib)))
+    // The library joins the loader after its fonts are read: a definition keeps the loader's states
+    // it was read with, and a library among them would hold the definition that holds it.
+    KitFontLib* library = new KitFontLib;
+    if (fonts)
+    {
         library->AddFontsFrom(fonts, true);
-    fonts->Release();
+        fonts->Release();
+    }
+    m_loader->SetState(KitState_FontLib, library);
+    library->Release();
 }
 
 // --- loading ---
