@@ -43,6 +43,7 @@
 #include "graphics/scene/SceneInstance.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/framework/ScaleformManager.h"
 #include "gui/screens/CKeyboardLCD.h"
 #include "gui/screens/FloatyManager.h"
 #include "input/RawInputWin32.h"
@@ -164,6 +165,21 @@ public:
     {
         GameModeMovie* movie = GameModeMovie::GetControllerMode();
         return movie && movie->PlayIntroMovies();
+    }
+    // The module's atlases join the interface's, and its icon atlas textures stay loaded while
+    // it is.
+    void RefreshAtlases() override
+    {
+        if (GUI::ScaleformManager* movies = GUI::ScaleformManager::GetInstance())
+        {
+            movies->LoadAtlases();
+            movies->LoadIconAtlasTextures();
+        }
+    }
+    void ReleaseAtlasTextures() override
+    {
+        if (GUI::ScaleformManager* movies = GUI::ScaleformManager::GetInstance())
+            movies->ReleaseIconAtlasTextures();
     }
 };
 

@@ -6,11 +6,6 @@
 // the movie's definition loaded while true. Show, Hide and Close ask the owning GUI system for the
 // movie; the owner is set when the GUI system adds the screen, and a screen no system added shows
 // nothing (Show answers false, Hide and Close do nothing; the first such call is logged).
-//
-// GUI::MovieManager loads the screens' movies through the interface kit's loader and keeps them by
-// file name, ordered by layer: it plays, closes (loaded but invisible), stops (removed at its next
-// update outside the loading screen) and releases them, advances them once a frame and hands them
-// their token texts.
 
 #include "base/text/YDString.h"
 #include "messages/core/MessageReceiver.h"
@@ -22,10 +17,6 @@
 #include <memory>
 #include <set>
 #include <vector>
-
-class GFxLoader;
-class GFxMovieDef;
-class KitFileOpener;
 
 namespace GUI
 {
@@ -99,75 +90,4 @@ private:
     bool m_ownerMissingLogged = false;
 };
 
-// What a screen's Show asks the movie manager to load.
-struct MovieLoadRequest
-{
-    int32_t screenId = -1;
-    YDBase::YDString fileName;
-    int32_t layer = 0;
-    uint32_t options = 0;
-};
-
-class MovieManager final : public Messages::MessageReceiver
-{
-    QM_DECLARE_RECEIVER_TYPE(MovieManager)
-
-public:
-    // Movies are read through the opener (not owned; null: no movie can be read).
-    explicit MovieManager(KitFileOpener* opener = nullptr);
-    // Unloads every movie first.
-    ~MovieManager() override;
-    MovieManager(const MovieManager&) = delete;
-    MovieManager& operator=(const MovieManager&) = delete;
-    MovieManager* Clone() const override { return nullptr; }
-
-    bool Initialise(const YDBase::YDString& language);
-    const YDBase::YDString& GetLanguage() const { return m_language; }
-
-    // Loads the movie if it is not loaded, makes it visible and restarts its scene; null when it
-    // cannot be loaded (logged once per file name until it loads).
-    ScaleformMovie* LoadMovie(const MovieLoadRequest& request);
-    // Finishes the movie's scene: it is removed at the next update outside the loading screen.
-    void StopMovie(const YDBase::YDString& fileName);
-    // Drops the kept definition of the movie (when releaseDefinition); a loaded movie plays on.
-    void ReleaseMovie(const YDBase::YDString& fileName, bool releaseDefinition);
-    // The movie stays loaded but is not drawn.
-    void CloseMovie(const YDBase::YDString& fileName);
-    void PlayMovieOutro(const YDBase::YDString& fileName);
-    // Loads and keeps the movie's definition; false when it cannot be read.
-    bool PreloadMovie(const YDBase::YDString& fileName);
-    bool HasDefinition(const YDBase::YDString& fileName) const;
-
-    ScaleformMovie* FindMovie(const YDBase::YDString& fileName) const;
-    bool IsMovieLoaded(const YDBase::YDString& fileName) const { return FindMovie(fileName) != nullptr; }
-    // Loaded movies, lowest layer first; among equal layers the one loaded first.
-    std::vector<ScaleformMovie*> GetMovies() const;
-
-    // Advances every playing movie, then (outside the loading screen) unloads the movies that
-    // stopped.
-    void Update(float realSeconds, float worldSeconds, bool loading);
-    void FlushTokenValues(bool loading);
-    // Every movie lays itself out again for the current screen.
-    void RefreshLayouts();
-    void SetEnabled(bool enabled);
-    // Whether a movie holds a mouse button.
-    bool HasMouse() const;
-
-private:
-    struct Loaded
-    {
-        std::unique_ptr<ScaleformMovie> movie;
-        uint64_t order = 0;
-    };
-    GFxMovieDef* Definition(const YDBase::YDString& fileName, bool keep);
-    void Purge(const YDBase::YDString& fileName);
-
-    KitFileOpener* m_opener;
-    GFxLoader* m_loader = nullptr;
-    YDBase::YDString m_language;
-    std::map<YDBase::YDString, Loaded> m_movies;
-    std::map<YDBase::YDString, GFxMovieDef*> m_definitions;
-    std::set<YDBase::YDString> m_failedLogged;
-    uint64_t m_loadCount = 0;
-};
 }

@@ -6,6 +6,8 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/scene/SelectionBox.h"
 #include "gui/framework/GUIScene.h"
+#include "gui/framework/ScaleformHooks.h"
+#include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageManager.h"
@@ -85,7 +87,7 @@ bool GUISystem::Initialise(const YDBase::YDString& language)
 {
     InitClass();
     if (!m_movieManager)
-        m_movieManager = std::make_unique<MovieManager>(m_movieOpener);
+        m_movieManager = std::make_unique<ScaleformManager>();
     m_movieManager->Initialise(language);
     m_movieManager->SetEnabled(m_enabled);
     SmartData::TokenManager::GetInstance().RegisterRoot(u"GUI", this);
@@ -127,9 +129,10 @@ bool GUISystem::ScreenChanged()
 
 void GUISystem::Update(float realSeconds, float worldSeconds, bool loading)
 {
-    if (m_enabled && m_movieManager)
+    // The manager's own frame hands the keyboard on even while the interface is disabled.
+    if (m_movieManager)
     {
-        if (ScreenChanged())
+        if (m_enabled && ScreenChanged())
             m_movieManager->RefreshLayouts();
         m_movieManager->Update(realSeconds, worldSeconds, loading);
     }
@@ -372,5 +375,16 @@ void GUISystem::CallFunctionOnMovie(const YDBase::YDString& movie, const YDBase:
         const KitValue arguments[2] = {KitValue::Wide(a.c_str()), KitValue::Wide(b.c_str())};
         found->Invoke("MovieUtils.CallFunctionOnMovie", nullptr, arguments, 2);
     }
+}
+
+void GUIFramework::InstallAllocators()
+{
+    InstallScaleformAllocators();
+}
+
+void GUIFramework::RefreshImageTextures()
+{
+    if (IInterfaceImageRenderer* renderer = GetInterfaceImageRenderer())
+        renderer->RefreshImageTextures();
 }
 }

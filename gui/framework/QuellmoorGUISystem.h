@@ -22,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-class KitFileOpener;
-
 namespace Messages
 {
 class Message;
@@ -36,7 +34,7 @@ class SelectionBox;
 namespace GUI
 {
 class GUIScene;
-class MovieManager;
+class ScaleformManager;
 class PrintToLogWindowMessage;
 
 class GUISystem : public IGUISystem, public SmartData::SmartObject
@@ -56,9 +54,8 @@ public:
     // The last system constructed and not yet destroyed, or null.
     static GUISystem* GetInstance();
 
-    // Where the movie manager reads movies (not owned); set before Initialise.
-    void SetMovieFileOpener(KitFileOpener* opener) { m_movieOpener = opener; }
-    MovieManager* GetMovieManager() const { return m_movieManager.get(); }
+    // The movie manager, from Initialise to Shutdown; null otherwise.
+    ScaleformManager* GetMovieManager() const { return m_movieManager.get(); }
 
     bool Initialise(const YDBase::YDString& language) override;
     bool InitialiseSounds() override { return true; }
@@ -164,10 +161,9 @@ private:
     ScreenRect m_screenRect;
     bool m_multiThreadedRenderer = false;
     YDBase::YDString m_interfaceCursor;
-    std::unique_ptr<MovieManager> m_movieManager;
+    std::unique_ptr<ScaleformManager> m_movieManager;
     SmartData::BoolAttribute m_debugDirtyTokenObservers;
 
-    KitFileOpener* m_movieOpener = nullptr;
     bool m_vignette = true;
     bool m_rawTags = false;
     std::map<int32_t, int32_t> m_showCounts;
@@ -193,11 +189,9 @@ public:
 class GUIFramework final : public Ydrin::IGUIFramework
 {
 public:
-    // The kit's allocators are the engine's own once the kit's hooks exist.
-    void InstallAllocators() override { m_allocatorsInstalled = true; }
+    // Every byte of the interface kit from then on comes from the engine's pools.
+    void InstallAllocators() override;
     IGUISystem* CreateGUISystem() override { return new QuellmoorGUISystem(); }
-
-private:
-    bool m_allocatorsInstalled = false;
+    void RefreshImageTextures() override;
 };
 }

@@ -58,7 +58,8 @@ TEST_F(GUIScenes, EachShowFlagAddsItsStep)
     gui->ShowScreen(1);
     EXPECT_EQ(frontEnd.calls.front(), "world off");
     EXPECT_TRUE(gui->CloseScreen(1));
-    EXPECT_EQ(frontEnd.calls.back(), "world on");
+    EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), "world on"), 1);
+    EXPECT_EQ(frontEnd.calls.back(), "remove movie") << "a closed movie is not drawn";
     EXPECT_TRUE(world->IsClosed());
     ASSERT_NE(Movie(u"Inventory"), nullptr);
     EXPECT_FALSE(Movie(u"Inventory")->IsVisible());
@@ -111,7 +112,7 @@ TEST_F(GUIScenes, CachedOnAShowingScreenKeepsTheDefinitionAndTheMovieBothWays)
     GUI::GUIScene* screen = AddScreen(4, u"Inventory");
     gui->ShowScreen(4);
     Frame();
-    GUI::MovieManager* movies = gui->GetMovieManager();
+    GUI::ScaleformManager* movies = gui->GetMovieManager();
     screen->SetCached(true);
     EXPECT_EQ(gui->GetPreloadedScreens(), (std::vector<int32_t>{4}));
     EXPECT_TRUE(movies->HasDefinition(YDString(u"Inventory")));

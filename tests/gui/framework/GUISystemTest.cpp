@@ -145,7 +145,7 @@ TEST_F(GUISystem, ADisabledInterfaceStillDeliversThePostedMessages)
     GUI::ScaleformMovie* movie = Movie(u"Inventory");
     ASSERT_NE(movie, nullptr);
     gui->SetEnabled(false);
-    EXPECT_FALSE(movie->View()->GetVisible());
+    EXPECT_FALSE(movie->IsVisible());
     movie->QueueTokenValue(5, YDString(u"five"));
     FrameReceiver receiver;
     Messages::Post(new GUIFrameTestMessage(), &receiver);

@@ -8,6 +8,7 @@
 #include "base/app/services/ISystems.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
 #include "platform/flash/GFx.h"
 #include "platform/flash/StandIn.h"
@@ -91,7 +92,7 @@ inline std::vector<uint8_t> SoundTable()
 
 inline void NoRulesPause(uint32_t) {}
 
-// A GUI system over the doubles, its movie manager reading the movies added to the opener.
+// A GUI system over the doubles, its movie manager reading the movies added to the resource folder.
 class GUIWorld : public ::testing::Test
 {
 protected:
@@ -106,7 +107,6 @@ protected:
         for (const char* name : {"Inventory", "Journal", "BookBack", "Outro"})
             AddMovie(std::string(name) + ".gfx");
         gui = std::make_unique<GUI::QuellmoorGUISystem>();
-        gui->SetMovieFileOpener(opener.Get());
     }
     ~GUIWorld() override
     {
@@ -127,7 +127,7 @@ protected:
         movie.width = 1024;
         movie.height = 768;
         movie.script = script;
-        opener->Add(fileName, movie.Bytes());
+        folder.Add(fileName, movie.Bytes());
     }
 
     void UseSoundTable()
@@ -162,8 +162,6 @@ protected:
 
     FrontEnd frontEnd;
     Audio audio;
-    KitPtr<FlashStandIn::MemoryFileOpener> opener =
-        KitPtr<FlashStandIn::MemoryFileOpener>::Adopt(new FlashStandIn::MemoryFileOpener);
     QmTest::ScriptFolder folder;
     std::unique_ptr<CRules> rules;
     std::unique_ptr<GUI::QuellmoorGUISystem> gui;

@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         opener->Add("Plain.gfx", Fixtures::InterfaceMovie().Bytes());
+        AddMovie("Plain.gfx");
         loader = std::make_unique<GFxLoader>(opener.Get(), zlib.Get(), nullptr);
         definition = KitPtr<GFxMovieDef>::Adopt(loader->LoadMovie("Plain.gfx"));
         ASSERT_TRUE(definition);
@@ -42,6 +43,8 @@ protected:
         return FlashStandIn::Control::Invokes(View(), "TokenManager.PerformBatchTokenReplacements").size();
     }
 
+    KitPtr<FlashStandIn::MemoryFileOpener> opener =
+        KitPtr<FlashStandIn::MemoryFileOpener>::Adopt(new FlashStandIn::MemoryFileOpener);
     KitPtr<KitZlibSupport> zlib = KitPtr<KitZlibSupport>::Adopt(new KitZlibSupport);
     std::unique_ptr<GFxLoader> loader;
     KitPtr<GFxMovieDef> definition;
