@@ -1,4 +1,5 @@
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 
 #include "graphics/materials/EngineValues.h"
 #include "graphics/materials/RenderContextValues.h"
@@ -431,6 +432,9 @@ void GraphicsInternal::ReloadLostTextures()
 {
     if (TexManager::TextureManager::Exists())
         TexManager::TextureManager::GetInstance()->ReloadTextures(true);
+    // Interface textures that show engine textures take their new device textures.
+    if (m_interfaceRenderer)
+        m_interfaceRenderer->RefreshTextures();
     // The back buffer may have a new size: the effects' main target and viewport follow it.
     if (Renderer::AreRendererGlobalsStarted())
         Renderer::RefreshMainRenderTarget(1);
