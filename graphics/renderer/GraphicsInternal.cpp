@@ -89,7 +89,14 @@ GraphicsInternal::GraphicsInternal(ISceneSetup* scenes)
     LoadingScreenSetup loading;
     // On the render thread this is the Direct3D driver.
     loading.driver = [this] { return GetDriverForCurrentThread(); };
-    loading.drawInterface = [this](Graphics::GraphicsDriver& driver) { DrawInterfaceMoviesToScreen(driver); };
+    // Each loading-screen frame is a frame of the interface renderer too: its buffer budget and
+    // mask references start again, or the interface would stop drawing a few frames in.
+    loading.drawInterface = [this](Graphics::GraphicsDriver& driver)
+    {
+        if (m_interfaceRenderer)
+            m_interfaceRenderer->BeginFrame();
+        DrawInterfaceMoviesToScreen(driver);
+    };
     // A device lost under the loading screen is recovered by the first frame after it.
     loading.reportPresent = [this](bool presented) { SetDeviceValid(presented); };
     loading.waitForRenderCommands = [this] { WaitForRenderCommands(); };

@@ -1229,6 +1229,26 @@ void ScaleformRenderer::GetRenderStats(KitRenderStatsRecord* stats, bool reset)
         m_stats = KitRenderStatsRecord{};
 }
 
+void ScaleformRenderer::DrawOutline(const ScreenRect& rect, uint32_t colour, int32_t screenWidth, int32_t screenHeight)
+{
+    if (!CanDraw() || screenWidth <= 0 || screenHeight <= 0 || rect.width <= 0 || rect.height <= 0)
+        return;
+    const auto clampShort = [](int32_t value) { return int16_t(std::clamp(value, -32768, 32767)); };
+    const int16_t l = clampShort(rect.x), t = clampShort(rect.y);
+    const int16_t r = clampShort(rect.x + rect.width - 1), b = clampShort(rect.y + rect.height - 1);
+    const int16_t corners[10] = {l, t, r, t, r, b, l, b, l, t};
+    const KitViewport viewport{screenWidth, screenHeight, 0, 0, screenWidth, screenHeight};
+    BeginDisplay(0, viewport, 0.0f, float(screenWidth), 0.0f, float(screenHeight));
+    SetMatrix(KitMatrix{});
+    SetCxform(KitCxform{});
+    LineStyleColor(colour);
+    SetVertexData(corners, 5, KitVertex_XY16i, nullptr);
+    DrawLineStrip(0, 4);
+    SetVertexData(nullptr, 0, KitVertex_None, nullptr);
+    LineStyleDisable();
+    EndDisplay();
+}
+
 ScaleformRenderer* CreateScaleformRenderer(Graphics::GraphicsDriver* driver)
 {
     if (!driver)

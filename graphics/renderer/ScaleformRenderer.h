@@ -100,6 +100,9 @@ public:
     float GetDisplayWidth() const { return m_displayWidth; }
     float GetDisplayHeight() const { return m_displayHeight; }
     int32_t GetBlendMode() const { return m_blendMode; }
+    // The outline of a rectangle in screen pixels as one display of its own (the world view's
+    // drag selection), over whatever the frame drew.
+    void DrawOutline(const ScreenRect& rect, uint32_t colour, int32_t screenWidth, int32_t screenHeight);
 
     // --- the kit's side
     bool GetRenderCaps(KitRenderCaps* caps) override;

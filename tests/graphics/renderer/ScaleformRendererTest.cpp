@@ -369,6 +369,23 @@ TEST_F(InterfaceRenderer, TheTwoHundredFirstNewMaskClearsTheStencilAndStartsAgai
                                         "SetRenderState(25, 255)"}));
 }
 
+TEST_F(InterfaceRenderer, AnOutlineIsOneLineStripOfFiveCornersInItsColour)
+{
+    ASSERT_NE(Make(), nullptr);
+    renderer->BeginFrame();
+    driver.ClearLog();
+    renderer->DrawOutline(Renderer::ScreenRect{10, 20, 100, 50}, 0xFFFFCC00u, 1024, 768);
+    EXPECT_EQ(Draws(), std::vector<std::string>{
+                           "DrawDriverBatch(plain, kind 4, 5 elements at 0, base 0, min 0, 5 vertices, first index 0)"});
+    EXPECT_EQ(driver.Log("SetShaderValue(PS6, r0"),
+              std::vector<std::string>{"SetShaderValue(PS6, r0, 16)" + Words({1, 0.8f, 0, 1})});
+    EXPECT_EQ(driver.Log("SetViewport"), std::vector<std::string>{"SetViewport(0, 0, 1024, 768)"});
+    // Nothing to draw for an empty rectangle.
+    driver.ClearLog();
+    renderer->DrawOutline(Renderer::ScreenRect{10, 20, 0, 50}, 0xFFFFCC00u, 1024, 768);
+    EXPECT_TRUE(Draws().empty());
+}
+
 // ---- Textures
 
 class RecordingHandler final : public KitTextureChangeHandler
