@@ -16,6 +16,10 @@
 // without a word; once a frame's vertex or index budget (the size of the buffer) is spent, every
 // later draw of that frame is skipped as well. Without its shaders it draws nothing.
 //
+// A Gouraud fill (vertex colours and factors) draws with the textured pixel shader and the fill's
+// first texture when it has one, else with the solid pixel shader; its colour transform goes to
+// either.
+//
 // Counted like every kit object: the front end holds one reference, each render configuration of
 // the kit another. Shutdown gives the device resources back and detaches its textures, so that a
 // reference the kit keeps past the device is harmless.
