@@ -36,6 +36,7 @@
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/AreaFrameBufferEffects.h"
 #include "graphics/renderer/LodManager.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/ScreenFadeController.h"
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/scene/HeadlessVegetation.h"
@@ -321,6 +322,8 @@ void RegisterProgramServices()
         // Null without Direct3D: the front end then reports that no device could be created.
         services.graphicsDriver = D3DDriver::D3DGraphicsDriverManager::GetInstance();
         services.scenes = &built->scenes;
+        // The front end makes the interface renderer when it opens the device.
+        Renderer::InstallScaleformRendererFactory(&Renderer::CreateScaleformRenderer);
         return std::shared_ptr<void>(built);
     };
     factories.groups[static_cast<int>(Ydrin::AppServiceGroup::Game)] = [](Ydrin::AppServices& services) {

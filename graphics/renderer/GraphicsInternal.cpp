@@ -1,4 +1,5 @@
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 
 #include "graphics/materials/EngineValues.h"
 #include "graphics/materials/RenderContextValues.h"
@@ -88,7 +89,14 @@ GraphicsInternal::GraphicsInternal(ISceneSetup* scenes)
     LoadingScreenSetup loading;
     // On the render thread this is the Direct3D driver.
     loading.driver = [this] { return GetDriverForCurrentThread(); };
-    loading.drawInterface = [this](Graphics::GraphicsDriver& driver) { DrawInterfaceMoviesToScreen(driver); };
+    // Each loading-screen frame is a frame of the interface renderer too: its buffer budget and
+    // mask references start again, or the interface would stop drawing a few frames in.
+    loading.drawInterface = [this](Graphics::GraphicsDriver& driver)
+    {
+        if (m_interfaceRenderer)
+            m_interfaceRenderer->BeginFrame();
+        DrawInterfaceMoviesToScreen(driver);
+    };
     // A device lost under the loading screen is recovered by the first frame after it.
     loading.reportPresent = [this](bool presented) { SetDeviceValid(presented); };
     loading.waitForRenderCommands = [this] { WaitForRenderCommands(); };
@@ -431,6 +439,9 @@ void GraphicsInternal::ReloadLostTextures()
 {
     if (TexManager::TextureManager::Exists())
         TexManager::TextureManager::GetInstance()->ReloadTextures(true);
+    // Interface textures that show engine textures take their new device textures.
+    if (m_interfaceRenderer)
+        m_interfaceRenderer->RefreshTextures();
     // The back buffer may have a new size: the effects' main target and viewport follow it.
     if (Renderer::AreRendererGlobalsStarted())
         Renderer::RefreshMainRenderTarget(1);

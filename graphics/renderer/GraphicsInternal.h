@@ -38,21 +38,14 @@ class Renderer;
 }
 class ThreadedGraphicsDriver;
 
-// The interface kit's renderer. Its owner installs the factory that makes it when the front end
-// starts with rendering enabled; until then there is none, and the front end takes every path of
-// a frame without an interface renderer.
-class ScaleformRenderer
+// The interface kit's renderer (ScaleformRenderer.h). The program installs the factory that makes
+// it when the front end starts with rendering enabled; without one, or when the factory makes
+// none, the front end takes every path of a frame without an interface renderer.
+class ScaleformRenderer;
+// The front end's reference on the renderer; the kit's views may hold more.
+struct ScaleformRendererRelease
 {
-public:
-    virtual ~ScaleformRenderer() = default;
-    // The device was reset, recovered or changed mode.
-    virtual void Reset() {}
-    virtual void Shutdown() {}
-    virtual void BeginFrame() {}
-    // Whether the movies drawn next go to the screen or into their textures.
-    virtual void SetDrawingToScreen(bool /*toScreen*/) {}
-    // The letterbox band the interface keeps to while it is on.
-    virtual void SetLetterbox(bool /*on*/, const ScreenRect& /*viewport*/) {}
+    void operator()(ScaleformRenderer* renderer) const;
 };
 using ScaleformRendererFactory = ScaleformRenderer* (*)(Graphics::GraphicsDriver* driver);
 // Null uninstalls.
@@ -436,7 +429,7 @@ private:
     std::unique_ptr<Renderer::Core::Renderer> m_mainRenderer;
     std::unique_ptr<Renderer::Core::Renderer> m_consoleRenderer;
     std::unique_ptr<Renderer::SubmissionQueueNULL> m_nullQueue;
-    std::unique_ptr<Renderer::ScaleformRenderer> m_interfaceRenderer;
+    std::unique_ptr<Renderer::ScaleformRenderer, Renderer::ScaleformRendererRelease> m_interfaceRenderer;
     std::unique_ptr<Graphics::MaterialObjectInstance> m_mixMaterial;
     std::unique_ptr<Graphics::MaterialObjectInstance> m_vignetteMaterial;
     bool m_modeChanged = false;

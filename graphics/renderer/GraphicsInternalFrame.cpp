@@ -3,6 +3,7 @@
 // thread and the one meeting point with the render thread.
 
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"

@@ -4,6 +4,7 @@
 // two screen meshes, and the overlay.
 
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 
 #include "base/console/Console.h"
 #include "base/log/Log.h"
@@ -17,6 +18,7 @@
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/ImageSave.h"
 #include "graphics/driver/RenderStream.h"
+#include "graphics/driver/Texture.h"
 #include "graphics/driver/VertexInput.h"
 #include "graphics/driver/textures/EngineTexture.h"
 #include "graphics/materials/MaterialObjectInstance.h"
@@ -501,9 +503,12 @@ void GraphicsInternal::DrawInterfaceMoviesToTextures()
         return;
     m_interfaceRenderer->SetDrawingToScreen(false);
     m_interfaceRenderer->BeginFrame();
+    Renderer::ScaleformRenderer* renderer = m_interfaceRenderer.get();
     m_interfaceMovies.DrawIntoTextures(
-        [driver](Renderer::IInterfaceMovie& movie, Graphics::Texture&)
+        [driver, renderer](Renderer::IInterfaceMovie& movie, Graphics::Texture& texture)
         {
+            if (Graphics::TextureInternal* target = texture.GetDeviceTexture())
+                renderer->SetRenderTargetSize(target->GetWidth(), target->GetHeight());
             // Each movie starts from a transparent texture.
             driver->SetClearColour(0.0f, 0.0f, 0.0f, 0.0f);
             driver->SetClearStencil(0);
@@ -519,6 +524,7 @@ void GraphicsInternal::DrawInterfaceMoviesToScreen(Graphics::GraphicsDriver& dri
     driver.SetClearStencil(0);
     driver.Clear(Graphics::ClearStencil);
     m_interfaceRenderer->SetDrawingToScreen(true);
+    m_interfaceRenderer->SetRenderTargetSize(m_width, m_height);
     m_interfaceMovies.DrawToScreen(
         [this](Renderer::IInterfaceMovie& movie, Graphics::Texture* texture)
         {

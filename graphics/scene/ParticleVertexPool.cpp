@@ -14,7 +14,7 @@ namespace GraphicsStructures
 {
 namespace
 {
-constexpr uint32_t kDynamicWriteOnly = 3;
+constexpr uint32_t kParticleDynamicWriteOnly = 3;
 constexpr uint32_t kWriteOnly = 2;
 constexpr uint32_t kIndex16 = 0;
 // Quad k uses vertices 4k to 4k + 3: past this many quads they no longer fit 16-bit indices.
@@ -55,7 +55,7 @@ ParticleVertexPool::ParticleVertexPool(uint32_t vertexSize, uint32_t capacity, u
     }
     m_indexBuffer = m_driver->CreateIndexStream(indices.data(), static_cast<uint32_t>(indices.size() * 2), kWriteOnly,
                                                 kIndex16);
-    m_vertexBuffer = m_driver->CreateVertexStream(nullptr, static_cast<uint32_t>(vertexBytes), kDynamicWriteOnly, 1,
+    m_vertexBuffer = m_driver->CreateVertexStream(nullptr, static_cast<uint32_t>(vertexBytes), kParticleDynamicWriteOnly, 1,
                                                   false, true);
 }
 

@@ -2,6 +2,8 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 
 namespace GraphicsStructures
 {
@@ -37,5 +39,12 @@ void SelectionBox::Render()
 {
     // The box stays pending while shown, so that each frame draws it again.
     SetPending(m_shown);
+    if (!m_shown)
+        return;
+    // Drawn by the interface renderer, over the scene like the interface itself.
+    auto* frontEnd = dynamic_cast<Ydrin::GraphicsInternal*>(&Ydrin::GetGraphics());
+    if (Renderer::ScaleformRenderer* renderer = frontEnd ? frontEnd->GetScaleformRenderer() : nullptr)
+        renderer->DrawOutline(Renderer::ScreenRect{m_x, m_y, m_width, m_height}, m_colour, frontEnd->GetRenderWidth(),
+                              frontEnd->GetRenderHeight());
 }
 }

@@ -3,8 +3,8 @@
 // with its colour. It is one of the front end's game render operations from its construction to
 // its destruction; the explore modes show it while the player drags and hide it on release.
 //
-// Its drawing comes with the interface renderer's rectangles; until then the box keeps where it
-// is and whether it shows, and a frame with the box shown runs its (empty) render step.
+// While shown, each frame's render step draws its outline through the interface renderer, over
+// the scene; without an interface renderer the box only keeps where it is and whether it shows.
 
 #include "base/app/services/IGameRenderOperation.h"
 

@@ -17,9 +17,13 @@
 #include "graphics/driver/Shader.h"
 #include "graphics/driver/UmbraRenderer.h"
 #include "graphics/driver/ShaderParameters.h"
+#include "graphics/driver/Texture.h"
+#include "graphics/driver/Viewport.h"
+#include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3DX9Shader.h"
 #include "tests/support/NullGraphicsDriver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -150,14 +154,22 @@ class RecordingBatch final : public Graphics::Batch
 {
 public:
     RecordingBatch(bool indexed, uint32_t primitiveKind, uint32_t elementCount, uint32_t vertexCount,
-                   const Graphics::StreamEntry& stream)
-        : Batch(indexed ? kIndexedKind : kPlainKind, indexed), primitiveKind(primitiveKind),
-          elementCount(elementCount), vertexCount(vertexCount), stream(stream)
+                   const Graphics::StreamEntry& stream, bool driverDrawn = false)
+        : Batch(driverDrawn ? (indexed ? kDriverDrawnIndexedKind : kDriverDrawnKind) : (indexed ? kIndexedKind : kPlainKind),
+                indexed),
+          primitiveKind(primitiveKind), elementCount(elementCount), vertexCount(vertexCount), stream(stream),
+          driverDrawn(driverDrawn)
     {
     }
     void SetElementCount(uint32_t count) override { elementCount = count; }
     void SetVertexCount(uint32_t count) override { vertexCount = count; }
     uint32_t GetVertexCount() override { return vertexCount; }
+    void SetStartVertex(int32_t vertex) override { startVertex = vertex; }
+    int32_t GetStartVertex() override { return startVertex; }
+    void SetMinIndex(uint32_t index) override { minIndex = index; }
+    uint32_t GetMinIndex() override { return minIndex; }
+    void SetStartIndex(uint32_t index) override { startIndex = index; }
+    uint32_t GetStartIndex() override { return startIndex; }
     void ReportDeviceMemory(Graphics::DeviceMemoryCollector&) override {}
     void GetMemoryFootprint(uint32_t& systemBytes, uint32_t&) override { systemBytes += sizeof(*this); }
 
@@ -165,6 +177,71 @@ public:
     uint32_t elementCount;
     uint32_t vertexCount;
     const Graphics::StreamEntry stream;
+    // Drawn from the numbers set on it before each draw (the interface renderer's batches).
+    const bool driverDrawn;
+    int32_t startVertex = 0;
+    uint32_t minIndex = 0;
+    uint32_t startIndex = 0;
+};
+
+// A viewport that keeps what it is set to.
+class RecordingViewport final : public Graphics::IViewport
+{
+public:
+    void Set(uint32_t x_, uint32_t y_, uint32_t width_, uint32_t height_, float, float) override
+    {
+        x = x_;
+        y = y_;
+        width = width_;
+        height = height_;
+    }
+    void Apply() override {}
+    uint32_t GetX() override { return x; }
+    uint32_t GetY() override { return y; }
+    uint32_t GetWidth() override { return width; }
+    uint32_t GetHeight() override { return height; }
+    float GetMinZ() override { return 0.0f; }
+    float GetMaxZ() override { return 1.0f; }
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// A 2D texture whose levels are bytes in memory, tightly packed; it has its device object.
+class RecordingTexture final : public Graphics::Texture2D
+{
+public:
+    RecordingTexture(uint32_t id, uint32_t width, uint32_t height, uint32_t levels, uint32_t format, uint32_t bytes)
+        : Texture2D(levels), id(id), m_width(width), m_height(height), m_bytes(bytes)
+    {
+        SetFormat(format);
+        for (uint32_t level = 0; level < GetChainLength(); ++level)
+            levelBytes.emplace_back(size_t(LevelWidth(level)) * LevelHeight(level) * bytes, uint8_t(0));
+    }
+    int32_t GetWidth() override { return int32_t(m_width); }
+    int32_t GetHeight() override { return int32_t(m_height); }
+    int32_t GetBytesPerTexel() override { return int32_t(m_bytes); }
+    int32_t GetPool() override { return 1; }
+    bool HasDeviceTexture() override { return !lost; }
+    void Lock(uint32_t level, const RECT* rect, Graphics::LockedRect& locked, uint32_t) override
+    {
+        locked = Graphics::LockedRect{};
+        if (level >= levelBytes.size())
+            return;
+        const uint32_t left = rect ? uint32_t(rect->left) : 0, top = rect ? uint32_t(rect->top) : 0;
+        locked.pitch = int32_t(LevelWidth(level) * m_bytes);
+        locked.bits = levelBytes[level].data() + size_t(top) * locked.pitch + size_t(left) * m_bytes;
+    }
+    void Unlock(uint32_t) override {}
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t&) override { systemBytes += sizeof(*this); }
+    uint32_t LevelWidth(uint32_t level) const { return std::max(1u, m_width >> level); }
+    uint32_t LevelHeight(uint32_t level) const { return std::max(1u, m_height >> level); }
+
+    const uint32_t id;
+    std::vector<std::vector<uint8_t>> levelBytes;
+    // Reports no device object, as a texture of a lost device.
+    bool lost = false;
+
+private:
+    uint32_t m_width, m_height, m_bytes;
 };
 
 class RecordingGraphicsDriver : public DriverTest::NullDriver
@@ -209,6 +286,11 @@ public:
     }
 
     RecordingCapabilities capabilities;
+
+    // Viewports and 2D textures made in memory, and stream locks logged ("LockStream(V, 0, 96,
+    // 16)"): for the layers that draw through their own resources. Off, viewports and textures are
+    // not made, as the layers' other tests expect.
+    bool inMemoryResources = false;
 
     // A line of the caller's own among the driver's (a node that draws, a step of a test).
     void Note(std::string line) { Write(std::move(line)); }
@@ -344,10 +426,69 @@ public:
         std::string line = Format("DrawBatch(%p, %u, %d, %p, %p)", static_cast<void*>(batch), instanceCount,
                                   static_cast<int32_t>(offsetOverride), static_cast<const void*>(singleStream),
                                   static_cast<void*>(indexStream));
-        if (RecordingBatch* own = OwnBatch(batch))
+        RecordingBatch* own = OwnBatch(batch);
+        // A driver-drawn batch: the numbers set on it for this draw ("DrawDriverBatch(indexed, kind
+        // 0, 36 elements at 128, base 0, min 0, 32 vertices, first index 0)").
+        if (own && own->driverDrawn)
+            line = Format("DrawDriverBatch(%s, kind %u, %u elements at %u, base %d, min %u, %u vertices, first index %u)",
+                          own->IsIndexed() ? "indexed" : "plain", own->primitiveKind, own->elementCount,
+                          offsetOverride, own->startVertex, own->minIndex, own->vertexCount, own->startIndex);
+        else if (own)
             line += Format(" kind %u, %u elements, %u vertices", own->primitiveKind, own->elementCount,
                            own->vertexCount);
         Write(std::move(line));
+    }
+
+    // ---- Viewports and textures in memory (inMemoryResources)
+    Graphics::IViewport* CreateViewport() override
+    {
+        return inMemoryResources ? new RecordingViewport : nullptr;
+    }
+    void DestroyViewport(Graphics::IViewport* viewport) override { delete viewport; }
+    void SetViewport(Graphics::IViewport* viewport) override
+    {
+        if (auto* own = dynamic_cast<RecordingViewport*>(viewport))
+            Write(Format("SetViewport(%u, %u, %u, %u)", own->x, own->y, own->width, own->height));
+    }
+    Graphics::TextureInternal* CreateTexture2D(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                               uint32_t format, uint32_t pool) override
+    {
+        if (!inMemoryResources)
+            return nullptr;
+        const uint32_t bytes = format == 5 ? 1 : 4;
+        RecordingTexture* texture = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            texture = new RecordingTexture(++m_textureCount, width, height, levels, format, bytes);
+            m_liveTextures.insert(texture);
+        }
+        Write(Format("CreateTexture2D(%u, %u, %u, %u, %u, %u) -> T%u", width, height, levels, usage, format, pool,
+                     texture->id));
+        return texture;
+    }
+    void DestroyTexture(Graphics::TextureInternal* texture) override
+    {
+        RecordingTexture* own = OwnTexture(texture);
+        if (!own)
+            return;
+        Write(Format("DestroyTexture(T%u)", own->id));
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_liveTextures.erase(own);
+        }
+        delete own;
+    }
+    // A texture this driver made and has not destroyed, or null.
+    RecordingTexture* OwnTexture(Graphics::TextureInternal* texture)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto* own = static_cast<RecordingTexture*>(texture);
+        return m_liveTextures.count(own) ? own : nullptr;
+    }
+    size_t LiveTextureCount()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_liveTextures.size();
     }
 
     // ---- Buffers and batches in memory ("CreateVertexStream(80000)", "DestroyBatch(B1)")
@@ -385,10 +526,18 @@ public:
     }
     Graphics::Batch* CreateIndexedBatch(Graphics::IndexRenderStream*, const Graphics::StreamEntry* streams, uint32_t elementCount,
                                         uint32_t primitiveKind, int32_t, uint32_t, uint32_t,
-                                        const Graphics::VertexElement*, uint32_t vertexCount, uint32_t, bool) override
+                                        const Graphics::VertexElement*, uint32_t vertexCount, uint32_t,
+                                        bool driverDrawn) override
     {
         Write(Format("CreateIndexedBatch(%u, %u, %u)", primitiveKind, elementCount, vertexCount));
-        return MakeBatch(true, primitiveKind, elementCount, vertexCount, streams);
+        return MakeBatch(true, primitiveKind, elementCount, vertexCount, streams, driverDrawn);
+    }
+    Graphics::Batch* CreateDriverBatch(const Graphics::StreamEntry* streams, uint32_t elementCount,
+                                       uint32_t primitiveKind, uint32_t, uint32_t, const Graphics::VertexElement*,
+                                       uint32_t) override
+    {
+        Write(Format("CreateDriverBatch(%u, %u)", primitiveKind, elementCount));
+        return MakeBatch(false, primitiveKind, elementCount, elementCount, streams, true);
     }
     Graphics::Batch* CreateBatch(const Graphics::StreamEntry* streams, uint32_t elementCount, uint32_t primitiveKind,
                                  uint32_t, const Graphics::VertexElement*, uint32_t) override
@@ -428,6 +577,10 @@ public:
         void* data = NullDriver::LockStream(stream, offset, size, flags);
         if (data)
             ++m_openLocks;
+        if (inMemoryResources && stream)
+            Write(Format("LockStream(%s, %u, %u, %u)",
+                         stream->GetKind() == Graphics::RenderStream::kVertexStreamKind ? "V" : "I", offset, size,
+                         flags));
         return data;
     }
     void UnlockStream(Graphics::RenderStream* stream) override
@@ -534,10 +687,10 @@ private:
         m_liveStreams.insert(stream);
     }
     Graphics::Batch* MakeBatch(bool indexed, uint32_t primitiveKind, uint32_t elementCount, uint32_t vertexCount,
-                               const Graphics::StreamEntry* streams)
+                               const Graphics::StreamEntry* streams, bool driverDrawn = false)
     {
         auto* batch = new RecordingBatch(indexed, primitiveKind, elementCount, vertexCount,
-                                         streams ? *streams : Graphics::StreamEntry{nullptr, 0, 0, 0});
+                                         streams ? *streams : Graphics::StreamEntry{nullptr, 0, 0, 0}, driverDrawn);
         std::lock_guard<std::mutex> guard(m_lock);
         m_liveBatches.insert(batch);
         return batch;
@@ -552,6 +705,8 @@ private:
     std::atomic<int> m_openLocks{0};
     std::set<Graphics::RenderStream*> m_liveStreams;
     std::set<Graphics::Batch*> m_liveBatches;
+    std::set<RecordingTexture*> m_liveTextures;
+    uint32_t m_textureCount = 0;
     std::vector<std::string> m_log;
     std::map<std::string, ScriptedShaderTable> m_scripts;
     std::map<Graphics::Shader*, std::string> m_liveShaders;

@@ -11,6 +11,7 @@
 #include "base/threads/ThreadManager.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/GraphicsInternal.h"
+#include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/scene/SceneInstance.h"
 #include "platform/win32/MessageQueue.h"
