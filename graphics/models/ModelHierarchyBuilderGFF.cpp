@@ -253,6 +253,9 @@ bool ModelHierarchyBuilderGFF::ReadFromMemory(const uint8_t* bytes, size_t size)
     if (root.IsEmpty() || ModelStructType(root) != kModelTypeModel)
         return false;
     Walk walk;
+    // Every node struct takes at least a definition's worth of fields: a bound for the sets.
+    walk.structs.reserve(size / 64);
+    walk.lists.reserve(size / 64);
     m_walk = &walk;
     m_blueprint = std::make_shared<ObjectBlueprint>();
     const bool read = ReadModel(root, walk) && !walk.refused;
