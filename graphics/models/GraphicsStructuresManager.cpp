@@ -3,12 +3,14 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISceneInstance.h"
+#include "base/app/services/ISystems.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/threads/ScopedLock.h"
 #include "base/threads/ThreadManager.h"
 #include "graphics/models/ConstructTasks.h"
 #include "graphics/models/MeshBuilderGFF.h"
+#include "graphics/models/ModelHierarchyBuilderGFF.h"
 #include "graphics/models/ModelAssetDependencies.h"
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/Object.h"
@@ -111,15 +113,6 @@ Object* AsSceneObject(Graphics::IBaseObject* object)
     return dynamic_cast<Object*>(object);
 }
 
-// Until the model hierarchy reader is built, a model stands as one root node named after it, so
-// that what is placed keeps an object of its own.
-BlueprintReference OneNodeBlueprint(const YDBase::YDString& name)
-{
-    auto blueprint = std::make_shared<ObjectBlueprint>();
-    blueprint->name = name;
-    blueprint->rootNode = std::make_unique<ObjectNodeBlueprint>(name);
-    return blueprint;
-}
 }
 
 bool CanBuildOnCallingThread()
@@ -137,6 +130,17 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         MeshBuilderGFF builder(driver);
         return builder.Load(bytes) ? builder.GetMesh() : nullptr;
     };
+    // The model's bytes come through the manager's own fetch, and its meshes through its cache.
+    m_readers.model = [this](const YDBase::YDString& resourceName, Graphics::GraphicsDriver* driver) -> BlueprintReference
+    {
+        std::unique_ptr<XMLParser2::IResourceHold> hold = Fetch(resourceName);
+        if (!hold)
+            return nullptr;
+        ModelHierarchyBuilderGFF builder(driver, this);
+        return builder.ReadFromMemory(hold->GetData(), hold->GetSize()) ? builder.GetBlueprint() : nullptr;
+    };
+    m_readers.physics = [](ObjectBlueprint& blueprint, const YDBase::YDString& resourceName)
+    { Ydrin::GetPhysics().ReadModelPhysics(blueprint, resourceName); };
 }
 
 const ModelDependencyLists& GraphicsStructuresManager::GetDependencyLists()
@@ -240,8 +244,6 @@ BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDStri
         if (blueprint && m_readers.physics && !animatedLoad)
             m_readers.physics(*blueprint, resourceName.Left(resourceName.Length() - 4) + kPhysicsExtension);
     }
-    else
-        blueprint = OneNodeBlueprint(NormaliseModelName(name));
     // The readers hand out no blueprint without a root; a stray one is not cached or built.
     if (blueprint && !blueprint->rootNode)
         blueprint.reset();

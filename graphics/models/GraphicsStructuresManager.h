@@ -72,8 +72,9 @@ public:
     // Model resources are read whole before a build goes on.
     static constexpr uint32_t kLoadPriority = 3;
 
-    // Resources come through the fetch (the resource manager when none is given). The ".msh"
-    // reader is registered; the others come with their readers.
+    // Resources come through the fetch (the resource manager when none is given). The ".mmh" and
+    // ".msh" readers are registered, and physics assets go to the physics manager; the other
+    // slots come with their readers.
     explicit GraphicsStructuresManager(ResourceFetch fetch = nullptr);
     ~GraphicsStructuresManager() override;
     GraphicsStructuresManager(const GraphicsStructuresManager&) = delete;

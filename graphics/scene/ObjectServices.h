@@ -354,6 +354,12 @@ public:
     // A new face player of the facial-animation blueprint a model names; null while no facial
     // animation is installed or when the manager makes none.
     virtual FaceActor* CreateFaceActor(FacialAnimation::FacialAnimationBlueprint& /*blueprint*/) { return nullptr; }
+    // The facial-animation blueprint of the actor a model names, owned by the facial animation
+    // manager; null while no facial animation is installed or when it has no such actor.
+    virtual FacialAnimation::FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& /*actorName*/)
+    {
+        return nullptr;
+    }
     // A tree instance of the resource, and the name its tree would have; null and empty while no
     // animation side is installed.
     virtual std::unique_ptr<ObjectAnimationTree> CreateAnimationTree(

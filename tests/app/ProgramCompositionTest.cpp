@@ -41,6 +41,7 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/support/TextOf.h"
 #include "tools/fixtures/LocaleFormatTable.h"
+#include "tools/fixtures/ModelFixtureSet.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
 #include "world/actions/CGameEffect.h"
@@ -566,7 +567,8 @@ TEST_F(ProgramComposition, ACreaturesModelIsAnAnimBaseBuiltInTheBackgroundFromIt
                            {GdaTest::H(u"modelname"), GdaTest::Kind::String}};
     appearances.rows = {{GdaTest::I(1), GdaTest::S(u"w"), GdaTest::S(u"qm_figure")}};
     folder.Add("qm_appearances.gda", GdaTest::AsString(GdaTest::Write(appearances)));
-    folder.Add("qm_figure_0.mmh", "");
+    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureBoneChainModelFiles("qm_figure_0", 2))
+        folder.Add(file.name, std::string(file.bytes.begin(), file.bytes.end()));
     CRules rules;
     rules.LoadTables();
     CRules* previous = CRules::GetInstance();

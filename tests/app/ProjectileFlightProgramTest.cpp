@@ -1,8 +1,8 @@
 // A projectile a module script fires in the running program flies and reports its hit: on module
 // start the script makes an archer and a target from creature templates and fires projectile kind
 // 1 of the fixture's projectile table (a homing arrow of 20 units a second) from a point 20 units
-// away at the target, the archer as its owner. The program has no model assets, so nothing of the
-// arrow is drawn; what it does show is the flight itself (the arrow ends where the target stands,
+// away at the target, the archer as its owner. The arrow's model is the fixture's "qm_arrow"; what
+// the test shows is the flight itself (the arrow ends where the target stands,
 // 20 units from its start) and the weapon impact event (29) that reaches the archer's event script,
 // naming the arrow as its creator and the archer as its owner. Each value is printed to the log on the line after
 // its name ("qm-flight NAME").

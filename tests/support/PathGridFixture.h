@@ -68,6 +68,8 @@ struct GridSpec
     // The layout's tree models (root list 3355): the names of the ".spt" resources its chunks'
     // tree instances index.
     std::vector<std::u16string> treeModels;
+    // The layout's sky dome model (root field 3025), written when not empty.
+    std::u16string skyDome;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -169,6 +171,8 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         treeIndex = builder.AddStructDefinition(tree);
         root.AddField(3355, GFF4::ListFlag | GFF4::StructFlag | static_cast<uint32_t>(treeIndex));
     }
+    if (!spec.skyDome.empty())
+        root.AddField(3025, GFF4::String);
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -235,6 +239,13 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         }
         top = builder.GetRootCursor();
         top.SetOffsetField(top.FindField(3355), list);
+    }
+    if (!spec.skyDome.empty())
+    {
+        const uint32_t name =
+            builder.AllocateString(YDBase::YDString(spec.skyDome.data(), static_cast<uint32_t>(spec.skyDome.size())));
+        top = builder.GetRootCursor();
+        top.SetOffsetField(top.FindField(3025), name);
     }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));

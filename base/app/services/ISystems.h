@@ -41,6 +41,10 @@ namespace FacialAnimation
 {
 class FacialAnimationBlueprint;
 }
+namespace GraphicsStructures
+{
+class ObjectBlueprint;
+}
 
 namespace Ydrin
 {
@@ -62,6 +66,13 @@ public:
     // The physics debug view: the main renderer then draws the frame's debug lines. Off without
     // physics.
     virtual bool IsDebugViewOn() const { return false; }
+    // Reads a model's physics asset (the ".phy" resource of that name) into its blueprint: the
+    // rigid bodies, shapes and joints of its nodes. Nothing is read while no physics is installed,
+    // and a missing asset leaves the blueprint without physics.
+    virtual void ReadModelPhysics(GraphicsStructures::ObjectBlueprint& /*blueprint*/,
+                                  const YDBase::YDString& /*resourceName*/)
+    {
+    }
 };
 
 class IFacialAnimationManager

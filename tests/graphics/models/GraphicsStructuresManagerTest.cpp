@@ -14,6 +14,7 @@
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/xml/XMLResourceRequest.h"
+#include "tools/fixtures/ModelFixtureSet.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,16 @@ struct RecordingModelReader
     std::vector<std::string> read;
     std::vector<std::string> physics;
 };
+
+// A ".mmh" of one root node.
+std::vector<uint8_t> OneNodeModel(const std::string& name)
+{
+    Fixtures::ModelFile model;
+    model.name = name;
+    model.nodes.emplace_back();
+    model.nodes.back().name = "root";
+    return Fixtures::WriteModelFile(model);
+}
 
 std::unique_ptr<Object> AsObject(std::unique_ptr<Graphics::IBaseObject> object)
 {
@@ -255,15 +266,13 @@ TEST(GraphicsStructuresManagerTest, ModelNamesAreLowerCasedAndTheXmlFormIsAskedF
     EXPECT_EQ(manager.CreateObjectNow(BuildRequest(u".mmh"), -1), nullptr);
 }
 
-TEST(GraphicsStructuresManagerTest, WithoutAModelReaderEachModelIsOneRootNodeNamedAfterIt)
+TEST(GraphicsStructuresManagerTest, AModelWithNoFileToReadGivesNoObject)
 {
     RecordingResources resources;
     GraphicsStructuresManager manager(resources.Fetch());
-    std::unique_ptr<Object> rock = AsObject(manager.CreateObjectNow(BuildRequest(u"Rock", u"Tile_0"), -1));
-    ASSERT_NE(rock, nullptr);
-    EXPECT_EQ(ManagerText(rock->GetRootNode()->GetName()), "rock");
-    EXPECT_EQ(ManagerText(rock->GetBlueprintName()), "rock");
-    EXPECT_EQ(resources.Take(), std::vector<std::string>{"rock.mmh.xml@3"});
+    EXPECT_EQ(manager.CreateObjectNow(BuildRequest(u"Rock", u"Tile_0"), -1), nullptr);
+    EXPECT_EQ(resources.Take(), (std::vector<std::string>{"rock.mmh.xml@3", "rock.mmh@3"}));
+    EXPECT_EQ(manager.GetBlueprintCacheSize(), 0u);
 }
 
 TEST(GraphicsStructuresManagerTest, CachedModelsLiveAsLongAsTheirObjectsAndPurgingKeepsTheOrder)
@@ -352,7 +361,9 @@ TEST(GraphicsStructuresManagerTest, MergesLeaveOutMissingPartsAndFindPartsWhatev
 TEST(GraphicsStructuresManagerTest, TheRegistryFindsObjectsByModelAndDestroyTakesThemApartOnce)
 {
     RecordingResources resources;
+    RecordingModelReader reader;
     GraphicsStructuresManager manager(resources.Fetch());
+    manager.SetReaders(reader.Readers());
     Graphics::IGraphicsStructuresManager::Install(&manager);
     std::unique_ptr<Object> a = AsObject(manager.CreateObjectNow(BuildRequest(u"door", u"DoorA"), -1));
     std::unique_ptr<Object> b = AsObject(manager.CreateObjectNow(BuildRequest(u"door", u"DoorB"), -1));
@@ -381,6 +392,7 @@ TEST(GraphicsStructuresManagerTest, TheRegistryFindsObjectsByModelAndDestroyTake
 TEST(GraphicsStructuresManagerTest, CreatingTheManagerInstallsItAndDestroyingBringsBackTheDefaults)
 {
     RecordingResources resources;
+    resources.files["barrel.mmh"] = OneNodeModel("barrel");
     Graphics::IGraphicsStructuresManager& defaults = GetGraphicsStructuresManager();
     EXPECT_EQ(defaults.CreateObject(u"barrel", u""), nullptr);
     GraphicsStructuresManager* manager = CreateGraphicsStructuresManager(resources.Fetch());
@@ -512,6 +524,7 @@ TEST(GraphicsStructuresManagerTest, TheDependencyTableTakesTheLaterOfTwoKeysAndC
     {
         RecordingResources broken;
         broken.files["modelhierarchies.fdl"] = bytes;
+        broken.files["door.mmh"] = OneNodeModel("door");
         GraphicsStructuresManager second(broken.Fetch());
         EXPECT_EQ(second.GetDependencyLists().GetCount(), 0u);
         EXPECT_NE(second.CreateObjectNow(BuildRequest(u"door"), -1), nullptr);

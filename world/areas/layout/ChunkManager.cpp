@@ -290,10 +290,17 @@ void ChunkManager::LoadSkydome()
         return;
     m_skyDome = GraphicsStructures::GetGraphicsStructuresManager().CreateObject(GetSkyDomeModel(), u"Skydome");
     if (!m_skyDome)
+    {
+        // The area goes on under an empty sky; the model's name tells the content author what is missing.
+        QM_LOG(Warning, u"Areas: the sky dome \"%ls\" of layout \"%ls\" is not built", GetSkyDomeModel().c_str(),
+               GetName().c_str());
         return;
+    }
     m_skyDome->SetObjectFlags(m_skyDome->GetObjectFlags() | SkyDomeFlag);
     if (m_scene)
         m_scene->AddObject(m_skyDome.get(), false);
+    QM_LOG(General, u"Areas: the sky dome \"%ls\" of layout \"%ls\" is in", GetSkyDomeModel().c_str(),
+           GetName().c_str());
 }
 
 void ChunkManager::LoadWind()

@@ -1,0 +1,499 @@
+#include "graphics/models/ModelHierarchyBuilderGFF.h"
+
+#include "base/binary/ByteReader.h"
+#include "base/math/Quaternion.h"
+#include "graphics/models/GraphicsStructuresManager.h"
+#include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNodeMeshBlueprint.h"
+#include "graphics/scene/ObjectServices.h"
+#include "resources/gff4/GFF4StructDef.h"
+#include "resources/gff4/GFF4StructView.h"
+#include "resources/gff4/GFF4Types.h"
+#include "resources/manager/ResourceHandle.h"
+
+#include <cstring>
+#include <unordered_set>
+
+namespace GraphicsStructures
+{
+namespace
+{
+enum ModelLabel : uint32_t
+{
+    kModelLabelName = 6000,
+    kModelLabelMaterialObject = 6001,
+    kModelLabelId = 6004,
+    kModelLabelModelDataName = 6005,
+    kModelLabelMeshGroupName = 6006,
+    kModelLabelTranslation = 6047,
+    kModelLabelRotation = 6048,
+    kModelLabelExportName = 6052,
+    kModelLabelControllerType = 6053,
+    kModelLabelBoxMinimum = 6054,
+    kModelLabelBoxMaximum = 6055,
+    kModelLabelCastRuntimeShadow = 6176,
+    kModelLabelCastBakedShadow = 6177,
+    kModelLabelCutAway = 6193,
+    kModelLabelPunchThrough = 6194,
+    kModelLabelTagName = 6238,
+    kModelLabelFxActorName = 6248,
+    kModelLabelBonesUsed = 6255,
+    kModelLabelBoneCount = 6256,
+    kModelLabelExportIndex = 6274,
+    kModelLabelExportCount = 6275,
+    kModelLabelScale = 6278,
+    kModelLabelReceiveBakedShadow = 6301,
+    kModelLabelReceiveRuntimeShadow = 6304,
+    kModelLabelReferencedMeshes = 6306,
+    kModelLabelMeshName = 6307,
+    kModelLabelRemoteDecalName = 6327,
+    kModelLabelRemoteFresnelFalloff = 6328,
+    kModelLabelRemoteInvertFresnel = 6329,
+    kModelLabelSoundMaterialType = 6330,
+    kModelLabelRemoteAlpha = 6331,
+    kModelLabelRemoteTint = 6332,
+    kModelLabelPreSimulateTime = 6333,
+    kModelLabelIsVFXMesh = 6334,
+    kModelLabelMaterialColor = 6335,
+    kModelLabelUseVariationTint = 6340,
+    kModelLabelDefaultHidden = 6346,
+    kModelLabelChildren = 6999,
+};
+
+constexpr uint32_t kModelTypeModel = YDBase::FourCC("mdlh");
+constexpr uint32_t kModelTypeBone = YDBase::FourCC("node");
+constexpr uint32_t kModelTypeMesh = YDBase::FourCC("mshh");
+constexpr uint32_t kModelTypeRotation = YDBase::FourCC("rota");
+constexpr uint32_t kModelTypeTranslation = YDBase::FourCC("trsl");
+constexpr uint32_t kModelTypeScale = YDBase::FourCC("scal");
+constexpr uint32_t kModelTypeExport = YDBase::FourCC("xprt");
+constexpr uint32_t kModelTypeBox = YDBase::FourCC("bbox");
+constexpr uint32_t kModelTypeEmitterTarget = YDBase::FourCC("emtg");
+constexpr uint32_t kModelTypeCrust = YDBase::FourCC("crst");
+
+// Exports of these properties (remote-material tint, fresnel falloff, alpha) are the model's,
+// wherever they stand.
+constexpr uint32_t kModelFirstOwnProperty = 33;
+constexpr uint32_t kModelLastOwnProperty = 35;
+// Exports of the game object's rotation and translation are never bound to a node.
+constexpr uint32_t kModelGameObjectRotation = 4;
+constexpr uint32_t kModelGameObjectTranslation = 5;
+
+const Math::Vector4f kModelOrigin{0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+// What one read has seen: every node struct and children list entered (a file that reaches one
+// twice is refused: a tree never does), and whether the document is refused.
+struct ModelHierarchyBuilderGFF::Walk
+{
+    std::unordered_set<uint64_t> structs;
+    std::unordered_set<uint64_t> lists;
+    bool refused = false;
+};
+
+namespace
+{
+uint32_t ModelStructType(const GFF4StructView& view)
+{
+    return view.IsEmpty() ? 0 : view.GetStructDef().GetStructType();
+}
+
+uint64_t ModelOffsetOf(const GFF4StructView& view)
+{
+    return static_cast<uint64_t>(view.GetAddress() - view.GetBuffer());
+}
+
+// The elements of a list field of `elementSize` bytes each: the offset of the first in the bytes
+// and the count the file gives. An absent field or offset -1 is an empty list; false when the
+// elements do not all lie inside the bytes or are more than any table of a model may hold.
+bool ModelListSpan(const GFF4StructView& view, uint32_t label, uint32_t elementSize, uint64_t& first,
+                   uint32_t& count)
+{
+    first = 0;
+    count = 0;
+    const GFF4FieldRef entry = view.GetStructDef().FindField(label);
+    if (!entry)
+        return true;
+    const uint32_t word = view.ReadFieldWord(entry);
+    if (word == GFF4::NoOffset)
+        return true;
+    const uint8_t* data = view.GetDataStart();
+    const YDBase::ByteReader reader(view.GetBuffer(), view.GetLength());
+    if (!data)
+        return false;
+    const uint64_t at = static_cast<uint64_t>(data - view.GetBuffer()) + word;
+    uint32_t stored = 0;
+    if (!reader.TryReadAt(at, stored) || stored > ObjectBlueprint::kMaxTableSize ||
+        !reader.Contains(at + 4, static_cast<uint64_t>(stored) * elementSize))
+        return false;
+    first = at + 4;
+    count = stored;
+    return true;
+}
+
+// The text of a string field; a text cut by the end of the bytes refuses the document.
+YDBase::YDString ModelString(const GFF4StructView& view, uint32_t label, bool& cut)
+{
+    const GFF4FieldRef entry = view.GetStructDef().FindField(label);
+    if (!entry)
+        return YDBase::YDString();
+    if (view.IsStringCut(entry))
+    {
+        cut = true;
+        return YDBase::YDString();
+    }
+    return view.GetStringField(entry, YDBase::YDString());
+}
+
+uint8_t ModelFlag(const GFF4StructView& view, uint32_t label)
+{
+    return view.GetUInt8ByLabel(label, 0) != 0 ? 1 : 0;
+}
+
+// The node readers of the struct types read now. Each makes its blueprint and reads the
+// struct's own fields; the walk reads the children.
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelBone(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto bone = std::make_unique<ObjectNodeBlueprint>(ModelString(view, kModelLabelName, cut));
+    if (view.HasField(kModelLabelSoundMaterialType))
+        bone->soundMaterialType = view.GetUInt8ByLabel(kModelLabelSoundMaterialType, 0);
+    if (cut)
+        builder.RefuseDocument();
+    return bone;
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelMesh(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto mesh = std::make_unique<ObjectNodeMeshBlueprint>(ModelString(view, kModelLabelName, cut));
+    mesh->meshGroupName = ModelString(view, kModelLabelMeshGroupName, cut);
+    mesh->id = ModelString(view, kModelLabelId, cut);
+    mesh->materialObject = ModelString(view, kModelLabelMaterialObject, cut);
+    mesh->castRuntimeShadow = ModelFlag(view, kModelLabelCastRuntimeShadow);
+    mesh->castBakedShadow = ModelFlag(view, kModelLabelCastBakedShadow);
+    mesh->receiveRuntimeShadow = ModelFlag(view, kModelLabelReceiveRuntimeShadow);
+    mesh->receiveBakedShadow = ModelFlag(view, kModelLabelReceiveBakedShadow);
+    mesh->cutAway = ModelFlag(view, kModelLabelCutAway);
+    mesh->punchThrough = ModelFlag(view, kModelLabelPunchThrough);
+    mesh->useVariationTint = ModelFlag(view, kModelLabelUseVariationTint);
+    mesh->defaultHidden = ModelFlag(view, kModelLabelDefaultHidden);
+    mesh->isVFXMesh = ModelFlag(view, kModelLabelIsVFXMesh);
+    if (mesh->isVFXMesh)
+        mesh->materialColor = view.GetVector4ByLabel(kModelLabelMaterialColor, Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    uint64_t first = 0;
+    uint32_t count = 0;
+    if (!ModelListSpan(view, kModelLabelBonesUsed, 4, first, count))
+        cut = true;
+    const YDBase::ByteReader reader(view.GetBuffer(), view.GetLength());
+    mesh->bonesUsed.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        mesh->bonesUsed.push_back(reader.ReadAt<uint32_t>(first + 4ull * i, 0));
+    const YDBase::YDString meshName = ModelString(view, kModelLabelMeshName, cut);
+    if (!meshName.IsEmpty())
+    {
+        const int32_t index = builder.FindReferencedMesh(meshName);
+        if (index >= 0)
+            mesh->meshIndex = static_cast<uint32_t>(index);
+    }
+    if (cut)
+        builder.RefuseDocument();
+    return mesh;
+}
+
+// Bones and mesh nodes may stand anywhere. The light, emitter, cloth, trail, terrain, crust and
+// marker types join as their blueprints are built; until then their structs are skipped whole.
+constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
+    {kModelTypeBone, &ReadModelBone, true},
+    {kModelTypeMesh, &ReadModelMesh, true},
+};
+}
+
+const ModelHierarchyBuilderGFF::NodeType* ModelHierarchyBuilderGFF::FindNodeType(uint32_t structType)
+{
+    for (const NodeType& type : kModelNodeTypes)
+        if (type.type == structType)
+            return &type;
+    return nullptr;
+}
+
+ModelHierarchyBuilderGFF::ModelHierarchyBuilderGFF(Graphics::GraphicsDriver* driver, GraphicsStructuresManager* meshes)
+    : m_driver(driver), m_meshes(meshes)
+{
+}
+
+ModelHierarchyBuilderGFF::~ModelHierarchyBuilderGFF() = default;
+
+int32_t ModelHierarchyBuilderGFF::FindReferencedMesh(const YDBase::YDString& meshName) const
+{
+    for (size_t i = 0; i < m_referencedMeshNames.size(); ++i)
+        if (m_referencedMeshNames[i].EqualsNoCase(meshName))
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool ModelHierarchyBuilderGFF::ReadByName(const YDBase::YDString& resourceName)
+{
+    m_blueprint.reset();
+    const YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(resourceName, kLoadPriority);
+    if (!resource.GetData())
+        return false;
+    return ReadFromMemory(resource.GetData(), resource.GetSize());
+}
+
+bool ModelHierarchyBuilderGFF::ReadFromMemory(const uint8_t* bytes, size_t size)
+{
+    m_blueprint.reset();
+    m_referencedMeshNames.clear();
+    if (!bytes || size <= GFF4::HeaderSize || std::memcmp(bytes, "GFF V4.0", 8) != 0 ||
+        !GFF4StructView::IsReadableFile(bytes, size) || GFF4StructView::IsRootCut(bytes, size))
+        return false;
+    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes, size);
+    if (root.IsEmpty() || ModelStructType(root) != kModelTypeModel)
+        return false;
+    Walk walk;
+    // Every node struct takes at least a definition's worth of fields: a bound for the sets.
+    walk.structs.reserve(size / 64);
+    walk.lists.reserve(size / 64);
+    m_walk = &walk;
+    m_blueprint = std::make_shared<ObjectBlueprint>();
+    const bool read = ReadModel(root, walk) && !walk.refused;
+    m_walk = nullptr;
+    if (!read)
+    {
+        m_blueprint.reset();
+        m_referencedMeshNames.clear();
+        return false;
+    }
+    Resolve();
+    return true;
+}
+
+void ModelHierarchyBuilderGFF::RefuseDocument()
+{
+    if (m_walk)
+        m_walk->refused = true;
+}
+
+bool ModelHierarchyBuilderGFF::ForEachChild(const GFF4StructView& view, Walk& walk,
+                                            const std::function<bool(const GFF4StructView&, uint32_t)>& visit)
+{
+    uint64_t first = 0;
+    uint32_t count = 0;
+    if (!ModelListSpan(view, kModelLabelChildren, 8, first, count))
+        return false;
+    if (count == 0)
+        return true;
+    if (!walk.lists.insert(first).second)
+        return false;
+    const YDBase::ByteReader reader(view.GetBuffer(), view.GetLength());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        GFF4UnresolvedReference reference;
+        reference.buffer = view.GetBuffer();
+        reference.length = view.GetLength();
+        reference.typeAndFlags = reader.ReadAt<uint32_t>(first + 8ull * i, 0);
+        reference.offset = reader.ReadAt<uint32_t>(first + 8ull * i + 4, GFF4::NoOffset);
+        if (reference.offset == GFF4::NoOffset)
+            continue;
+        const GFF4StructView child = GFF4StructView::ResolveOffset(reference);
+        if (child.IsEmpty())
+            return false;
+        const GFF4StructDef definition = child.GetStructDef();
+        // A reference to no definition names no type any reader handles.
+        if (definition.IsEmpty())
+            continue;
+        if (!reader.Contains(ModelOffsetOf(child), definition.GetStructSize()))
+            return false;
+        if (!visit(child, definition.GetStructType()) || walk.refused)
+            return false;
+    }
+    return true;
+}
+
+bool ModelHierarchyBuilderGFF::ReadModel(const GFF4StructView& root, Walk& walk)
+{
+    ObjectBlueprint& model = *m_blueprint;
+    bool cut = false;
+    model.name = ModelString(root, kModelLabelName, cut);
+    if (model.name.Length() >= 4 && model.name.TailEqualsNoCase(u".mmh", 4))
+        model.name = model.name.Left(model.name.Length() - 4);
+
+    const YDBase::YDString modelData = ModelString(root, kModelLabelModelDataName, cut);
+    if (!modelData.IsEmpty())
+        m_referencedMeshNames.push_back(modelData);
+    uint64_t first = 0;
+    uint32_t count = 0;
+    if (!ModelListSpan(root, kModelLabelReferencedMeshes, 4, first, count))
+        return false;
+    const YDBase::ByteReader reader(root.GetBuffer(), root.GetLength());
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t text = reader.ReadAt<uint32_t>(first + 4ull * i, GFF4::NoOffset);
+        if (root.IsStringCutAt(text))
+            return false;
+        m_referencedMeshNames.push_back(root.GetStringChars(text));
+    }
+    model.referencedMeshNames = m_referencedMeshNames;
+
+    model.boneCount = root.GetUInt32ByLabel(kModelLabelBoneCount, 0);
+    model.sortExports = false;
+    model.exportCount = root.GetUInt32ByLabel(kModelLabelExportCount, 0);
+    if (!model.HasBuildableTables())
+        return false;
+
+    model.useRemoteMaterial = root.HasField(kModelLabelRemoteTint);
+    if (model.useRemoteMaterial)
+    {
+        model.remoteMaterialTintColor = root.GetVector4ByLabel(kModelLabelRemoteTint, Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+        model.remoteMaterialDecalName = ModelString(root, kModelLabelRemoteDecalName, cut);
+        model.remoteMaterialFresnelFalloff = root.GetFloatByLabel(kModelLabelRemoteFresnelFalloff, 1.0f);
+        model.remoteMaterialAlpha = root.GetFloatByLabel(kModelLabelRemoteAlpha, 0.0f);
+        model.remoteMaterialInvertFresnel = ModelFlag(root, kModelLabelRemoteInvertFresnel) != 0;
+    }
+    if (root.HasField(kModelLabelPreSimulateTime))
+        model.preSimulateTime = root.GetFloatByLabel(kModelLabelPreSimulateTime, 0.0f);
+    if (root.HasField(kModelLabelFxActorName))
+        model.fxActorName = ModelString(root, kModelLabelFxActorName, cut);
+    if (cut)
+        return false;
+
+    walk.structs.insert(ModelOffsetOf(root));
+    return ForEachChild(root, walk,
+                        [&](const GFF4StructView& child, uint32_t type)
+                        {
+                            if (type == kModelTypeExport)
+                            {
+                                ReadExport(child, nullptr);
+                                return true;
+                            }
+                            const NodeType* nodeType = FindNodeType(type);
+                            if (!nodeType || !nodeType->atRoot)
+                                return true;
+                            std::unique_ptr<ObjectNodeBlueprint> node = ReadNode(child, *nodeType, walk, 1);
+                            if (walk.refused)
+                                return false;
+                            // A later top-level node stands in for an earlier one.
+                            if (node)
+                                model.rootNode = std::move(node);
+                            return true;
+                        });
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ModelHierarchyBuilderGFF::ReadNode(const GFF4StructView& view,
+                                                                        const NodeType& type, Walk& walk,
+                                                                        uint32_t depth)
+{
+    if (depth > kMaxDepth || !walk.structs.insert(ModelOffsetOf(view)).second)
+    {
+        walk.refused = true;
+        return nullptr;
+    }
+    std::unique_ptr<ObjectNodeBlueprint> node = type.read(*this, view);
+    if (!node || walk.refused)
+        return nullptr;
+    const bool boxed = type.type == kModelTypeBone || type.type == kModelTypeMesh || type.type == kModelTypeEmitterTarget ||
+                       type.type == kModelTypeCrust;
+    const bool read = ForEachChild(
+        view, walk,
+        [&](const GFF4StructView& child, uint32_t childType)
+        {
+            switch (childType)
+            {
+            case kModelTypeRotation:
+                node->rotation = Math::Quaternion(child.GetVector4ByLabel(kModelLabelRotation, Math::Quaternion()));
+                return true;
+            case kModelTypeTranslation:
+            {
+                Math::Vector4f translation = child.GetVector4ByLabel(kModelLabelTranslation, kModelOrigin);
+                if (translation.w != 0.0f)
+                    translation = Math::Vector4f(translation.x / translation.w, translation.y / translation.w,
+                                                 translation.z / translation.w, 1.0f);
+                node->translation = translation;
+                return true;
+            }
+            case kModelTypeScale:
+                if (node->IsMesh())
+                {
+                    const float scale = child.GetFloatByLabel(kModelLabelScale, 1.0f);
+                    node->scale = Math::Vector4f(scale, scale, scale, 1.0f);
+                }
+                return true;
+            case kModelTypeBox:
+                if (boxed)
+                {
+                    m_blueprint->boundingBoxMin = child.GetVector4ByLabel(kModelLabelBoxMinimum, kModelOrigin);
+                    m_blueprint->boundingBoxMax = child.GetVector4ByLabel(kModelLabelBoxMaximum, kModelOrigin);
+                }
+                return true;
+            case kModelTypeExport:
+                ReadExport(child, node.get());
+                return true;
+            default:
+                break;
+            }
+            if (const NodeType* nodeType = FindNodeType(childType))
+            {
+                std::unique_ptr<ObjectNodeBlueprint> below = ReadNode(child, *nodeType, walk, depth + 1);
+                if (walk.refused)
+                    return false;
+                node->AddChild(std::move(below));
+            }
+            return true;
+        });
+    if (!read)
+    {
+        walk.refused = true;
+        return nullptr;
+    }
+    return node;
+}
+
+void ModelHierarchyBuilderGFF::ReadExport(const GFF4StructView& view, ObjectNodeBlueprint* node)
+{
+    ExportRecord record;
+    bool cut = false;
+    record.exportName = ModelString(view, kModelLabelExportName, cut);
+    record.controllerType = view.GetUInt32ByLabel(kModelLabelControllerType, 0);
+    record.tagName = view.GetUInt32ByLabel(kModelLabelTagName, 0);
+    record.exportIndex = view.GetUInt32ByLabel(kModelLabelExportIndex, 0);
+    if (cut)
+    {
+        RefuseDocument();
+        return;
+    }
+    if (record.tagName >= kModelFirstOwnProperty && record.tagName <= kModelLastOwnProperty)
+        m_blueprint->exports.push_back(std::move(record));
+    else if (record.tagName != kModelGameObjectRotation && record.tagName != kModelGameObjectTranslation && node)
+        node->exports.push_back(std::move(record));
+}
+
+void ModelHierarchyBuilderGFF::Resolve()
+{
+    ObjectBlueprint& model = *m_blueprint;
+    model.driver = m_driver;
+    GraphicsStructuresManager* meshes = m_meshes ? m_meshes : GetModelAssetsManager();
+    model.meshes.clear();
+    model.meshes.reserve(model.referencedMeshNames.size());
+    // One entry per name, an empty one for a mesh that cannot be had, so mesh indices stay valid.
+    for (const YDBase::YDString& name : model.referencedMeshNames)
+        model.meshes.push_back(meshes && !name.IsEmpty() ? meshes->GetMesh(name) : nullptr);
+    if (!model.fxActorName.IsEmpty())
+        model.facialAnimationBlueprint = ObjectServices::Get().LoadFaceBlueprint(model.fxActorName);
+    if (!model.rootNode)
+        return;
+    ResolveNode(*model.rootNode);
+    model.rootNode->ComputeRestTransforms(Math::Quaternion(), Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void ModelHierarchyBuilderGFF::ResolveNode(ObjectNodeBlueprint& node)
+{
+    for (const std::unique_ptr<ObjectNodeBlueprint>& child : node.children)
+        ResolveNode(*child);
+    // A mesh whose chunk is not found keeps no chunk and draws nothing; the model still loads.
+    if (node.IsMesh())
+        if (auto* mesh = dynamic_cast<ObjectNodeMeshBlueprint*>(&node))
+            mesh->Resolve(*m_blueprint);
+}
+}
