@@ -22,8 +22,8 @@
 namespace
 {
 constexpr int32_t PlaybackAnimationTable = 0;
-constexpr uint32_t BaseAnimationColumn = 0xFFC372E7u;
-constexpr int32_t UnknownLengthMs = -1000;
+constexpr uint32_t PlaybackBaseAnimationColumn = 0xFFC372E7u;
+constexpr int32_t PlaybackUnknownLengthMs = -1000;
 
 bool PlaybackName(uint32_t animation, YDBase::YDString& out)
 {
@@ -267,7 +267,7 @@ bool AnimBase::PlayAnimation(uint32_t animation, float speed, float rate, float 
     m_weightRate = rate;
     const bool looping = IsAnimationLooping(m_currentAnimation);
     if (!looping)
-        if (const int32_t base = PlaybackRulesInt(animation, BaseAnimationColumn) & 0xFFFF; base != 0)
+        if (const int32_t base = PlaybackRulesInt(animation, PlaybackBaseAnimationColumn) & 0xFFFF; base != 0)
             m_baseAnimation = static_cast<uint32_t>(base);
     const bool changed = m_currentAnimation != m_previousAnimation;
     const bool bankChanged = !m_currentBank.EqualsNoCase(m_previousBank);
@@ -413,17 +413,17 @@ int32_t AnimBase::GetAnimationLengthMs(uint32_t animation) const
         return 0;
     YDBase::YDString name;
     if (!PlaybackName(animation, name))
-        return UnknownLengthMs;
+        return PlaybackUnknownLengthMs;
     if (const Animation::RootMotionRecord* record = FindMotionData(animation))
         return Animation::GetLengthMs(record->bytes);
     Graphics::IAnimatable* animatable = GetAnimatableModel();
     if (!animatable)
-        return UnknownLengthMs;
+        return PlaybackUnknownLengthMs;
     YDBase::YDString key;
     FindBankOfAnimation(name, key);
     const float seconds = animatable->GetAnimationLength(name, key);
     if (seconds < 0.0f)
-        return UnknownLengthMs;
+        return PlaybackUnknownLengthMs;
     return static_cast<int32_t>(seconds * 1000.0f);
 }
 
