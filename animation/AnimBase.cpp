@@ -1,5 +1,6 @@
 #include "animation/AnimBase.h"
 
+#include "animation/AnimBankRecord.h"
 #include "animation/AnimModelSet.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IBaseObject.h"
@@ -100,6 +101,7 @@ AnimBase::AnimBase(uint8_t kind) : m_kind(kind), m_modelSet(std::make_unique<Ani
 AnimBase::~AnimBase()
 {
     Multithreading::ScopedLock lock(m_lock);
+    UnloadEveryBank();
     StopVoice(true);
     m_voiceEmitter.reset();
     m_modelSet->Free();
@@ -409,11 +411,13 @@ void AnimBase::ReleaseModel()
     if (m_released)
         return;
     m_released = true;
+    UnloadAllAnimationBanks();
     StopVoice(true);
     if (m_modelSet)
         m_modelSet->Free();
     m_scene = nullptr;
     m_loadedName.clear();
+    m_currentBank.clear();
     m_readyPending = false;
 }
 
@@ -615,6 +619,7 @@ void AnimBase::OnModelSwapped(int32_t swapKind)
     if (swapKind == AnimModelSet::SwapLoad)
     {
         AttachObjectToScene(model);
+        AddWaitingBankTrees();
         ApplyDefaultGore();
     }
     m_previousDetailLevel = m_detailLevel;
@@ -660,14 +665,7 @@ void AnimBase::StopVoice(bool release)
     m_faceLineName.clear();
 }
 
-// ---- what the world sets and reads back
-
-void AnimBase::StartAnimation(uint32_t animation, float speed, float, float, const YDBase::YDString&,
-                              const YDBase::YDString&, bool)
-{
-    m_currentAnimation = animation;
-    m_speed = speed;
-}
+// ---- attachments and the face
 
 bool AnimBase::GetAttachmentPosition(int32_t slot, Math::Vector3f& out) const
 {
@@ -693,44 +691,6 @@ bool AnimBase::PlayFacialAnimation(const YDBase::YDString& facialAnimation, cons
         return false;
     m_facialAnimation = facialAnimation;
     return true;
-}
-
-int32_t AnimBase::GetAnimationLength(uint32_t animation) const
-{
-    const auto found = m_lengths.find(animation);
-    return found == m_lengths.end() ? 0 : found->second;
-}
-
-bool AnimBase::PrepareBlendAnimation(uint32_t animation)
-{
-    if (m_lengths.count(animation) == 0)
-        return false;
-    m_blendAnimations.try_emplace(animation);
-    return true;
-}
-
-void AnimBase::StartBlendAnimation(uint32_t animation, float weight)
-{
-    const auto found = m_blendAnimations.find(animation);
-    if (found == m_blendAnimations.end())
-        return;
-    found->second.started = true;
-    found->second.weight = weight;
-}
-
-void AnimBase::SetBlendAnimationWeight(uint32_t animation, float weight, float)
-{
-    // Without playback there is no fade: the weight is where the fade ends.
-    const auto found = m_blendAnimations.find(animation);
-    if (found != m_blendAnimations.end() && found->second.started)
-        found->second.weight = weight;
-}
-
-void AnimBase::SetBlendAnimationTime(uint32_t animation, float seconds)
-{
-    const auto found = m_blendAnimations.find(animation);
-    if (found != m_blendAnimations.end() && found->second.started)
-        found->second.seconds = seconds;
 }
 
 const AnimBase::BlendAnimation* AnimBase::GetBlendAnimation(uint32_t animation) const

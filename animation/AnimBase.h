@@ -22,9 +22,23 @@
 #include <memory>
 #include <vector>
 
+class AnimEventTable;
 class AnimModelSet;
+namespace YDBase
+{
+template <class T>
+class YDDynArray;
+}
+namespace Animation
+{
+class AnimationTree;
+class TransitionTable;
+struct RootMotionRecord;
+struct TransitionCurve;
+}
 namespace Graphics
 {
+class IAnimatable;
 class IBaseObject;
 class ISceneInstance;
 }
@@ -200,17 +214,157 @@ public:
     // Stops the voice; `release` also lets go of the instance.
     void StopVoice(bool release);
 
-    // --- what the world sets and reads back until the animation system plays ---
+    // --- animation banks (AnimBaseBanks.cpp) ---
+    // A bank is an animation tree whose nodes name what the model can play. Banks are searched in
+    // their order, first first; a bank's key is its name without one ".anb", ".cub" or ".dlb".
+    // Load and unload flags: 1 the tree, 2 event lists, 4 or 8 root-motion records, 16 hidden
+    // from lookups by name. The per-animation data of a bank is shared by every model that loads
+    // it. False when a part failed (the rest stays loaded); an empty name answers true.
+    bool LoadAnimationBank(const YDBase::YDString& name, uint32_t flags) override;
+    bool UnloadAnimationBank(const YDBase::YDString& name, uint32_t flags);
+    // An already loaded tree joins the banks under its own name.
+    bool AddAnimationBank(const std::shared_ptr<const Animation::AnimationTree>& tree);
+    // Every bank's tree and root motion go (last first); their event lists stay.
+    bool UnloadAllAnimationBanks();
+    // -1 when absent.
+    int32_t GetAnimationBankIndex(const YDBase::YDString& name) const;
+    // 0 to the front, 2147483647 to the end, another position to that index.
+    void MoveAnimationBank(const YDBase::YDString& name, int32_t position) override;
+    // Moves `name` right before `other` when it stands after it.
+    void MoveAnimationBankBefore(const YDBase::YDString& name, const YDBase::YDString& other);
+    // Exchanges the two when `second` stands before `first`.
+    void SwapAnimationBankOrder(const YDBase::YDString& first, const YDBase::YDString& second);
+    // The key of the first bank searched by name that has the animation; false when none has.
+    bool FindBankOfAnimation(const YDBase::YDString& animation, YDBase::YDString& bank) const;
+    const Animation::RootMotionRecord* FindMotionData(uint32_t animation) const;
+    const AnimEventTable* FindEventData(uint32_t animation) const;
+    std::vector<YDBase::YDString> GetBankOrder() const;
+    // The kinds a bank holds (flags 1, 2, 4 and 8 as loaded); 0 for a bank not loaded.
+    uint32_t GetBankKinds(const YDBase::YDString& name) const;
+    // The world's bank calls: a load answering the bank's place in the order (-1 refused), a move
+    // next to the bank at such a place, an exchange and a replacement that takes the old place.
+    int32_t AddAnimationBank(const YDBase::YDString& name, uint32_t flags) override;
+    void MoveAnimationBankNextTo(const YDBase::YDString& name, int32_t handle) override;
+    void PutAnimationBankAhead(const YDBase::YDString& ahead, const YDBase::YDString& behind) override;
+    void ReplaceAnimationBank(const YDBase::YDString& old, const YDBase::YDString& replacement) override;
+    bool HasAnimationSet() const override;
+    bool LoadAnimationSet(const YDBase::YDString& fileName) override;
+    void AddAnimationSet(const YDBase::YDString& name, uint32_t flags, bool asBase) override;
+    void RemoveAnimationSet(const YDBase::YDString& name, uint32_t flags) override;
+    YDBase::YDString GetCurrentAnimationSetName() const override { return m_currentBank; }
+    // Process-wide shared bank data entries (tests and the memory report).
+    static size_t GetSharedBankDataCount();
+
+    // --- playback (AnimBasePlayback.cpp) ---
+    // Per animation, through the tree of the bank that holds it (an empty bank: found by name).
+    bool PlayAnimationByName(const YDBase::YDString& animation, const YDBase::YDString& bank, float speed,
+                             float start, float weight, float rate);
+    bool PlayAnimationById(uint32_t animation, float speed, float start, float weight, float rate,
+                           const YDBase::YDString& bank, bool anchor);
+    bool StopAnimation(const YDBase::YDString& animation, const YDBase::YDString& bank);
+    bool StopAnimationById(uint32_t animation);
+    void ResetPlayback();
+    bool PlayAnimationSet(const std::vector<YDBase::YDString>& animations, float speed, float start);
+    bool StopAnimationSet(const std::vector<YDBase::YDString>& animations);
+    bool SetAnimationSpeed(const YDBase::YDString& animation, float speed, const YDBase::YDString& bank);
+    bool SetAnimationTime(const YDBase::YDString& animation, float seconds, const YDBase::YDString& bank,
+                          bool fireEvents);
+    // Direction 0 follows the curve out, 1 in.
+    bool SetAnimationWeightCurve(const YDBase::YDString& animation, const Animation::TransitionCurve& curve,
+                                 int32_t direction, const YDBase::YDString& bank);
+    // Rate -1 sets the weight at once; fading a sounding animation to 0 stops its sounds.
+    bool FadeAnimation(const YDBase::YDString& animation, float weight, float rate, const YDBase::YDString& bank);
+    // The current animation changes to `animation` (by id, or by name with id 0): a transition
+    // curve from the table when one is defined for the pair, else weight fades; whole banks
+    // cross-fade when the bank changes. A looping animation already current in its bank is not
+    // restarted (false).
+    bool PlayAnimation(uint32_t animation, float speed, float rate, float start, const YDBase::YDString& name,
+                       const YDBase::YDString& bank, bool anchor);
+    bool PlayAnimationNamed(const YDBase::YDString& name, float speed, float rate, float start,
+                            const YDBase::YDString& bank, bool anchor)
+    {
+        return PlayAnimation(0, speed, rate, start, name, bank, anchor);
+    }
+    void RestartAnimation();
+    bool FindBankOfAnimationId(uint32_t animation, YDBase::YDString& bank) const;
+    bool HasAnimationById(uint32_t animation, const YDBase::YDString& bank) const;
+    bool IsAnimationLooping(uint32_t animation) const;
+    // 1 additive, 2 overlay, else 0.
+    int32_t GetAnimationBlendKind(uint32_t animation) const;
+    float GetAnimationWeight(const YDBase::YDString& animation, const YDBase::YDString& bank) const;
+    float GetAnimationWeightById(uint32_t animation, const YDBase::YDString& bank) const;
+    int32_t GetAnimationTimeMs(const YDBase::YDString& animation) const;
+    int32_t GetAnimationTimeMsById(uint32_t animation) const;
+    // From the root-motion record when a bank has one, else the tree's length; -1000 when nothing
+    // knows the animation, 0 for id 0.
+    int32_t GetAnimationLengthMs(uint32_t animation) const;
+    bool FadeAnimationById(uint32_t animation, float weight, float rate, const YDBase::YDString& bank);
+    bool SetAnimationWeightCurveById(uint32_t animation, const Animation::TransitionCurve& curve, int32_t direction,
+                                     const YDBase::YDString& bank);
+    void FadeInIfStopped(const YDBase::YDString& animation, float rate);
+    bool FadeAnimationBankById(uint32_t animation, float weight, float rate);
+    bool SetBankWeightCurveById(uint32_t animation, const Animation::TransitionCurve& curve, int32_t direction);
+    bool SetAnimationTimeById(uint32_t animation, float seconds);
+    // Takes the shared table of that name (the same name again loads nothing), then lets go of the
+    // one held before.
+    void SetTransitionTable(const YDBase::YDString& name);
+    void ReleaseTransitionTable();
+    const Animation::TransitionTable* GetTransitionTable() const { return m_transitionTable; }
+    const Animation::TransitionCurve* FindTransition(uint32_t from, uint32_t to, const YDBase::YDString& fromBank,
+                                                     const YDBase::YDString& toBank) const;
+    void AddAnimationSound(const YDBase::YDString& animation, const YDBase::YDString& event);
+    void StopAnimationSounds(const YDBase::YDString& animation);
+    size_t GetAnimationSoundCount(const YDBase::YDString& animation) const;
+    const YDBase::YDString& GetCurrentAnimationNameRef() const { return m_currentName; }
+    const YDBase::YDString& GetCurrentBank() const { return m_currentBank; }
+    const YDBase::YDString& GetPreviousBank() const { return m_previousBank; }
+    uint32_t GetPreviousAnimation() const { return m_previousAnimation; }
+    float GetWeightRate() const { return m_weightRate; }
+
+    // --- the world's playback calls ---
     uint32_t GetBaseAnimation() const override { return m_baseAnimation; }
     void SetBaseAnimation(uint32_t animation) override { m_baseAnimation = animation; }
+    // `first` names the animation, `second` its bank; `startNow` anchors the model to its root
+    // motion.
     void StartAnimation(uint32_t animation, float speed, float blend, float start, const YDBase::YDString& first,
                         const YDBase::YDString& second, bool startNow) override;
+    bool CanPlay(uint32_t animation) const override;
+    bool IsLooping(uint32_t animation) const override { return IsAnimationLooping(animation); }
+    bool IsPlaying() const override;
+    void StopAnimation(uint32_t animation) override { StopAnimationById(animation); }
+    bool SetLayerWeight(uint32_t animation, float weight, float rate, const YDBase::YDString& bank) override
+    {
+        return FadeAnimationById(animation, weight, rate, bank);
+    }
+    int32_t GetLayerState(uint32_t animation) const override;
+    YDBase::YDString GetCurrentAnimationName() const override { return m_currentName; }
+    void OnEventSound(const YDBase::YDString& sound, const YDBase::YDString& eventName) override;
     uint32_t GetModelValue() const override { return 0; }
     void SetHidden(bool hidden) override { m_hidden = hidden; }
     int32_t GetStateIndex() const override { return 0; }
     uint32_t GetCurrentAnimation() const override { return m_currentAnimation; }
     float GetCurrentSpeed() const { return m_speed; }
     bool IsHidden() const override { return m_hidden; }
+
+    // --- locomotion: named nodes, clips and one-offs through the same banks and trees ---
+    void SetNodeWeight(const YDBase::YDString& node, float weight, float blendTime) override;
+    float GetNodeWeight(const YDBase::YDString& node) const override;
+    void StartClips(const std::vector<YDBase::YDString>& clips, float weight, float offset) override;
+    void StopClips(const std::vector<YDBase::YDString>& clips) override;
+    void SetClipRate(const YDBase::YDString& clip, float rate) override;
+    void PlayOneOff(uint32_t animation, float rate) override;
+    void StopOneOff() override;
+    uint32_t GetOneOffAnimation() const override { return m_oneOff; }
+    int32_t GetOneOffRemainingMs() const override;
+    bool IsPlayingOneOff() const override { return GetOneOffRemainingMs() > 0; }
+    bool FindAnimationMotion(uint32_t animation, AnimationMotion& out) const override;
+    bool HasAnimation(uint32_t animation) const override { return HasAnimationById(animation, {}); }
+    void SwapSetNodes() override { m_setNodesSwapped = !m_setNodesSwapped; }
+    bool AreSetNodesSwapped() const { return m_setNodesSwapped; }
+    void SetTransitionBlend(float value) override { m_transitionBlend = value; }
+    void SetRootMotionScale(float scale) override { m_rootMotionScale = scale; }
+    void SetRotationScale(float scale) override { m_rotationScale = scale; }
+    float GetRootMotionScale() const { return m_rootMotionScale; }
 
     // --- hit reactions, holds, attachments, voice and event sounds ---
     HitReaction* GetHitReaction() override { return &m_hitReaction; }
@@ -228,8 +382,9 @@ public:
     const YDBase::YDString& GetFacialAnimation() const { return m_facialAnimation; }
 
     // --- animation lengths and the weighted (look-at) animations ---
-    // Without banks the model knows the animations it is told of, with their lengths in ms.
+    // A length told to the model stands for the animation's own (models without a bank for it).
     void SetAnimationLength(uint32_t animation, int32_t milliseconds) { m_lengths[animation] = milliseconds; }
+    // Milliseconds; 0 for an animation the model does not know.
     int32_t GetAnimationLength(uint32_t animation) const override;
     bool PrepareBlendAnimation(uint32_t animation) override;
     void StartBlendAnimation(uint32_t animation, float weight) override;
@@ -250,8 +405,20 @@ protected:
     void SetKind(uint8_t bits) { m_kind = bits; }
 
 private:
+    struct BankRecord;
     bool MoveModel(const Math::Vector3f& position, bool teleport);
     void FollowWithVoice(const Math::Vector3f& position);
+    Graphics::IAnimatable* GetAnimatableModel() const;
+    // The bank to use for the animation: `bank` when it is in the order, else the one found by
+    // name; false when none.
+    bool ResolveBank(const YDBase::YDString& animation, const YDBase::YDString& bank, YDBase::YDString& out) const;
+    void StopBankAnimations(const YDBase::YDString& name);
+    void AnchorToMotion(uint32_t animation);
+    bool FindSetBank(const std::vector<YDBase::YDString>& animations, YDBase::YDString& bank,
+                     YDBase::YDDynArray<YDBase::YDString>& names) const;
+    void UnloadEveryBank();
+    // Banks loaded before the model had an object add their trees to the object that comes.
+    void AddWaitingBankTrees();
 
     uint8_t m_kind = KindBase;
     Graphics::ISceneInstance* m_scene = nullptr;
@@ -277,9 +444,31 @@ private:
     bool m_readyPending = false;
     bool m_released = false;
 
-    uint32_t m_baseAnimation = 0;
+    // The bank state, under m_lock.
+    std::vector<YDBase::YDString> m_bankOrder;
+    std::map<std::u16string, std::unique_ptr<BankRecord>> m_banks;
+    Animation::TransitionTable* m_transitionTable = nullptr;
+    std::multimap<std::u16string, YDBase::YDString> m_animationSounds;
+    // The animation whose root motion the model follows now (0: none), and that motion.
+    uint32_t m_anchoredAnimation = 0;
+    std::unique_ptr<IAlignedAnimation> m_alignedMotion;
+
+    // The playback state.
+    YDBase::YDString m_currentName;
+    uint32_t m_previousAnimation = 0;
+    YDBase::YDString m_currentBank;
+    YDBase::YDString m_previousBank;
+    float m_weightRate = 0.0f;
+    uint32_t m_oneOff = 0;
+    YDBase::YDString m_oneOffBank;
+    bool m_setNodesSwapped = false;
+    float m_transitionBlend = 0.0f;
+    float m_rootMotionScale = 1.0f;
+    float m_rotationScale = 1.0f;
+
+    uint32_t m_baseAnimation = 1;
     uint32_t m_currentAnimation = 0;
-    float m_speed = 1.0f;
+    float m_speed = 0.0f;
     bool m_hidden = false;
     HitReaction m_hitReaction;
     std::map<int32_t, Math::Vector3f> m_attachments;

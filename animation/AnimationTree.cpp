@@ -268,6 +268,15 @@ bool ModelAnimationTree::FadeNodeWeightCurve(const char16_t* name, const WeightC
     return true;
 }
 
+bool ModelAnimationTree::SetWeightCurve(const char16_t* node, const float* curve, int32_t direction)
+{
+    if (!curve)
+        return false;
+    const WeightCurve points{curve[0], curve[1], curve[2], curve[3], curve[4], curve[5], curve[6], curve[7]};
+    // The curve rises from 0 to 1: a node fading out follows it upside down.
+    return FadeNodeWeightCurve(node, points, direction == 0);
+}
+
 void ModelAnimationTree::SetWeight(const char16_t* node, float weight, float blendTime)
 {
     SetNodeWeight(node, weight, blendTime);

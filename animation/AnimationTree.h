@@ -109,6 +109,8 @@ public:
     bool HasAnimation(const char16_t* node) override { return HasNode(node); }
     const char16_t* GetResourceName(const char16_t* node) override;
     int32_t CountPlaying() override;
+    bool SetWeightCurve(const char16_t* node, const float* curve, int32_t direction) override;
+    bool SetMarker(const char16_t* node, float seconds) override { return SetNodeMarker(node, seconds); }
     bool FillTracks(GraphicsStructures::ObjectAnimationNode& node,
                     const std::vector<GraphicsStructures::ParameterBinding>& bindings,
                     GraphicsStructures::TrackSlot* block) override;

@@ -286,6 +286,14 @@ public:
     virtual const char16_t* GetResourceName(const char16_t* /*animation*/) { return nullptr; }
     // Animation nodes that weigh, play and have a current animation.
     virtual int32_t CountPlaying() { return 0; }
+    // The node's weight follows a transition curve (eight floats: four control points of weight
+    // over seconds), falling with direction 0 and rising with 1.
+    virtual bool SetWeightCurve(const char16_t* /*animation*/, const float* /*curve*/, int32_t /*direction*/)
+    {
+        return false;
+    }
+    // The time (seconds) at which the playing node raises its marker event.
+    virtual bool SetMarker(const char16_t* /*animation*/, float /*seconds*/) { return false; }
 
     // ---- Blending
     // Adds this tree's blend entries and its override and additive contributions.

@@ -701,6 +701,8 @@ public:
     // could not be built (the old model and appearance stay).
     int32_t SetAppearance(const CAppearance& appearance, bool asynchronous, bool keepBase, bool force);
     bool FinishAppearanceChange(const CAppearance& appearance, bool changed, bool keepBase, bool rebuilt);
+    // The animation sets of the appearance type: those following the type and the whole model's.
+    void AddAppearanceAnimationSets(IAnimatedModel& model, int32_t type);
     bool BuildModel(CAppearance& appearance, IAnimatedModel& model, bool asynchronous, ObjectId owner);
     static bool AssembleModel(CAppearance& appearance, IAnimatedModel& model);
     static void CollectTints(CAppearance& appearance, IAnimatedModel& model);

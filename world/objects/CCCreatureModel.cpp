@@ -155,7 +155,21 @@ void CCCreature::SetupModel()
     SetLodLevel(WorldObjectServices::Get().GetPlayerCreatureId() == GetId() ? 0
                                                                             : ILodRecycler::Get().GetLevelFor(*this, loading));
     if (IAnimatedModel* model = GetAnimatedModel())
+    {
         model->LoadModelParts(names, GetId(), GetPositionValue(), GetOrientation(), true);
+        // No builder applies the appearance here: the model takes the type's sets itself.
+        AddAppearanceAnimationSets(*model, m_appearance->GetAppearanceType());
+    }
+}
+
+void CCCreature::AddAppearanceAnimationSets(IAnimatedModel& model, int32_t type)
+{
+    const ItemRules& rules = ItemRules::Get();
+    for (uint32_t column : TypeAnimationSetColumns)
+        ApplyAnimationSet(AddAnimationSetKind, rules.StringOr(ItemRules::AppearanceTable, type, column));
+    const YDBase::YDString whole = rules.StringOr(ItemRules::AppearanceTable, type, ModelAnimationSetColumn);
+    if (!whole.IsEmpty())
+        model.AddAnimationSet(whole, 15, false);
 }
 
 void CCCreature::PrepareModelForRebuild(IAnimatedModel& model)
