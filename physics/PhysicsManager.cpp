@@ -184,6 +184,11 @@ bool PhysicsManager::CookClothMesh(const ClothCookData& mesh, MemoryStream* out)
     return FinishPhysicsCook(NxCookClothMesh(desc, out->GetWriteStream()), out);
 }
 
+Physics::IPhysicsWorld* PhysicsManager::CreateWorld()
+{
+    return MakeWorld().release();
+}
+
 std::unique_ptr<PhysicsWorld> PhysicsManager::MakeWorld(std::unique_ptr<YD::ITimer> timer)
 {
     if (!m_sdk)

@@ -86,11 +86,8 @@ public:
     bool IsClosed() const { return m_closed; }
 
     void SetFocusPosition(const Math::Vector3f& position) override;
-    // Null in the running program for now: an area whose scene instance holds a physics scene
-    // reads its ground, sight, sweeps and sphere gathers from that scene's queries, and until the
-    // scenes answer them an empty scene would answer "nothing" where the area's own grid answers
-    // today. MakeWorld makes the real thing.
-    Physics::IPhysicsWorld* CreateWorld() override { return nullptr; }
+    // A world on the core clock, owned by the caller (the scene instance); null while no SDK runs.
+    Physics::IPhysicsWorld* CreateWorld() override;
     // A world of its own timer (on the core clock unless one is given) over the SDK; null while
     // no SDK runs.
     std::unique_ptr<PhysicsWorld> MakeWorld(std::unique_ptr<YD::ITimer> timer = nullptr);

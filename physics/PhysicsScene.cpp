@@ -232,14 +232,6 @@ std::unique_ptr<ICharacterController> PhysicsScene::CreateCapsuleController(cons
     return nullptr;
 }
 
-bool PhysicsScene::OverlapCapsule(const Math::Vector3f&, const Math::Vector3f&, float, uint32_t,
-                                  const std::vector<ObjectId>&)
-{
-    return false;
-}
-
-void PhysicsScene::RaycastAll(const Math::Vector3f&, const Math::Vector3f&, uint32_t, std::vector<RayHit>&) {}
-
 void PhysicsScene::SetTriggerReport(IPhysicsTriggerReport* report)
 {
     SceneLock lock(m_lock);

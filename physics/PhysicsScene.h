@@ -14,8 +14,8 @@
 // a query of this step still names goes away under it. The contacts of the last step are kept
 // until the next one begins.
 //
-// The controller, query and save operations keep IPhysicsScene's "nothing" answers until the
-// controllers, queries and state save build them.
+// The controller and save operations keep IPhysicsScene's "nothing" answers until the
+// controllers and the state save build them.
 
 #include "base/threads/Mutex.h"
 #include "graphics/scene/PhysicsPrototypes.h"
@@ -109,12 +109,84 @@ public:
     Multithreading::Mutex& GetLock() { return m_lock; }
     PhysicsManager& GetManager() const { return m_manager; }
 
-    // ---- IPhysicsScene (actors, controllers and queries come with their own owners)
+    // ---- IPhysicsScene (controllers come with their own owner). The world's queries answer
+    // through the scene's own below: SegmentClosest is RaycastClosest, SegmentAll RaycastAll (the
+    // option switching the aim angle on), RayClosest RaycastClosestRay over every group, RayAll
+    // and the room ray RaycastAllRay, OverlapSphere and OverlapCapsule their namesakes, and
+    // SweepCapsule the capsule sweep of the axis given.
     std::unique_ptr<ICharacterController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) override;
     bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t groupMask,
                         const std::vector<ObjectId>& ignored) override;
+    // Each hit's room is the user value of its actor's record when that record stands for no
+    // physics actor (restored static geometry carries its room there), else -1; its flags are the
+    // shape's category bits.
     void RaycastAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t groupMask,
                     std::vector<RayHit>& hits) override;
+    bool SegmentClosest(const Math::Vector3f& from, const Math::Vector3f& to, uint32_t groupMask,
+                        Math::CollisionOutputParameter& hit) override;
+    void SegmentAll(const Math::Vector3f& from, const Math::Vector3f& to, uint32_t groupMask, int32_t option,
+                    std::vector<Math::CollisionOutputParameter>& hits) override;
+    bool RayClosest(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t groupMask,
+                    Math::CollisionOutputParameter& hit) override;
+    void RayAll(const Math::Vector3f& start, const Math::Vector3f& direction, uint32_t groupMask,
+                std::vector<Math::CollisionOutputParameter>& hits) override;
+    void OverlapSphere(const Math::Vector3f& centre, float radius, uint32_t groupMask,
+                       std::vector<Math::CollisionOutputParameter>& hits) override;
+    void SweepCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, const Math::Vector3f& motion,
+                      uint32_t groupMask, std::vector<Math::CollisionOutputParameter>& hits) override;
+
+    // ---- Collision queries. Each takes the scene's lock; a mask selects shapes whose
+    // group-mask word 0 shares a bit with it, through a filter pushed for the query's length. A
+    // segment of length 1e-6 or less, a ray or volume that is not finite, and a radius or size of
+    // 0 or less give false and no hits. Closest queries fill the record in place (the caller resets
+    // a reused one); the others append to the list, never clearing it. Hits come nearest first.
+    using ExcludedIds = std::vector<ObjectId>;
+    static constexpr float kAimAngleLimit = 45.0f;
+    // True when a shape was hit; a hit at exactly the segment's end fills nothing.
+    bool RaycastClosest(Math::CollisionOutputParameter& hit, const Math::Vector3f& from, const Math::Vector3f& to,
+                        uint32_t mask, bool boundsOnly);
+    // The nearest hit whose shape has a record, shares a bit with `include` and none with
+    // `exclude`; true when the ray met any shape at all, accepted or not.
+    bool RaycastClosestFiltered(Math::CollisionOutputParameter& hit, const Math::Vector3f& from,
+                                const Math::Vector3f& to, uint32_t include, uint32_t exclude, bool boundsOnly);
+    // Every such hit before the segment's end, shapes without a record passed over; with
+    // `aimAngle` each sphere, capsule and box hit carries its aim angle.
+    void RaycastAll(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& from,
+                    const Math::Vector3f& to, uint32_t include, uint32_t exclude, bool aimAngle);
+    // Along a unit direction without a distance limit, in the collision groups of `groups`.
+    bool RaycastClosestRay(Math::CollisionOutputParameter& hit, const Math::Vector3f& origin,
+                           const Math::Vector3f& direction, uint32_t groups, uint32_t mask);
+    // Every hit of the unbounded ray, shapes without a record included.
+    void RaycastAllRay(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& origin,
+                       const Math::Vector3f& direction, uint32_t mask, int32_t unused);
+    // Whether anything is hit. The mask goes to the SDK without a filter of its own, so under the
+    // scene's base filter it excludes nothing.
+    bool RaycastAny(const Math::Vector3f& from, const Math::Vector3f& to, uint32_t mask, bool boundsOnly);
+    bool RaycastAnyRay(const Math::Vector3f& origin, const Math::Vector3f& direction, uint32_t mask, bool boundsOnly);
+    // The nearest hit (within 10000) on the shapes of one physics actor whose mask word does not
+    // hold every bit of `skipMask` (so 0 skips them all), SDK actor by SDK actor: true at the
+    // first SDK actor with a hit.
+    bool RaycastObject(Math::CollisionOutputParameter& hit, const IPhysicsActor* actor, const Math::Vector3f& origin,
+                       const Math::Vector3f& direction, uint32_t skipMask);
+    // Each shape overlapping, once; the record carries the query's mask, the owner and ids, no
+    // point. True when the list is not empty afterwards (also for a list that was not before).
+    bool OverlapSphere(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& centre, float radius,
+                       uint32_t mask, const ExcludedIds* exclude);
+    // True when a shape counts: a triangle mesh only when one of its triangles lies in the box
+    // around the capsule. Every shape overlapping goes to the list (when given), counted or not.
+    bool OverlapCapsule(const Math::Vector3f& from, const Math::Vector3f& to, float radius, uint32_t mask,
+                        std::vector<Math::CollisionOutputParameter>* hits, const ExcludedIds* exclude);
+    // An upright box of the height and half width laid along the segment, standing on it.
+    bool OverlapCorridor(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& from,
+                         const Math::Vector3f& to, float height, float halfWidth, uint32_t mask,
+                         const ExcludedIds* exclude);
+    // A short upright capsule at `from` swept to `to`: every shape with a record it meets, with
+    // the point on the shape and the normal back at the capsule.
+    bool SweepCapsule(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& from,
+                      const Math::Vector3f& to, float radius, uint32_t mask, const ExcludedIds* exclude);
+    // The corridor's box standing at `from`, swept to `to`.
+    bool SweepBox(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& from,
+                  const Math::Vector3f& to, float height, float halfWidth, uint32_t mask, const ExcludedIds* exclude);
     void SetTriggerReport(IPhysicsTriggerReport* report) override;
     void SetEnabled(bool enabled) override;
     bool IsEnabled() const override { return IsSimulationEnabled(); }
@@ -236,6 +308,10 @@ public:
     IPhysicsTriggerReport* GetTriggerHandler() const { return m_triggerReport.GetHandler(); }
 
 private:
+    // The capsule of axis a-b swept by `motion`, its records appended.
+    bool SweepCapsuleAxis(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& a,
+                          const Math::Vector3f& b, float radius, const Math::Vector3f& motion, uint32_t mask,
+                          const ExcludedIds* exclude);
     // Applies the change now, or keeps it for the next step while one is pending.
     void ApplyOrKeep(IPhysicsVariableSet* change);
     // The release queues (under both locks): queued changes to released actors are dropped.

@@ -9,8 +9,6 @@
 
 namespace Math
 {
-class PhysicsObjectHandle;
-
 // One hit of a collision query, as the physics scene fills it, and the caller's options for the
 // volumes' own segment tests. The volumes read only `keepEnd`: when it is set, a hit does not
 // shorten the caller's segment.
@@ -23,7 +21,7 @@ public:
     static constexpr uint32_t HasTagBits = 0x4;
     static constexpr uint32_t HasOwnerData = 0x8;
     static constexpr uint32_t HasObjectId = 0x10;
-    static constexpr uint32_t HasDistance = 0x40;
+    static constexpr uint32_t HasAngle = 0x40;
 
     virtual ~CollisionOutputParameter() = default;
     CollisionOutputParameter() = default;
@@ -53,8 +51,15 @@ public:
     float distance = 0.0f;
     // Set by the scene on hits a ground query may pass over (flag 0x2000000 hits never are).
     bool ignorable = false;
-    // The physics object that owns the shape, null when the scene gives none.
-    PhysicsObjectHandle* physicsObject = nullptr;
+    // The aim angle in degrees between the query's line and the shape's nearest edge.
+    float angle = 0.0f;
+    // The flag word and the game object id of the object behind the shape (-1: none).
+    int32_t objectFlags = -1;
+    int32_t gameObjectId = -1;
+    // The physics layer's own: the game object that owns the physics actor hit, and that actor
+    // (both with HasOwnerData), null when the shape has none.
+    const void* owner = nullptr;
+    const void* physicsActor = nullptr;
 
     bool keepEnd = false;
 };

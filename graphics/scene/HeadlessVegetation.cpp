@@ -19,7 +19,9 @@ public:
 
     void AddInstance(int32_t treeIndex, const TreePlacement& placement) override
     {
-        SpeedTreeLibrary* library = SpeedTreeLibrary::GetCurrent();
+        // Another layout's library may be the one made last (an area loaded after this one).
+        auto* library = placement.library ? dynamic_cast<SpeedTreeLibrary*>(placement.library)
+                                          : SpeedTreeLibrary::GetCurrent();
         SpeedTreeModel* model = library ? library->GetModel(treeIndex) : nullptr;
         if (!model)
             return;

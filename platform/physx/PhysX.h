@@ -592,6 +592,104 @@ struct NxCapsule
     NxReal radius = 0;
 };
 
+// ---- Scene queries ---------------------------------------------------------------------------
+inline constexpr NxReal NX_MAX_F32 = 3.4028235e38f;
+
+// A ray: origin and a direction the queries take as a unit vector.
+struct NxRay
+{
+    NxVec3 orig;
+    NxVec3 dir;
+};
+
+// An oriented box: centre, half extents and the rotation (rows of a 3 x 3 matrix).
+struct NxBox
+{
+    NxVec3 center;
+    NxVec3 extents;
+    NxReal rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+struct NxBounds3
+{
+    NxVec3 min;
+    NxVec3 max;
+};
+
+// Which fields of a raycast hit a query is asked to fill; the layer fills them all.
+enum NxRaycastBit : NxU32
+{
+    NX_RAYCAST_SHAPE = 1u << 0,
+    NX_RAYCAST_IMPACT = 1u << 1,
+    NX_RAYCAST_NORMAL = 1u << 2,
+    NX_RAYCAST_FACE_INDEX = 1u << 3,
+    NX_RAYCAST_DISTANCE = 1u << 4,
+    NX_RAYCAST_UV = 1u << 5,
+    NX_RAYCAST_FACE_NORMAL = 1u << 6,
+    NX_RAYCAST_MATERIAL = 1u << 7,
+};
+
+// One shape a ray met: the world point and normal (facing the ray's origin), the distance along
+// the ray and, on a triangle mesh, the triangle's index.
+struct NxRaycastHit
+{
+    NxShape* shape = nullptr;
+    NxVec3 worldImpact;
+    NxVec3 worldNormal;
+    NxU32 faceID = 0;
+    NxU32 internalFaceID = 0;
+    NxReal distance = 0;
+    NxReal u = 0;
+    NxReal v = 0;
+    NxMaterialIndex materialIndex = 0;
+    NxU32 flags = 0;
+};
+
+// Hears each hit of an all-hits raycast, nearest first; false stops the query.
+class NxUserRaycastReport
+{
+public:
+    virtual ~NxUserRaycastReport() = default;
+    virtual bool onHit(const NxRaycastHit& hit) = 0;
+};
+
+// Hears the entities a query collected, in batches; false stops the query.
+template <class T>
+class NxUserEntityReport
+{
+public:
+    virtual ~NxUserEntityReport() = default;
+    virtual bool onEvent(NxU32 nbEntities, T* entities) = 0;
+};
+
+// One shape a swept volume met: the fraction of the motion at first touch, the point on the shape
+// and the normal pointing back at the swept volume.
+struct NxSweepQueryHit
+{
+    NxF32 t = 0;
+    NxShape* hitShape = nullptr;
+    NxShape* sweepShape = nullptr;
+    void* userData = nullptr;
+    NxU32 internalFaceID = 0;
+    NxU32 faceID = 0;
+    NxVec3 point;
+    NxVec3 normal;
+};
+
+enum NxSweepFlags : NxU32
+{
+    NX_SF_STATICS = 1u << 0,
+    NX_SF_DYNAMICS = 1u << 1,
+    NX_SF_ASYNC = 1u << 2,
+    NX_SF_ALL_HITS = 1u << 3,
+};
+
+enum NxQueryFlags : NxU32
+{
+    NX_QUERY_WORLD_SPACE = 1u << 0,
+    NX_QUERY_FIRST_CONTACT = 1u << 1,
+};
+
 struct NxBodyDesc
 {
     // Mass 0: from the shapes and the density.
@@ -656,6 +754,15 @@ public:
     bool getWorldSphere(NxSphere& sphere) const;
     // The capsule's segment along its local y axis, in the world.
     bool getWorldCapsule(NxCapsule& capsule) const;
+    // The shape's world bounds (a plane's reach the whole world).
+    void getWorldBounds(NxBounds3& bounds) const;
+    // The ray against this shape alone, up to maxDist; trigger shapes are met too. `firstHit`
+    // asks for any hit rather than the nearest (the layer gives the nearest either way).
+    bool raycast(const NxRay& worldRay, NxReal maxDist, NxU32 hintFlags, NxRaycastHit& hit, bool firstHit) const;
+    // A triangle mesh's triangles whose bounds meet the box (NX_QUERY_WORLD_SPACE: given in world
+    // space, else in the shape's own), handed to the report; NX_QUERY_FIRST_CONTACT stops at the
+    // first. False for a shape of another kind; else whether a triangle was found.
+    bool overlapAABBTriangles(const NxBounds3& bounds, NxU32 flags, NxUserEntityReport<NxU32>* report) const;
     void* userData = nullptr;
 };
 
@@ -909,6 +1016,55 @@ public:
     // left out; with a mask, shapes whose groups mask shares no bit with it too.
     NxU32 overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
                               NxU32 activeGroups = 0xFFFFFFFFu, const NxGroupsMask* groupsMask = nullptr);
+
+    // ---- Scene queries over the shapes of the kinds asked, in groups of `groups` (a bit per
+    // group), and, with a groups mask, only shapes that the scene's group-mask filter lets meet
+    // it. Rays, sweeps and overlaps find candidates through the broad phase and test each shape
+    // with the collision library's own ray, contact and convex-cast tests. Rays and sweeps pass
+    // over trigger shapes. Hits of equal distance come in the order their actors were created,
+    // then in shape order.
+    // The nearest shape hit within maxDist, or null. The bounds forms test the shapes' world
+    // bounds instead of the shapes.
+    NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType kinds, NxRaycastHit& hit,
+                                 NxU32 groups = 0xFFFFFFFFu, NxReal maxDist = NX_MAX_F32, NxU32 hintFlags = 0xFFFFFFFFu,
+                                 const NxGroupsMask* groupsMask = nullptr, NxShape** cache = nullptr) const;
+    NxShape* raycastClosestBounds(const NxRay& worldRay, NxShapesType kinds, NxRaycastHit& hit,
+                                  NxU32 groups = 0xFFFFFFFFu, NxReal maxDist = NX_MAX_F32,
+                                  NxU32 hintFlags = 0xFFFFFFFFu, const NxGroupsMask* groupsMask = nullptr) const;
+    // Every shape hit within maxDist, nearest first, handed to the report until it answers false;
+    // the number of shapes hit.
+    NxU32 raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType kinds,
+                           NxU32 groups = 0xFFFFFFFFu, NxReal maxDist = NX_MAX_F32, NxU32 hintFlags = 0xFFFFFFFFu,
+                           const NxGroupsMask* groupsMask = nullptr) const;
+    NxU32 raycastAllBounds(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType kinds,
+                           NxU32 groups = 0xFFFFFFFFu, NxReal maxDist = NX_MAX_F32, NxU32 hintFlags = 0xFFFFFFFFu,
+                           const NxGroupsMask* groupsMask = nullptr) const;
+    bool raycastAnyShape(const NxRay& worldRay, NxShapesType kinds, NxU32 groups = 0xFFFFFFFFu,
+                         NxReal maxDist = NX_MAX_F32, const NxGroupsMask* groupsMask = nullptr,
+                         NxShape** cache = nullptr) const;
+    bool raycastAnyBounds(const NxRay& worldRay, NxShapesType kinds, NxU32 groups = 0xFFFFFFFFu,
+                          NxReal maxDist = NX_MAX_F32, const NxGroupsMask* groupsMask = nullptr) const;
+    // The shapes overlapping the volume: up to `capacity` written to `shapes` (when given), every
+    // one handed to the report (when given); the number found. Without `accurate` a shape counts
+    // when its world bounds meet the volume's.
+    NxU32 overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
+                              NxUserEntityReport<NxShape*>* report, NxU32 activeGroups,
+                              const NxGroupsMask* groupsMask, bool accurate);
+    NxU32 overlapCapsuleShapes(const NxCapsule& capsule, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
+                               NxUserEntityReport<NxShape*>* report, NxU32 activeGroups = 0xFFFFFFFFu,
+                               const NxGroupsMask* groupsMask = nullptr, bool accurate = false);
+    NxU32 overlapOBBShapes(const NxBox& box, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
+                           NxUserEntityReport<NxShape*>* report, NxU32 activeGroups = 0xFFFFFFFFu,
+                           const NxGroupsMask* groupsMask = nullptr, bool accurate = false);
+    // The capsule or box moved by `motion`: the shapes it meets (statics and dynamics by the
+    // flags), up to `capacity` hits written and every hit handed to the report, nearest first;
+    // without NX_SF_ALL_HITS only the nearest. The number of hits.
+    NxU32 linearCapsuleSweep(const NxCapsule& worldCapsule, const NxVec3& motion, NxU32 flags, void* userData,
+                             NxU32 capacity, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* report,
+                             NxU32 activeGroups = 0xFFFFFFFFu, const NxGroupsMask* groupsMask = nullptr);
+    NxU32 linearOBBSweep(const NxBox& worldBox, const NxVec3& motion, NxU32 flags, void* userData, NxU32 capacity,
+                         NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* report,
+                         NxU32 activeGroups = 0xFFFFFFFFu, const NxGroupsMask* groupsMask = nullptr);
 };
 
 class NxConvexMesh

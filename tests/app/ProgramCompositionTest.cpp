@@ -25,6 +25,7 @@
 #include "animation/AnimationTreeFile.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
+#include "graphics/scene/PhysicsWorld.h"
 #include "tests/support/AnimationTestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/areas/IPlacementArea.h"
@@ -64,6 +65,7 @@
 #include "world/objects/creature/SoundSetServices.h"
 #include "tests/story/AmbientDialogWorld.h"
 #include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "world/movement/ModelDependencyLoader.h"
@@ -614,5 +616,21 @@ TEST_F(ProgramComposition, TheInputsContextOperationsReachTheOneContextManager)
     input.RemovePendingInputContext(activated);
     EXPECT_TRUE(contexts.GetSlotName(1).IsEmpty());
     EXPECT_FALSE(contexts.IsActivated(activated));
+    Ydrin::RegisterAppServices(before);
+}
+
+TEST_F(ProgramComposition, TheRegisteredPhysicsManagerMakesTheScenesWorlds)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    Ydrin::IPhysicsManager& physics = Ydrin::GetPhysics();
+    ASSERT_TRUE(physics.Initialize(0, 0));
+    std::unique_ptr<Physics::IPhysicsWorld> world(physics.CreateWorld());
+    EXPECT_NE(world, nullptr) << "every area's scene instance gets its physics here";
+    if (world)
+        EXPECT_NE(world->CreateScene(0), nullptr);
+    world.reset();
+    EXPECT_TRUE(physics.Shutdown());
     Ydrin::RegisterAppServices(before);
 }

@@ -525,7 +525,10 @@ TEST_F(PhysicsSceneTest, TheManagerMakesWorldsOnlyWhileItsSdkRuns)
     EXPECT_EQ(manager.GetSceneCount(), 0u) << "the world deletes its scenes";
     PhysicsManager stopped;
     EXPECT_EQ(stopped.MakeWorld(), nullptr);
-    EXPECT_EQ(manager.CreateWorld(), nullptr) << "not in the program until the scenes answer the areas' queries";
+    EXPECT_EQ(stopped.CreateWorld(), nullptr);
+    std::unique_ptr<IPhysicsWorld> created(manager.CreateWorld());
+    ASSERT_NE(created, nullptr) << "the program's scene instances get their worlds here";
+    EXPECT_NE(created->CreateScene(0), nullptr);
 }
 }
 

@@ -36,6 +36,8 @@ public:
 };
 
 // One tree of a forest, placed in world space.
+class ITreeLibrary;
+
 struct TreePlacement
 {
     Math::Vector3f position;
@@ -47,6 +49,9 @@ struct TreePlacement
     uint8_t flag = 0;
     // The physics scene that gets the tree's collision objects; null for none.
     Physics::IPhysicsScene* physics = nullptr;
+    // The library whose models the tree's model index counts (each layout has its own); null:
+    // the library made last.
+    ITreeLibrary* library = nullptr;
 };
 
 // A forest as a layout plants it: the scene graph's forest (GraphicsStructures::SpeedTreeForest)

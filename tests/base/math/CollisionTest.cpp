@@ -277,7 +277,7 @@ TEST(Sphere, SetAndTransformMoveOnlyTheCentre)
 TEST(CollisionOutputParameter, ResetGivesBackTheUnfilledRecordAndCopiesKeepEveryField)
 {
     Math::CollisionOutputParameter hit;
-    hit.validity = Math::CollisionOutputParameter::HasPoint | Math::CollisionOutputParameter::HasDistance;
+    hit.validity = Math::CollisionOutputParameter::HasPoint | Math::CollisionOutputParameter::HasAngle;
     hit.point = Math::Vector3f(1.0f, 2.0f, 3.0f);
     hit.normal = Math::Vector3f(0.0f, 1.0f, 0.0f);
     hit.tagBits = 0x20;
@@ -302,7 +302,7 @@ TEST(CollisionOutputParameter, ResetGivesBackTheUnfilledRecordAndCopiesKeepEvery
     EXPECT_EQ(hit.userData[0], -1);
     EXPECT_EQ(hit.userData[1], -1);
     EXPECT_EQ(hit.distance, 0.0f);
-    EXPECT_EQ(hit.physicsObject, nullptr);
+    EXPECT_EQ(hit.physicsActor, nullptr);
     EXPECT_FALSE(hit.keepEnd);
     EXPECT_EQ(copy.distance, 4.5f) << "the copy is its own";
 }

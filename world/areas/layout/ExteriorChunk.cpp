@@ -706,6 +706,7 @@ void CExteriorChunk::PlantTrees(ChunkManager& layout)
         instance.colour = tree.colour;
         instance.flag = tree.flag;
         instance.physics = !IsAreaChunk() && scene ? scene->GetPhysicsScene() : nullptr;
+        instance.library = library;
         forest->AddInstance(tree.modelIndex, instance);
         ++planted;
     }
