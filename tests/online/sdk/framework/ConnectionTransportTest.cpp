@@ -317,7 +317,8 @@ TEST_F(ConnectionTransportTest, TheHubLooksUpTheDerivedOrOverriddenHostsWithThei
     IdleUntilStages(lobby, 1);
     EXPECT_NE(g_transportLog.find("name: 127.0.0.1,port: 14300,address: 2130706433"), std::string::npos);
     EXPECT_EQ(lobby.stages, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
-    EXPECT_EQ(m_hub.GetLobbyTransport()->Channel() != nullptr, true);
+    EXPECT_EQ(PacketChannelQuery(m_hub.GetLobbyTransport()->Channel(), KitCode("secu"), nullptr, 0), 1)
+        << "the lobby's packets carry the login key";
 
     m_parameters->serverInfo.SetLobbyHostOverride("", 0);
     m_hub.GetAddressBook()->SetLobbyAddress("127.0.0.1", refusing.Port());
@@ -325,5 +326,31 @@ TEST_F(ConnectionTransportTest, TheHubLooksUpTheDerivedOrOverriddenHostsWithThei
     m_hub.StartLobbyConnection();
     IdleUntilStages(lobby, 3);
     EXPECT_NE(g_transportLog.find("name: 127.0.0.1,port: " + std::to_string(refusing.Port()) + ","), std::string::npos);
+}
+
+// "SSL disabled" is honoured only towards a server on this machine: elsewhere the login, which
+// carries the password, stays secure and the setting is logged as ignored.
+TEST_F(ConnectionTransportTest, SslIsLeftOffOnlyTowardsLoopback)
+{
+    m_parameters->serverInfo.sslDisabled = true;
+    SocketsStandIn::Control::MapName("login.quellmoor.test", 0x0A000001u);
+    const std::pair<const char*, int32_t> cases[] = {{"127.0.0.1", 0}, {"login.quellmoor.test", 1}};
+    for (const auto& [host, secure] : cases)
+    {
+        SCOPED_TRACE(host);
+        g_transportLog.clear();
+        m_parameters->serverInfo.SetHostOverride(host, 18081);
+        ASSERT_TRUE(m_hub.OpenLoginConnection());
+        StageRecorder recorder;
+        m_hub.GetLoginTransactor()->Broadcaster().AddStateListener(&recorder, nullptr);
+        m_hub.StartLoginConnection();
+        IdleUntilStages(recorder, 2);
+        ASSERT_EQ(recorder.stages.size(), 2u);
+        EXPECT_EQ(recorder.stages[1].first, 2);
+        EXPECT_EQ(PacketChannelQuery(m_hub.GetLoginTransport()->Channel(), KitCode("secu"), nullptr, 0), secure);
+        EXPECT_EQ(g_transportLog.find("SSL disabled for 10.0.0.1 is ignored") != std::string::npos, secure == 1);
+        m_hub.CloseLoginConnection();
+    }
+    EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0) << "nothing was sent towards the mapped address";
 }
 }

@@ -134,9 +134,11 @@ protected:
     // The framework started on the program's hub, the core services made and the login started
     // against the fake service, which answers Hello with `greeting`.
     void Connect(const std::string& greeting,
-                 TestPeers::FakeLoginService::Fault fault = TestPeers::FakeLoginService::Fault::None)
+                 TestPeers::FakeLoginService::Fault fault = TestPeers::FakeLoginService::Fault::None,
+                 const char* defaultServerHost = "")
     {
-        m_service = std::make_unique<TestPeers::FakeLoginService>(m_authority.Issue("127.0.0.1"));
+        m_service = std::make_unique<TestPeers::FakeLoginService>(
+            m_authority.Issue(*defaultServerHost ? defaultServerHost : "127.0.0.1"));
         m_service->Script("Hello", greeting, fault);
         TitleParameters* parameters = TitleParameters::Initialise("134835", "1.0", "quellmoor-pc", m_service->Port(), 1);
         ASSERT_NE(parameters, nullptr);
@@ -146,6 +148,7 @@ protected:
         network.systemTrust = false;
         ASSERT_EQ(Vosk::Init(parameters, &m_hub, network), 0);
         m_hub.SetConnectionReports(&m_reports);
+        m_hub.SetDefaultServerHost(defaultServerHost);
         parameters->registrar.CreateAll(Vosk::ServiceRegistrar::List::ConnectTime);
         ASSERT_NE(m_hub.GetLoginTransactor(), nullptr);
         m_hub.GetLoginTransactor()->Broadcaster().AddStateListener(&m_stages, nullptr);
@@ -246,6 +249,15 @@ TEST_F(FrameworkServiceTest, AnErrorReplyKeepsTheStageAndTeachesNothing)
     EXPECT_EQ(Stage(), 3);
     EXPECT_STREQ(m_hub.GetAddressBook()->LobbyHost(), "");
     EXPECT_EQ(m_hub.GetLoginTransport()->InactivityTimeout(), 240000u);
+}
+
+// The certificate must carry the default server host, also when a host override names the
+// address to reach.
+TEST_F(FrameworkServiceTest, UnderAHostOverrideTheCertificateIsCheckedForTheDefaultServerHost)
+{
+    Connect(kGreeting, TestPeers::FakeLoginService::Fault::None, "login.quellmoor.test");
+    ASSERT_TRUE(IdleUntil([&] { return Stage() == 4; })) << ServiceTestLog();
+    EXPECT_EQ(m_stages.stages, (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
 TEST_F(FrameworkServiceTest, AReplyCutByTheServerBreaksTheConnection)
