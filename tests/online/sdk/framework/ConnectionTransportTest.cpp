@@ -178,6 +178,11 @@ TEST_F(ConnectionTransportTest, ASilentConnectFailsOnceJustPastSixteenSecondsAnd
     ConnectOverStream(answered, stream, 2000);
     answered.Update(50000);
     EXPECT_TRUE(m_events.events.empty());
+
+    // A kit that is not running refuses the connect outright.
+    SockStop(0);
+    Vosk::ConnectionTransport stopped(8096);
+    EXPECT_EQ(stopped.Connect(target, false, "127.0.0.1"), Vosk::TransportConnectFailed);
 }
 
 TEST_F(ConnectionTransportTest, InactivityEndsTheConnectionOnlyPastItsTimeoutWhichDefaultsTo240Seconds)
