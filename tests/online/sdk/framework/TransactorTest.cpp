@@ -141,6 +141,7 @@ protected:
     void TearDown() override
     {
         m_transactor.reset();
+        m_hub.Release();
         TitleParameters::Destroy();
         Vosk::Debug::Destroy();
         Vosk::ReleaseAllocator();
@@ -175,6 +176,8 @@ protected:
 
 public:
     FakeTransport m_transport;
+    // Outlives the transactor, which leaves its idle listeners when it goes.
+    ServiceHubImpl m_hub;
     std::unique_ptr<Vosk::TransactorImpl> m_transactor;
 };
 
@@ -211,7 +214,7 @@ TEST_F(TransactorTest, IdsStartAtOneAndThe129thEntryInFlightWarnsAndStillComplet
 
 TEST_F(TransactorTest, BlockWaitsForItsReplyTimesOutAtItsDeadlineAndIsRefusedInsideCallbacks)
 {
-    ServiceHubImpl hub;
+    ServiceHubImpl& hub = m_hub;
     Vosk::TransactorImpl& transactor = Make(&hub);
 
     // The reply arrives while Block runs the idle: its body lands in the caller's record.
@@ -339,7 +342,7 @@ TEST_F(TransactorTest, PayloadsAreCutToSixteenBytesAndLearnOfTheirTimeout)
 
 TEST_F(TransactorTest, AfterCancelOwnerNothingOfTheOwnerRunsAndOtherCallersAreCancelledWithMinus104)
 {
-    ServiceHubImpl hub;
+    ServiceHubImpl& hub = m_hub;
     Vosk::FrameworkService service(&hub);
     hub.SetService(ServiceHubImpl::FrameworkService, static_cast<Vosk::Service*>(&service));
     Vosk::TransactorImpl& transactor = Make(&hub);
@@ -471,7 +474,7 @@ TEST_F(TransactorTest, ALongRequestLeavesAsChunksOnePerPass)
 
 TEST_F(TransactorTest, PushesReachTheRegisteredHandlerAndServicelessOnesAreLogged)
 {
-    ServiceHubImpl hub;
+    ServiceHubImpl& hub = m_hub;
     Vosk::FrameworkService service(&hub);
     hub.SetService(ServiceHubImpl::FrameworkService, static_cast<Vosk::Service*>(&service));
     Vosk::TransactorImpl& transactor = Make(&hub);
