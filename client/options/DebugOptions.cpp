@@ -46,6 +46,7 @@ DebugOptions::DebugOptions(const DebugOptions& other)
       m_useTestServer(other.m_useTestServer),
       m_enableTirrelLogging(other.m_enableTirrelLogging),
       m_forceTrainingTutorials(other.m_forceTrainingTutorials),
+      m_onlineServer(other.m_onlineServer),
       m_sliderRanges(other.m_sliderRanges)
 {
     DeclareAll();
@@ -87,6 +88,7 @@ void DebugOptions::DeclareAll()
     DeclareAttribute(u"UseTestServer", m_useTestServer);
     DeclareAttribute(u"EnableTirrelLogging", m_enableTirrelLogging);
     DeclareAttribute(u"ForceTrainingTutorials", m_forceTrainingTutorials);
+    DeclareAttribute(u"OnlineServer", m_onlineServer);
 }
 
 std::pair<float, float> DebugOptions::GetSliderRange(const YDBase::YDString& name) const

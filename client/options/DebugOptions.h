@@ -1,8 +1,9 @@
 #pragma once
 // DebugOptions: the development switches (camera delays, test shortcuts, renderer and audio
-// switches, the test server, extra logging). One lives in every options object; the live one is
-// the token root "DebugOptions". They are read once from the [DebugOptions] section of the options
-// file and never written back: changes last until the program ends.
+// switches, the test server, a login server of the developer's own, extra logging). One lives in
+// every options object; the live one is the token root "DebugOptions". They are read once from
+// the [DebugOptions] section of the options file and never written back: changes last until the
+// program ends.
 
 #include "messages/smartdata/AttributeTypes.h"
 
@@ -63,6 +64,9 @@ private:
     SmartData::BoolAttribute m_useTestServer{false};
     SmartData::BoolAttribute m_enableTirrelLogging{false};
     SmartData::BoolAttribute m_forceTrainingTutorials{false};
+    // "host:port" of a login server the online framework connects to at start; empty connects
+    // nowhere (a developer's own server, the tests' fake one).
+    SmartData::StringAttribute m_onlineServer{YDBase::YDString()};
 
     std::map<YDBase::YDString, std::pair<float, float>> m_sliderRanges;
 };

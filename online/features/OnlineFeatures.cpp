@@ -89,7 +89,41 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         return true;
     }
     m_frameworkStarted = true;
+    if (ServiceHubImpl* hub = Vosk::GetHub())
+        hub->SetDefaultServerHost(serverName.c_str());
+    // Nothing asks for a connection until the login screens come; a login server named in the
+    // development switches is connected to at once.
+    const YDBase::YDStringNarrow server = Ydrin::GetOptions().GetString(u"OnlineServer").ToNarrow();
+    if (server.c_str()[0])
+        ConnectLogin(server.c_str());
     return true;
+}
+
+void OnlineFeatures::ConnectLogin(const char* server)
+{
+    const std::string text(server);
+    const size_t colon = text.rfind(':');
+    const std::string host = colon == std::string::npos ? std::string() : text.substr(0, colon);
+    const std::string digits = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    int32_t port = 0;
+    bool numeric = !digits.empty() && digits.size() <= 5;
+    for (char c : digits)
+    {
+        numeric = numeric && c >= '0' && c <= '9';
+        port = numeric ? port * 10 + (c - '0') : 0;
+    }
+    TitleParameters* parameters = TitleParameters::Get();
+    ServiceHubImpl* hub = Vosk::GetHub();
+    if (host.empty() || host.size() > 63 || !numeric || port <= 0 || port > 65535 || !parameters || !hub)
+    {
+        QM_LOG(OnlineFeatures, u"The online server \"%S\" is not a host and port: nothing connects", server);
+        return;
+    }
+    parameters->serverInfo.SetHostOverride(host.c_str(), port);
+    parameters->registrar.CreateAll(Vosk::ServiceRegistrar::List::ConnectTime);
+    hub->StartLoginConnection();
+    m_loginStarted = true;
+    QM_LOG(OnlineFeatures, u"Connecting to the online server %S port %d", host.c_str(), port);
 }
 
 void OnlineFeatures::Shutdown()
@@ -98,6 +132,10 @@ void OnlineFeatures::Shutdown()
     if (!m_frameworkStarted)
         return;
     m_frameworkStarted = false;
+    if (m_loginStarted)
+        if (TitleParameters* parameters = TitleParameters::Get())
+            parameters->registrar.DestroyAll(Vosk::ServiceRegistrar::List::ConnectTime);
+    m_loginStarted = false;
     Vosk::Shutdown();
     // The logger was made here, before the framework started, so it is this side's to delete.
     Vosk::Debug::Destroy();

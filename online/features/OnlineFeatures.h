@@ -7,7 +7,8 @@
 // Vosk::Init with the program's hub and the trust settings of the options); the frame's update
 // runs the framework's global idle; Shutdown stops it. Login, achievements, telemetry, the offers
 // and the download manager come with the online features themselves: until then nothing is sent
-// and no offer is installable.
+// and no offer is installable, and the login connection opens only towards a server the
+// development switch "OnlineServer" names.
 
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
@@ -52,9 +53,13 @@ public:
     const YDBase::YDString& GetLocale() const { return m_locale; }
 
 private:
+    // The connect-time services and the login connection to "host:port".
+    void ConnectLogin(const char* server);
+
     ServiceHubImpl* m_hub;
     bool m_started = false;
     bool m_frameworkStarted = false;
+    bool m_loginStarted = false;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
     uint32_t m_settingsUpdates = 0;

@@ -1,5 +1,7 @@
 #include "online/sdk/framework/ServiceHubImpl.h"
 
+#include "online/sdk/framework/ConnectionReports.h"
+#include "online/sdk/framework/ConnectionTransport.h"
 #include "online/sdk/framework/VoskFrame.h"
 
 #include <cstring>
@@ -13,6 +15,9 @@ ServiceHubImpl::~ServiceHubImpl()
 void ServiceHubImpl::Release()
 {
     m_released = true;
+    CloseConnections();
+    Vosk::Delete(m_ownReports);
+    m_ownReports = nullptr;
     for (int32_t i = 0; i < ServiceSlots; ++i)
         if (m_services[i])
             Vosk::Printf("Error: Service #%i not cleaned up properly!!\n", i);

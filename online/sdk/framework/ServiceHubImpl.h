@@ -13,6 +13,11 @@
 
 namespace Vosk
 {
+class ConnectionReports;
+class ConnectionTransport;
+class ServerAddressBook;
+class TransactorImpl;
+
 class IdleListener
 {
 public:
@@ -85,7 +90,60 @@ public:
     void Release();
     bool IsReleased() const { return m_released; }
 
+    // The connection manager's answers; the hub's own stand-in until one is installed (the
+    // caller keeps it; null returns to the stand-in).
+    void SetConnectionReports(Vosk::ConnectionReports* reports) { m_reports = reports; }
+    Vosk::ConnectionReports& Reports();
+
+    // The login connection: the address book, transport and transactor, made once (false when
+    // they cannot be made); its start (the framework service activated, stage 1, the look-up of
+    // the host override or the default server host, then the connect); its end.
+    bool OpenLoginConnection();
+    void StartLoginConnection();
+    void CloseLoginConnection();
+    // The lobby connection, made on its first start; never started unless the lobby is used.
+    void StartLobbyConnection();
+    // Every connection to stage 0 with -205 and disconnected.
+    void AbortConnections();
+    // Both connections and the address book deleted (before the network kit stops).
+    void CloseConnections();
+    // The name server certificates carry and derived hosts end in (63 characters).
+    void SetDefaultServerHost(const char* host);
+    const char* DefaultServerHost() const { return m_defaultServerHost; }
+    int32_t UseLobby() const { return m_useLobby; }
+    void SetUseLobby(int32_t use) { m_useLobby = use; }
+
+    Vosk::ServerAddressBook* GetAddressBook() const { return m_addressBook; }
+    Vosk::TransactorImpl* GetLoginTransactor() const { return m_login.transactor; }
+    Vosk::ConnectionTransport* GetLoginTransport() const { return m_login.transport; }
+    Vosk::TransactorImpl* GetLobbyTransactor() const { return m_lobby.transactor; }
+    Vosk::ConnectionTransport* GetLobbyTransport() const { return m_lobby.transport; }
+    // The network adapter's address text at the last login start ("macAddr" of the login).
+    const char* AdapterAddressText() const { return m_adapterText; }
+
 private:
+    struct Connection
+    {
+        Vosk::ConnectionTransport* transport = nullptr;
+        Vosk::TransactorImpl* transactor = nullptr;
+        uint32_t address = 0;
+        uint16_t port = 0;
+    };
+    static void OnLoginAddress(void* hub, int32_t port, uint32_t address);
+    static void OnLobbyAddress(void* hub, int32_t port, uint32_t address);
+    void ConnectResolved(Connection& connection, int32_t port, uint32_t address, bool secure);
+    bool EnsureAddressBook();
+    void CloseConnection(Connection& connection);
+
+    Vosk::ServerAddressBook* m_addressBook = nullptr;
+    Connection m_login;
+    Connection m_lobby;
+    int32_t m_useLobby = 0;
+    Vosk::ConnectionReports* m_reports = nullptr;
+    Vosk::ConnectionReports* m_ownReports = nullptr;
+    char m_adapterText[32] = {};
+    char m_defaultServerHost[64] = {};
+
     Vosk::IdleListener* m_idle[IdleSlots] = {};
     uint32_t m_lastIdle = 0;
     uint32_t m_idlePasses = 0;

@@ -1,5 +1,7 @@
 #include "online/sdk/framework/TitleParameters.h"
 
+#include "online/sdk/framework/FrameworkService.h"
+#include "online/sdk/framework/ServiceHubImpl.h"
 #include "online/sdk/framework/VoskFrame.h"
 
 #include <cstring>
@@ -13,12 +15,32 @@ const char* TitleParametersYesNo(bool value)
     return value ? "YES" : "NO";
 }
 
-// The core services' node: what it makes comes with the framework, account and chunk services
-// and the user manager; until they exist it holds its place at the head of the connect-time list.
+// The core services' node: the framework service and the login connection; the account and
+// chunk services and the user manager join them when they exist.
 class TitleParametersCoreNode final : public Vosk::ServiceRegistrar::Node
 {
 public:
     const char* Name() const override { return Vosk::CoreServicesNodeName; }
+    void Create() override
+    {
+        ServiceHubImpl* hub = Vosk::GetHub();
+        if (!hub)
+            return;
+        if (!hub->GetService(ServiceHubImpl::FrameworkService))
+            if (auto* service = Vosk::New<Vosk::FrameworkService>("Vosk::FrameworkService", hub))
+                hub->SetService(ServiceHubImpl::FrameworkService, static_cast<Vosk::Service*>(service));
+        hub->OpenLoginConnection();
+    }
+    void Destroy() override
+    {
+        ServiceHubImpl* hub = Vosk::GetHub();
+        if (!hub)
+            return;
+        hub->CloseLoginConnection();
+        auto* service = static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::FrameworkService));
+        hub->SetService(ServiceHubImpl::FrameworkService, nullptr);
+        Vosk::Delete(static_cast<Vosk::FrameworkService*>(service));
+    }
 };
 }
 

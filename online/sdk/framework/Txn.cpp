@@ -90,6 +90,12 @@ Txn::Txn(char* buffer, int32_t size) : m_text(buffer), m_capacity(buffer && size
         m_text = nullptr;
 }
 
+Txn::Txn(char* buffer, int32_t size, KeepText) : m_text(buffer), m_capacity(buffer && size > 0 ? size : 0)
+{
+    if (m_capacity == 0)
+        m_text = nullptr;
+}
+
 Txn::~Txn()
 {
     Release();

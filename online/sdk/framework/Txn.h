@@ -46,6 +46,11 @@ public:
     Txn();
     // Over the caller's buffer, which is emptied.
     Txn(char* buffer, int32_t size);
+    // Over a buffer that already holds a terminated text (a received body read in place).
+    struct KeepText
+    {
+    };
+    Txn(char* buffer, int32_t size, KeepText);
     virtual ~Txn();
     Txn(const Txn&) = delete;
     Txn& operator=(const Txn&) = delete;

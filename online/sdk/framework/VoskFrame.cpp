@@ -195,6 +195,9 @@ int32_t Init(TitleParameters* parameters, ServiceHubImpl* hub, const NetworkSett
 void Shutdown()
 {
     VoskFrameState& frame = VoskFrame();
+    // The connections' channels go while the kit that carries them still runs.
+    if (frame.hub)
+        frame.hub->CloseConnections();
     if (frame.linkStarted)
     {
         LinkStop();
