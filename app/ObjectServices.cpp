@@ -1,14 +1,17 @@
 // ProgramObjectServices: what the program's renderable objects reach above the scene graph. The
 // animation side gives every object its animation task, which the scenes' animation sub-managers
 // run on the workers each frame, makes their tree instances from the animation manager's
-// blueprints and answers the clock's steps; the simulation object and the face actor still answer
-// as the defaults do.
+// blueprints and answers the clock's steps; a model that names a face actor gets its face blueprint
+// from the facial animation manager; the simulation object and the face actor still answer as the
+// defaults do.
 
 #include "app/ObjectServices.h"
 
 #include "animation/AnimationManager.h"
 #include "animation/AnimationTask.h"
 #include "animation/AnimationTree.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "graphics/scene/ObjectServices.h"
 
 namespace Quellmoor
@@ -28,6 +31,11 @@ public:
     {
         // The blueprint is shared and read-only; the instance only takes a counted reference.
         return const_cast<Animation::AnimationTree&>(resource).CreateInstance();
+    }
+    // Model loading runs on the streaming thread too: the manager's own lock covers its loads.
+    FacialAnimation::FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& actorName) override
+    {
+        return Ydrin::GetFacialAnimation().LoadFaceBlueprint(actorName, true);
     }
     YDBase::YDString GetAnimationTreeName(const Animation::AnimationTree& resource) override
     {

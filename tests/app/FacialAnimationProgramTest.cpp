@@ -1,8 +1,8 @@
 // The facial-animation kit in the running program on the test campaign: start-up's step "Facial
 // Animation" starts it once and shutdown stops it once; a machine where it cannot start ends
-// start-up at that step, without a box, through the whole shutdown. An ambient line the hero
-// speaks hands its lip sync, the campaign's "9001_m.fxe", to the facial animation, which the kit
-// decodes.
+// start-up at that step, without a box, through the whole shutdown. The hero's model names its
+// face actor, which model loading has the kit read. An ambient line the hero speaks hands its lip
+// sync, the campaign's "9001_m.fxe", to the facial animation, which the kit decodes.
 
 #include "ProgramRun.h"
 
@@ -57,6 +57,26 @@ TEST(FacialAnimationProgram, TheKitStartsWithTheGameAndStopsAtItsEnd)
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(FaceKitLines(run.TraceLines()),
               (std::vector<std::string>{"facial animation kit: started", "facial animation kit: stopped"}));
+}
+
+TEST(FacialAnimationProgram, TheHerosModelHasTheKitReadTheFaceItNames)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("facial animation kit: actor loaded qm_hero_face"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    // Both detail levels name the same face: it is read once.
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                            [](const std::string& line) {
+                                return line.find("facial animation kit: actor loaded qm_hero_face") != std::string::npos;
+                            }),
+              1);
+    for (const std::string& line : run.LogLines())
+        EXPECT_EQ(line.find("Facial Animation\t"), std::string::npos) << line;
 }
 
 TEST(FacialAnimationProgram, AKitThatCannotStartEndsStartUpAtItsStep)
