@@ -2,6 +2,7 @@
 
 #include "app/CutsceneEffects.h"
 #include "app/DialogueServices.h"
+#include "app/InterfaceImages.h"
 #include "app/ObjectServices.h"
 #include "app/ResourceServices.h"
 #include "app/WorldServices.h"
@@ -410,6 +411,8 @@ void RegisterProgramServices()
     InstallAnimatedModelFactory(&AnimBase::Create);
     // Renderable objects make their animation trees from the animation manager's blueprints.
     InstallObjectServices();
+    // The movie manager draws and makes its images through the front end's interface renderer.
+    InstallInterfaceImages();
 
     for (const LoadingWork::Work& work : LoadingWork::AllWork())
         GameModeLoading::RegisterWork(work.kind, work.steps);
@@ -464,6 +467,7 @@ void UnregisterProgramServices()
     InstallAnimatedModelFactory(nullptr);
     SaveLoad::RegisterTexts(nullptr);
     UninstallObjectServices();
+    UninstallInterfaceImages();
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

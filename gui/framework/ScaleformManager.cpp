@@ -214,6 +214,13 @@ ScaleformManager* ScaleformManager::GetInstance()
     return g_scaleformManager;
 }
 
+void ScaleformManager::UpdateRenderConfig()
+{
+    GRenderer* renderer = g_imageRenderer ? g_imageRenderer->GetKitRenderer() : nullptr;
+    if (m_renderConfig && m_renderConfig->GetRenderer() != renderer)
+        m_renderConfig->SetRenderer(renderer);
+}
+
 bool ScaleformManager::Initialise(const YDBase::YDString& language)
 {
     InitClass();
@@ -230,7 +237,10 @@ bool ScaleformManager::Initialise(const YDBase::YDString& language)
     install(new YdrinGFxFSCommandHandler);
     install(new YdrinGFxExternalInterface);
     install(new YdrinGFxUserEventHandler);
-    install(new KitRenderConfig(g_imageRenderer ? g_imageRenderer->GetKitRenderer() : nullptr, kRenderFlags));
+    // Kept by the loader; the views share it, so a renderer set later reaches them too.
+    m_renderConfig = new KitRenderConfig(nullptr, kRenderFlags);
+    install(m_renderConfig);
+    UpdateRenderConfig();
     install(new KitRenderStats);
     install(new YdrinGFxImageCreator);
     install(new YdrinGFxImageLoader);
@@ -297,6 +307,7 @@ GFxMovieView* ScaleformManager::CreateMovieView(const YDBase::YDString& name)
     GFxMovieDef* definition = GetMovieDefinition(name);
     if (!definition)
         return nullptr;
+    UpdateRenderConfig();
     YdrinGFxImageInitializationVisitor visitor(g_imageRenderer ? g_imageRenderer->GetKitRenderer() : nullptr);
     definition->VisitResources(&visitor, kImageVisitMask);
     GFxMovieView* view = definition->CreateInstance(false);
@@ -321,6 +332,7 @@ void ScaleformManager::InsertMovie(ScaleformMovie* movie)
 
 ScaleformMovie* ScaleformManager::LoadMovie(const MovieLoadRequest& request)
 {
+    UpdateRenderConfig();
     ScaleformMovie* movie = FindMovie(request.fileName);
     if (!movie)
     {

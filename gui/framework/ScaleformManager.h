@@ -30,6 +30,7 @@
 #include <vector>
 
 class GFxLoader;
+class KitRenderConfig;
 class GRenderer;
 
 // The cursor messages the manager takes, with the button and press each stands for.
@@ -225,8 +226,13 @@ private:
     // The top movie and the cursor for a button event; false when the event goes nowhere.
     bool ButtonTarget(ScaleformMovie*& top, int32_t& x, int32_t& y) const;
     void LoadFonts(const YDBase::YDString& language);
+    // The loader's render configuration follows the installed renderer: the interface starts
+    // before the graphics, so the renderer is only there for the movies loaded later.
+    void UpdateRenderConfig();
 
     std::unique_ptr<GFxLoader> m_loader;
+    // Borrowed from the loader, which holds it for the manager's life.
+    KitRenderConfig* m_renderConfig = nullptr;
     bool m_initialised = false;
     bool m_enabled = true;
     std::map<YDBase::YDString, GFxMovieDef*> m_definitions;

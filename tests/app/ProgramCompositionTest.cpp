@@ -80,6 +80,8 @@
 #include "graphics/scene/SceneInstance.h"
 #include "input/InputContextManager.h"
 #include "input/RawInputWin32.h"
+#include "gui/framework/AtlasRegistry.h"
+#include "gui/framework/ScaleformManager.h"
 
 #include <gtest/gtest.h>
 
@@ -634,3 +636,21 @@ TEST_F(ProgramComposition, TheRegisteredPhysicsManagerMakesTheScenesWorlds)
     EXPECT_TRUE(physics.Shutdown());
     Ydrin::RegisterAppServices(before);
 }
+
+TEST_F(ProgramComposition, TheMovieManagersImagesAndRendererComeFromTheFrontEndOnceItHasItsRenderer)
+{
+    GUI::IInterfaceImageRenderer* images = GUI::GetInterfaceImageRenderer();
+    ASSERT_NE(images, nullptr) << "installed with the program's services, before the interface starts";
+    // No front end has made its interface renderer here: nothing to draw with yet.
+    EXPECT_EQ(images->GetKitRenderer(), nullptr);
+    GUI::ScreenRect viewport;
+    EXPECT_FALSE(images->GetViewport(viewport));
+    GUI::AtlasEntry entry;
+    entry.atlasName = YDBase::YDString(u"atl_shared_interface");
+    EXPECT_EQ(images->CreateAtlasTexture(entry, 16, 16), nullptr);
+    EXPECT_EQ(images->CreateEngineTexture(nullptr, 16, 16), nullptr);
+    Quellmoor::UnregisterProgramServices();
+    EXPECT_EQ(GUI::GetInterfaceImageRenderer(), nullptr);
+    Quellmoor::RegisterProgramServices();
+}
+

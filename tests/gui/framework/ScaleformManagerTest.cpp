@@ -38,7 +38,7 @@ size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
 class ViewportRenderer final : public GUI::IInterfaceImageRenderer
 {
 public:
-    GRenderer* GetKitRenderer() override { return nullptr; }
+    GRenderer* GetKitRenderer() override { return kitRenderer; }
     bool GetViewport(GUI::ScreenRect& out) override
     {
         out = viewport;
@@ -58,6 +58,7 @@ public:
 
     GUI::ScreenRect viewport;
     bool hasViewport = false;
+    GRenderer* kitRenderer = nullptr;
     std::vector<std::string> made;
 };
 
@@ -124,6 +125,28 @@ protected:
     QmTest::ScopedAppService<Ydrin::IInputSystem> installed{&Ydrin::AppServices::input, &input};
     ViewportRenderer renderer;
 };
+
+// The interface starts before the graphics: the renderer made later reaches the movies loaded then.
+TEST_F(MovieManager, MoviesLoadedAfterTheRendererIsMadeDrawThroughIt)
+{
+    folder.Add("Late.gfx", Fixtures::InterfaceMovie().Bytes());
+    GUI::ScaleformManager& movies = Manager();
+    const auto configured = [&movies] {
+        auto* config = static_cast<KitRenderConfig*>(movies.GetLoader()->GetState(KitState_RenderConfig));
+        return config ? config->GetRenderer() : nullptr;
+    };
+    EXPECT_EQ(configured(), nullptr);
+    GRenderer* made = new GRenderer;
+    renderer.kitRenderer = made;
+    ASSERT_NE(movies.LoadMovie(GUI::MovieLoadRequest{-1, YDString(u"Late"), 1, 0}), nullptr);
+    EXPECT_EQ(configured(), made);
+    // A renderer that goes is let go at the next load.
+    renderer.kitRenderer = nullptr;
+    movies.ReleaseMovie(YDString(u"Late"), true);
+    movies.LoadMovie(GUI::MovieLoadRequest{-1, YDString(u"Late"), 1, 0});
+    EXPECT_EQ(configured(), nullptr);
+    made->Release();
+}
 
 TEST_F(MovieManager, MoviesAreFoundAsGfxFailuresStayCachedAndFontsFallBack)
 {
