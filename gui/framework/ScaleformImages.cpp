@@ -52,15 +52,6 @@ bool ImageAddressQuery(const YDBase::YDString& text, const char16_t* key, int32_
     return true;
 }
 
-bool EndsWithImageKind(const YDBase::YDString& text)
-{
-    const uint32_t n = text.Length();
-    if (n < 3)
-        return false;
-    const YDBase::YDString tail = YDBase::YDString(text.c_str() + n - 3).ToLower();
-    return tail == u"png" || tail == u"jpg";
-}
-
 // The file layer's form of a path: "\" separators, ASCII lower case, "." and ".." resolved; empty
 // when ".." would climb above the root.
 YDBase::YDString NormaliseImagePath(const YDBase::YDString& path)
