@@ -4,6 +4,7 @@
 #include "base/math/Quaternion.h"
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
 #include "resources/gff4/GFF4StructDef.h"
@@ -11,6 +12,8 @@
 #include "resources/gff4/GFF4Types.h"
 #include "resources/manager/ResourceHandle.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -58,6 +61,21 @@ enum ModelLabel : uint32_t
     kModelLabelUseVariationTint = 6340,
     kModelLabelDefaultHidden = 6346,
     kModelLabelChildren = 6999,
+    kModelLabelLightColor = 6007,
+    kModelLabelLightRadius = 6008,
+    kModelLabelLightIsStatic = 6009,
+    kModelLabelAmbientColor = 6010,
+    kModelLabelIntensityVariation = 6249,
+    kModelLabelIntensityPeriod = 6250,
+    kModelLabelIntensityPeriodDelta = 6251,
+    kModelLabelIrradianceMap = 6253,
+    kModelLabelAffectsDomain = 6296,
+    kModelLabelMatrixRed = 6336,
+    kModelLabelMatrixGreen = 6337,
+    kModelLabelMatrixBlue = 6338,
+    kModelLabelCanBeOccluded = 6339,
+    kModelLabelLightVersion = 6345,
+    kModelLabelReflectionMap = 3104,
 };
 
 constexpr uint32_t kModelTypeModel = YDBase::FourCC("mdlh");
@@ -70,6 +88,11 @@ constexpr uint32_t kModelTypeExport = YDBase::FourCC("xprt");
 constexpr uint32_t kModelTypeBox = YDBase::FourCC("bbox");
 constexpr uint32_t kModelTypeEmitterTarget = YDBase::FourCC("emtg");
 constexpr uint32_t kModelTypeCrust = YDBase::FourCC("crst");
+constexpr uint32_t kModelTypePointLight = YDBase::FourCC("nplt");
+constexpr uint32_t kModelTypeAmbientLight = YDBase::FourCC("nalt");
+constexpr uint32_t kModelTypeLightProbe = YDBase::FourCC("nlpr");
+constexpr uint32_t kModelTypeReflectionMap = YDBase::FourCC("nrfl");
+constexpr uint32_t kModelTypeIrradianceMap = YDBase::FourCC("nirr");
 
 // Exports of these properties (remote-material tint, fresnel falloff, alpha) are the model's,
 // wherever they stand.
@@ -202,11 +225,98 @@ std::unique_ptr<ObjectNodeBlueprint> ReadModelMesh(ModelHierarchyBuilderGFF& bui
     return mesh;
 }
 
-// Bones and mesh nodes may stand anywhere. The light, emitter, cloth, trail, terrain, crust and
+std::unique_ptr<ObjectNodeBlueprint> ReadModelLight(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view,
+                                                    uint8_t kind)
+{
+    bool cut = false;
+    LightBlueprintValues values;
+    values.kind = kind;
+    const Math::Vector4f black(0.0f, 0.0f, 0.0f, 0.0f);
+    if (kind == LightBlueprintValues::kPoint)
+    {
+        values.colour = view.GetVector4ByLabel(kModelLabelLightColor, black);
+        // A negative reach would make the influence grow with distance; such a light reaches nothing.
+        const float radius = view.GetFloatByLabel(kModelLabelLightRadius, 0.0f);
+        values.radius = std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
+        values.waveValues[0] = view.GetFloatByLabel(kModelLabelIntensityVariation, 0.0f);
+        values.waveValues[1] = view.GetFloatByLabel(kModelLabelIntensityPeriod, 0.0f);
+        values.waveValues[2] = view.GetFloatByLabel(kModelLabelIntensityPeriodDelta, 0.0f);
+        values.isStatic = ModelFlag(view, kModelLabelLightIsStatic);
+        values.flags = ModelFlag(view, kModelLabelUseVariationTint);
+        values.idWord = view.GetInt32ByLabel(kModelLabelId, LightBlueprintValues::kNoFileLightId);
+        values.canBeOccluded = ModelFlag(view, kModelLabelCanBeOccluded);
+        values.falloffMode = view.GetUInt8ByLabel(kModelLabelLightVersion, 0);
+        const uint8_t domain = view.GetUInt8ByLabel(kModelLabelAffectsDomain, 0);
+        values.linkValue = domain == 1 || domain == 2 ? domain : 0;
+    }
+    else if (kind == LightBlueprintValues::kAmbient)
+    {
+        values.colour = view.GetVector4ByLabel(kModelLabelAmbientColor, black);
+        values.flags = ModelFlag(view, kModelLabelUseVariationTint);
+    }
+    auto light = std::make_unique<LightBlueprint>(ModelString(view, kModelLabelName, cut), values);
+    if (cut)
+        builder.RefuseDocument();
+    return light;
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelPointLight(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    return ReadModelLight(builder, view, LightBlueprintValues::kPoint);
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelAmbientLight(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    return ReadModelLight(builder, view, LightBlueprintValues::kAmbient);
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelLightProbe(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    return ReadModelLight(builder, view, LightBlueprintValues::kProbe);
+}
+
+// A probe's reflection and irradiance structs fill the probe above them.
+void ReadModelProbePart(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view, uint32_t type,
+                        ObjectNodeBlueprint& node)
+{
+    auto* light = node.IsLightProbe() ? dynamic_cast<LightBlueprint*>(&node) : nullptr;
+    if (!light)
+        return;
+    LightBlueprint& probe = *light;
+    bool cut = false;
+    if (type == kModelTypeReflectionMap)
+    {
+        probe.EditValues().probeTexture = ModelString(view, kModelLabelReflectionMap, cut);
+    }
+    else if (view.HasField(kModelLabelMatrixRed))
+    {
+        const uint32_t labels[3] = {kModelLabelMatrixRed, kModelLabelMatrixGreen, kModelLabelMatrixBlue};
+        for (int i = 0; i < 3; ++i)
+        {
+            const GFF4FieldRef entry = view.GetStructDef().FindField(labels[i]);
+            const Math::Matrix4x4f matrix = view.GetMatrix4x4(entry, Math::Matrix4x4f());
+            std::copy(matrix.m, matrix.m + 16, probe.EditValues().probeMatrices[i]);
+        }
+    }
+    else
+    {
+        const YDBase::YDString text = ModelString(view, kModelLabelIrradianceMap, cut);
+        // A missing text leaves the matrices at 0; the model still loads.
+        if (!text.IsEmpty())
+            probe.LoadIrradianceMatrices(text);
+    }
+    if (cut)
+        builder.RefuseDocument();
+}
+
+// Bones, mesh nodes and lights may stand anywhere. The emitter, cloth, trail, terrain, crust and
 // marker types join as their blueprints are built; until then their structs are skipped whole.
 constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeBone, &ReadModelBone, true},
     {kModelTypeMesh, &ReadModelMesh, true},
+    {kModelTypePointLight, &ReadModelPointLight, true},
+    {kModelTypeAmbientLight, &ReadModelAmbientLight, true},
+    {kModelTypeLightProbe, &ReadModelLightProbe, true},
 };
 }
 
@@ -430,6 +540,10 @@ std::unique_ptr<ObjectNodeBlueprint> ModelHierarchyBuilderGFF::ReadNode(const GF
             case kModelTypeExport:
                 ReadExport(child, node.get());
                 return true;
+            case kModelTypeReflectionMap:
+            case kModelTypeIrradianceMap:
+                ReadModelProbePart(*this, child, childType, *node);
+                return true;
             default:
                 break;
             }
@@ -495,5 +609,8 @@ void ModelHierarchyBuilderGFF::ResolveNode(ObjectNodeBlueprint& node)
     if (node.IsMesh())
         if (auto* mesh = dynamic_cast<ObjectNodeMeshBlueprint*>(&node))
             mesh->Resolve(*m_blueprint);
+    if (node.IsLightProbe())
+        if (auto* probe = dynamic_cast<LightBlueprint*>(&node); probe && !probe->GetValues().probeTexture.IsEmpty())
+            probe->LoadReflectionMap(probe->GetValues().probeTexture);
 }
 }

@@ -3,11 +3,16 @@
 #include "graphics/scene/ObjectNodeLight.h"
 
 #include "base/math/FastMath.h"
+#include "graphics/driver/Texture.h"
+#include "graphics/driver/textures/TextureManager.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
+#include "resources/manager/ResourceHandle.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace GraphicsStructures
 {
@@ -53,6 +58,122 @@ WaveControllerFactory g_waveControllerFactory = nullptr;
 void SetWaveControllerFactory(WaveControllerFactory factory)
 {
     g_waveControllerFactory = factory;
+}
+
+// ---- Light blueprints
+
+namespace
+{
+// Irradiance texts are read while the model loads, at the model's own priority.
+constexpr uint32_t kLightIrradiancePriority = 3;
+}
+
+LightBlueprint::LightBlueprint(const YDBase::YDString& nodeName, const LightBlueprintValues& values)
+    : ObjectNodeBlueprint(nodeName), m_values(values)
+{
+}
+
+LightBlueprint::~LightBlueprint() = default;
+
+std::unique_ptr<ObjectNode> LightBlueprint::CreateNode(int32_t& counter, Object* object, Object* sourceObject,
+                                                       const ObjectBlueprint* objectBlueprint,
+                                                       Graphics::GraphicsDriver* driver) const
+{
+    std::unique_ptr<ObjectNodeLight> light;
+    switch (m_values.kind)
+    {
+    case LightBlueprintValues::kAmbient:
+        light = std::make_unique<ObjectNodeAmbientLight>(object, this);
+        break;
+    case LightBlueprintValues::kProbe:
+        light = std::make_unique<ObjectNodeLightProbe>(object, this);
+        break;
+    default:
+        light = std::make_unique<ObjectNodePointLight>(object, this);
+        break;
+    }
+    InitNode(object, *light);
+    // Lights are found through the object's light list; they draw nothing themselves.
+    light->SetNotInRenderList(true);
+    CreateChildren(*light, counter, object, sourceObject, objectBlueprint, driver);
+    // After the children, so the flicker follows their controllers in the object's list.
+    light->ApplyBlueprint();
+    if (object)
+        object->AddLightNode(light.get());
+    return light;
+}
+
+uint32_t LightBlueprint::GetNodeSize() const
+{
+    switch (m_values.kind)
+    {
+    case LightBlueprintValues::kAmbient:
+        return static_cast<uint32_t>(sizeof(ObjectNodeAmbientLight));
+    case LightBlueprintValues::kProbe:
+        return static_cast<uint32_t>(sizeof(ObjectNodeLightProbe));
+    default:
+        return static_cast<uint32_t>(sizeof(ObjectNodePointLight));
+    }
+}
+
+void LightBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes)
+{
+    systemBytes += static_cast<uint32_t>(sizeof(LightBlueprint));
+    if (m_values.kind == LightBlueprintValues::kProbe)
+        systemBytes += 2u * static_cast<uint32_t>(m_values.probeTexture.Length());
+    ObjectNodeBlueprint::GetMemoryFootprint(systemBytes, secondBytes);
+}
+
+bool LightBlueprint::UsesVariationTint() const
+{
+    return m_values.kind == LightBlueprintValues::kPoint && m_values.flags != 0;
+}
+
+bool LightBlueprint::LoadIrradianceMatrices(const YDBase::YDString& resourceName)
+{
+    const YDResMan::ResourceHandle resource =
+        YDResMan::RequestResourceAndWait(resourceName, kLightIrradiancePriority);
+    if (!resource.GetData())
+        return false;
+    ParseIrradianceText(resource.GetData(), resource.GetSize());
+    return true;
+}
+
+void LightBlueprint::ParseIrradianceText(const uint8_t* bytes, size_t size)
+{
+    // Parsed apart and copied whole, so a short or broken text never leaves old and new values
+    // mixed: what it lacks is 0.
+    float parsed[kIrradianceValueCount] = {};
+    const std::string text(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+    const char* at = text.c_str();
+    for (float& value : parsed)
+    {
+        char* end = nullptr;
+        const float read = std::strtof(at, &end);
+        if (end == at)
+            break;
+        value = std::isfinite(read) ? read : 0.0f;
+        at = end;
+    }
+    std::copy(std::begin(parsed), std::end(parsed), &m_values.probeMatrices[0][0]);
+}
+
+void LightBlueprint::LoadReflectionMap(const YDBase::YDString& textureName)
+{
+    m_values.probeTexture = textureName;
+    m_reflection.Reset();
+    TexManager::TextureManager* textures = TexManager::TextureManager::GetInstance();
+    if (!textures)
+        return;
+    const auto isCubeMap = [](const TexManager::TexturePointer& texture)
+    {
+        Graphics::TextureInternal* device = texture.Get() ? texture->GetDeviceTexture() : nullptr;
+        return device && device->GetType() == Graphics::TextureKindCubeMap;
+    };
+    TexManager::TexturePointer texture = textures->GetTexture(textureName);
+    if (!isCubeMap(texture))
+        texture = textures->GetTexture(YDBase::YDString(kBadCubeMapName));
+    m_reflection.Assign(texture.Get());
 }
 
 void LightZoneRecord::SetZones(std::vector<int32_t> list)
@@ -191,8 +312,11 @@ void ObjectNodePointLight::ApplyBlueprint()
     m_idWord = values->idWord;
     m_restriction = values->restriction;
     m_falloffMode = values->falloffMode;
+    m_canBeOccluded = values->canBeOccluded != 0;
+    m_isStatic = values->isStatic != 0;
     // The flicker drives the second factor around its resting 1.0; the object updates and owns it.
-    if (values->waveValues[0] > 0.0f && g_waveControllerFactory && m_owner)
+    // A wave of no period would never move on, so it makes no flicker.
+    if (values->waveValues[0] > 0.0f && values->waveValues[1] > 0.0f && g_waveControllerFactory && m_owner)
     {
         if (std::unique_ptr<ObjectController> flicker = g_waveControllerFactory(
                 &m_secondFactor, &m_secondFactor, values->waveValues[0], values->waveValues[1], values->waveValues[2]))

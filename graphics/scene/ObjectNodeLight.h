@@ -7,11 +7,18 @@
 // Update thread only: the light manager reads and writes these while it assigns lights.
 
 #include "base/math/Vector4f.h"
+#include "base/threads/SynchSafePointer.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeBlueprint.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace Graphics
+{
+class Texture;
+}
 
 namespace GraphicsStructures
 {
@@ -26,19 +33,35 @@ struct LightZoneRecord
     void SetZones(std::vector<int32_t> list);
 };
 
-// The blueprint values a light is created from. The model library fills them from its light
-// records; tests fill them directly.
+// The blueprint values a light is created from. The model reader fills them from the light
+// structs; tests fill them directly. A model file's light identifier is the id word, its domain
+// the link value the light manager files point lights by, its version the falloff mode and its
+// variation-tint flag the tint-by-owner flag.
 struct LightBlueprintValues
 {
+    // Which node the blueprint makes.
+    enum Kind : uint8_t
+    {
+        kPoint = 1,
+        kAmbient = 2,
+        kProbe = 3,
+    };
+    // The light identifier a model file stores when it gives none.
+    static constexpr int32_t kNoFileLightId = -2;
+
+    uint8_t kind = kPoint;
     uint8_t flags = 0;
     uint32_t linkValue = 0;
     int32_t idWord = -1;
     uint8_t restriction = 0;
     uint8_t falloffMode = 0;
+    uint8_t isStatic = 0;
+    uint8_t canBeOccluded = 0;
     Math::Vector4f colour{0.0f, 0.0f, 0.0f, 0.0f};
     float radius = 0.0f;
-    // Amplitude, mean period and period spread of the flicker; a positive amplitude asks for one.
-    float waveValues[3] = {0.0f, 0.0f, 0.0f};
+    // Amplitude (a fraction of the intensity), mean period and period spread of the flicker; a
+    // light flickers only with a positive amplitude and a positive period.
+    float waveValues[3] = {0.0f, 1.0f, 0.0f};
     // The probe's three irradiance matrices (red, green, blue), row major.
     float probeMatrices[3][16] = {};
     // The probe's cube texture; an empty name leaves the probe without one.
@@ -48,14 +71,41 @@ struct LightBlueprintValues
 class LightBlueprint final : public ObjectNodeBlueprint
 {
 public:
-    LightBlueprint(const YDBase::YDString& nodeName, const LightBlueprintValues& values)
-        : ObjectNodeBlueprint(nodeName), m_values(values)
-    {
-    }
+    // The texture a probe whose reflection map is missing or not a cube map shows instead.
+    static constexpr const char16_t* kBadCubeMapName = u"bad_cubemap";
+    static constexpr int32_t kIrradianceValueCount = 48;
+
+    LightBlueprint(const YDBase::YDString& nodeName, const LightBlueprintValues& values);
+    ~LightBlueprint() override;
     const LightBlueprintValues& GetValues() const { return m_values; }
+    // For the model reader, before the blueprint is shared.
+    LightBlueprintValues& EditValues() { return m_values; }
+
+    // Makes the node of the blueprint's kind with its subtree, the flicker of a point light and
+    // the light's entry in the object's light list.
+    std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
+                                           const ObjectBlueprint* objectBlueprint,
+                                           Graphics::GraphicsDriver* driver) const override;
+    uint32_t GetNodeSize() const override;
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
+    // Only a point light takes the object's variation tint.
+    bool UsesVariationTint() const override;
+    bool IsPointLight() const override { return m_values.kind == LightBlueprintValues::kPoint; }
+    bool IsAmbientLight() const override { return m_values.kind == LightBlueprintValues::kAmbient; }
+    bool IsLightProbe() const override { return m_values.kind == LightBlueprintValues::kProbe; }
+
+    // Reads the probe's 48 irradiance values from the text resource: false, the matrices kept,
+    // when it cannot be had. Values the text lacks or cannot be read as numbers become 0.
+    bool LoadIrradianceMatrices(const YDBase::YDString& resourceName);
+    // Loads a text's irradiance values into the matrices; for the resource loader and tests.
+    void ParseIrradianceText(const uint8_t* bytes, size_t size);
+    // Holds the probe's reflection texture, "bad_cubemap" when the named one is not a cube map.
+    void LoadReflectionMap(const YDBase::YDString& textureName);
+    Graphics::Texture* GetReflectionTexture() const { return m_reflection.Get(); }
 
 private:
     LightBlueprintValues m_values;
+    Multithreading::TypedSynchSafePointer<Graphics::Texture> m_reflection;
 };
 
 class ObjectController;
@@ -171,9 +221,13 @@ public:
     float GetSecondFactor() const { return m_secondFactor; }
     float* GetSecondFactorTarget() { return &m_secondFactor; }
     void GetEffectiveColour(Math::Vector4f& out) const { out = TintedColour(m_colour); }
+    bool CanBeOccluded() const { return m_canBeOccluded; }
+    bool IsStatic() const { return m_isStatic; }
 
 private:
     Math::Vector4f m_colour{0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_canBeOccluded = false;
+    bool m_isStatic = false;
     float m_radius = 0.0f;
     float m_intensity = 1.0f;
     float m_averageIntensity = 0.0f;

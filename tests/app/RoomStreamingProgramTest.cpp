@@ -42,8 +42,10 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                    run.WriteModuleFile("data/testarea_layout_10.rim", Bytes(QmTest::WriteErf({{"hall_note.txt", "hall"}}))) &&
                    // Not an archive at all.
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
-    for (const char* model : {"barrel", "crate", "lamp", "table"})
-        for (Fixtures::ModelSetFile& file : Fixtures::FixtureMeshModelFiles(model))
+    // The lamp holds a flickering point light, which the object's animation drives every frame.
+    for (const std::string model : {"barrel", "crate", "lamp", "table"})
+        for (Fixtures::ModelSetFile& file :
+             model == "lamp" ? Fixtures::FixtureLightModelFiles(model, 0.25f) : Fixtures::FixtureMeshModelFiles(model))
         {
             if (file.name == damaged)
                 file.bytes.resize(file.bytes.size() / 2);

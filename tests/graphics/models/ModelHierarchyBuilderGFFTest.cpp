@@ -171,8 +171,8 @@ TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWit
     file.referencedMeshes = {"cart_wheel"};
     ModelFileNode first = HierarchyNode("first");
     first.children.push_back(HierarchyNode("first_child"));
-    ModelFileNode light = HierarchyNode("torch", "nplt");
-    light.children.push_back(HierarchyNode("below_torch"));
+    ModelFileNode terrain = HierarchyNode("ground", "ntrn");
+    terrain.children.push_back(HierarchyNode("below_ground"));
     ModelFileNode wheel = HierarchyNode("wheel", "mshh");
     wheel.meshName = "CART_WHEEL";
     wheel.meshGroup = "rim";
@@ -191,7 +191,7 @@ TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWit
     ModelFileNode second = HierarchyNode("second");
     second.soundMaterial = 6;
     second.scale = 4.0f;
-    second.children = {light, wheel, plain};
+    second.children = {terrain, wheel, plain};
     file.nodes = {first, HierarchyNode("snap_root", "snap"), second};
     const std::shared_ptr<ObjectBlueprint> cart = ReadModel(file);
     ASSERT_NE(cart, nullptr);
@@ -200,8 +200,8 @@ TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWit
     EXPECT_EQ(HierarchyText(root.name), "second");
     EXPECT_EQ(root.soundMaterialType, 6);
     EXPECT_EQ(root.scale.x, 1.0f) << "only mesh nodes take a scale";
-    ASSERT_EQ(root.children.size(), 2u) << "the light and what hangs below it are skipped";
-    EXPECT_EQ(cart->FindNode(u"below_torch"), nullptr);
+    ASSERT_EQ(root.children.size(), 2u) << "the terrain and what hangs below it are skipped";
+    EXPECT_EQ(cart->FindNode(u"below_ground"), nullptr);
 
     const ObjectNodeMeshBlueprint* mesh = root.children[0]->AsMeshBlueprint();
     ASSERT_NE(mesh, nullptr);
