@@ -2,7 +2,7 @@
 // boxes (a floor, walls and steps) for 100 frames per iteration, beside one capsule sweep per
 // controller along the same displacement through the scene's SweepCapsule, in the same run.
 #include "bench/FigureReporter.h"
-#include "physics/PhysicsController.h"
+#include "base/time/ITimer.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsScene.h"
 #include "physics/PhysicsWorld.h"
