@@ -1,8 +1,11 @@
 #include "physics/PhysicsScene.h"
 
+#include "physics/PhysicsController.h"
+
 #include "graphics/scene/ObjectViews.h"
 #include "physics/PhysicsActor.h"
 #include "physics/PhysicsActorRecords.h"
+#include "physics/PhysicsController.h"
 #include "physics/PhysicsParticleActor.h"
 #include "physics/PhysicsAllocator.h"
 #include "physics/PhysicsDescriptors.h"
@@ -20,6 +23,11 @@ namespace
 bool SceneMasksDiffer(const NxGroupsMask& a, const NxGroupsMask& b)
 {
     return a.bits0 != b.bits0 || a.bits1 != b.bits1 || a.bits2 != b.bits2 || a.bits3 != b.bits3;
+}
+
+void SceneFreeControllerRecord(NxController* controller)
+{
+    delete static_cast<PhysicsControllerRecord*>(controller->getUserData());
 }
 
 NxFilterOp SceneFilterOp(NxU32 code)
@@ -194,6 +202,17 @@ PhysicsScene::~PhysicsScene()
     SceneLock lock(m_lock);
     SceneManagerLock physicsLock(m_manager);
     ProcessReleases();
+    // Controllers whose engine side still lives lose their SDK side with the scene; their actors
+    // go before the scene's other actors are taken apart.
+    while (m_controllerManager && m_controllerManager->getNbControllers() > 0)
+    {
+        NxController* controller = m_controllerManager->getController(0);
+        if (auto* record = static_cast<PhysicsControllerRecord*>(controller->getUserData()))
+            if (auto* engine = dynamic_cast<PhysicsController*>(record->controller))
+                engine->DetachFromScene();
+        SceneFreeControllerRecord(controller);
+        m_controllerManager->releaseController(*controller);
+    }
     m_postStepActors.clear();
     // What is left is deleted below with the SDK actors it holds.
     m_madeActors.clear();
@@ -227,9 +246,75 @@ PhysicsScene::~PhysicsScene()
 
 // ---- IPhysicsScene
 
-std::unique_ptr<ICharacterController> PhysicsScene::CreateCapsuleController(const SCtrlCapsuleDesc&)
+std::unique_ptr<IPhysicsController> PhysicsScene::CreateCapsuleController(const SCtrlCapsuleDesc& desc)
 {
-    return nullptr;
+    return CreateController(desc);
+}
+
+namespace
+{
+NxHeightFieldAxis SceneControllerUpAxis(int32_t axis)
+{
+    if (axis == 0 || axis == 2)
+        return NX_Z;
+    return axis == 1 ? NX_Y : NX_NOT_HEIGHTFIELD;
+}
+
+void SceneFillControllerDesc(NxControllerDesc& out, const SCtrlDesc& desc, PhysicsControllerRecord& record)
+{
+    out.position = {desc.position.x, desc.position.y, desc.position.z};
+    out.upDirection = SceneControllerUpAxis(desc.upAxis);
+    out.slopeLimit = desc.slopeLimit;
+    out.skinWidth = desc.skinWidth;
+    out.stepOffset = desc.stepOffset;
+    out.callback = &record.report;
+    out.interactionFlag = NXIF_INTERACTION_INCLUDE;
+    out.userData = &record;
+}
+}
+
+std::unique_ptr<IPhysicsController> PhysicsScene::CreateController(const SCtrlDesc& desc)
+{
+    const int32_t type = desc.GetType();
+    if (!m_scene || !m_controllerManager || (type != SCtrlDesc::CapsuleType && type != SCtrlDesc::BoxType))
+        return nullptr;
+    SceneLock lock(m_lock);
+    SceneManagerLock physicsLock(m_manager);
+    auto record = std::make_unique<PhysicsControllerRecord>();
+    NxController* made = nullptr;
+    if (type == SCtrlDesc::BoxType)
+    {
+        NxBoxControllerDesc box;
+        SceneFillControllerDesc(box, desc, *record);
+        const Math::Vector3f& extents = static_cast<const SCtrlBoxDesc&>(desc).extents;
+        box.extents = NxVec3{extents.x, extents.y, extents.z};
+        made = m_controllerManager->createController(m_scene, box);
+    }
+    else
+    {
+        NxCapsuleControllerDesc capsule;
+        SceneFillControllerDesc(capsule, desc, *record);
+        const auto& sizes = static_cast<const SCtrlCapsuleDesc&>(desc);
+        capsule.radius = sizes.radius;
+        capsule.height = sizes.height;
+        capsule.climbingMode = CLIMB_CONSTRAINED;
+        made = m_controllerManager->createController(m_scene, capsule);
+    }
+    // Without an SDK controller the record is freed here and no wrapper is built.
+    if (!made)
+        return nullptr;
+    record.release();
+    if (type == SCtrlDesc::BoxType)
+        return std::make_unique<PhysicsControllerBox>(*this, *made);
+    return std::make_unique<PhysicsControllerCapsule>(*this, *made);
+}
+
+void PhysicsScene::QueueSdkControllerRelease(NxController* controller)
+{
+    if (!controller)
+        return;
+    SceneLock lock(m_lock);
+    m_releasedSdkControllers.push_back(controller);
 }
 
 void PhysicsScene::SetTriggerReport(IPhysicsTriggerReport* report)
@@ -425,7 +510,7 @@ void PhysicsScene::QueueActorRelease(IPhysicsActor* actor)
         m_releasedActors.push_back(actor);
 }
 
-void PhysicsScene::QueueControllerRelease(std::unique_ptr<ICharacterController> controller)
+void PhysicsScene::QueueControllerRelease(std::unique_ptr<IPhysicsController> controller)
 {
     if (!controller)
         return;
@@ -453,11 +538,18 @@ void PhysicsScene::ProcessReleases()
     actors.swap(m_releasedActors);
     for (IPhysicsActor* actor : actors)
         delete actor;
-    std::vector<std::unique_ptr<ICharacterController>> controllers;
+    std::vector<std::unique_ptr<IPhysicsController>> controllers;
     controllers.swap(m_releasedControllers);
     for (auto& controller : controllers)
         controller->Release();
     controllers.clear();
+    std::vector<NxController*> sdkControllers;
+    sdkControllers.swap(m_releasedSdkControllers);
+    for (NxController* controller : sdkControllers)
+    {
+        SceneFreeControllerRecord(controller);
+        m_controllerManager->releaseController(*controller);
+    }
 }
 
 void PhysicsScene::RegisterPostStepActor(IPhysicsActor* actor)

@@ -114,7 +114,12 @@ public:
     // option switching the aim angle on), RayClosest RaycastClosestRay over every group, RayAll
     // and the room ray RaycastAllRay, OverlapSphere and OverlapCapsule their namesakes, and
     // SweepCapsule the capsule sweep of the axis given.
-    std::unique_ptr<ICharacterController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) override;
+    std::unique_ptr<IPhysicsController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) override;
+    // A box or capsule controller (PhysicsControllerBox, PhysicsControllerCapsule); null for a
+    // description the SDK layer refuses.
+    std::unique_ptr<IPhysicsController> CreateController(const SCtrlDesc& desc);
+    // The SDK controller of a released engine controller, with its record, goes at the next step.
+    void QueueSdkControllerRelease(NxController* controller);
     bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t groupMask,
                         const std::vector<ObjectId>& ignored) override;
     // Each hit's room is the user value of its actor's record when that record stands for no
@@ -229,8 +234,11 @@ public:
     // owner now, and deletes it at the next step (its destructor releases its SDK actors); the
     // changes still queued for its SDK actors are dropped then. Null is ignored.
     void QueueActorRelease(IPhysicsActor* actor);
-    void QueueControllerRelease(std::unique_ptr<ICharacterController> controller);
-    size_t GetReleaseQueueLength() const { return m_releasedActors.size() + m_releasedControllers.size(); }
+    void QueueControllerRelease(std::unique_ptr<IPhysicsController> controller);
+    size_t GetReleaseQueueLength() const
+    {
+        return m_releasedActors.size() + m_releasedControllers.size() + m_releasedSdkControllers.size();
+    }
 
     // ---- After-step calls: each registered actor's owner link hears of every step that moved
     // the simulation on.
@@ -339,7 +347,8 @@ private:
     // The post-step calls walk a copy: an owner link may unregister its actor.
     std::vector<IPhysicsActor*> m_postStepWalk;
     std::vector<IPhysicsActor*> m_releasedActors;
-    std::vector<std::unique_ptr<ICharacterController>> m_releasedControllers;
+    std::vector<std::unique_ptr<IPhysicsController>> m_releasedControllers;
+    std::vector<NxController*> m_releasedSdkControllers;
     // What the scene made through its interfaces: ReleaseActor takes back only these.
     std::set<IPhysicsActor*> m_madeActors;
     std::map<YDBase::YDString, IPhysicsActor*> m_capsules;

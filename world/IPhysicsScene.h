@@ -35,7 +35,10 @@ class RigidBodyPrototype;
 // What every controller description holds.
 struct SCtrlDesc
 {
+    static constexpr int32_t CapsuleType = 0;
+    static constexpr int32_t BoxType = 1;
     virtual ~SCtrlDesc() = default;
+    virtual int32_t GetType() const = 0;
     Math::Vector3f position{0.0f, 0.0f, 0.0f};
     // 2: z is up.
     int32_t upAxis = 2;
@@ -47,18 +50,28 @@ struct SCtrlDesc
 // A vertical capsule; `height` is the length of its cylinder part.
 struct SCtrlCapsuleDesc final : SCtrlDesc
 {
+    int32_t GetType() const override { return CapsuleType; }
     float radius = 0.0f;
     float height = 0.0f;
 };
 
-class ICharacterController
+// An upright box of the half extents.
+struct SCtrlBoxDesc final : SCtrlDesc
+{
+    int32_t GetType() const override { return BoxType; }
+    Math::Vector3f extents{0.0f, 0.0f, 0.0f};
+};
+
+class IPhysicsController
 {
 public:
-    static constexpr int32_t CapsuleKind = 1;
+    static constexpr int32_t CapsuleKind = 0;
+    static constexpr int32_t BoxKind = 1;
 
-    virtual ~ICharacterController() = default;
+    virtual ~IPhysicsController() = default;
     virtual int32_t GetKind() const = 0;
-    // Moves the controller's centre to the position; the scene's answer.
+    // Moves the controller's centre to the position (a move by the difference); false when no move
+    // was made.
     virtual bool Move(const Math::Vector3f& position) = 0;
     virtual Math::Vector3f GetPosition() const = 0;
     // Whether the last move touched ground below.
@@ -115,7 +128,7 @@ class IPhysicsScene
 public:
     virtual ~IPhysicsScene() = default;
     // Null when the scene refuses the description.
-    virtual std::unique_ptr<ICharacterController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) = 0;
+    virtual std::unique_ptr<IPhysicsController> CreateCapsuleController(const SCtrlCapsuleDesc& desc) = 0;
     // True when a capsule of the radius around the segment a-b overlaps a shape of the groups in
     // the mask that belongs to none of the ignored objects.
     virtual bool OverlapCapsule(const Math::Vector3f& a, const Math::Vector3f& b, float radius, uint32_t groupMask,

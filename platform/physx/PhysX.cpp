@@ -1209,53 +1209,19 @@ const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene)
     return PhysxSceneOf(&scene).dynamics;
 }
 
-// ---- Controller managers
-
-namespace
+void* PhysxLayerAllocate(NxUserAllocator* allocator, size_t size)
 {
-struct PhysxControllerManagerImpl : NxControllerManager
-{
-    explicit PhysxControllerManagerImpl(NxUserAllocator* owner) : allocator(owner) {}
-    NxUserAllocator* allocator;
-    NxU32 updates = 0;
-};
-
-PhysxControllerManagerImpl& PhysxManagerOf(NxControllerManager* manager)
-{
-    return *static_cast<PhysxControllerManagerImpl*>(manager);
-}
+    return PhysxAllocate(allocator, size);
 }
 
-NxU32 NxControllerManager::getNbControllers() const
+void PhysxLayerFree(NxUserAllocator* allocator, void* block)
 {
-    return 0;
+    PhysxRelease(allocator, block);
 }
 
-void NxControllerManager::updateControllers()
+void PhysxLayerJournal(const char* line)
 {
-    ++PhysxManagerOf(this).updates;
-}
-
-NxU32 NxControllerManager::getUpdateCount() const
-{
-    return static_cast<const PhysxControllerManagerImpl*>(this)->updates;
-}
-
-void NxControllerManager::purgeControllers() {}
-
-NxControllerManager* NxCreateControllerManager(NxUserAllocator* allocator)
-{
-    PhysxJournal("NxCreateControllerManager");
-    return allocator ? PhysxNew<PhysxControllerManagerImpl>(allocator, allocator) : nullptr;
-}
-
-void NxReleaseControllerManager(NxControllerManager* manager)
-{
-    if (!manager)
-        return;
-    PhysxJournal("NxReleaseControllerManager");
-    PhysxControllerManagerImpl& impl = PhysxManagerOf(manager);
-    PhysxDelete(impl.allocator, &impl);
+    PhysxJournal(line);
 }
 
 void PhysxLayerError(NxErrorCode code, const char* message)

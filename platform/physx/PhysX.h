@@ -1089,13 +1089,194 @@ public:
 };
 
 // ---- Character controllers ---------------------------------------------------------------------
-// One manager per scene; the controllers themselves come with the character controllers, so a
-// manager holds none yet and its update moves nothing.
+// A controller is a kinematic actor with one shape (a capsule upright along the up axis, or an
+// axis-aligned box) that moves only through `move`, a collide-and-slide over the scene's sweeps:
+//   - the displacement splits into its part along the up axis and the side part;
+//   - up pass: by the upward part, plus the step offset when there is a side part; a hit there
+//     sets the up flag (1 << 1) when the upward part itself was cut short;
+//   - side pass: at most five sweeps; each stops `skinWidth` short of the first shape met and
+//     slides the rest along it. A contact whose normal's up component is at least the slope
+//     limit is ground to walk on; a steeper one is a wall (the sides flag, 1 << 0), along which
+//     the rest slides without climbing;
+//   - down pass: by the downward part plus what the up pass climbed; a hit sets the down flag
+//     (1 << 2) and the controller rests `skinWidth` above it.
+// A move shorter than its minimum distance does nothing more; the sharpness is taken and not used
+// (positions are not smoothed: the filtered and debug positions are the position). The groups
+// mask reaches the sweeps only when one of its words has a bit set: an all-zero mask leaves the
+// shapes to the active groups alone. A controller with collision off moves the whole way. The
+// shapes of the moving controller's own actor are never met; another controller's are.
+// Each shape or controller first touched in a move (not touched by the previous one) goes to
+// the hit report once; its answer is recorded (lastAction) and nothing is pushed. Positions are
+// double precision; the actor follows them.
+struct NxExtendedVec3
+{
+    NxF64 x = 0, y = 0, z = 0;
+};
+
+enum NxControllerType : NxU32
+{
+    NX_CONTROLLER_BOX = 0,
+    NX_CONTROLLER_CAPSULE = 1,
+};
+
+enum NxControllerFlag : NxU32
+{
+    NXCC_COLLISION_SIDES = 1u << 0,
+    NXCC_COLLISION_UP = 1u << 1,
+    NXCC_COLLISION_DOWN = 1u << 2,
+};
+
+enum NxCCTInteractionFlag : NxU32
+{
+    NXIF_INTERACTION_INCLUDE = 0,
+    NXIF_INTERACTION_EXCLUDE = 1,
+    NXIF_INTERACTION_USE_FILTER = 2,
+};
+
+enum NxControllerAction : NxU32
+{
+    NX_ACTION_NONE = 0,
+    NX_ACTION_PUSH = 1,
+};
+
+enum NxCapsuleClimbingMode : NxU32
+{
+    CLIMB_EASY = 0,
+    CLIMB_CONSTRAINED = 1,
+};
+
+class NxController;
+
+struct NxControllerShapeHit
+{
+    NxController* controller = nullptr;
+    NxShape* shape = nullptr;
+    NxExtendedVec3 worldPos;
+    NxVec3 worldNormal;
+    NxU32 id = 0;
+    NxVec3 dir;
+    NxF32 length = 0;
+};
+
+struct NxControllersHit
+{
+    NxController* controller = nullptr;
+    NxController* other = nullptr;
+};
+
+class NxUserControllerHitReport
+{
+public:
+    virtual ~NxUserControllerHitReport() = default;
+    virtual NxControllerAction onShapeHit(const NxControllerShapeHit& hit) = 0;
+    virtual NxControllerAction onControllerHit(const NxControllersHit& hit) = 0;
+};
+
+// Valid with a slope limit in [0, 1], a skin width and step offset of 0 or more, finite, and
+// sizes above 0.
+class NxControllerDesc
+{
+public:
+    virtual ~NxControllerDesc() = default;
+    NxControllerType getType() const { return type; }
+    virtual bool isValid() const;
+
+    NxExtendedVec3 position;
+    // A height-field axis; NX_NOT_HEIGHTFIELD is taken as z.
+    NxHeightFieldAxis upDirection = NX_Y;
+    NxF32 slopeLimit = 0.707f;
+    NxF32 skinWidth = 0.1f;
+    NxF32 stepOffset = 0.5f;
+    NxUserControllerHitReport* callback = nullptr;
+    NxCCTInteractionFlag interactionFlag = NXIF_INTERACTION_INCLUDE;
+    void* userData = nullptr;
+
+protected:
+    explicit NxControllerDesc(NxControllerType kind) : type(kind) {}
+    NxControllerDesc(const NxControllerDesc&) = default;
+    NxControllerDesc& operator=(const NxControllerDesc&) = default;
+
+private:
+    NxControllerType type;
+};
+
+// Half extents, along the world's axes.
+class NxBoxControllerDesc final : public NxControllerDesc
+{
+public:
+    NxBoxControllerDesc() : NxControllerDesc(NX_CONTROLLER_BOX) {}
+    bool isValid() const override;
+    NxVec3 extents{0.5f, 1.0f, 0.5f};
+};
+
+// `height` is the cylinder's length between the two caps' centres.
+class NxCapsuleControllerDesc final : public NxControllerDesc
+{
+public:
+    NxCapsuleControllerDesc() : NxControllerDesc(NX_CONTROLLER_CAPSULE) {}
+    bool isValid() const override;
+    NxF32 radius = 0;
+    NxF32 height = 0;
+    NxCapsuleClimbingMode climbingMode = CLIMB_EASY;
+};
+
+class NxController
+{
+public:
+    NxControllerType getType() const;
+    // Non-finite displacements move nothing and leave the flags as they were.
+    void move(const NxVec3& displacement, NxU32 activeGroups, NxF32 minDistance, NxU32& collisionFlags,
+              NxF32 sharpness = 1.0f, const NxGroupsMask* groupsMask = nullptr);
+    // A teleport; false for a position that is not finite.
+    bool setPosition(const NxExtendedVec3& position);
+    const NxExtendedVec3& getPosition() const;
+    const NxExtendedVec3& getFilteredPosition() const;
+    const NxExtendedVec3& getDebugPosition() const;
+    NxActor* getActor() const;
+    void setStepOffset(NxF32 offset);
+    void setCollision(bool enabled);
+    void setInteraction(NxCCTInteractionFlag flag);
+    NxCCTInteractionFlag getInteraction() const;
+    // The layer keeps no cache of the scene, so there is nothing to forget.
+    void reportSceneChanged();
+    // The answer the hit report gave last (NX_ACTION_NONE before any).
+    NxControllerAction getLastAction() const;
+    void* getUserData() const;
+    // The layer's own state of the controller.
+    void* state = nullptr;
+
+protected:
+    NxController() = default;
+};
+
+class NxBoxController : public NxController
+{
+public:
+    const NxVec3& getExtents() const;
+    bool setExtents(const NxVec3& extents);
+};
+
+class NxCapsuleController : public NxController
+{
+public:
+    NxF32 getRadius() const;
+    bool setRadius(NxF32 radius);
+    NxF32 getHeight() const;
+    bool setHeight(NxF32 height);
+    NxCapsuleClimbingMode getClimbingMode() const;
+};
+
+// One manager per scene's controllers.
 class NxControllerManager
 {
 public:
     NxU32 getNbControllers() const;
-    // Moves the controllers after a step; counted for tests.
+    NxController* getController(NxU32 index);
+    // Null (NXE_INVALID_PARAMETER) without a scene or for a descriptor that is not valid.
+    NxController* createController(NxScene* scene, const NxControllerDesc& desc);
+    // Releases the controller and its actor.
+    void releaseController(NxController& controller);
+    // Called after each step; the controllers keep their positions, so it only counts.
     void updateControllers();
     NxU32 getUpdateCount() const;
     void purgeControllers();

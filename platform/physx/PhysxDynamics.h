@@ -23,6 +23,11 @@ const PhysxDynamics* PhysxDynamicsOf(const NxScene& scene);
 
 // The layer's error report on the SDK's output stream.
 void PhysxLayerError(NxErrorCode code, const char* message);
+// A block from the user allocator that the layer counts as its own.
+void* PhysxLayerAllocate(NxUserAllocator* allocator, size_t size);
+void PhysxLayerFree(NxUserAllocator* allocator, void* block);
+// One line of the test journal.
+void PhysxLayerJournal(const char* line);
 // Whether the mesh is one of the live SDK's, and a shape taking or giving back a reference.
 bool PhysxMeshIsLive(const NxConvexMesh* mesh);
 bool PhysxMeshIsLive(const NxTriangleMesh* mesh);

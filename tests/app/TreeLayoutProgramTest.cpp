@@ -40,7 +40,7 @@ using V4 = Math::Vector4f;
 class RecordingTreePhysics final : public Physics::IPhysicsScene
 {
 public:
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

@@ -782,7 +782,7 @@ TEST_F(PhysicsSceneTest, ReleasesWaitForTheNextStepAndMovingStepsCallTheRegister
     EXPECT_EQ(scene.GetReleaseQueueLength(), 0u);
 
     // A controller handed over is given back to its scene at the next step.
-    struct Controller final : ICharacterController
+    struct Controller final : IPhysicsController
     {
         explicit Controller(int* count) : releases(count) {}
         int32_t GetKind() const override { return CapsuleKind; }

@@ -21,7 +21,7 @@ struct GroundPhysics final : Physics::IPhysicsScene
     std::vector<std::pair<float, uint32_t>> planes;
     std::vector<uint32_t> queryFlags;
 
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

@@ -274,7 +274,7 @@ public:
     }
 
     // --- the controller and room queries of the scene ---
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

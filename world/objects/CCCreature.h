@@ -46,7 +46,7 @@ struct CResStruct;
 // Owned through pointers or named in declarations only: their headers stay with the sources.
 namespace Physics
 {
-class ICharacterController;
+class IPhysicsController;
 class IPhysicsActor;
 }
 namespace Ydrin
@@ -405,7 +405,7 @@ public:
     bool ControllerOverlapsAt(const Math::Vector3f* point);
     bool PlaceCharacterController(bool forced);
     void SyncPositionFromController();
-    Physics::ICharacterController* GetCharacterController() const { return m_controller.get(); }
+    Physics::IPhysicsController* GetCharacterController() const { return m_controller.get(); }
     float GetTargetControllerRadius() const { return m_targetRadius; }
     float GetTargetControllerHeight() const { return m_targetHeight; }
     float GetCapsuleOffset() const { return m_capsuleOffset; }
@@ -1367,7 +1367,7 @@ private:
     float m_headHeight = 0.0f;
 
     // --- character controller ---
-    std::unique_ptr<Physics::ICharacterController> m_controller;
+    std::unique_ptr<Physics::IPhysicsController> m_controller;
     bool m_placing = false;
     float m_targetRadius = -1.0f;
     float m_targetHeight = -1.0f;

@@ -121,7 +121,7 @@ void CCCreature::ReleaseCharacterController()
 void CCCreature::GrowCharacterController()
 {
     if ((m_targetRadius == -1.0f && m_targetHeight == -1.0f) || !m_controller ||
-        m_controller->GetKind() != Physics::ICharacterController::CapsuleKind)
+        m_controller->GetKind() != Physics::IPhysicsController::CapsuleKind)
         return;
     IPlacementArea* area = GetArea();
     Physics::IPhysicsScene* scene = area ? area->GetPhysicsScene() : nullptr;

@@ -266,7 +266,7 @@ void CCCreature::MoveWithCharacterController(float seconds, const Math::Vector3f
         m_slideSpeed *= std::clamp(1.0f - 3.0f * seconds, 0.1f, 0.9f);
     }
     move.z = -9.81f;
-    if ((m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f) & Physics::ICharacterController::MoveBlocked) != 0)
+    if ((m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f) & Physics::IPhysicsController::MoveBlocked) != 0)
     {
         m_controller->SetStepOffset(0.0f);
         m_controller->MoveBy(move, ControllerMoveGroups, 0.001f, 1.0f);

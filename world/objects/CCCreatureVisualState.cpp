@@ -237,7 +237,7 @@ void CCCreature::UpdateCoarseSelectionActor()
 
 namespace
 {
-void ApplyControllerHold(Physics::ICharacterController* controller, bool held, bool inScene)
+void ApplyControllerHold(Physics::IPhysicsController* controller, bool held, bool inScene)
 {
     if (controller)
         controller->SetHoldState(held && inScene ? 0 : 1);

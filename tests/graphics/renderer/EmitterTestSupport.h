@@ -116,7 +116,7 @@ private:
 class TestPhysicsScene final : public Physics::IPhysicsScene
 {
 public:
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

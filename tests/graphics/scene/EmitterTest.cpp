@@ -416,7 +416,7 @@ TEST(EmitterAttachments, ShapesThatAllowSpawningWithTheirWeights)
 class StepGround final : public Physics::IPhysicsScene
 {
 public:
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

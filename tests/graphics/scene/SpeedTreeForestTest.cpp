@@ -429,7 +429,7 @@ class RecordingActor final : public Physics::IPhysicsActor
 class RecordingPhysicsScene final : public Physics::IPhysicsScene
 {
 public:
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

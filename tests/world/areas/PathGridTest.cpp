@@ -428,7 +428,7 @@ TEST(PathGrid, PlaceableFootprintsTurnWithTheirFacingAndAReloadStartsUnstamped)
 // A physics scene whose every ray meets the same hits.
 struct GroundPhysics final : Physics::IPhysicsScene
 {
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
     {
         return nullptr;
     }

@@ -219,7 +219,7 @@ struct Box
     Math::Vector3f max;
 };
 
-struct Controller final : Physics::ICharacterController
+struct Controller final : Physics::IPhysicsController
 {
     ~Controller() override { Note("deleted"); }
     int32_t GetKind() const override { return kind; }
@@ -307,7 +307,7 @@ struct Controller final : Physics::ICharacterController
 // distance to a shape splits into a horizontal and a vertical part.
 struct PhysicsScene final : Physics::IPhysicsScene
 {
-    std::unique_ptr<Physics::ICharacterController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc& desc) override
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc& desc) override
     {
         descriptions.push_back(desc);
         auto controller = std::make_unique<Controller>();

@@ -479,7 +479,7 @@ TEST_F(CreatureFrame, TheControllerMoveSlidesOnSteepGroundAndRetriesABlockedMove
 
     // Back on walkable ground the slide fades; a blocked move is tried once more without a step.
     area.slope = 0.0f;
-    controller.moveFlags = {Physics::ICharacterController::MoveBlocked};
+    controller.moveFlags = {Physics::IPhysicsController::MoveBlocked};
     const size_t before = controller.displacements.size();
     creature.SetPosition(here, true);
     creature.MoveWithCharacterController(0.1f, here);

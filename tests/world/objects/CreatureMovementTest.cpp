@@ -81,7 +81,7 @@ TEST_F(CreatureMovement, ControllerGrowthStopsAtAnObstacleAndResumesLater)
     // A wall 0.2 from the creature's axis: the capsule may grow to 0.2 wide, not to 0.3.
     area.physics.boxes.push_back({{0.2f, -1.0f, 0.0f}, {1.0f, 1.0f, 3.0f}});
     creature->CreateCharacterController();
-    Physics::ICharacterController* controller = creature->GetCharacterController();
+    Physics::IPhysicsController* controller = creature->GetCharacterController();
     ASSERT_NE(controller, nullptr);
     EXPECT_TRUE(area.searches.empty());
     EXPECT_NEAR(controller->GetRadius(), 0.1f, 1e-5f);
