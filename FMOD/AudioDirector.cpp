@@ -7,7 +7,12 @@
 #include "FMOD/SoundInstance.h"
 #include "FMOD/SoundOcclusionCalculator.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "base/files/PathCategories.h"
+#include "base/math/Quaternion.h"
+#include "base/text/WStringList.h"
+#include "graphics/renderer/MoviePlayer.h"
 #include "base/log/Log.h"
 #include "base/math/CrtRandom.h"
 #include "resources/rules/C2DAManager.h"
@@ -16,6 +21,7 @@
 #include "resources/rules/M2DA.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -23,6 +29,15 @@ namespace
 constexpr int32_t kDirectorProjectTable = 157;
 constexpr uint32_t kDirectorLabelColumn = 0xB49CA166u;
 constexpr uint32_t kDirectorPrecacheColumn = 0x0C64DDBAu;
+// The start-up settings: floats and integers by row, each in its "value" column.
+constexpr int32_t kDirectorFloatTable = 273;
+constexpr int32_t kDirectorIntegerTable = 274;
+const uint32_t kDirectorValueColumn = YDBase::YDString(u"value").GetHash();
+// The tables of sound names.
+constexpr int32_t kDirectorImpactTable = 154;
+constexpr int32_t kDirectorSurfaceTable = 156;
+constexpr int32_t kDirectorSoundTypeTable = 153;
+constexpr uint32_t kDirectorVariantColumn = 0xB4498545u;
 
 bool DirectorSafeProjectName(const YDBase::YDString& name)
 {
@@ -41,18 +56,71 @@ AudioDirector::~AudioDirector()
     m_emitters.clear();
 }
 
-bool AudioDirector::Initialize(bool stereo, Win32::WindowObject* window)
+void AudioDirector::ReadSettings(AudioInitSettings& settings)
 {
-    m_banks.clear();
-    m_declared.clear();
-    m_renderer.reset();
-    m_stereo = stereo;
-    m_settings.ForceStereo = stereo ? 1 : 0;
-    m_renderer = std::make_unique<YdrinPrivate::CContentRenderer_FMOD>();
-    m_started = m_renderer->Init(m_settings, false, window);
+    const CRules* rules = CRules::GetInstance();
+    const C2DAManager* tables = rules ? rules->GetManager() : nullptr;
+    const C2DASource* floats = tables ? tables->GetTable(kDirectorFloatTable) : nullptr;
+    if (!floats)
+        return;
+    auto real = [&](int32_t row, float& out) {
+        float value = 0.0f;
+        if (floats->GetFloatAtRow(row, kDirectorValueColumn, value) && std::isfinite(value))
+        {
+            out = value;
+            return true;
+        }
+        return false;
+    };
+    real(0, settings.StealthVolumeDb);
+    real(14, settings.CutsceneDistanceScale);
+    float value = 0.0f;
+    if (real(15, value))
+        settings.Use48kHzSoftwareFormat = value > 0.0f ? 1 : 0;
+    if (real(1, value) && value > -2147483648.0f && value < 2147483648.0f)
+        settings.MaxAmbientVoiceLines = int32_t(value);
+    real(17, settings.ListenerSmoothing);
+    if (real(20, value))
+        settings.Allow71To51 = value > 0.0f ? 1 : 0;
+    const C2DASource* integers = tables->GetTable(kDirectorIntegerTable);
+    if (!integers)
+        return;
+    auto whole = [&](int32_t row, int32_t& out) {
+        int32_t number = 0;
+        if (integers->GetIntAtRow(row, kDirectorValueColumn, number))
+            out = number;
+    };
+    whole(0, settings.SoftwareChannels);
+    whole(1, settings.MaxChannels);
+    whole(10, settings.StreamBufferSize);
+    whole(5, settings.MaxADPCMCodecs);
+    whole(6, settings.MaxMPEGCodecs);
+}
+
+bool AudioDirector::Init(bool initFlag, bool forceStereo, Win32::WindowObject* window)
+{
+    if (m_initialised)
+        return true;
+    m_stereo = forceStereo;
+    m_settings.ForceStereo = forceStereo ? 1 : 0;
+    ReadSettings(m_settings);
+    if (!m_renderer)
+        m_renderer = std::make_unique<YdrinPrivate::CContentRenderer_FMOD>();
+    m_started = m_renderer->Init(m_settings, initFlag, window);
     if (!m_started)
-        m_renderer.reset();
-    return m_started;
+    {
+        // Callers hold this object: it stays, without a renderer, and answers every request
+        // quietly from now on.
+        Shutdown();
+        return false;
+    }
+    m_initFlag = initFlag;
+    m_initialised = true;
+    // The area slots start on the generic room until an area names its own.
+    m_renderer->SetAreaReverbs({YDBase::YDString(u"force_generic"), YDBase::YDString(u"force_generic"),
+                                YDBase::YDString(u"force_generic")});
+    m_renderer->SetAreaReverbs({YDBase::YDString(), YDBase::YDString(), YDBase::YDString()});
+    return true;
 }
 
 bool AudioDirector::Shutdown()
@@ -65,6 +133,11 @@ bool AudioDirector::Shutdown()
     m_declared.clear();
     m_renderer.reset();
     m_started = false;
+    m_initialised = false;
+    m_initFlag = false;
+    m_listenerPlaced = false;
+    m_listener = Math::Vector4f();
+    m_reverbZone.clear();
     return true;
 }
 
@@ -673,4 +746,293 @@ bool AudioDirector::LowerCategoryCount(const YDBase::YDString& category)
         return false;
     found->second.count = std::max(0, found->second.count - 1);
     return true;
+}
+
+// --- sounds --------------------------------------------------------------------------------------
+
+bool AudioDirector::StartOwnSound(std::unique_ptr<SoundInstance> instance, const Ydrin::PlaySoundOptions* options,
+                                  SoundEmitter* emitter)
+{
+    const uint32_t flags = options ? options->flags : 0u;
+    if (options)
+    {
+        if ((flags & Ydrin::PlaySoundOptions::VolumeGiven) && std::isfinite(options->volume))
+            instance->SetVolumeDb(options->volume);
+        if ((flags & Ydrin::PlaySoundOptions::PitchGiven) && std::isfinite(options->pitchOffset))
+            instance->SetPitchOffset(options->pitchOffset);
+        if (flags & Ydrin::PlaySoundOptions::OccludableGiven)
+            instance->SetOcclusion(options->occludable != 0);
+        if ((flags & Ydrin::PlaySoundOptions::ParameterGiven) && std::isfinite(options->parameterValue))
+            instance->SetParameter(options->parameterName, options->parameterValue, false);
+    }
+    if (!instance->Start(false, (flags & Ydrin::PlaySoundOptions::CutsceneRules) != 0))
+    {
+        if (emitter)
+            emitter->DetachSound(instance.get());
+        instance->Release();
+        return false;
+    }
+    // The frame destroys it once it has finished.
+    instance.release();
+    return true;
+}
+
+bool AudioDirector::PlaySound(const YDBase::YDString& path, const Math::Vector3f* position, bool acquireProject,
+                              const Ydrin::PlaySoundOptions* options)
+{
+    if (path.IsEmpty() || !m_renderer)
+        return false;
+    auto instance = std::make_unique<SoundInstance>(this);
+    if (!instance->Init(path, acquireProject, false, false))
+    {
+        instance->Release();
+        return false;
+    }
+    instance->SetAutoRelease(acquireProject);
+    if (position && std::isfinite(position->x) && std::isfinite(position->y) && std::isfinite(position->z))
+        instance->Set3DPosition(*position);
+    return StartOwnSound(std::move(instance), options, nullptr);
+}
+
+bool AudioDirector::PlaySoundOnEmitter(const YDBase::YDString& path, SoundEmitter& emitter,
+                                       const Ydrin::PlaySoundOptions* options)
+{
+    if (path.IsEmpty() || !m_renderer)
+        return false;
+    auto instance = std::make_unique<SoundInstance>(this);
+    if (!instance->Init(path, false, false, false))
+    {
+        instance->Release();
+        return false;
+    }
+    instance->SetAutoRelease(false);
+    emitter.AttachSound(instance.get());
+    return StartOwnSound(std::move(instance), options, &emitter);
+}
+
+void AudioDirector::PlayOnEmitter(Ydrin::ISoundEmitter& emitter, const YDBase::YDString& path, int32_t flags)
+{
+    auto* own = dynamic_cast<SoundEmitter*>(&emitter);
+    if (!own)
+        return;
+    // Only the bits travel: every value stays at its default (an occludable bit means "not
+    // occludable").
+    Ydrin::PlaySoundOptions options;
+    options.flags = uint32_t(flags);
+    PlaySoundOnEmitter(path, *own, &options);
+}
+
+bool AudioDirector::HasVoiceOverLine(const YDBase::YDString& path)
+{
+    if (path.IsEmpty() || !m_renderer)
+        return false;
+    SoundInstance probe(this);
+    const bool found = probe.HasLine(path);
+    probe.Release();
+    return found;
+}
+
+bool AudioDirector::StopEventFromAudioThread(const YDBase::YDString& path)
+{
+    if (!m_renderer || path.IsEmpty())
+        return false;
+    YDBase::YDString own;
+    for (SoundInstance* instance : m_active)
+        if (instance && instance->GetEventPath(own) && own == path && instance->GetContent())
+            return m_renderer->StopEventFromAudioThread(instance->GetContent()->GetEvent());
+    return false;
+}
+
+// --- reverb --------------------------------------------------------------------------------------
+
+bool AudioDirector::SetReverbZone(const YDBase::YDString& presetName, int32_t reserved, float fade)
+{
+    if (!m_renderer || !std::isfinite(fade))
+        return false;
+    if (!m_renderer->SetReverbZone(presetName, reserved, fade))
+        return false;
+    ++m_walking;
+    for (size_t at = 0; at < m_active.size(); ++at)
+        if (SoundInstance* instance = m_active[at])
+            instance->SetReverbZone(YDBase::YDString(instance->GetReverbZone()));
+    --m_walking;
+    SweepLists();
+    m_reverbZone = presetName;
+    return true;
+}
+
+void AudioDirector::SetAreaReverbs(const std::vector<YDBase::YDString>& presets)
+{
+    if (m_renderer)
+        m_renderer->SetAreaReverbs(presets);
+}
+
+// --- the listener --------------------------------------------------------------------------------
+
+bool AudioDirector::SetListenerPositionSmoothed(const Math::Vector3f& position, const Math::Vector3f* previous)
+{
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+        return false;
+    Math::Vector3f next = position;
+    if (previous && std::isfinite(previous->x) && std::isfinite(previous->y) && std::isfinite(previous->z))
+    {
+        const float k = m_settings.ListenerSmoothing;
+        next = Math::Vector3f(previous->x + (position.x - previous->x) * k, previous->y + (position.y - previous->y) * k,
+                              previous->z + (position.z - previous->z) * k);
+    }
+    if (m_listenerPlaced && next.x == m_listener.x && next.y == m_listener.y && next.z == m_listener.z)
+        return false;
+    m_listener = Math::Vector4f(next.x, next.y, next.z, 0.0f);
+    m_listenerPlaced = true;
+    return true;
+}
+
+bool AudioDirector::ApplyListenerPosition()
+{
+    if (!m_renderer || !m_listenerPlaced)
+        return false;
+    const Math::Vector4f& heard = m_renderer->GetListenerPosition();
+    if (heard.x == m_listener.x && heard.y == m_listener.y && heard.z == m_listener.z)
+        return false;
+    m_renderer->SetListenerPosition(Math::Vector3f(m_listener.x, m_listener.y, m_listener.z));
+    return true;
+}
+
+void AudioDirector::SetListenerOrientation(const Math::Quaternion& rotation)
+{
+    if (!m_renderer)
+        return;
+    m_renderer->SetListenerOrientation(Math::QuaternionRotate(rotation, Math::Vector3f(0.0f, 1.0f, 0.0f)),
+                                       Math::QuaternionRotate(rotation, Math::Vector3f(0.0f, 0.0f, -1.0f)));
+}
+
+bool AudioDirector::GetListenerPosition(Math::Vector3f& out) const
+{
+    if (!m_renderer || !m_listenerPlaced)
+    {
+        out = Math::Vector3f(0.0f, 0.0f, 0.0f);
+        return false;
+    }
+    const Math::Vector4f& heard = m_renderer->GetListenerPosition();
+    out = Math::Vector3f(heard.x, heard.y, heard.z);
+    return true;
+}
+
+// --- sound names in rules tables -----------------------------------------------------------------
+
+bool AudioDirector::GetTableString(int32_t table, int32_t row, uint32_t columnHash, YDBase::YDString& out) const
+{
+    if (row < 0)
+        return false;
+    const CRules* rules = CRules::GetInstance();
+    const C2DAManager* tables = rules ? rules->GetManager() : nullptr;
+    const C2DASource* source = tables ? tables->GetTable(table) : nullptr;
+    if (!source)
+        return false;
+    YDBase::YDString text;
+    if (!source->GetStringAtRow(row, columnHash, text))
+        return false;
+    out = text;
+    return true;
+}
+
+uint32_t AudioDirector::GetLabelHash(int32_t table, int32_t row) const
+{
+    YDBase::YDString label;
+    if (GetTableString(table, row, kDirectorLabelColumn, label))
+        label = label.Trim(u" \t");
+    else
+        label.clear();
+    if (label.IsEmpty())
+        label = u"Unknown";
+    return label.ToLower().GetHash();
+}
+
+bool AudioDirector::CollectSoundNames(YDBase::WStringList& list, const SoundNameRequest& request) const
+{
+    auto add = [&](int32_t table, int32_t row, uint32_t column) {
+        YDBase::YDString name;
+        if (GetTableString(table, row, column, name) && !name.IsEmpty())
+            list.FindOrAdd(name);
+    };
+    switch (request.kind)
+    {
+    case 1:
+        add(148, request.row, request.column);
+        add(147, request.row, GetLabelHash(kDirectorSoundTypeTable, request.labelRow));
+        break;
+    case 2:
+        add(151, request.row, request.column);
+        break;
+    case 3:
+        add(146, request.row, request.column);
+        break;
+    case 4:
+        add(request.table, request.row, GetLabelHash(kDirectorSoundTypeTable, request.labelRow));
+        break;
+    case 5:
+        if (request.flags & 1u)
+            add(149, request.row, kDirectorVariantColumn);
+        else
+            add(150, request.row, request.column);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool AudioDirector::PlayTableSound(int32_t row, int32_t surfaceRow, const Math::Vector3f& position)
+{
+    if (!m_renderer || row < 0 || surfaceRow < 0)
+        return false;
+    YDBase::YDString surface;
+    if (!GetTableString(kDirectorSurfaceTable, surfaceRow, kDirectorLabelColumn, surface))
+        surface.clear();
+    surface = surface.Trim(u" \t");
+    if (surface.IsEmpty() || surface == u"INVALID")
+        surface = u"Unknown";
+    YDBase::YDString event;
+    if (!GetTableString(kDirectorImpactTable, row, surface.ToLower().GetHash(), event) || event.IsEmpty())
+        return false;
+    return PlaySound(event, &position, false, nullptr);
+}
+
+// --- engine figures ------------------------------------------------------------------------------
+
+bool AudioDirector::GetCPUUsage(float* dsp, float* stream, float* update, float* total) const
+{
+    return m_renderer && m_renderer->GetCPUUsage(dsp, stream, update, total);
+}
+
+void AudioDirector::GetMemoryStats(int32_t* current, int32_t* maximum) const
+{
+    if (m_renderer)
+    {
+        m_renderer->GetMemoryStats(current, maximum);
+        return;
+    }
+    if (current)
+        *current = 0;
+    if (maximum)
+        *maximum = 0;
+}
+
+bool AudioDirector::GetSpeakerModeName(YDBase::YDString& name) const
+{
+    return m_renderer && m_renderer->GetSpeakerModeName(name);
+}
+
+void* AudioDirector::GetOutputHandle() const
+{
+    return m_renderer ? m_renderer->GetOutputHandle() : nullptr;
+}
+
+void AudioDirector::ConnectMoviePlayer()
+{
+    void* output = GetOutputHandle();
+    if (!output)
+        return;
+    if (Graphics::IMoviePlayer* player = Ydrin::GetGraphics().GetMoviePlayer())
+        player->SetSoundOutput(output);
 }

@@ -32,8 +32,26 @@
 //   ReleaseWhenDone(instance)         SetAutoRelease (no project), then the director owns it
 //   SetCategoryPaused                 PauseCategory (whose answer the interface drops)
 //   GetState                          the game mode of the last Update (HeldState: loading)
+//
+// Start-up, sounds, the listener and the rules tables map so:
+//
+//   Initialize(stereo, window)        Init(false, stereo, window)
+//   ApplyListener                     ApplyListenerPosition
+//   SetListenerPosition(p, focus)     SetListenerPosition(p, focus as the previous point): smoothed
+//   GetListenerPosition(out)          the renderer's listener; false while none was placed
+//   SetReverbPreset(name, fade, p)    SetReverbZone(name, p, fade): the parameter comes second
+//   PlaySound(name)                   PlaySound(name, no position, no project, no options)
+//   PlaySound(name, at, flags, owner) PlaySound(name, at, bit 0 of flags: acquire the project);
+//                                     audio does not read the owner
+//   PlayOnEmitter(emitter, name, n)   PlaySoundOnEmitter with n as the PlaySoundOptions flags
+//   PlayImpactSound(type, material, at)  PlayTableSound(type, material, at)
+//   GetStealthLevel                   the settings' StealthVolumeDb
+//   GetEventSounds                    empty until animation playback maps its request onto
+//                                     CollectSoundNames
+//   ConnectMoviePlayer                GetOutputHandle to the movie player's sound output
 
 #include "FMOD/ContentRenderer.h"
+#include "base/app/services/ISoundObjects.h"
 #include "base/app/services/ISystems.h"
 
 #include <map>
@@ -42,6 +60,10 @@
 
 class SoundEmitter;
 class SoundInstance;
+namespace YDBase
+{
+class WStringList;
+}
 class SoundOcclusionCalculator;
 
 namespace YdrinPrivate
@@ -54,25 +76,101 @@ struct SoundPropertyValue;
 class AudioDirector final : public Ydrin::IAudioDirector
 {
 public:
-    bool Initialize(bool stereo, Win32::WindowObject* window) override;
+    bool Initialize(bool stereo, Win32::WindowObject* window) override { return Init(false, stereo, window); }
     void LoadEventProjects() override { LoadDeclaredProjects(); }
     void SetMusicSystemDisabled(bool disabled) override { m_musicDisabled = disabled; }
     void SetOcclusionEnabled(bool enabled) override { m_occlusion = enabled; }
-    void ConnectMoviePlayer() override {}
+    void ConnectMoviePlayer() override;
     void SetVolumeSettings(const Ydrin::AudioVolumeSettings& settings) override { m_volumes = settings; }
     const Ydrin::AudioVolumeSettings& GetVolumeSettings() const { return m_volumes; }
     bool Shutdown() override;
     void Update(int32_t gameMode, float frameSeconds) override;
 
-    // Sounds of game objects: sounds at a point are not played yet.
-    void PlaySound(const YDBase::YDString&, const Math::Vector3f&, uint32_t, ObjectId) override {}
+    void PlaySound(const YDBase::YDString& path) override { PlaySound(path, nullptr, false, nullptr); }
+    void PlaySound(const YDBase::YDString& path, const Math::Vector3f& position, uint32_t flags, ObjectId) override
+    {
+        PlaySound(path, &position, (flags & 1u) != 0, nullptr);
+    }
+    void PlayOnEmitter(Ydrin::ISoundEmitter& emitter, const YDBase::YDString& path, int32_t flags) override;
+    void PlayImpactSound(int32_t impactType, int32_t material, const Math::Vector3f& position) override
+    {
+        PlayTableSound(impactType, material, position);
+    }
+    float GetStealthLevel() const override { return m_settings.StealthVolumeDb; }
+    void SetReverbPreset(const YDBase::YDString& name, float fadeSeconds, float parameter) override
+    {
+        SetReverbZone(name, int32_t(parameter), fadeSeconds);
+    }
+    void SetListenerPosition(const Math::Vector3f& position, const Math::Vector3f* focus) override
+    {
+        SetListenerPositionSmoothed(position, focus);
+    }
+    void SetListenerOrientation(const Math::Quaternion& rotation) override;
+    bool GetListenerPosition(Math::Vector3f& out) const override;
+    void ApplyListener() override { ApplyListenerPosition(); }
+
+    // --- start-up ---
+    // The settings from rules tables 273 (floats) and 274 (integers), rows by index, column
+    // "value"; a missing cell keeps what stands.
+    static void ReadSettings(AudioInitSettings& settings);
+    // True at once when initialised. A failed renderer start drops the renderer and keeps this
+    // object: every later request answers quietly.
+    bool Init(bool initFlag, bool forceStereo, Win32::WindowObject* window);
+    bool IsInitialised() const { return m_initialised; }
+
+    // --- sounds ---
+    // A fire-and-forget sound, destroyed by the frame once it has finished; a sound that does not
+    // start is destroyed at once. Option values that are no finite number are ignored.
+    bool PlaySound(const YDBase::YDString& path, const Math::Vector3f* position, bool acquireProject,
+                   const Ydrin::PlaySoundOptions* options);
+    bool PlaySoundOnEmitter(const YDBase::YDString& path, SoundEmitter& emitter,
+                            const Ydrin::PlaySoundOptions* options);
+    // Whether the path can be played: its own event, or a voice-over line of its folder. Plays
+    // and stops nothing.
+    bool HasVoiceOverLine(const YDBase::YDString& path);
+
+    // --- reverb ---
+    bool SetReverbZone(const YDBase::YDString& presetName, int32_t reserved, float fade);
+    void SetAreaReverbs(const std::vector<YDBase::YDString>& presets);
+    const YDBase::YDString& GetReverbZone() const { return m_reverbZone; }
+
+    // --- the listener ---
+    // With a previous point the listener moves from it towards the position by ListenerSmoothing.
+    // False when the point is unchanged.
+    bool SetListenerPositionSmoothed(const Math::Vector3f& position, const Math::Vector3f* previous);
+    // Passes the listener to the renderer when it moved; false when it did not.
+    bool ApplyListenerPosition();
+    const Math::Vector4f& GetStoredListener() const { return m_listener; }
+
+    // --- sound names in rules tables ---
+    bool GetTableString(int32_t table, int32_t row, uint32_t columnHash, YDBase::YDString& out) const;
+    // The hash of the row's label, trimmed and lower-cased ("unknown" for an empty or missing one).
+    uint32_t GetLabelHash(int32_t table, int32_t row) const;
+    struct SoundNameRequest
+    {
+        int32_t kind = 0;
+        int32_t table = 0;
+        int32_t row = 0;
+        uint32_t column = 0;
+        int32_t labelRow = 0;
+        uint8_t flags = 0;
+    };
+    bool CollectSoundNames(YDBase::WStringList& list, const SoundNameRequest& request) const;
+    // The impact sound of a row on a surface: table 156's surface label picks table 154's column.
+    bool PlayTableSound(int32_t row, int32_t surfaceRow, const Math::Vector3f& position);
+
+    // --- engine figures (false, zero or -1 without a renderer) ---
+    bool GetCPUUsage(float* dsp, float* stream, float* update, float* total) const;
+    void GetMemoryStats(int32_t* current, int32_t* maximum) const;
+    bool GetSpeakerModeName(YDBase::YDString& name) const;
+    void* GetOutputHandle() const;
+
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
     std::unique_ptr<Ydrin::ISoundInstance> CreateInstance(Ydrin::ISoundEmitter& emitter) override;
     std::unique_ptr<Ydrin::ISoundInstance> CreateSoundInstance() override;
     void ReleaseWhenDone(std::unique_ptr<Ydrin::ISoundInstance> instance) override;
     int32_t GetState() const override { return m_gameMode; }
-    // Stopping from the audio thread is not built: nothing is stopped.
-    bool StopEventFromAudioThread(const YDBase::YDString&) override { return false; }
+    bool StopEventFromAudioThread(const YDBase::YDString& path) override;
     void StopSoundsByName(const YDBase::YDString& path) override;
     void SetCategoryPaused(const YDBase::YDString& category, bool paused) override { PauseCategory(category, paused); }
 
@@ -178,8 +276,17 @@ private:
     // Destroys the auto-release instances (the director's own) and forgets the rest.
     void DropInstances();
 
+    // A sound just made: started, or released and destroyed.
+    bool StartOwnSound(std::unique_ptr<SoundInstance> instance, const Ydrin::PlaySoundOptions* options,
+                       SoundEmitter* emitter);
+
+    Math::Vector4f m_listener;
+    bool m_listenerPlaced = false;
     std::unique_ptr<YdrinPrivate::CContentRenderer> m_renderer;
     AudioInitSettings m_settings;
+    bool m_initialised = false;
+    bool m_initFlag = false;
+    YDBase::YDString m_reverbZone;
     int32_t m_ambientVoices = 0;
     int32_t m_gameMode = -1;
     int32_t m_previousGameMode = -1;

@@ -233,7 +233,7 @@ bool SoundInstance::Init(const YDBase::YDString& path, bool acquireProject, bool
     if (maxLines >= 0 && m_content->IsAmbientVoiceEvent(path) && m_director->GetAmbientVoiceCount() >= maxLines)
         return false;
     m_content->SetVoiceEntry(-1, YDBase::YDString());
-    if (!m_content->Setup(path, nonBlocking, false) && !SetupVoiceOverFallback(path, nonBlocking))
+    if (!m_content->Setup(path, nonBlocking, false) && !SetupVoiceOverFallback(path, nonBlocking, true))
         return false;
 
     YdrinPrivate::SoundPropertyValue fix;
@@ -279,7 +279,7 @@ bool SoundInstance::Init(const YDBase::YDString& path, bool acquireProject, bool
     return true;
 }
 
-bool SoundInstance::SetupVoiceOverFallback(const YDBase::YDString& path, bool nonBlocking)
+bool SoundInstance::SetupVoiceOverFallback(const YDBase::YDString& path, bool nonBlocking, bool claimLine)
 {
     const int slash = path.ReverseFind(u'/');
     if (slash < 0)
@@ -301,6 +301,9 @@ bool SoundInstance::SetupVoiceOverFallback(const YDBase::YDString& path, bool no
         {
             if (token.substr(0, kInstanceLineTokenLength) == leaf)
             {
+                // A question about the line plays nothing and leaves the line's copies playing.
+                if (!claimLine)
+                    return true;
                 m_director->StopSoundsByName(path);
                 m_content->SetVoiceEntry(number, InstanceWide(leaf));
                 return true;
@@ -309,6 +312,13 @@ bool SoundInstance::SetupVoiceOverFallback(const YDBase::YDString& path, bool no
         }
     }
     return false;
+}
+
+bool SoundInstance::HasLine(const YDBase::YDString& path)
+{
+    if (path.IsEmpty() || !m_content)
+        return false;
+    return m_content->Setup(path, false, false) || SetupVoiceOverFallback(path, false, false);
 }
 
 void SoundInstance::ReadCueMarkers()

@@ -97,6 +97,9 @@ public:
 
     bool Init(const YDBase::YDString& path, bool acquireProject, bool precacheProject, bool nonBlocking);
     bool Start(bool paused, bool applyCutsceneRules);
+    // Whether the path names an event, or a voice-over line of its folder's voice events; plays and
+    // stops nothing.
+    bool HasLine(const YDBase::YDString& path);
     bool Stop(bool immediate);
     // Runs once; the destructor runs it when nobody did.
     void Release() override;
@@ -209,7 +212,8 @@ public:
 
 private:
     void ReadCueMarkers();
-    bool SetupVoiceOverFallback(const YDBase::YDString& path, bool nonBlocking);
+    // Without `claimLine` only the token test runs: nothing is stopped and no entry is chosen.
+    bool SetupVoiceOverFallback(const YDBase::YDString& path, bool nonBlocking, bool claimLine);
     void RaiseCategoryCount();
     void LowerCategoryCount();
     void LeaveLimitedGroup();

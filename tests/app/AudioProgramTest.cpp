@@ -1,8 +1,10 @@
 // Sounds of the running program through the audio director: the entry area's sound object gets a
 // free-standing sound instance whose event starts when the hero arrives and stops at exit, and the
-// director's frame runs it without a word in the log.
+// director's frame runs it without a word in the log; a module script plays a sound by name at the
+// hero and stops it again through the director.
 
 #include "ProgramRun.h"
+#include "ProgramScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,22 @@
 
 namespace AudioProgramTestLocal
 {
+constexpr int16_t AudioProgramPlaySound = 477;
+constexpr int16_t AudioProgramStopSound = 478;
+constexpr const char* AudioProgramGrowl = "qm_testmod_sounds/creature/growl";
+
+std::string AudioProgramScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
+    code.String(AudioProgramGrowl).Command(ProgramScript::GetHero, 0).Command(AudioProgramPlaySound, 2);
+    code.String("qm-audio played").Command(ProgramScript::PrintToLog, 1);
+    code.String(AudioProgramGrowl).Command(AudioProgramStopSound, 1);
+    code.String("qm-audio stopped").Command(ProgramScript::PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
 TEST(AudioProgram, TheAreasSoundObjectPlaysItsEventThroughTheDirectorUntilTheProgramEnds)
 {
     ProgramRun run;
@@ -30,6 +48,28 @@ TEST(AudioProgram, TheAreasSoundObjectPlaysItsEventThroughTheDirectorUntilThePro
     ASSERT_NE(started, trace.end());
     EXPECT_EQ(std::count(trace.begin(), trace.end(), *started), 1) << "the looping wind starts once";
     EXPECT_NE(std::find(started, trace.end(), "sound event stopped: qm_sounds/ambient/wind"), trace.end());
+    EXPECT_EQ(run.LogLinesWith("Audio\t"), std::vector<std::string>{"Audio\tSpeaker mode: Stereo"});
+}
+
+TEST(AudioProgram, AScriptPlaysASoundByNameAndStopsIt)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", AudioProgramScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    const std::string started = std::string("sound event started: ") + AudioProgramGrowl;
+    const std::string stopped = std::string("sound event stopped: ") + AudioProgramGrowl;
+    EXPECT_TRUE(run.WaitForLogLines("qm-audio stopped")) << "the script did not reach its end";
+    EXPECT_TRUE(run.WaitForTrace(stopped));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> trace = run.TraceLines();
+    const auto start = std::find(trace.begin(), trace.end(), started);
+    ASSERT_NE(start, trace.end()) << "the script's sound did not start";
+    EXPECT_NE(std::find(start, trace.end(), stopped), trace.end());
     EXPECT_EQ(run.LogLinesWith("Audio\t"), std::vector<std::string>{"Audio\tSpeaker mode: Stereo"});
 }
 }

@@ -25,6 +25,26 @@ struct SoundParameters
     bool operator==(const SoundParameters&) const = default;
 };
 
+// What a caller of the director's PlaySound sets beyond the event itself; each field counts only
+// with its bit in `flags`. The dialogue and cutscene bit asks the start to follow the rules of
+// those modes (distance scale, the "cutscene" parameter).
+struct PlaySoundOptions
+{
+    static constexpr uint32_t VolumeGiven = 1u << 0;
+    static constexpr uint32_t PitchGiven = 1u << 1;
+    static constexpr uint32_t CutsceneRules = 1u << 2;
+    static constexpr uint32_t OccludableGiven = 1u << 3;
+    static constexpr uint32_t ParameterGiven = 1u << 4;
+
+    uint32_t flags = 0;
+    // In dB.
+    float volume = 0.0f;
+    float pitchOffset = 0.0f;
+    uint8_t occludable = 0;
+    float parameterValue = 0.0f;
+    YDBase::YDString parameterName;
+};
+
 // The settings of a sound event that a placed sound object adjusts before it starts: the event's
 // own values until then. Volumes are factors (1 the event's level), distances in world units,
 // cone angles in degrees, times in milliseconds.

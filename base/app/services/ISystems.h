@@ -209,8 +209,9 @@ public:
     }
     // The impact sound of a projectile's impact type on a surface material, at a point.
     virtual void PlayImpactSound(int32_t /*impactType*/, int32_t /*material*/, const Math::Vector3f& /*position*/) {}
-    // Plays the sound on the emitter; `parameter` is the director's own parameter number (0: none).
-    virtual void PlayOnEmitter(ISoundEmitter& /*emitter*/, const YDBase::YDString& /*name*/, int32_t /*parameter*/) {}
+    // Plays the sound on the emitter; `flags` are the PlaySoundOptions bits (ISoundObjects.h) with
+    // every value at its default: 4 asks for the dialogue and cutscene rules, 8 makes it not occludable.
+    virtual void PlayOnEmitter(ISoundEmitter& /*emitter*/, const YDBase::YDString& /*name*/, int32_t /*flags*/) {}
     // --- sound event groups, counted by their users ---
     // Loads the group (or counts one more user); false when it cannot be had.
     virtual bool LoadEventGroup(const YDBase::YDString& /*group*/) { return false; }
