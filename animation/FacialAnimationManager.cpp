@@ -1,6 +1,7 @@
 #include "animation/FacialAnimationManager.h"
 
 #include "animation/face/FacialAnimationBlueprint.h"
+#include "animation/face/FacialAnimationPlayer.h"
 #include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "platform/facefx/FaceFx.h"
@@ -322,6 +323,10 @@ bool FacialAnimationManager::UnloadFaceBlueprintByName(const YDBase::YDString& n
     if (!found)
         return false;
     FacialAnimationBlueprint* blueprint = *found;
+    // A player's instance plays over the face's actor until the player goes.
+    for (const IFacialAnimationPlayer* player : m_players)
+        if (player->GetBlueprint() == blueprint)
+            return false;
     m_faces.Remove(key);
     FxActor& actor = blueprint->GetActor();
     delete blueprint;
@@ -336,9 +341,9 @@ int32_t FacialAnimationManager::GetFaceCount() const
 
 // --- players ---
 
-IFacialAnimationPlayer* FacialAnimationManager::BuildPlayer(FacialAnimationBlueprint&)
+IFacialAnimationPlayer* FacialAnimationManager::BuildPlayer(FacialAnimationBlueprint& blueprint)
 {
-    return nullptr;
+    return FacialAnimationPlayer::Create(blueprint);
 }
 
 IFacialAnimationPlayer* FacialAnimationManager::CreatePlayer(FacialAnimationBlueprint* blueprint)

@@ -40,6 +40,8 @@ class IFacialAnimationPlayer : public Graphics::IMemoryFootprint
 public:
     // One frame at the time given to the manager's Update; false when the player could not run.
     virtual bool UpdateFrame(double time, int32_t ignoreAudioClock) = 0;
+    // The face it plays over, which stays loaded while the player lives.
+    virtual const FacialAnimationBlueprint* GetBlueprint() const { return nullptr; }
 };
 
 class FacialAnimationManager : public Ydrin::IFacialAnimationManager, public Graphics::IMemoryFootprint
@@ -81,6 +83,7 @@ public:
     // The face of that name (with or without ".fxa"); loaded from the resource with `load`, else
     // null when it is not loaded yet. Every loaded set is mounted on a new face.
     FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& name, bool load) override;
+    // False, and the face stays, while a player plays over it.
     bool UnloadFaceBlueprint(FacialAnimationBlueprint* blueprint);
     bool UnloadFaceBlueprintByName(const YDBase::YDString& name);
     int32_t GetFaceCount() const;
@@ -106,7 +109,7 @@ public:
     bool HasShutDown() const { return m_shutDownMarker != 0; }
 
 protected:
-    // The player of a face; none yet.
+    // The player of a face over its own instance of the face's actor.
     virtual IFacialAnimationPlayer* BuildPlayer(FacialAnimationBlueprint& blueprint);
 
 private:
