@@ -4,6 +4,7 @@
 #include "animation/face/FacialAnimationPlayer.h"
 #include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
+#include "graphics/scene/ObjectServices.h"
 #include "platform/facefx/FaceFx.h"
 #include "resources/manager/ResourceHandle.h"
 
@@ -369,6 +370,17 @@ bool FacialAnimationManager::DestroyPlayer(IFacialAnimationPlayer* player)
             delete player;
             return true;
         }
+    return false;
+}
+
+bool FacialAnimationManager::DestroyFaceActor(const GraphicsStructures::FaceActor* actor)
+{
+    if (!actor)
+        return false;
+    Multithreading::ScopedLock hold(m_lock);
+    for (IFacialAnimationPlayer* player : m_players)
+        if (dynamic_cast<const GraphicsStructures::FaceActor*>(player) == actor)
+            return DestroyPlayer(player);
     return false;
 }
 

@@ -29,6 +29,11 @@ namespace OC3Ent::Face
 class FxAnimSet;
 }
 
+namespace GraphicsStructures
+{
+class FaceActor;
+}
+
 namespace FacialAnimation
 {
 class FacialAnimationBlueprint;
@@ -97,6 +102,9 @@ public:
     // Only a player this manager holds is deleted; false for any other (null, a stale pointer
     // after shutdown deleted every player).
     bool DestroyPlayer(IFacialAnimationPlayer* player);
+    // The player behind an object's face actor; the pointer is only compared, so an actor that
+    // shutdown deleted already is safe to hand back (false).
+    bool DestroyFaceActor(const GraphicsStructures::FaceActor* actor);
     int32_t GetPlayerCount() const;
     void PostUpdate() {}
     void SetIgnoreAudioClock(int32_t ignore) { m_ignoreAudioClock = ignore; }

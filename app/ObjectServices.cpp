@@ -47,8 +47,7 @@ public:
     // The manager deletes only players it holds; anything else an object held is not its to free.
     void ReleaseFaceActor(GraphicsStructures::FaceActor* actor) override
     {
-        if (auto* player = dynamic_cast<FacialAnimation::FacialAnimationPlayer*>(actor))
-            FacialAnimation::GetFacialAnimationManager().DestroyPlayer(player);
+        FacialAnimation::GetFacialAnimationManager().DestroyFaceActor(actor);
     }
     YDBase::YDString GetAnimationTreeName(const Animation::AnimationTree& resource) override
     {
