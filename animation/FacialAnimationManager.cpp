@@ -1,8 +1,10 @@
 #include "animation/FacialAnimationManager.h"
 
 #include "animation/face/FacialAnimationBlueprint.h"
+#include "animation/face/FacialAnimationPlayer.h"
 #include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
+#include "graphics/scene/ObjectServices.h"
 #include "platform/facefx/FaceFx.h"
 #include "resources/manager/ResourceHandle.h"
 
@@ -322,6 +324,10 @@ bool FacialAnimationManager::UnloadFaceBlueprintByName(const YDBase::YDString& n
     if (!found)
         return false;
     FacialAnimationBlueprint* blueprint = *found;
+    // A player's instance plays over the face's actor until the player goes.
+    for (const IFacialAnimationPlayer* player : m_players)
+        if (player->GetBlueprint() == blueprint)
+            return false;
     m_faces.Remove(key);
     FxActor& actor = blueprint->GetActor();
     delete blueprint;
@@ -336,9 +342,9 @@ int32_t FacialAnimationManager::GetFaceCount() const
 
 // --- players ---
 
-IFacialAnimationPlayer* FacialAnimationManager::BuildPlayer(FacialAnimationBlueprint&)
+IFacialAnimationPlayer* FacialAnimationManager::BuildPlayer(FacialAnimationBlueprint& blueprint)
 {
-    return nullptr;
+    return FacialAnimationPlayer::Create(blueprint);
 }
 
 IFacialAnimationPlayer* FacialAnimationManager::CreatePlayer(FacialAnimationBlueprint* blueprint)
@@ -364,6 +370,17 @@ bool FacialAnimationManager::DestroyPlayer(IFacialAnimationPlayer* player)
             delete player;
             return true;
         }
+    return false;
+}
+
+bool FacialAnimationManager::DestroyFaceActor(const GraphicsStructures::FaceActor* actor)
+{
+    if (!actor)
+        return false;
+    Multithreading::ScopedLock hold(m_lock);
+    for (IFacialAnimationPlayer* player : m_players)
+        if (dynamic_cast<const GraphicsStructures::FaceActor*>(player) == actor)
+            return DestroyPlayer(player);
     return false;
 }
 

@@ -29,6 +29,11 @@ namespace OC3Ent::Face
 class FxAnimSet;
 }
 
+namespace GraphicsStructures
+{
+class FaceActor;
+}
+
 namespace FacialAnimation
 {
 class FacialAnimationBlueprint;
@@ -40,6 +45,8 @@ class IFacialAnimationPlayer : public Graphics::IMemoryFootprint
 public:
     // One frame at the time given to the manager's Update; false when the player could not run.
     virtual bool UpdateFrame(double time, int32_t ignoreAudioClock) = 0;
+    // The face it plays over, which stays loaded while the player lives.
+    virtual const FacialAnimationBlueprint* GetBlueprint() const { return nullptr; }
 };
 
 class FacialAnimationManager : public Ydrin::IFacialAnimationManager, public Graphics::IMemoryFootprint
@@ -81,6 +88,7 @@ public:
     // The face of that name (with or without ".fxa"); loaded from the resource with `load`, else
     // null when it is not loaded yet. Every loaded set is mounted on a new face.
     FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& name, bool load) override;
+    // False, and the face stays, while a player plays over it.
     bool UnloadFaceBlueprint(FacialAnimationBlueprint* blueprint);
     bool UnloadFaceBlueprintByName(const YDBase::YDString& name);
     int32_t GetFaceCount() const;
@@ -94,6 +102,9 @@ public:
     // Only a player this manager holds is deleted; false for any other (null, a stale pointer
     // after shutdown deleted every player).
     bool DestroyPlayer(IFacialAnimationPlayer* player);
+    // The player behind an object's face actor; the pointer is only compared, so an actor that
+    // shutdown deleted already is safe to hand back (false).
+    bool DestroyFaceActor(const GraphicsStructures::FaceActor* actor);
     int32_t GetPlayerCount() const;
     void PostUpdate() {}
     void SetIgnoreAudioClock(int32_t ignore) { m_ignoreAudioClock = ignore; }
@@ -106,7 +117,7 @@ public:
     bool HasShutDown() const { return m_shutDownMarker != 0; }
 
 protected:
-    // The player of a face; none yet.
+    // The player of a face over its own instance of the face's actor.
     virtual IFacialAnimationPlayer* BuildPlayer(FacialAnimationBlueprint& blueprint);
 
 private:

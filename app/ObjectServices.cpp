@@ -2,14 +2,16 @@
 // animation side gives every object its animation task, which the scenes' animation sub-managers
 // run on the workers each frame, makes their tree instances from the animation manager's
 // blueprints and answers the clock's steps; a model that names a face actor gets its face blueprint
-// from the facial animation manager; the simulation object and the face actor still answer as the
-// defaults do.
+// from the facial animation manager, which makes its face player and takes it back when the object
+// lets go of it; the simulation object still answers as the default does.
 
 #include "app/ObjectServices.h"
 
 #include "animation/AnimationManager.h"
 #include "animation/AnimationTask.h"
 #include "animation/AnimationTree.h"
+#include "animation/FacialAnimationManager.h"
+#include "animation/face/FacialAnimationPlayer.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "graphics/scene/ObjectServices.h"
@@ -36,6 +38,16 @@ public:
     FacialAnimation::FacialAnimationBlueprint* LoadFaceBlueprint(const YDBase::YDString& actorName) override
     {
         return Ydrin::GetFacialAnimation().LoadFaceBlueprint(actorName, true);
+    }
+    GraphicsStructures::FaceActor* CreateFaceActor(FacialAnimation::FacialAnimationBlueprint& blueprint) override
+    {
+        return dynamic_cast<FacialAnimation::FacialAnimationPlayer*>(
+            FacialAnimation::GetFacialAnimationManager().CreatePlayer(&blueprint));
+    }
+    // The manager deletes only players it holds; anything else an object held is not its to free.
+    void ReleaseFaceActor(GraphicsStructures::FaceActor* actor) override
+    {
+        FacialAnimation::GetFacialAnimationManager().DestroyFaceActor(actor);
     }
     YDBase::YDString GetAnimationTreeName(const Animation::AnimationTree& resource) override
     {

@@ -205,9 +205,11 @@ void GraphicsInternal::UpdateScene(Graphics::ISceneInstance* scene, bool animati
     scene->Update();
     scene->StartAnimationTasks(camera);
     scene->FinishAnimationTasks();
-    // The facial animation manager takes its time from the game's effect time; it has no frame
-    // step of its own yet.
-    static_cast<void>(animation);
+    // Faces run on the game's effect time, once a frame with the main scene's animation, after the
+    // bodies they hang on have moved.
+    if (animation)
+        if (Ydrin::IFacialAnimationManager* faces = Ydrin::GetAppServices().facialAnimation)
+            faces->Update(GetEffectTime());
     scene->UpdateDynamicObjects();
     if (physics)
         scene->SimulatePhysics();

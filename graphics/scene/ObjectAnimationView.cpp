@@ -608,7 +608,10 @@ bool Object::SetFaceActor(FaceActor* actor)
     m_faceActor = actor;
     if (!actor)
         return false;
+    actor->SetTarget(this);
     actor->SetBaseNode(FindNode(actor->GetRootName()));
+    if (const YDBase::YDString morphPart = actor->GetMorphPartName(); !morphPart.IsEmpty())
+        actor->SetMorphReceiver(FindNode(morphPart));
     ObjectNode* neck = FindNode(GetNeckBoneName());
     if (!neck)
         return false;

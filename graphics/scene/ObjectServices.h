@@ -40,6 +40,8 @@ class Task;
 namespace FacialAnimation
 {
 class FacialAnimationBlueprint;
+class IFaceAnimatable;
+class IFaceAnimatableNode;
 }
 namespace GraphicsStructures
 {
@@ -348,6 +350,12 @@ public:
     }
     // Lets go of the object's nodes.
     virtual void Detach() {}
+    // The object the player drives, given before its nodes are registered; null lets go of it.
+    virtual void SetTarget(FacialAnimation::IFaceAnimatable* /*target*/) {}
+    // The node whose material takes the face's morph weights, found by this name; empty when the
+    // face has no morphs.
+    virtual YDBase::YDString GetMorphPartName() { return YDBase::YDString(); }
+    virtual bool SetMorphReceiver(FacialAnimation::IFaceAnimatableNode* /*receiver*/) { return false; }
 };
 
 // The parts the subsystems above install for every object.

@@ -336,4 +336,11 @@ void FxActorInstance::BeginFrame()
             }
     }
 }
+
+void FxActorInstance::BeginRestFrame()
+{
+    ++m_frames;
+    for (FxFaceGraphNode& node : m_actor->GetFaceGraphNodes())
+        node.value = node.restValue;
+}
 }

@@ -325,6 +325,9 @@ public:
     // Around each reading of the node values the players make: BeginFrame sets the actor's nodes
     // to this instance's values at its local time.
     void BeginFrame();
+    // For a frame that applies no animation: the actor's nodes take the values they were loaded
+    // with.
+    void BeginRestFrame();
     void EndFrame() {}
     int64_t GetFrameCount() const { return m_frames; }
 

@@ -5,6 +5,8 @@
 // reason its default still stands.
 
 #include "app/ProgramServices.h"
+#include "animation/FacialAnimationManager.h"
+#include "animation/face/FacialAnimationBlueprint.h"
 #include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/IVegetation.h"
 #include "client/GameLayerServices.h"
@@ -43,6 +45,7 @@
 #include "tests/support/TextOf.h"
 #include "tools/fixtures/LocaleFormatTable.h"
 #include "tools/fixtures/ModelFixtureSet.h"
+#include "tools/fixtures/FaceFileWriter.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
 #include "world/actions/CGameEffect.h"
@@ -462,6 +465,31 @@ TEST_F(ProgramComposition, ALayoutModelsAnimationTreeIsFoundReadyAndBoundWhenItI
     Ydrin::RegisterAppServices(before);
     systems.reset();
     graphics.reset();
+}
+
+TEST_F(ProgramComposition, AnObjectsFacePlayerComesFromTheFacialAnimationManagerAndGoesBackToIt)
+{
+    FacialAnimation::FacialAnimationManager& faces = FacialAnimation::GetFacialAnimationManager();
+    const bool started = !faces.IsInitialized();
+    ASSERT_TRUE(faces.Initialize());
+    QmTest::ScriptFolder files;
+    Fixtures::FaceDescription parsed;
+    std::string error;
+    ASSERT_TRUE(Fixtures::ParseFaceDescription(Fixtures::CampaignFaceActorText(), parsed, error)) << error;
+    const std::vector<uint8_t> bytes = parsed.Bytes();
+    files.Add("qm_hero_face.fxa", std::string(bytes.begin(), bytes.end()));
+    FacialAnimation::FacialAnimationBlueprint* face = faces.LoadFaceBlueprint(u"qm_hero_face", true);
+    ASSERT_NE(face, nullptr);
+    const int32_t players = faces.GetPlayerCount();
+    GraphicsStructures::FaceActor* actor = GraphicsStructures::ObjectServices::Get().CreateFaceActor(*face);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(faces.GetPlayerCount(), players + 1);
+    EXPECT_FALSE(faces.UnloadFaceBlueprint(face)) << "a face stays while its player lives";
+    GraphicsStructures::ObjectServices::Get().ReleaseFaceActor(actor);
+    EXPECT_EQ(faces.GetPlayerCount(), players) << "released through the manager";
+    EXPECT_TRUE(faces.UnloadFaceBlueprint(face));
+    if (started)
+        faces.Shutdown();
 }
 
 TEST_F(ProgramComposition, TheRunningCutsceneSwitchesTheEmittersAndTheFrontEndsCutsceneFlag)
