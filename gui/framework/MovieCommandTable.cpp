@@ -2,7 +2,9 @@
 
 #include "base/app/YDWinApp.h"
 #include "base/hash/Crc32.h"
+#include "gui/framework/GUIManager.h"
 #include "gui/framework/LocaleFormats.h"
+#include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformHooks.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
@@ -146,6 +148,12 @@ uint32_t MovieArgumentUnsigned(const YDString& text)
     return uint32_t(std::wcstoul(wide.c_str(), nullptr, 10));
 }
 
+int32_t MovieArgumentSigned(const YDString& text)
+{
+    const std::wstring wide(text.c_str(), text.c_str() + text.Length());
+    return int32_t(std::wcstol(wide.c_str(), nullptr, 10));
+}
+
 float MovieArgumentFloat(const YDString& text)
 {
     const std::wstring wide(text.c_str(), text.c_str() + text.Length());
@@ -238,6 +246,94 @@ void MovieGetValue(ScaleformMovie* movie, const char* argument)
         AnswerText(movie, attribute->ToString());
 }
 
+// Word 1, word 2 and the rest, as "AddTokenObserver" takes them: with one space the rest is the whole
+// text, with none all three are.
+struct MovieCommandWords
+{
+    YDString first;
+    YDString second;
+    YDString rest;
+};
+
+MovieCommandWords SplitMovieArgumentAtTwoSpaces(const YDString& text)
+{
+    const int32_t blank = text.Find(u' ');
+    if (blank < 0)
+        return {text, text, text};
+    const YDString after = text.Mid(uint32_t(blank) + 1);
+    const int32_t second = after.Find(u' ');
+    if (second < 0)
+        return {text.Left(uint32_t(blank)), after, text};
+    return {text.Left(uint32_t(blank)), after.Left(uint32_t(second)), after.Mid(uint32_t(second) + 1)};
+}
+
+void MovieAddTokenObserver(ScaleformMovie* movie, const char* argument)
+{
+    if (!movie)
+        return;
+    const MovieCommandWords words = SplitMovieArgumentAtTwoSpaces(KitTextToEngine(argument));
+    const int32_t id = movie->AddTokenObserver(words.first, words.rest, words.second);
+    AnswerNumber(movie, double(uint32_t(id)));
+}
+
+void MovieRemoveTokenObserver(ScaleformMovie* movie, const char* argument)
+{
+    if (movie)
+        movie->RemoveTokenObserver(KitTextToEngine(argument));
+}
+
+void MovieRemoveTokenObserverByID(ScaleformMovie* movie, const char* argument)
+{
+    if (movie)
+        movie->RemoveTokenObserverByID(int32_t(MovieArgumentUnsigned(KitTextToEngine(argument))));
+}
+
+void MoviePlayMovie(ScaleformMovie*, const char* argument)
+{
+    if (ScaleformManager* manager = ScaleformManager::GetInstance())
+        Messages::Post(new PlayMovieMessage(KitTextToEngine(argument)), manager);
+}
+
+void MovieStopMovie(ScaleformMovie* movie, const char* argument)
+{
+    YDString name = KitTextToEngine(argument);
+    if (name.IsEmpty() && movie)
+        name = movie->GetName();
+    if (ScaleformManager* manager = ScaleformManager::GetInstance())
+        Messages::Post(new StopMovieMessage(name), manager);
+}
+
+void MovieHideGuiScene(ScaleformMovie*, const char* argument)
+{
+    if (GUISystem* gui = GUISystem::GetInstance())
+        gui->HideScreenMovie(KitTextToEngine(argument));
+}
+
+void MoviePlaySound(ScaleformMovie*, const char* argument)
+{
+    GUIManager::GetInstance().PlaySoundEvent(KitTextToEngine(argument));
+}
+
+void MoviePlayGUISound(ScaleformMovie*, const char* argument)
+{
+    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    GUIManager::GetInstance().PlaySound(MovieArgumentSigned(parts.first), parts.second);
+}
+
+void MovieStopGUISound(ScaleformMovie*, const char* argument)
+{
+    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    GUIManager::GetInstance().StopSound(MovieArgumentSigned(parts.first), parts.second);
+}
+
+void MovieGet2DAHash(ScaleformMovie* movie, const char* argument)
+{
+    std::u16string name;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(argument); c && *c; ++c)
+        name.push_back(*c >= 'A' && *c <= 'Z' ? char16_t(*c + 32) : char16_t(*c));
+    AnswerNumber(movie, double(Crc32Wide(name.data(), name.size())));
+}
+
 void MovieSetValue(ScaleformMovie*, const char* argument)
 {
     const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
@@ -325,6 +421,34 @@ void MovieEmptyCommand(ScaleformMovie*, const char*) {}
 
 // --- call commands
 
+// The call forms read only the values that are there: a missing or mistyped value is the empty
+// text or 0, as the argument stream gives it.
+void MovieCallAddTokenObserver(ScaleformMovie* movie, const KitValue* values, uint32_t count)
+{
+    if (!movie)
+        return;
+    YDString name, second, token;
+    Messages::GFxValueDataStream stream(values, count);
+    stream.ReadString(name);
+    stream.ReadString(second);
+    stream.ReadString(token);
+    AnswerCall(movie, KitValue::Number(double(uint32_t(movie->AddTokenObserver(name, token, second)))));
+}
+
+void MovieCallAddTokenObserverWithID(ScaleformMovie* movie, const KitValue* values, uint32_t count)
+{
+    if (!movie)
+        return;
+    int32_t id = 0;
+    YDString token;
+    float interval = 0;
+    Messages::GFxValueDataStream stream(values, count);
+    stream.ReadInt(id);
+    stream.ReadString(token);
+    stream.ReadFloat(interval);
+    AnswerCall(movie, KitValue::Number(double(uint32_t(movie->AddTokenObserverWithID(id, token, interval)))));
+}
+
 void MovieCallGetValue(ScaleformMovie* movie, const KitValue* values, uint32_t count)
 {
     YDString path;
@@ -386,15 +510,25 @@ MovieCommandTable::MovieCommandTable()
         TextHandler handler;
     } kTextCommands[] = {
         {u"Warning", &MovieWarning},
+        {u"AddTokenObserver", &MovieAddTokenObserver},
+        {u"RemoveTokenObserver", &MovieRemoveTokenObserver},
+        {u"RemoveTokenObserverByID", &MovieRemoveTokenObserverByID},
         {u"SendMessage", &MovieSendMessage},
         {u"PostMessage", &MoviePostMessage},
         {u"LoadMovie", &MovieLoadMovie},
+        {u"PlayMovie", &MoviePlayMovie},
+        {u"StopMovie", &MovieStopMovie},
+        {u"HideGuiScene", &MovieHideGuiScene},
         {u"QuitGame", &MovieQuitGame},
+        {u"PlaySound", &MoviePlaySound},
         {u"GetValue", &MovieGetValue},
         {u"SetValue", &MovieSetValue},
         {u"SetValueUnicode", &MovieSetValueUnicode},
         {u"GetNumMembers", &MovieGetNumMembers},
         {u"SetTimeScale", &MovieSetTimeScale},
+        {u"Get2DAHash", &MovieGet2DAHash},
+        {u"PlayGUISound", &MoviePlayGUISound},
+        {u"StopGUISound", &MovieStopGUISound},
         {u"AdvanceFrame", &MovieAdvanceFrame},
         {u"CreateContext", &MovieCreateContext},
         {u"PushContext", &MoviePushContext},
@@ -412,6 +546,8 @@ MovieCommandTable::MovieCommandTable()
         const char16_t* name;
         CallHandler handler;
     } kCallCommands[] = {
+        {u"AddTokenObserver", &MovieCallAddTokenObserver},
+        {u"AddTokenObserverWithID", &MovieCallAddTokenObserverWithID},
         {u"GetValue", &MovieCallGetValue},
         {u"GetNumber", &MovieCallGetNumber},
         {u"GetString", &MovieCallGetValue},

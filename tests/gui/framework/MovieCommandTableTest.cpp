@@ -220,6 +220,55 @@ TEST_F(MovieCommands, CallFormsCheckTheirCountAndKinds)
     EXPECT_EQ(probe.received.size(), 1u);
 }
 
+TEST_F(MovieCommands, TokenObserversByTextAndByCallWithMissingOrMistypedValues)
+{
+    Command("AddTokenObserver", "Gold Coins GUI.TestString");
+    const Value first = Answer();
+    ASSERT_EQ(first.type, KitValue_Number);
+    EXPECT_EQ(movie->GetTokenObserverCount(), 1);
+    Command("RemoveTokenObserver", "Gold");
+    EXPECT_EQ(movie->GetTokenObserverCount(), 0);
+
+    // Each call form adds one observer whatever it is given; missing values are empty or 0.
+    const std::vector<std::pair<const char*, std::vector<Value>>> calls = {
+        {"AddTokenObserver", {Text("Gold"), Text("Coins"), Text("GUI.TestString")}},
+        {"AddTokenObserver", {Text("Lone")}},
+        {"AddTokenObserver", {Number(4), Value::From(KitValue::Bool(true))}},
+        {"AddTokenObserverWithID", {Number(70), Text("GUI.TestInt"), Number(0.5)}},
+        {"AddTokenObserverWithID", {Number(71), Text("GUI.TestInt")}},
+        {"AddTokenObserverWithID", {Text("not a number")}},
+    };
+    int32_t expected = 0;
+    for (const auto& [name, args] : calls)
+    {
+        const Value answer = Call(name, args);
+        EXPECT_EQ(answer.type, KitValue_Number) << name << " with " << args.size() << " values";
+        EXPECT_EQ(movie->GetTokenObserverCount(), ++expected) << name << " with " << args.size() << " values";
+    }
+    EXPECT_EQ(Call("AddTokenObserverWithID", {Number(70), Text("GUI.TestInt")}), Number(70));
+    Command("RemoveTokenObserverByID", "70");
+    Command("RemoveTokenObserverByID", "71");
+    EXPECT_EQ(movie->GetTokenObserverCount(), expected - 2);
+}
+
+TEST_F(MovieCommands, StopMovieWithoutANameStopsTheCallingMovieInTheNextUpdate)
+{
+    Command("StopMovie", "");
+    EXPECT_NE(Movie(u"Inventory"), nullptr) << "posted, not run at once";
+    gui->Update(0.016f, 0.016f, false);
+    gui->Update(0.016f, 0.016f, false);
+    EXPECT_EQ(Movie(u"Inventory"), nullptr);
+}
+
+TEST_F(MovieCommands, TableHashesIgnoreTheCaseOfAToZ)
+{
+    Command("Get2DAHash", "Column_Name");
+    const Value mixed = Answer();
+    Command("Get2DAHash", "column_name");
+    EXPECT_EQ(Answer(), mixed);
+    EXPECT_EQ(mixed, Number(double(Crc32Wide(u"column_name"))));
+}
+
 TEST(GFxValueDataStream, AValueOfTheWrongKindIsConsumedAndGivesTheDefault)
 {
     const KitValue values[] = {KitValue::Number(12.0), KitValue::String("text"), KitValue::Bool(true),
