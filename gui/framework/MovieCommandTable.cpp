@@ -8,6 +8,8 @@
 #include "gui/framework/ScaleformHooks.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
+#include "input/ActionMap.h"
+#include "input/NameRegistry.h"
 #include "input/InputContextManager.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/core/Message.h"
@@ -400,6 +402,58 @@ void MovieDeactivateContext(ScaleformMovie*, const char* argument)
     YDInput::InputContextManager::Get().DeactivateContext(KitTextToEngine(argument));
 }
 
+// The context the text names, made empty when there is none yet, so a movie may set a context's
+// rules before the context is built.
+YDInput::InputContext& MovieContext(const YDString& name)
+{
+    return YDInput::InputContextManager::Get().GetContext(name);
+}
+
+int32_t MovieActionId(const YDString& name)
+{
+    return int32_t(YDInput::GetActionNameRegistry().NumberOf(name));
+}
+
+void MovieEnableGameState(ScaleformMovie*, const char* argument)
+{
+    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    MovieContext(parts.first).EnableGameState(MovieActionId(parts.second));
+}
+
+void MovieBlockGameState(ScaleformMovie*, const char* argument)
+{
+    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    MovieContext(parts.first).BlockGameState(MovieActionId(parts.second));
+}
+
+void MovieBlockGameStatesByDefault(ScaleformMovie*, const char* argument)
+{
+    MovieContext(KitTextToEngine(argument)).blockGameStatesByDefault = true;
+}
+
+void MovieEnableGameMessage(ScaleformMovie*, const char* argument)
+{
+    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    MovieContext(parts.first).EnableGameMessage(parts.second);
+}
+
+void MovieBlockGameMessage(ScaleformMovie*, const char* argument)
+{
+    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    MovieContext(parts.first).BlockGameMessage(parts.second);
+}
+
+void MovieBlockGameMessagesByDefault(ScaleformMovie*, const char* argument)
+{
+    MovieContext(KitTextToEngine(argument)).blockGameMessagesByDefault = true;
+}
+
+void MovieGetGameStateValueFloat(ScaleformMovie* movie, const char* argument)
+{
+    const int32_t action = MovieActionId(KitTextToEngine(argument));
+    AnswerNumber(movie, double(YDInput::ActionMap::Get().GetActionValue(action)));
+}
+
 void MovieFormatFloat(ScaleformMovie* movie, const char* argument)
 {
     const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
@@ -535,8 +589,15 @@ MovieCommandTable::MovieCommandTable()
         {u"PopContext", &MoviePopContext},
         {u"ActivateContext", &MovieActivateContext},
         {u"DeactivateContext", &MovieDeactivateContext},
+        {u"EnableGameState", &MovieEnableGameState},
+        {u"BlockGameState", &MovieBlockGameState},
+        {u"BlockGameStatesByDefault", &MovieBlockGameStatesByDefault},
+        {u"EnableGameMessage", &MovieEnableGameMessage},
+        {u"BlockGameMessage", &MovieBlockGameMessage},
+        {u"BlockGameMessagesByDefault", &MovieBlockGameMessagesByDefault},
         {u"GetGameStateValue_Bool", &MovieEmptyCommand},
         {u"GetGameStateValue_Int", &MovieEmptyCommand},
+        {u"GetGameStateValue_Float", &MovieGetGameStateValueFloat},
         {u"GetGameStateValue_Point", &MovieEmptyCommand},
         {u"FormatFloat", &MovieFormatFloat},
         {u"SetCursor", &MovieSetCursor},

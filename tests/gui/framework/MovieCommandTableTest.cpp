@@ -154,7 +154,7 @@ TEST_F(MovieCommands, TextCommandsReadAndWriteTokenPathsAndLeaveTheAnswerAloneWh
 
     Command("GetNumMembers", "GUI");
     EXPECT_EQ(Answer(), Number(6));
-    Command("GetNumMembers", "Nowhere.At.All");
+    Command("GetNumMembers", "MovieAbsent.At.All");
     EXPECT_EQ(Answer(), Number(0));
 }
 
@@ -172,7 +172,7 @@ TEST_F(MovieCommands, SendMessageDeliversAtOnceAndPostMessageInTheNextGuiUpdate)
     EXPECT_EQ(probe.received[1].text, YDString(u"later"));
 
     // No receiver, no class, no point: nothing is made or sent.
-    for (const char* text : {"Nowhere.MovieProbeTest x", "Probe.NoSuchClass x", "MovieProbeTest x", ""})
+    for (const char* text : {"MovieAbsent.MovieProbeTest x", "Probe.NoSuchClass x", "MovieProbeTest x", ""})
     {
         Command("SendMessage", text);
         Command("PostMessage", text);
@@ -215,7 +215,7 @@ TEST_F(MovieCommands, CallFormsCheckTheirCountAndKinds)
     EXPECT_FLOAT_EQ(m.ratio, 0.25f);
     EXPECT_EQ(m.small, 2) << "the low 8 bits";
     for (const std::vector<Value>& bad : {std::vector<Value>{}, std::vector<Value>{Number(1)},
-                                          std::vector<Value>{Text("Nowhere.MovieProbeTest")}})
+                                          std::vector<Value>{Text("MovieAbsent.MovieProbeTest")}})
         Call("SendMessage", bad);
     EXPECT_EQ(probe.received.size(), 1u);
 }
@@ -315,6 +315,16 @@ TEST_F(MovieCommands, ContextsFillTheInterfaceSlotAndPopFromTheFirstOccurrence)
     EXPECT_EQ(names(), (std::vector<std::string>{"Menu"}));
     Command("PopContext", "Menu");
     EXPECT_TRUE(names().empty());
+
+    // Rules for a context not built yet make it, empty.
+    Command("BlockGameMessagesByDefault", "MovieRules");
+    Command("EnableGameMessage", "MovieRules ToggleMainInterfaceMessage now");
+    Command("BlockGameMessage", "MovieRules PauseMessage");
+    const YDInput::InputContext& rules = YDInput::InputContextManager::Get().GetContext(YDString(u"MovieRules"));
+    EXPECT_TRUE(rules.blockGameMessagesByDefault);
+    EXPECT_FALSE(rules.blockGameStatesByDefault);
+    EXPECT_EQ(rules.enabledGameMessages.count(YDString(u"ToggleMainInterfaceMessage now")), 1u);
+    EXPECT_EQ(rules.blockedGameMessages.count(YDString(u"PauseMessage")), 1u);
 }
 
 TEST_F(MovieCommands, FramesTimeScaleCursorAndNumberFormatting)
