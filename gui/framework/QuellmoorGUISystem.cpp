@@ -5,6 +5,7 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "graphics/scene/SelectionBox.h"
+#include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/ScaleformHooks.h"
 #include "gui/framework/ScaleformManager.h"
@@ -86,6 +87,7 @@ GUISystem* GUISystem::GetInstance()
 bool GUISystem::Initialise(const YDBase::YDString& language)
 {
     InitClass();
+    RegisterGUIMessages();
     if (!m_movieManager)
         m_movieManager = std::make_unique<ScaleformManager>();
     m_movieManager->Initialise(language);

@@ -89,21 +89,28 @@ std::pair<int32_t, int32_t> GetCursorPosition()
     return {x - viewport.left, y - viewport.top};
 }
 
+SmartData::SmartObject* MessageReceiverOf(const YDBase::YDString& head, uint32_t& classStart)
+{
+    const int32_t point = head.ReverseFind(u'.');
+    if (point <= 0)
+        return nullptr;
+    SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
+    SmartData::IAttribute* attribute = tokens ? tokens->Resolve(head.Left(uint32_t(point))) : nullptr;
+    classStart = uint32_t(point) + 1;
+    return attribute ? attribute->AsSmartObject() : nullptr;
+}
+
 MessageTarget MessageTargetFromText(const YDBase::YDString& text)
 {
     MessageTarget target;
     const int32_t blank = text.Find(u' ');
     const YDBase::YDString head = blank < 0 ? text : text.Left(uint32_t(blank));
-    const int32_t point = head.ReverseFind(u'.');
-    if (point <= 0)
-        return target;
-    SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
-    SmartData::IAttribute* attribute = tokens ? tokens->Resolve(head.Left(uint32_t(point))) : nullptr;
-    SmartData::SmartObject* receiver = attribute ? attribute->AsSmartObject() : nullptr;
+    uint32_t classStart = 0;
+    SmartData::SmartObject* receiver = MessageReceiverOf(head, classStart);
     if (!receiver)
         return target;
     std::unique_ptr<Messages::Message> message(
-        MessageCatalogue::GetInterfaceCatalogue().MessageFromText(text.Mid(uint32_t(point) + 1)));
+        MessageCatalogue::GetInterfaceCatalogue().MessageFromText(text.Mid(classStart)));
     if (!message)
         return target;
     target.receiver = receiver;
@@ -694,18 +701,12 @@ bool ScaleformManager::MouseWheel(float delta)
 
 void ScaleformManager::OnFSCommand(GFxMovieView* view, const char* command, const char* argument)
 {
-    // The command table that runs them comes with the movie commands.
-    (void)view;
-    (void)command;
-    (void)argument;
+    m_commands.RunTextCommand(ScaleformMovie::FromView(view), command, argument);
 }
 
 void ScaleformManager::OnExternalInterfaceCall(GFxMovieView* view, const char* method, const KitValue* values,
                                                uint32_t count)
 {
-    (void)view;
-    (void)method;
-    (void)values;
-    (void)count;
+    m_commands.RunCallCommand(ScaleformMovie::FromView(view), method, values, count);
 }
 }

@@ -18,6 +18,7 @@
 #include "base/threads/SynchSafePointer.h"
 #include "gui/framework/AtlasRegistry.h"
 #include "gui/framework/GUIManager.h"
+#include "gui/framework/MovieCommandTable.h"
 #include "messages/core/MessageReceiver.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
@@ -118,6 +119,9 @@ struct MessageTarget
     SmartData::SmartObject* receiver = nullptr;
     std::unique_ptr<Messages::Message> message;
 };
+// The smart object that "<token path>.<class name>" sends to, and where the class name starts;
+// null when there is no point or the path leads to no smart object.
+SmartData::SmartObject* MessageReceiverOf(const YDBase::YDString& head, uint32_t& classStart);
 // "<token path>.<class name> <fields...>": the last "." of the first word ends the path.
 MessageTarget MessageTargetFromText(const YDBase::YDString& text);
 
@@ -198,12 +202,13 @@ public:
     // Lays the view out over the renderer's viewport (or the screen rectangle).
     void ApplyViewport(GFxMovieView* view) const;
 
-    // A movie's text command and external call; the command table comes with the movie
-    // commands, and until then the calls are dropped.
+    // A movie's text command and external call, run by the command table with the movie of the
+    // view (null for a view that is not one of ours).
     void OnFSCommand(GFxMovieView* view, const char* command, const char* argument);
     void OnExternalInterfaceCall(GFxMovieView* view, const char* method, const KitValue* values, uint32_t count);
 
     GFxLoader* GetLoader() const { return m_loader.get(); }
+    MovieCommandTable& GetCommandTable() { return m_commands; }
 
     bool HandleMessage(const PlayMovieMessage& message);
     bool HandleMessage(const StopMovieMessage& message);
@@ -242,6 +247,7 @@ private:
     std::vector<ScaleformMovie*> m_mouseListeners;
     ScaleformMovie* m_pressedMovie = nullptr;
     AtlasRegistry m_atlases;
+    MovieCommandTable m_commands;
     SmartData::SmartObject m_scaleformObject;
     SmartData::BoolAttribute m_enableDebugMovie;
     SmartData::StringAttribute m_platform;

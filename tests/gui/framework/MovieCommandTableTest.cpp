@@ -1,0 +1,374 @@
+// The movies' commands through the kit's hooks: keys and replacement, values read and written,
+// messages sent at once and posted for the next frame, the call forms with good and bad values,
+// the argument stream's kinds, contexts and forced frames.
+
+#include "GUITestSupport.h"
+
+#include "gui/framework/GUIMessages.h"
+#include "gui/framework/MovieCommandTable.h"
+#include "base/hash/Crc32.h"
+#include "input/InputContextManager.h"
+#include "messages/MessageCatalogue.h"
+#include "messages/core/MessageHandler.h"
+#include "messages/core/MessageManager.h"
+#include "messages/smartdata/TokenManager.h"
+
+#define QM_MOVIE_COMMAND_TEST_MESSAGES(M0, M1, M2, M3, M4, M5)                                                       \
+    M5(MovieProbeTestMessage, YDBase::YDString, text, int32_t, number, bool, flag, float, ratio, uint8_t, small)
+QM_DECLARE_GAME_MESSAGES(QM_MOVIE_COMMAND_TEST_MESSAGES)
+QM_DEFINE_GAME_MESSAGES(QM_MOVIE_COMMAND_TEST_MESSAGES)
+
+namespace
+{
+using namespace GUITest;
+using FlashStandIn::Value;
+
+// A token root that records the probe messages it is given.
+class MovieProbe : public SmartData::SmartObject
+{
+    QM_DECLARE_RECEIVER_TYPE(MovieProbe)
+
+public:
+    MovieProbe() { InitClass(); }
+    MovieProbe* Clone() const override { return nullptr; }
+    bool HandleMessage(const MovieProbeTestMessage& message)
+    {
+        received.push_back(message);
+        return true;
+    }
+    std::vector<MovieProbeTestMessage> received;
+};
+
+QM_DEFINE_RECEIVER_TYPE(MovieProbe, SmartData::SmartObject)
+
+void MovieProbe::RegisterMessageHandlers()
+{
+    Messages::RegisterMemberHandler<MovieProbe, MovieProbeTestMessage>(&MovieProbe::HandleMessage);
+}
+
+Value Wide(const char16_t* text)
+{
+    Value value;
+    value.type = KitValue_WideString;
+    value.wideText = text;
+    return value;
+}
+
+Value Number(double number)
+{
+    return Value::From(KitValue::Number(number));
+}
+
+Value Text(const char* text)
+{
+    return Value::From(KitValue::String(text));
+}
+
+class MovieCommands : public GUIWorld
+{
+protected:
+    void SetUp() override
+    {
+        Initialise();
+        MessageCatalogue::GetInterfaceCatalogue().Register<MovieProbeTestMessage>();
+        Messages::MessageManager::GetInstance().AssignMessageTypeId(MovieProbeTestMessage::StaticTypeRecord());
+        SmartData::TokenManager::GetInstance().RegisterRoot(u"Probe", &probe);
+        AddScreen(4, u"Inventory");
+        gui->ShowScreen(4);
+        movie = Movie(u"Inventory");
+        ASSERT_NE(movie, nullptr);
+        GUI::InterfaceContextStack::Get().Clear();
+    }
+    void TearDown() override
+    {
+        SmartData::TokenManager::GetInstance().RemoveRoot(Crc32Wide(u"Probe"));
+        GUI::InterfaceContextStack::Get().Clear();
+    }
+
+    void Command(const std::string& name, const std::string& argument)
+    {
+        FlashStandIn::Control::FireCommand(movie->View(), name, argument);
+    }
+    Value Answer() const
+    {
+        KitValue value;
+        if (!movie->View()->GetVariable(&value, "_root.fsc_retval"))
+            return Value();
+        return Value::From(value);
+    }
+    Value Call(const std::string& name, const std::vector<Value>& args)
+    {
+        return FlashStandIn::Control::FireExternalCall(movie->View(), name, args);
+    }
+
+    MovieProbe probe;
+    GUI::ScaleformMovie* movie = nullptr;
+};
+
+TEST(MovieCommandTable, KeysAreTheStandardCrcOfTheNameAndTheLastRegistrationWins)
+{
+    // zlib.crc32 of the names.
+    EXPECT_EQ(GUI::MovieCommandTable::KeyOf(std::string_view("GetValue")), 0x15d3b825u);
+    EXPECT_EQ(GUI::MovieCommandTable::KeyOf(std::string_view("SendMessage")), 0x9979e717u);
+    EXPECT_EQ(GUI::MovieCommandTable::KeyOf(YDString(u"PostMessage")), 0x368d85d2u);
+    EXPECT_EQ(GUI::MovieCommandTable::KeyOf(YDString(u"PopContext")), 0xc5985247u);
+
+    GUI::MovieCommandTable table;
+    EXPECT_TRUE(table.HasTextCommand("GetValue"));
+    EXPECT_TRUE(table.HasCallCommand("GetValue"));
+    EXPECT_FALSE(table.HasTextCommand("getvalue"));
+    EXPECT_FALSE(table.HasCallCommand("PostMessage")) << "the maps are separate";
+
+    static int firstRuns = 0, secondRuns = 0;
+    const size_t before = table.GetTextCommandCount();
+    table.AddTextCommand(u"Probe", [](GUI::ScaleformMovie*, const char*) { ++firstRuns; });
+    table.AddTextCommand(u"Probe", [](GUI::ScaleformMovie*, const char*) { ++secondRuns; });
+    EXPECT_EQ(table.GetTextCommandCount(), before + 1);
+    table.RunTextCommand(nullptr, "Probe", nullptr);
+    table.RunTextCommand(nullptr, "probe", "");
+    table.RunTextCommand(nullptr, nullptr, "");
+    EXPECT_EQ(firstRuns, 0);
+    EXPECT_EQ(secondRuns, 1);
+}
+
+TEST_F(MovieCommands, TextCommandsReadAndWriteTokenPathsAndLeaveTheAnswerAloneWhenUnknown)
+{
+    Command("GetValue", "GUI.TestString");
+    EXPECT_EQ(Answer(), Wide(u"Default"));
+    Command("getvalue", "GUI.TestInt");
+    EXPECT_EQ(Answer(), Wide(u"Default")) << "names are case-sensitive";
+    Command("GetValue", "GUI.NoSuchThing");
+    EXPECT_EQ(Answer().type, KitValue_Null);
+
+    Command("SetValue", "GUI.TestString Changed value");
+    Command("GetValue", "GUI.TestString");
+    EXPECT_EQ(Answer(), Wide(u"Changed value"));
+    // No space: both halves are the whole text.
+    Command("SetValue", "GUI.TestString");
+    Command("GetValue", "GUI.TestString");
+    EXPECT_EQ(Answer(), Wide(u"GUI.TestString"));
+    Command("SetValueUnicode", "GUI.TestString caf\xC3\xA9 \xFF!");
+    Command("GetValue", "GUI.TestString");
+    EXPECT_EQ(Answer(), Wide(u"caf\u00e9 \uFFFD!"));
+    Command("SetValue", "GUI.NoSuchThing 3");
+
+    Command("GetNumMembers", "GUI");
+    EXPECT_EQ(Answer(), Number(6));
+    Command("GetNumMembers", "MovieAbsent.At.All");
+    EXPECT_EQ(Answer(), Number(0));
+}
+
+TEST_F(MovieCommands, SendMessageDeliversAtOnceAndPostMessageInTheNextGuiUpdate)
+{
+    Command("SendMessage", "Probe.MovieProbeTest hello 7 1 0.5 300");
+    ASSERT_EQ(probe.received.size(), 1u);
+    EXPECT_EQ(probe.received[0].text, YDString(u"hello"));
+    EXPECT_EQ(probe.received[0].number, 7);
+
+    Command("PostMessage", "Probe.MovieProbeTestMessage later");
+    EXPECT_EQ(probe.received.size(), 1u);
+    gui->Update(0.016f, 0.016f, false);
+    ASSERT_EQ(probe.received.size(), 2u);
+    EXPECT_EQ(probe.received[1].text, YDString(u"later"));
+
+    // No receiver, no class, no point: nothing is made or sent.
+    for (const char* text : {"MovieAbsent.MovieProbeTest x", "Probe.NoSuchClass x", "MovieProbeTest x", ""})
+    {
+        Command("SendMessage", text);
+        Command("PostMessage", text);
+    }
+    gui->Update(0.016f, 0.016f, false);
+    EXPECT_EQ(probe.received.size(), 2u);
+}
+
+TEST_F(MovieCommands, CallFormsCheckTheirCountAndKinds)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Value> args;
+        Value answer;
+    };
+    const Value null = Value::From(KitValue::Null());
+    const Case cases[] = {
+        {"GetValue", {Text("GUI.TestString")}, Wide(u"Default")},
+        {"GetString", {Text("GUI.TestString")}, Wide(u"Default")},
+        {"GetValue", {Text("GUI.TestString"), Text("GUI.TestString")}, null},
+        {"GetValue", {Number(3)}, null},
+        {"GetValue", {}, null},
+        {"GetValue", {Text("GUI.NoSuchThing")}, null},
+        {"GetNumber", {Text("GUI.TestInt")}, Number(0)},
+        {"GetNumber", {Wide(u"GUI.TestInt")}, null},
+        {"GetNumber", {Text("GUI.NoSuchThing")}, null},
+        {"NoSuchCall", {Text("GUI.TestString")}, Value()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(c.name, c.args), c.answer) << c.name << " with " << c.args.size() << " values";
+
+    Call("SendMessage", {Text("Probe.MovieProbeTest"), Text("called"), Number(-3.9), Number(2), Number(0.25),
+                         Number(258)});
+    ASSERT_EQ(probe.received.size(), 1u);
+    const MovieProbeTestMessage& m = probe.received[0];
+    EXPECT_EQ(m.text, YDString(u"called"));
+    EXPECT_EQ(m.number, -3) << "truncated toward zero";
+    EXPECT_TRUE(m.flag) << "a number into a bool reads value != 0";
+    EXPECT_FLOAT_EQ(m.ratio, 0.25f);
+    EXPECT_EQ(m.small, 2) << "the low 8 bits";
+    for (const std::vector<Value>& bad : {std::vector<Value>{}, std::vector<Value>{Number(1)},
+                                          std::vector<Value>{Text("MovieAbsent.MovieProbeTest")}})
+        Call("SendMessage", bad);
+    EXPECT_EQ(probe.received.size(), 1u);
+}
+
+TEST_F(MovieCommands, TokenObserversByTextAndByCallWithMissingOrMistypedValues)
+{
+    Command("AddTokenObserver", "Gold Coins GUI.TestString");
+    const Value first = Answer();
+    ASSERT_EQ(first.type, KitValue_Number);
+    EXPECT_EQ(movie->GetTokenObserverCount(), 1);
+    Command("RemoveTokenObserver", "Gold");
+    EXPECT_EQ(movie->GetTokenObserverCount(), 0);
+
+    // Each call form adds one observer whatever it is given; missing values are empty or 0.
+    const std::vector<std::pair<const char*, std::vector<Value>>> calls = {
+        {"AddTokenObserver", {Text("Gold"), Text("Coins"), Text("GUI.TestString")}},
+        {"AddTokenObserver", {Text("Lone")}},
+        {"AddTokenObserver", {Number(4), Value::From(KitValue::Bool(true))}},
+        {"AddTokenObserverWithID", {Number(70), Text("GUI.TestInt"), Number(0.5)}},
+        {"AddTokenObserverWithID", {Number(71), Text("GUI.TestInt")}},
+        {"AddTokenObserverWithID", {Text("not a number")}},
+    };
+    int32_t expected = 0;
+    for (const auto& [name, args] : calls)
+    {
+        const Value answer = Call(name, args);
+        EXPECT_EQ(answer.type, KitValue_Number) << name << " with " << args.size() << " values";
+        EXPECT_EQ(movie->GetTokenObserverCount(), ++expected) << name << " with " << args.size() << " values";
+    }
+    EXPECT_EQ(Call("AddTokenObserverWithID", {Number(70), Text("GUI.TestInt")}), Number(70));
+    Command("RemoveTokenObserverByID", "70");
+    Command("RemoveTokenObserverByID", "71");
+    EXPECT_EQ(movie->GetTokenObserverCount(), expected - 2);
+}
+
+TEST_F(MovieCommands, StopMovieWithoutANameStopsTheCallingMovieInTheNextUpdate)
+{
+    Command("StopMovie", "");
+    EXPECT_NE(Movie(u"Inventory"), nullptr) << "posted, not run at once";
+    gui->Update(0.016f, 0.016f, false);
+    gui->Update(0.016f, 0.016f, false);
+    EXPECT_EQ(Movie(u"Inventory"), nullptr);
+}
+
+TEST_F(MovieCommands, TableHashesIgnoreTheCaseOfAToZ)
+{
+    Command("Get2DAHash", "Column_Name");
+    const Value mixed = Answer();
+    Command("Get2DAHash", "column_name");
+    EXPECT_EQ(Answer(), mixed);
+    EXPECT_EQ(mixed, Number(double(Crc32Wide(u"column_name"))));
+}
+
+TEST(GFxValueDataStream, AValueOfTheWrongKindIsConsumedAndGivesTheDefault)
+{
+    const KitValue values[] = {KitValue::Number(12.0), KitValue::String("text"), KitValue::Bool(true),
+                               KitValue::Null(), KitValue::Number(1e300)};
+    Messages::GFxValueDataStream stream(values, 5);
+    YDString text(u"old");
+    stream.ReadString(text);
+    EXPECT_TRUE(text.IsEmpty()) << "a number is no text";
+    int32_t number = 5;
+    stream.ReadInt(number);
+    EXPECT_EQ(number, 0) << "a text is no number";
+    float ratio = 0;
+    stream.ReadFloat(ratio);
+    EXPECT_FLOAT_EQ(ratio, 1.0f) << "a bool reads 0 or 1";
+    int32_t pair[2] = {4, 4};
+    stream.ReadInt2(pair);
+    EXPECT_EQ(stream.GetIndex(), 3u) << "an unread kind takes no value";
+    bool flag = true;
+    stream.ReadBool(flag);
+    EXPECT_FALSE(flag);
+    uint32_t big = 9;
+    stream.ReadUnsignedInt(big);
+    EXPECT_EQ(big, 0u) << "out of range reads 0";
+    stream.ReadUnsignedInt(big);
+    EXPECT_EQ(big, 0u) << "nothing left changes nothing";
+    EXPECT_EQ(stream.GetIndex(), 5u);
+}
+
+TEST_F(MovieCommands, ContextsFillTheInterfaceSlotAndPopFromTheFirstOccurrence)
+{
+    const auto names = [] {
+        std::vector<std::string> out;
+        for (const YDString& name : GUI::InterfaceContextStack::Get().Names())
+            out.push_back(Utf8(name));
+        return out;
+    };
+    Command("PushContext", "Menu");
+    Command("PushContext", "Popup");
+    Command("PushContext", "Menu");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Menu", "Popup", "Menu"}));
+    Command("PopContext", "Absent");
+    EXPECT_EQ(names().size(), 3u);
+    Command("PopContext", "Popup");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Menu"}));
+    Command("PopContext", "Menu");
+    EXPECT_TRUE(names().empty());
+
+    // Rules for a context not built yet make it, empty.
+    Command("BlockGameMessagesByDefault", "MovieRules");
+    Command("EnableGameMessage", "MovieRules ToggleMainInterfaceMessage now");
+    Command("BlockGameMessage", "MovieRules PauseMessage");
+    const YDInput::InputContext& rules = YDInput::InputContextManager::Get().GetContext(YDString(u"MovieRules"));
+    EXPECT_TRUE(rules.blockGameMessagesByDefault);
+    EXPECT_FALSE(rules.blockGameStatesByDefault);
+    EXPECT_EQ(rules.enabledGameMessages.count(YDString(u"ToggleMainInterfaceMessage now")), 1u);
+    EXPECT_EQ(rules.blockedGameMessages.count(YDString(u"PauseMessage")), 1u);
+}
+
+TEST_F(MovieCommands, FramesTimeScaleCursorAndNumberFormatting)
+{
+    FlashStandIn::Control::ClearRecords(movie->View());
+    for (int i = 0; i < 3; ++i)
+        Command("AdvanceFrame", "");
+    EXPECT_EQ(FlashStandIn::Control::Advances(movie->View()).size(), 2u) << "two forced advances a frame";
+
+    struct Scale
+    {
+        const char* text;
+        float stored;
+    };
+    for (const Scale& s : {Scale{"10", 5.0f}, Scale{"-1", -1.0f}, Scale{"0.5", 0.5f}, Scale{"x", 0.0f}})
+    {
+        Command("SetTimeScale", s.text);
+        EXPECT_FLOAT_EQ(movie->GetTimeScale(), s.stored) << s.text;
+    }
+    Command("SetCursor", "attack");
+    EXPECT_EQ(movie->GetCursorName(), YDString(u"attack"));
+
+    Command("GetValue", "GUI.TestString");
+    Command("FormatFloat", "10 3.14159");
+    EXPECT_EQ(Answer(), Wide(u"")) << "more fraction digits than a float holds";
+}
+
+TEST(GUIMessages, TheQuickBarCallbackIsKnownToKeyBindingsAndTheConsoleMessagesToMoviesOnly)
+{
+    GUI::RegisterGUIMessages();
+    const auto made = [](const MessageCatalogue& catalogue, const char16_t* text) {
+        std::unique_ptr<Messages::Message> message(catalogue.MessageFromText(YDString(text)));
+        return message != nullptr;
+    };
+    EXPECT_TRUE(made(MessageCatalogue::GetInputCatalogue(),
+                     u"InvokeCallbackMessage Quickbar Quickbar.ActivateQuickslot 1"));
+    EXPECT_TRUE(made(MessageCatalogue::GetInterfaceCatalogue(), u"RunConsoleCommand quit"));
+    EXPECT_FALSE(made(MessageCatalogue::GetInputCatalogue(), u"RunConsoleCommand quit"));
+
+    std::unique_ptr<Messages::Message> message(MessageCatalogue::GetInterfaceCatalogue().MessageFromText(
+        YDString(u"InvokeCallbackMessage Quickbar Quickbar.ActivateQuickslot 1")));
+    const auto& callback = static_cast<const GUI::InvokeCallbackMessage&>(*message);
+    EXPECT_EQ(callback.movieName, YDString(u"Quickbar"));
+    EXPECT_EQ(callback.functionName, YDString(u"Quickbar.ActivateQuickslot"));
+    EXPECT_EQ(callback.argument, YDString(u"1"));
+}
+}
