@@ -1,7 +1,9 @@
 #include "online/sdk/framework/TitleParameters.h"
 
+#include "online/sdk/framework/AccountService.h"
 #include "online/sdk/framework/FrameworkService.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/UserManager.h"
 #include "online/sdk/framework/VoskFrame.h"
 
 #include <cstring>
@@ -15,8 +17,8 @@ const char* TitleParametersYesNo(bool value)
     return value ? "YES" : "NO";
 }
 
-// The core services' node: the framework service and the login connection; the account and
-// chunk services and the user manager join them when they exist.
+// The core services' node: the framework and account services, the user manager and the login
+// connection; the chunk service joins them when it exists.
 class TitleParametersCoreNode final : public Vosk::ServiceRegistrar::Node
 {
 public:
@@ -29,6 +31,12 @@ public:
         if (!hub->GetService(ServiceHubImpl::FrameworkService))
             if (auto* service = Vosk::New<Vosk::FrameworkService>("Vosk::FrameworkService", hub))
                 hub->SetService(ServiceHubImpl::FrameworkService, static_cast<Vosk::Service*>(service));
+        if (!hub->GetService(ServiceHubImpl::AccountService))
+            if (auto* service = Vosk::New<Vosk::AccountService>("Vosk::AccountService", hub))
+                hub->SetService(ServiceHubImpl::AccountService, static_cast<Vosk::Service*>(service));
+        if (!hub->GetManager(ServiceHubImpl::UserManager))
+            if (auto* users = Vosk::New<Vosk::UserManager>("Vosk::UserManager", hub))
+                hub->SetManager(ServiceHubImpl::UserManager, users);
         hub->OpenLoginConnection();
     }
     void Destroy() override
@@ -36,7 +44,14 @@ public:
         ServiceHubImpl* hub = Vosk::GetHub();
         if (!hub)
             return;
+        // The user manager cancels its look-ups on the transactor, which closes with the connection.
+        auto* users = static_cast<Vosk::UserManager*>(hub->GetManager(ServiceHubImpl::UserManager));
+        hub->SetManager(ServiceHubImpl::UserManager, nullptr);
+        Vosk::Delete(users);
         hub->CloseLoginConnection();
+        auto* account = static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::AccountService));
+        hub->SetService(ServiceHubImpl::AccountService, nullptr);
+        Vosk::Delete(static_cast<Vosk::AccountService*>(account));
         auto* service = static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::FrameworkService));
         hub->SetService(ServiceHubImpl::FrameworkService, nullptr);
         Vosk::Delete(static_cast<Vosk::FrameworkService*>(service));

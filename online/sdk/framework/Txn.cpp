@@ -6,6 +6,8 @@
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitTag.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +28,14 @@ int64_t TxnBase64Length(int64_t count)
 }
 
 // The transaction layer's own escaping of its base64 values: the padding '=' among them.
+// Requests carry passwords and encrypted login information: no body outlives its record in
+// freed or reused memory.
+void TxnWipe(Vosk::TxnChunk* chunk)
+{
+    if (chunk && chunk->used > 0)
+        OPENSSL_cleanse(chunk->Text(), static_cast<size_t>(chunk->used));
+}
+
 bool TxnEscapeByte(unsigned char c)
 {
     return c < 0x20 || c == 0x7F || c == '=' || c == '"' || c == ':' || c == '%' || c == '^';
@@ -108,6 +118,7 @@ void Txn::Release()
         for (TxnChunk* chunk = m_first; chunk;)
         {
             TxnChunk* next = chunk->next;
+            TxnWipe(chunk);
             Free(chunk);
             chunk = next;
         }
@@ -125,9 +136,11 @@ char* Txn::Clear()
         for (TxnChunk* chunk = m_first->next; chunk;)
         {
             TxnChunk* next = chunk->next;
+            TxnWipe(chunk);
             Free(chunk);
             chunk = next;
         }
+        TxnWipe(m_first);
         m_first->next = nullptr;
         m_first->used = 0;
         m_first->Text()[0] = 0;
@@ -137,7 +150,7 @@ char* Txn::Clear()
         m_text = m_first->Text();
     }
     else if (m_text)
-        m_text[0] = 0;
+        OPENSSL_cleanse(m_text, std::strlen(m_text));
     error = 0;
     requiredStage = TxnStageGreeted;
     return m_text;
