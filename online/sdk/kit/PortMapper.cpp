@@ -123,11 +123,6 @@ PortMapper* g_portMapper = nullptr;
 
 void PortMapperLinkPump(void* reference, uint32_t) { PortMapperPump(static_cast<PortMapper*>(reference)); }
 
-void PortMapperDottedText(uint32_t address, char* text, int32_t size)
-{
-    KitFormat(text, size, "%u.%u.%u.%u", address >> 24, (address >> 16) & 255, (address >> 8) & 255, address & 255);
-}
-
 // The host of "scheme://host[:port]/..." as an address (host order); 0 when it is not dotted.
 uint32_t PortMapperUrlHost(const char* url)
 {
@@ -196,10 +191,8 @@ void PortMapperNumberArgument(PortMapper* m, const char* name, int32_t value)
 
 void PortMapperMappingArguments(PortMapper* m)
 {
-    char host[16] = {};
-    if (m->remoteHost != 0 && m->remoteHost != -1)
-        PortMapperDottedText(static_cast<uint32_t>(m->remoteHost), host, sizeof host);
-    PortMapperArgument(m, "NewRemoteHost", host);
+    const bool anyHost = m->remoteHost == 0 || m->remoteHost == -1;
+    PortMapperArgument(m, "NewRemoteHost", anyHost ? "" : SockHostText(static_cast<uint32_t>(m->remoteHost)));
     PortMapperNumberArgument(m, "NewExternalPort", m->externalPort);
     PortMapperArgument(m, "NewProtocol", "UDP");
 }
@@ -258,8 +251,9 @@ void PortMapperAdd(PortMapper* m)
             --m->scriptIndex;
         return;
     }
+    // The socket layer's text is per thread and taken again below: keep a copy.
     char client[16];
-    PortMapperDottedText(m->localAddress, client, sizeof client);
+    KitCopy(client, SockHostText(m->localAddress), sizeof client);
     PortMapperBegin(m, "AddPortMapping");
     PortMapperMappingArguments(m);
     PortMapperNumberArgument(m, "NewInternalPort", m->internalPort);
