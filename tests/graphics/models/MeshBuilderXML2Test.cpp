@@ -9,7 +9,9 @@
 #include "graphics/scene/Mesh.h"
 #include "resources/xml/XMLResourceRequest.h"
 #include "tests/support/RecordingGraphicsDriver.h"
+#include "graphics/scene/ObjectBlueprint.h"
 #include "tools/fixtures/MeshFileWriter.h"
+#include "tools/fixtures/ModelFixtureSet.h"
 
 #include "base/math/HalfFloat.h"
 
@@ -387,4 +389,23 @@ TEST(MeshXml, HeadMeshesKeepFullPrecisionPositionsThroughTheManager)
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->chunks[0]->declaration[0].type, StreamTypeFloat4);
     EXPECT_FALSE(GetKeepFullPrecisionFlag());
+}
+
+TEST(MeshXml, TheFixtureModelWithOnlyAnXmlMeshGetsItsMeshAndChunk)
+{
+    std::map<std::string, std::string> files;
+    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureXmlMeshModelFiles("barrel"))
+        files[file.name] = std::string(file.bytes.begin(), file.bytes.end());
+    ASSERT_EQ(files.count("barrel.msh"), 0u);
+    MeshXmlMessages capture;
+    GraphicsStructuresManager manager(MeshXmlFetchFrom(files));
+    const BlueprintReference blueprint = manager.LoadBlueprint(u"barrel");
+    capture.Take();
+    ASSERT_TRUE(blueprint);
+    ASSERT_EQ(blueprint->meshes.size(), 1u);
+    ASSERT_TRUE(blueprint->meshes[0]);
+    const MeshChunk* chunk = blueprint->meshes[0]->FindChunk(u"barrel_chunk");
+    ASSERT_TRUE(chunk);
+    EXPECT_EQ((std::vector<uint32_t>{chunk->vertexCount, chunk->indexCount, chunk->indexRange}),
+              (std::vector<uint32_t>{3, 3, 3}));
 }
