@@ -316,8 +316,19 @@ void MeshXMLBuilder::SetAttributes(const XMLParser2::AttributeMap& attributes)
 
 void MeshXMLBuilder::AddChunkBuilder(std::unique_ptr<MeshChunkXMLBuilder> chunk)
 {
-    if (chunk)
-        m_chunkBuilders.push_back(std::move(chunk));
+    if (!chunk || m_failed)
+        return;
+    // The chunks wait here until the mesh ends: once they pass what one device stream may hold,
+    // the mesh is refused and nothing more is kept.
+    m_keptVertexBytes += MeshXMLPad(chunk->GetVertexData().size());
+    m_keptIndexBytes += MeshXMLPad(chunk->GetIndexData().size());
+    if (m_keptVertexBytes > Mesh::kMaxStreamBytes || m_keptIndexBytes > Mesh::kMaxStreamBytes)
+    {
+        m_failed = true;
+        m_chunkBuilders.clear();
+        return;
+    }
+    m_chunkBuilders.push_back(std::move(chunk));
 }
 
 std::shared_ptr<Mesh> MeshXMLBuilder::TakeMesh()
@@ -333,7 +344,7 @@ void MeshXMLBuilder::Finish()
     mesh.name = m_name;
     mesh.version = m_version;
     // A mesh with nothing to draw is what a document gives whose every chunk was refused.
-    if (m_chunkBuilders.empty())
+    if (m_failed || m_chunkBuilders.empty())
     {
         m_failed = true;
         return;

@@ -106,6 +106,8 @@ private:
     int32_t m_version = 1;
     std::shared_ptr<Mesh> m_mesh;
     std::vector<std::unique_ptr<MeshChunkXMLBuilder>> m_chunkBuilders;
+    uint64_t m_keptVertexBytes = 0;
+    uint64_t m_keptIndexBytes = 0;
     bool m_failed = false;
 };
 
