@@ -10,6 +10,9 @@
 #include "base/threads/ThreadManager.h"
 #include "graphics/models/ConstructTasks.h"
 #include "graphics/models/MeshBuilderGFF.h"
+#include "graphics/models/MeshBuilderXML2.h"
+#include "graphics/models/MeshXMLWriter.h"
+#include "graphics/models/StreamDataXMLBuilder.h"
 #include "graphics/models/ModelHierarchyBuilderGFF.h"
 #include "graphics/models/ModelAssetDependencies.h"
 #include "graphics/scene/Mesh.h"
@@ -125,6 +128,7 @@ bool CanBuildOnCallingThread()
 GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
     : m_fetch(fetch ? std::move(fetch) : ResourceFetch(&FetchFromResourceManager))
 {
+    m_readers.meshXml = &ReadMeshXML;
     m_readers.mesh = [](std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver) -> MeshReference
     {
         MeshBuilderGFF builder(driver);
@@ -282,7 +286,12 @@ MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
     MeshReference mesh;
     if (std::unique_ptr<XMLParser2::IResourceHold> xml = Fetch(resourceName + kXmlExtension))
         if (m_readers.meshXml)
+        {
+            // Heads and morph targets keep exact positions; the flag is the reading thread's own.
+            UpdateKeepFullPrecisionFlag(resourceName);
             mesh = m_readers.meshXml(HeldBytes(*xml), driver);
+            ClearKeepFullPrecisionFlag();
+        }
     if (!mesh && m_readers.mesh)
         if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
             mesh = m_readers.mesh(HeldBytes(*gff), driver);
@@ -298,7 +307,35 @@ MeshReference GraphicsStructuresManager::ReadMeshFile(const YDBase::YDString& re
     if (!reader || !IsValidResourceName(resourceName))
         return nullptr;
     std::unique_ptr<XMLParser2::IResourceHold> hold = Fetch(resourceName);
-    return hold ? reader(HeldBytes(*hold), CallingThreadDriver()) : nullptr;
+    if (!hold)
+        return nullptr;
+    if (xml)
+        UpdateKeepFullPrecisionFlag(resourceName);
+    MeshReference mesh = reader(HeldBytes(*hold), CallingThreadDriver());
+    if (xml)
+        ClearKeepFullPrecisionFlag();
+    return mesh;
+}
+
+bool GraphicsStructuresManager::ExportDriverMeshXML(const Mesh& mesh, const YDBase::YDString& folder,
+                                                    const YDBase::YDString& name)
+{
+    Graphics::GraphicsDriver* driver = CallingThreadDriver();
+    std::unique_ptr<MeshXMLFile> file = OpenMeshXMLFile(folder, name);
+    if (!driver || mesh.chunks.empty())
+        file->MarkFailed();
+    for (const std::unique_ptr<MeshChunk>& chunk : mesh.chunks)
+    {
+        MeshGroupData data;
+        if (file->HasFailed() || !ReadMeshChunkData(*driver, mesh, *chunk, data))
+        {
+            file->MarkFailed();
+            break;
+        }
+        WriteMeshGroup(*file, chunk->name.IsEmpty() ? name : chunk->name, data.positions, data.normals, data.tangents,
+                       data.binormals, data.texcoordSets, data.indices);
+    }
+    return CloseMeshXMLFile(std::move(file));
 }
 
 MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)

@@ -72,8 +72,8 @@ public:
     // Model resources are read whole before a build goes on.
     static constexpr uint32_t kLoadPriority = 3;
 
-    // Resources come through the fetch (the resource manager when none is given). The ".mmh" and
-    // ".msh" readers are registered, and physics assets go to the physics manager; the other
+    // Resources come through the fetch (the resource manager when none is given). The ".mmh",
+    // ".msh.xml" and ".msh" readers are registered, and physics assets go to the physics manager; the other
     // slots come with their readers.
     explicit GraphicsStructuresManager(ResourceFetch fetch = nullptr);
     ~GraphicsStructuresManager() override;
@@ -141,6 +141,11 @@ public:
     MeshReference GetMesh(const YDBase::YDString& name);
     void AddMesh(const YDBase::YDString& name, const MeshReference& mesh);
     MeshReference LoadMesh(const YDBase::YDString& name);
+    // Writes the mesh's chunks, read back from its device streams through the calling thread's
+    // driver, as the file "<name>.msh.xml" in the folder, one group per chunk (named after the
+    // chunk, or the name when it has none). False, with any earlier file kept, when the name is
+    // not a plain file name, a stream cannot be read or the file cannot be written.
+    bool ExportDriverMeshXML(const Mesh& mesh, const YDBase::YDString& folder, const YDBase::YDString& name);
     // Read without looking in or adding to the cache.
     MorphReference LoadMorph(const YDBase::YDString& name);
     size_t GetBlueprintCacheSize();

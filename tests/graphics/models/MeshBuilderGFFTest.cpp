@@ -200,12 +200,12 @@ TEST(MeshBuilderGFFTest, TheManagerReadsTheGffFormWhenThereIsNoXmlForm)
     EXPECT_EQ(asked.size(), 2u) << "cached";
     EXPECT_EQ(manager.GetMesh(u"missing"), nullptr);
 
-    // A node's second mesh: the exact name, read each time, never cached; no mesh-XML reader yet.
+    // A node's second mesh: the exact name, read each time, never cached; the XML form by its name.
     asked.clear();
     MeshReference second = manager.ReadMeshFile(u"hero_head.msh");
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, mesh);
     EXPECT_EQ(manager.ReadMeshFile(u"Hero_Head.MSH"), nullptr) << "the name as given";
     EXPECT_EQ(manager.ReadMeshFile(u"hero_head.msh.XML"), nullptr);
-    EXPECT_EQ(asked, (std::vector<std::string>{"hero_head.msh", "Hero_Head.MSH"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"hero_head.msh", "Hero_Head.MSH", "hero_head.msh.XML"}));
 }
