@@ -299,6 +299,8 @@ public:
     // --- dialog boxes
     bool ShowDialogBox(const YDBase::YDString& text) override;
     bool ShowDialogBox(const DialogBoxDescription& description) override;
+    // Once per frame from the modes that show dialogs. A box shown from the world asks for the GUI
+    // mode and comes up on the popup once that mode runs.
     bool DisplayPendingDialogBox();
     void ShowPendingDialogBox() override { DisplayPendingDialogBox(); }
     void OnDialogBoxClosed() override;
@@ -353,6 +355,7 @@ private:
     bool m_mainInterfaceShown = true;
     bool m_dialogPending = false;
     bool m_dialogShowing = false;
+    bool m_popupAwaitsGUIMode = false;
     SmartData::BoolAttribute m_showRawFormattingTags;
     SmartData::UIntAttribute m_abilityScene;
     SmartData::IntAttribute m_quickbarXMax;

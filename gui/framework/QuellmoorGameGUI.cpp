@@ -281,6 +281,7 @@ void QuellmoorGUISystem::ReleasePreloadedScreens()
     // A dialog whose popup never came up must not refuse every later one after the module left.
     m_dialogPending = false;
     m_dialogShowing = false;
+    m_popupAwaitsGUIMode = false;
     ReleasePreloadedScreenDefinitions();
 }
 
@@ -365,14 +366,26 @@ bool QuellmoorGUISystem::ShowDialogBox(const DialogBoxDescription& description)
 
 bool QuellmoorGUISystem::DisplayPendingDialogBox()
 {
+    const int32_t mode = GetHost().GetGameMode();
+    // The popup waits for the GUI mode it asked for: an answer that came before the mode was
+    // entered could not close it.
+    if (m_popupAwaitsGUIMode && mode == GameModeNumber::GUI)
+    {
+        m_popupAwaitsGUIMode = false;
+        Messages::Send(ShowDialogBoxMessage(), this);
+        return true;
+    }
     if (!m_dialogPending)
         return false;
     m_dialogPending = false;
     m_dialogShowing = true;
-    const int32_t mode = GetHost().GetGameMode();
     if (mode != GameModeNumber::Dead && mode != GameModeNumber::GUI && mode != GameModeNumber::Pregame &&
         mode != GameModeNumber::CharGen)
+    {
         GetHost().RequestGUIMode(ScreenId::PopupLayer);
+        m_popupAwaitsGUIMode = true;
+        return true;
+    }
     Messages::Send(ShowDialogBoxMessage(), this);
     return true;
 }
@@ -414,6 +427,7 @@ bool QuellmoorGUISystem::HandleMessage(const DialogBoxClosedMessage&)
     if (m_screenStack.empty())
         GetHost().CloseGUIMode();
     m_dialogShowing = false;
+    m_popupAwaitsGUIMode = false;
     return true;
 }
 

@@ -344,6 +344,9 @@ TEST_F(GameGUI, ADialogBoxIsShownOnceClosedByItsMessageAndRefusedWhileInFlight)
     host.mode = GameModeNumber::Explore;
     EXPECT_TRUE(game->DisplayPendingDialogBox());
     EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{30})) << "the world switches to the GUI mode with the popup";
+    EXPECT_FALSE(game->IsScreenShown(Screen::PopupLayer)) << "the popup waits for the GUI mode";
+    host.mode = GameModeNumber::GUI;
+    EXPECT_TRUE(game->DisplayPendingDialogBox());
     EXPECT_TRUE(game->IsScreenShown(Screen::PopupLayer));
     ASSERT_NE(PopupView(), nullptr);
     EXPECT_EQ(FlashStandIn::Control::Invokes(PopupView(), "PopupLayer.ShowDialogBoxFromGame").size(), 1u);
@@ -373,6 +376,7 @@ TEST_F(GameGUI, ADialogWhosePopupMovieIsMissingOrWhoseModuleLeftDoesNotBlockTheN
 {
     ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
     QmTest::LogCapture log;
+    host.mode = GameModeNumber::GUI;
     ASSERT_TRUE(game->ShowDialogBox(Box({u"Yes"})));
     EXPECT_TRUE(game->DisplayPendingDialogBox());
     EXPECT_FALSE(game->IsDialogShowing()) << "no popup movie: nothing can answer it";
