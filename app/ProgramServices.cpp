@@ -48,6 +48,7 @@
 #include "gui/framework/ScaleformManager.h"
 #include "gui/screens/CKeyboardLCD.h"
 #include "gui/screens/FloatyManager.h"
+#include "gui/screens/GUIPopupLayer.h"
 #include "input/RawInputWin32.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/sdk/CNetLayer.h"
@@ -313,6 +314,7 @@ std::unique_ptr<LodManager>& ProgramLodManager()
 
 void RegisterProgramServices()
 {
+    GUI::RegisterGameScreens();
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
     RegisterKeyboardDisplayBitmaps();
 

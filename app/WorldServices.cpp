@@ -7,6 +7,7 @@
 #include "client/CCPlayer.h"
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
+#include "client/module/ModuleServices.h"
 #include "client/options/DebugOptions.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
@@ -377,6 +378,27 @@ public:
         return true;
     }
     bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
+    // A script's popup reaches the one dialog flow with its talk-table texts resolved; a button
+    // the script gave no callback closes the box, so the box can always be answered.
+    void ShowDialogBox(const DialogBox& box) override
+    {
+        if (!Game())
+            return;
+        GUI::DialogBoxDescription description;
+        description.text = Game()->GetDialogText(static_cast<uint32_t>(box.text));
+        description.inputBox = box.flag;
+        if (box.secondText != 0)
+            description.inputText = Game()->GetDialogText(static_cast<uint32_t>(box.secondText));
+        for (int32_t n = 0; n < GUI::DialogBoxDescription::kMaxButtons; ++n)
+        {
+            if (box.buttons[n] == 0)
+                continue;
+            description.buttons[n].label = Game()->GetDialogText(static_cast<uint32_t>(box.buttons[n]));
+            description.buttons[n].message =
+                box.callbacks[n].IsEmpty() ? YDBase::YDString(u"GUI.DialogBoxClosed") : box.callbacks[n];
+        }
+        Client::GetModuleServices().ShowDialogBox(description);
+    }
     // A script's target request goes to the running explore or combat mode.
     void StartTargetRequest(const TargetRequest& request) override
     {

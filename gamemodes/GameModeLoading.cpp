@@ -913,7 +913,7 @@ void GameModeLoading::LoadFailed(int32_t code)
     {
         dialog = std::make_unique<GUI::DialogBoxDescription>();
         dialog->text = app->GetDialogText(text);
-        dialog->flag = false;
+        dialog->inputBox = false;
         dialog->AddButton(app->GetDialogText(CloseText), YDString(u"GUI.DialogBoxClosed"));
     }
     if (app)

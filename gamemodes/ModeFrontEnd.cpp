@@ -13,9 +13,40 @@ IGUISystem* FrontEndGUISystem()
 }
 }
 
+void ModeFrontEnd::CloseScreensToBase()
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->CloseAllScreens();
+}
+
 void ModeFrontEnd::PushScreen(int32_t screen)
 {
-    ShowScreen(screen);
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->PushScreen(screen);
+}
+
+void ModeFrontEnd::ShowNextQueuedDialog()
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->ShowPendingDialogBox();
+}
+
+void ModeFrontEnd::ChooseShownCharacter()
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->SelectDefaultCharacter();
+}
+
+void ModeFrontEnd::SetSelectedCharacter(ObjectId creature)
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->SetSelectedCharacter(creature);
+}
+
+ObjectId ModeFrontEnd::GetSelectedCharacter() const
+{
+    IGUISystem* gui = FrontEndGUISystem();
+    return gui ? gui->GetSelectedCharacter() : InvalidObjectId;
 }
 
 void ModeFrontEnd::ShowScreen(int32_t screen)

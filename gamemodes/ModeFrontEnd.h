@@ -25,7 +25,7 @@ public:
 
     // --- the GUI system ---
     // Closes the screen stack down to its base.
-    virtual void CloseScreensToBase() {}
+    virtual void CloseScreensToBase();
     // Puts the screen on top of the stack (shown).
     virtual void PushScreen(int32_t screen);
     virtual void ShowScreen(int32_t screen);
@@ -35,11 +35,11 @@ public:
     virtual void UpdateScreen(int32_t /*screen*/, float /*frameSeconds*/) {}
     virtual void ShowDialogBox(const GUI::DialogBoxDescription& dialog);
     // The next queued dialog box once the open one was closed.
-    virtual void ShowNextQueuedDialog() {}
+    virtual void ShowNextQueuedDialog();
     // The character the interface shows: the pending one, else the player's creature.
-    virtual void ChooseShownCharacter() {}
-    virtual void SetSelectedCharacter(ObjectId /*creature*/) {}
-    virtual ObjectId GetSelectedCharacter() const { return InvalidObjectId; }
+    virtual void ChooseShownCharacter();
+    virtual void SetSelectedCharacter(ObjectId creature);
+    virtual ObjectId GetSelectedCharacter() const;
     // Calls an interface function of a screen's movie with a text argument (none when empty).
     virtual void CallInterfaceFunction(const YDBase::YDString& /*movie*/, int32_t /*screen*/,
                                        const YDBase::YDString& /*function*/, const YDBase::YDString& /*argument*/)

@@ -21,11 +21,10 @@ IModuleServices* g_services = nullptr;
 bool IModuleServices::ShowDialogBox(const GUI::DialogBoxDescription& description)
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
-    IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
-    if (gui && gui->ShowDialogBox(description.text))
-        return true;
-    // Without a screen to show it on, the box still reaches whoever watches the program: a player
-    // without a display and the tests read the platform trace.
+    if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
+        return gui->ShowDialogBox(description);
+    // A program without an interface still tells whoever watches it: a player without a display
+    // and the tests read the platform trace.
     Win32::TraceEvent("dialog box", std::u16string_view(description.text.c_str(), description.text.Length()));
     return false;
 }

@@ -8,40 +8,13 @@
 // Register before the game layer starts a module and clear after it stopped: the slot is not
 // locked.
 
+#include "base/app/services/DialogBoxDescription.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
 #include <cstdint>
 
 class GFF4Struct;
-
-namespace GUI
-{
-// A modal dialog request: its text and up to four buttons, each with a label and the message
-// text that its answer sends.
-struct DialogBoxDescription
-{
-    static constexpr int32_t kMaxButtons = 4;
-    struct Button
-    {
-        YDBase::YDString label;
-        YDBase::YDString message;
-    };
-
-    YDBase::YDString text;
-    Button buttons[kMaxButtons];
-    int32_t buttonCount = 0;
-    bool flag = false;
-
-    bool AddButton(const YDBase::YDString& label, const YDBase::YDString& message)
-    {
-        if (buttonCount >= kMaxButtons)
-            return false;
-        buttons[buttonCount++] = Button{label, message};
-        return true;
-    }
-};
-}
 
 namespace Client
 {
@@ -71,8 +44,8 @@ class IModuleServices
 {
 public:
     virtual ~IModuleServices() = default;
-    // Shows the box through the GUI system; one that it does not show (no GUI system, no screen,
-    // another box open) goes to the platform trace as "dialog box: <text>". True when shown.
+    // Hands the box to the GUI system's one dialog flow; false when it is refused (another box in
+    // flight, no first label) or there is no GUI system.
     virtual bool ShowDialogBox(const GUI::DialogBoxDescription& description);
     virtual void RefreshAtlases() {}
     virtual void ReleaseAtlasTextures() {}

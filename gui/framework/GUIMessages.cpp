@@ -25,5 +25,8 @@ void RegisterGUIMessages()
     RegisterGUIMessage<RunConsoleCommandMessage>(false);
     RegisterGUIMessage<RunClientScriptMessage>(false);
     RegisterGUIMessage<RunScriptMessage>(false);
+    RegisterGUIMessage<ShowDialogBoxMessage>(false);
+    RegisterGUIMessage<ShowItemSplitDialogMessage>(false);
+    RegisterGUIMessage<DialogBoxClosedMessage>(false);
 }
 }

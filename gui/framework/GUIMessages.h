@@ -17,7 +17,12 @@ namespace GUI
        argument)                                                                                                      \
     M1(RunConsoleCommandMessage, YDBase::YDString, commandLine)                                                       \
     M1(RunClientScriptMessage, YDBase::YDString, scriptName)                                                          \
-    M1(RunScriptMessage, YDBase::YDString, scriptName)
+    M1(RunScriptMessage, YDBase::YDString, scriptName)                                                                \
+    /* The popup layer shows the pending dialog box, or the item split dialog. */                                   \
+    M0(ShowDialogBoxMessage)                                                                                          \
+    M0(ShowItemSplitDialogMessage)                                                                                    \
+    /* The open dialog box was answered: the next one may come. */                                                   \
+    M0(DialogBoxClosedMessage)
 
 QM_DECLARE_GAME_MESSAGES(QM_GUI_MESSAGES)
 

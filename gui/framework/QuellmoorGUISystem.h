@@ -26,6 +26,20 @@ namespace Messages
 {
 class Message;
 }
+class HideGUIScreenMessage;
+class PopGUIScreenMessage;
+class PushGUIScreenMessage;
+class SetFullScreenGUIMessage;
+class ToggleMainInterfaceMessage;
+class HideFullScreenGUIMessage;
+class ToggleFullScreenGUIMessage;
+class DisplayLastFullScreenGUIMessage;
+class CycleFullScreenGUIRightMessage;
+class CycleFullScreenGUILeftMessage;
+class DisplayContextMenuMessage;
+class HideContextMenuMessage;
+class SelectNextCharacterMessage;
+class SelectPreviousCharacterMessage;
 namespace GraphicsStructures
 {
 class SelectionBox;
@@ -36,6 +50,10 @@ namespace GUI
 class GUIScene;
 class ScaleformManager;
 class PrintToLogWindowMessage;
+class ShowDialogBoxMessage;
+class ShowItemSplitDialogMessage;
+class DialogBoxClosedMessage;
+struct DialogBoxDescription;
 
 class GUISystem : public IGUISystem, public SmartData::SmartObject
 {
@@ -171,10 +189,178 @@ private:
     std::vector<LogWindowLine> m_logWindow;
 };
 
-// The game's GUI system. Its screens, screen stack, panels and dialog boxes come with the game's
-// screens; until then it is the base system.
+// What the game GUI system asks of the game: the game mode, the GUI mode's screen and closing, the
+// module's script events, the tutorial's training steps and the party's characters. The default
+// answers from the running game client; tests install doubles.
+class GameGUIHost
+{
+public:
+    struct ModuleEvent
+    {
+        int32_t eventType = 0;
+        // The creator; the module's own id when left invalid.
+        uint32_t creator = 0xFFFFFFFFu;
+        std::vector<int32_t> ints;
+        std::vector<uint32_t> objects;
+        std::vector<YDBase::YDString> strings;
+    };
+    struct PartyList
+    {
+        std::vector<uint32_t> members;
+        std::vector<uint32_t> summons;
+    };
+
+    virtual ~GameGUIHost() = default;
+    virtual int32_t GetGameMode() const;
+    // Requests the GUI mode and hands it the screen (the mode replaces the stack with it).
+    virtual void RequestGUIMode(int32_t screen);
+    // The GUI mode, when it exists, closes its panels and returns to the game.
+    virtual void CloseGUIMode();
+    // Leaves the character-generation mode when its hero already exists on disk.
+    virtual void FinishCharGen();
+    // The loading mode is saving.
+    virtual bool IsSaving() const;
+    // The module's world map is not to be opened (its "GUIStatus" is 0).
+    virtual bool IsWorldMapClosed() const;
+    virtual bool HasModule() const;
+    // Queued for the module's event script through the AI master (event 10); false without a
+    // module or master.
+    virtual bool QueueModuleEvent(const ModuleEvent& event);
+    virtual bool IsTrainingMode() const;
+    virtual void SignalTrainingStep(int32_t step);
+    virtual uint32_t GetPlayerCreature() const;
+    virtual uint32_t GetPlayerCharacter() const { return GetPlayerCreature(); }
+    // The summoner of a summoned creature; invalid for any other.
+    virtual uint32_t GetSummoner(uint32_t creature) const;
+    // The characters the character screens step through (the pool in camp, else the party) and
+    // the party's summons; false without a party.
+    virtual bool GetPartyList(PartyList& list) const;
+    // The creature's views of the character screens are rebuilt.
+    virtual void RefreshCharacterViews(uint32_t creature);
+};
+
+// The next character from the selection by step (+1 or -1) through the list, skipping summons
+// and empty entries, at most one round; the selection itself when nothing else qualifies, and
+// invalid when the selection is not in the list.
+uint32_t StepCharacterSelection(const GameGUIHost::PartyList& list, uint32_t selected, int32_t step);
+
+// The game's GUI system: its screens under their fixed ids, the screen stack of the in-game
+// panels, the full-screen panels the player cycles through, the main interface by game mode, one
+// dialog box at a time on the popup layer, and the character the character screens show.
 class QuellmoorGUISystem final : public GUISystem
 {
+    QM_DECLARE_RECEIVER_TYPE(QuellmoorGUISystem)
+
+public:
+    static constexpr int32_t kInitialLastPanel = 8;
+
+    // Creates every screen of the table.
+    QuellmoorGUISystem();
+    ~QuellmoorGUISystem() override;
+    QuellmoorGUISystem* Clone() const override;
+
+    static QuellmoorGUISystem* GetGame();
+
+    // Null restores the game client's host; the caller keeps its host.
+    void SetHost(GameGUIHost* host) { m_host = host; }
+    GameGUIHost& GetHost() const;
+
+    // --- screens and the stack
+    void ShowScreen(int32_t id) override { ShowGameScreen(id); }
+    bool ShowGameScreen(int32_t id);
+    void HideScreen(int32_t id) override { HideGameScreen(id); }
+    bool HideGameScreen(int32_t id);
+    void PushScreen(int32_t id) override;
+    void PopScreen() override;
+    void PopAllScreens();
+    void CloseAllScreens() override { PopAllScreens(); }
+    void ReplaceScreenStack(int32_t id);
+    void RemoveScreenFromStack(int32_t id);
+    const std::vector<int32_t>& GetScreenStack() const { return m_screenStack; }
+    int32_t GetLastFullScreenPanel() const { return m_lastFullScreenPanel; }
+    const std::vector<int32_t>& GetFullScreenPanels() const { return m_fullScreenPanels; }
+    void CloseFullScreenMode();
+    bool IsAnyFullScreenShown() const;
+    // The dialog of screen 49 (the add-in restart notice) is that screen.
+    void ShowDialog(int32_t dialogId) override;
+    void PreloadScreens() override;
+    void ReleasePreloadedScreens() override;
+    bool Initialise(const YDBase::YDString& language) override;
+    void ResetInGameScreens() override { PopAllScreens(); }
+
+    // --- main interface
+    void ShowMainInterface() override;
+    void HideMainInterface() override;
+    void CloseMainInterface() override;
+    void RefreshMainInterface() override;
+    void RefreshHeadsUpScreens(int32_t gameMode) override;
+    bool IsMainInterfaceShown() const { return m_mainInterfaceShown; }
+
+    // --- dialog boxes
+    bool ShowDialogBox(const YDBase::YDString& text) override;
+    bool ShowDialogBox(const DialogBoxDescription& description) override;
+    // Once per frame from the modes that show dialogs. A box shown from the world asks for the GUI
+    // mode and comes up on the popup once that mode runs.
+    bool DisplayPendingDialogBox();
+    void ShowPendingDialogBox() override { DisplayPendingDialogBox(); }
+    void OnDialogBoxClosed() override;
+    bool IsDialogPending() const { return m_dialogPending; }
+    bool IsDialogShowing() const { return m_dialogShowing; }
+
+    // --- the character screens
+    void SetSelectedCharacter(uint32_t id) override;
+    uint32_t GetSelectedCharacter() const override { return m_selectedChar.Value(); }
+    void SetPendingSelectedCharacter(uint32_t id) { m_pendingSelectedChar = id; }
+    void SelectDefaultCharacter() override;
+    void SelectCharacterByStep(int32_t step);
+
+    bool HandleMessage(const HideGUIScreenMessage& message);
+    bool HandleMessage(const PopGUIScreenMessage& message);
+    bool HandleMessage(const PushGUIScreenMessage& message);
+    bool HandleMessage(const SetFullScreenGUIMessage& message);
+    bool HandleMessage(const ToggleMainInterfaceMessage& message);
+    bool HandleMessage(const HideFullScreenGUIMessage& message);
+    bool HandleMessage(const ToggleFullScreenGUIMessage& message);
+    bool HandleMessage(const DisplayLastFullScreenGUIMessage& message);
+    bool HandleMessage(const CycleFullScreenGUIRightMessage& message);
+    bool HandleMessage(const CycleFullScreenGUILeftMessage& message);
+    bool HandleMessage(const DisplayContextMenuMessage& message);
+    bool HandleMessage(const HideContextMenuMessage& message);
+    bool HandleMessage(const ShowDialogBoxMessage& message);
+    bool HandleMessage(const ShowItemSplitDialogMessage& message);
+    bool HandleMessage(const SelectNextCharacterMessage& message);
+    bool HandleMessage(const SelectPreviousCharacterMessage& message);
+    bool HandleMessage(const DialogBoxClosedMessage& message);
+
+private:
+    struct BlankTag
+    {
+    };
+    explicit QuellmoorGUISystem(BlankTag);
+    void DeclareGameAttributes();
+    bool SetFullScreenPanel(const YDBase::YDString& name);
+    void CyclePanels(bool right);
+    void InvokePopup(const char* function);
+    void QueueScreenEvent(int32_t eventType, int32_t intValue, uint32_t object);
+
+    SmartData::IntAttribute m_selectedBookPage;
+    SmartData::BoolAttribute m_minimapOpen;
+    SmartData::ObjectIdAttribute m_selectedChar;
+    SmartData::StringAttribute m_tooltipText;
+    SmartData::BoolAttribute m_dragging;
+    int32_t m_lastFullScreenPanel = kInitialLastPanel;
+    std::vector<int32_t> m_fullScreenPanels;
+    std::vector<int32_t> m_screenStack;
+    uint32_t m_pendingSelectedChar = 0xFFFFFFFFu;
+    bool m_mainInterfaceShown = true;
+    bool m_dialogPending = false;
+    bool m_dialogShowing = false;
+    bool m_popupAwaitsGUIMode = false;
+    SmartData::BoolAttribute m_showRawFormattingTags;
+    SmartData::UIntAttribute m_abilityScene;
+    SmartData::IntAttribute m_quickbarXMax;
+    SmartData::BoolAttribute m_showBookBack;
+    GameGUIHost* m_host = nullptr;
 };
 
 // The stand-by system of a program without an interface: it cannot be initialised, but its

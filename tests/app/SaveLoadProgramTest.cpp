@@ -132,11 +132,11 @@ TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
     EXPECT_TRUE(fs::exists(saves / "AutoSave_3" / "savegame.das"));
 }
 
-// A save whose module is gone: there is no screen for the box that says so, so the box goes to
-// the platform trace, where a player without a display and the tests see it. Its text comes from
-// the talk table, whose fixture copy holds no message texts: the box names the message instead of
-// showing nothing, and the log names the module.
-TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
+// A save whose module is gone: the box that says so goes through the one dialog flow onto the
+// popup layer, whose movie the start menu shows it with. Its text comes from the talk table,
+// whose fixture copy holds no message texts: the box names the message instead of showing
+// nothing, and the log names the module.
+TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnThePopupLayer)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
@@ -148,14 +148,23 @@ TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnTheTrace)
     const pid_t pid = run.Start({"-autoload"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace("dialog box"));
+    EXPECT_TRUE(run.WaitForTrace("PopupLayer.ShowDialogBoxFromGame"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(CountLogLines(run, "Modules: no campaign file for the module \"testmod\""), 1u);
     const std::vector<std::string> trace = run.TraceLines();
+    const auto boxes = std::count_if(trace.begin(), trace.end(),
+                                     [](const std::string& line) { return line.find("dialog box") != std::string::npos; });
+    EXPECT_EQ(boxes, 1);
     const auto box = std::find_if(trace.begin(), trace.end(),
                                   [](const std::string& line) { return line.find("dialog box") != std::string::npos; });
     ASSERT_NE(box, trace.end());
-    EXPECT_NE(box->find("Message 364729"), std::string::npos) << *box;
+    EXPECT_NE(box->find("Message 364729 [Message 325484]"), std::string::npos) << "the text and the button's label: " << *box;
+    const auto popup = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
+        return line.find("movie loaded") != std::string::npos && line.find("PopupLayer.") != std::string::npos;
+    });
+    EXPECT_NE(popup, trace.end()) << "the popup layer's movie is loaded";
+
 }
 
 // The save tests' heroes hold saves made by hand to be refused. "-autoload" with nothing played

@@ -119,6 +119,8 @@ public:
     // The camp flag from the area of the player's creature (its integer variable 5).
     void RefreshCampState();
     bool IsInCamp() const { return m_inCamp.Value(); }
+    // The summons of the party bar's members, one slot each (0 for none).
+    const YDBase::YDDynArray<uint32_t>& GetSummons() const { return m_summons.Value(); }
     // The survival state again from the living active members (CCPartySurvival.cpp).
     void UpdateSurvival();
     // A follower's abilities changed, or its health crossed zero: what the party reckons from its

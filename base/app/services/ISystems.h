@@ -19,6 +19,10 @@ namespace Math
 class Quaternion;
 class Vector3f;
 }
+namespace GUI
+{
+struct DialogBoxDescription;
+}
 namespace Messages
 {
 class Message;
@@ -514,6 +518,15 @@ public:
     virtual bool OfferMessage(const Messages::Message& /*message*/) { return false; }
     // A dialog box with one OK button; false while another dialog is open.
     virtual bool ShowDialogBox(const YDBase::YDString& /*text*/) { return false; }
+    // The one dialog flow: false when refused (a box in flight, no first label).
+    virtual bool ShowDialogBox(const GUI::DialogBoxDescription& /*description*/) { return false; }
+    // The screen stack of the in-game panels (pushing shows, popping hides the top).
+    virtual void PushScreen(int32_t /*screenId*/) {}
+    virtual void PopScreen() {}
+    // The character the character screens show: the pending one, else the player's creature.
+    virtual void SelectDefaultCharacter() {}
+    virtual void SetSelectedCharacter(uint32_t /*objectId*/) {}
+    virtual uint32_t GetSelectedCharacter() const { return 0xFFFFFFFFu; }
     // The in-game screens go back to their state before a module (module unload).
     virtual void ResetInGameScreens() {}
     // The interface sound of a row of the GUI sound table, from the named column.

@@ -106,7 +106,7 @@ protected:
         Ydrin::RegisterAppServices(services);
         for (const char* name : {"Inventory", "Journal", "BookBack", "Outro"})
             AddMovie(std::string(name) + ".gfx");
-        gui = std::make_unique<GUI::QuellmoorGUISystem>();
+        gui = std::make_unique<GUI::GUISystem>();
     }
     ~GUIWorld() override
     {
@@ -164,7 +164,7 @@ protected:
     Audio audio;
     QmTest::ScriptFolder folder;
     std::unique_ptr<CRules> rules;
-    std::unique_ptr<GUI::QuellmoorGUISystem> gui;
+    std::unique_ptr<GUI::GUISystem> gui;
     Ydrin::AppServices previous;
 };
 }

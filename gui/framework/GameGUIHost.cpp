@@ -1,0 +1,176 @@
+#include "gui/framework/QuellmoorGUISystem.h"
+
+#include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
+#include "client/IGameModeController.h"
+#include "client/module/CCModule.h"
+#include "client/module/ModuleWorldMap.h"
+#include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeGUI.h"
+#include "script/data/CScriptEvent.h"
+#include "world/areas/CCParty.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/creature/CreatureComponents.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace GUI
+{
+namespace
+{
+CClientExoApp* HostApp()
+{
+    return CClientExoApp::GetInstance();
+}
+
+GameModeGUI* HostGUIMode()
+{
+    CClientExoApp* app = HostApp();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    return controller ? dynamic_cast<GameModeGUI*>(controller->GetMode(GameModeNumber::GUI)) : nullptr;
+}
+
+Client::ITrainingState* HostTraining()
+{
+    CClientExoApp* app = HostApp();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    return module ? module->GetTutorialControl() : nullptr;
+}
+}
+
+int32_t GameGUIHost::GetGameMode() const
+{
+    CClientExoApp* app = HostApp();
+    return app ? app->GetGameMode() : GameModeNumber::None;
+}
+
+void GameGUIHost::RequestGUIMode(int32_t screen)
+{
+    CClientExoApp* app = HostApp();
+    if (!app)
+        return;
+    app->RequestGameMode(GameModeNumber::GUI, 0, nullptr);
+    if (GameModeGUI* mode = HostGUIMode())
+        mode->SetFullScreenPanel(screen);
+}
+
+void GameGUIHost::CloseGUIMode()
+{
+    if (GameModeGUI* mode = HostGUIMode())
+        mode->CloseScene();
+}
+
+void GameGUIHost::FinishCharGen() {}
+
+bool GameGUIHost::IsSaving() const
+{
+    CClientExoApp* app = HostApp();
+    IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
+    return controller && controller->GetCurrentGameMode() == GameModeNumber::Loading &&
+           controller->GetLoadingOperationKind() == 3;
+}
+
+bool GameGUIHost::IsWorldMapClosed() const
+{
+    CClientExoApp* app = HostApp();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    Client::IModuleWorldMap* map = module ? module->GetWorldMap() : nullptr;
+    return map && map->GetGUIStatus() == 0;
+}
+
+bool GameGUIHost::HasModule() const
+{
+    CClientExoApp* app = HostApp();
+    return app && app->GetModule();
+}
+
+bool GameGUIHost::QueueModuleEvent(const ModuleEvent& event)
+{
+    CClientExoApp* app = HostApp();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr;
+    if (!module || !master)
+        return false;
+    auto script = std::make_unique<CScriptEvent>();
+    script->SetEventType(event.eventType);
+    script->SetCreator(event.creator == InvalidObjectId ? module->GetId() : event.creator);
+    script->SetTarget(module->GetId());
+    for (size_t i = 0; i < event.ints.size(); ++i)
+        script->SetInt(static_cast<uint32_t>(i), event.ints[i]);
+    for (size_t i = 0; i < event.objects.size(); ++i)
+        script->SetObjectId(static_cast<uint32_t>(i), event.objects[i]);
+    for (size_t i = 0; i < event.strings.size(); ++i)
+        script->SetString(static_cast<uint32_t>(i), event.strings[i]);
+    return master->QueueScriptEventNow(std::move(script), module->GetId(), module->GetId());
+}
+
+bool GameGUIHost::IsTrainingMode() const
+{
+    Client::ITrainingState* training = HostTraining();
+    return training && training->IsTrainingMode();
+}
+
+void GameGUIHost::SignalTrainingStep(int32_t step)
+{
+    if (Client::ITrainingState* training = HostTraining())
+        training->SignalTrainingStep(step);
+}
+
+uint32_t GameGUIHost::GetPlayerCreature() const
+{
+    CClientExoApp* app = HostApp();
+    return app ? app->GetPlayerCreatureId() : InvalidObjectId;
+}
+
+uint32_t GameGUIHost::GetSummoner(uint32_t creature) const
+{
+    CClientExoApp* app = HostApp();
+    CCCreature* found = app ? app->GetCreatureByObjectId(creature) : nullptr;
+    if (!found || !found->IsSummonedCreature())
+        return InvalidObjectId;
+    return found->GetSummonerId();
+}
+
+bool GameGUIHost::GetPartyList(PartyList& list) const
+{
+    CClientExoApp* app = HostApp();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party)
+        return false;
+    list.members = party->IsInCamp() ? party->GetFollowers().GetPoolMembers() : party->GetMemberIds();
+    list.summons.clear();
+    for (const uint32_t summon : party->GetSummons())
+        list.summons.push_back(summon);
+    return true;
+}
+
+void GameGUIHost::RefreshCharacterViews(uint32_t creature)
+{
+    CClientExoApp* app = HostApp();
+    CCCreature* found = app ? app->GetCreatureByObjectId(creature) : nullptr;
+    if (CCCreatureStats* stats = found ? found->GetStats() : nullptr)
+        stats->UpdateAttributeViews();
+}
+
+uint32_t StepCharacterSelection(const GameGUIHost::PartyList& list, uint32_t selected, int32_t step)
+{
+    const auto count = static_cast<int64_t>(list.members.size());
+    const auto found = std::find(list.members.begin(), list.members.end(), selected);
+    if (found == list.members.end() || step == 0)
+        return InvalidObjectId;
+    int64_t position = found - list.members.begin();
+    // One round at most: a party of summons and empty entries keeps its selection.
+    for (int64_t n = 0; n < count; ++n)
+    {
+        position = ((position + step) % count + count) % count;
+        const uint32_t id = list.members[static_cast<size_t>(position)];
+        if (id == InvalidObjectId)
+            continue;
+        if (std::find(list.summons.begin(), list.summons.end(), id) != list.summons.end())
+            continue;
+        return id;
+    }
+    return selected;
+}
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The game's screens under their fixed ids: the table the game GUI system builds its screens from
+// (in creation order), the factory table through which the screens of the game-screen and
+// character-creation libraries are made, and the small interfaces through which the system makes
+// typed calls into such screens. A screen whose factory is not registered is a plain GUI::GUIScene
+// with the table's scene name, movie file, layer, show flags and options.
+//
+// Factories are registered at program start, before the GUI system is created; the table is not
+// locked.
+
+#include <cstdint>
+#include <span>
+
+namespace GUI
+{
+class GUIScene;
+struct DialogBoxDescription;
+
+namespace ScreenId
+{
+inline constexpr int32_t None = -1;
+inline constexpr int32_t CharacterRecord = 0;
+inline constexpr int32_t CharGen = 1;
+// Never created: the inventory opened on a container, as the screen event names it.
+inline constexpr int32_t ContainerInventory = 2;
+inline constexpr int32_t ContextMenu = 3;
+inline constexpr int32_t Conversation = 4;
+inline constexpr int32_t Cutscene = 5;
+inline constexpr int32_t Inventory = 8;
+inline constexpr int32_t Journal = 9;
+inline constexpr int32_t SpellsTalents = 10;
+inline constexpr int32_t Skills = 13;
+inline constexpr int32_t Loading = 14;
+inline constexpr int32_t AreaMap = 15;
+inline constexpr int32_t WorldMap = 16;
+inline constexpr int32_t Options = 17;
+inline constexpr int32_t StartMenu = 18;
+inline constexpr int32_t Death = 19;
+inline constexpr int32_t MainMenu = 20;
+inline constexpr int32_t Chanters = 22;
+inline constexpr int32_t Tactics = 23;
+inline constexpr int32_t PartyPicker = 27;
+inline constexpr int32_t ArmyControl = 28;
+inline constexpr int32_t PopupLayer = 30;
+inline constexpr int32_t FadeMap = 31;
+inline constexpr int32_t Store = 32;
+inline constexpr int32_t Crafting = 38;
+inline constexpr int32_t Login = 39;
+inline constexpr int32_t NavBar = 40;
+inline constexpr int32_t Quickbar = 41;
+inline constexpr int32_t Minimap = 42;
+inline constexpr int32_t Portraits = 43;
+inline constexpr int32_t Notifications = 44;
+inline constexpr int32_t Tooltips = 45;
+inline constexpr int32_t LevelUp = 46;
+inline constexpr int32_t FloatyLayer = 47;
+inline constexpr int32_t Slideshow = 48;
+inline constexpr int32_t AchievementUnlocked = 55;
+inline constexpr int32_t BookBack = 59;
+inline constexpr int32_t BookFront = 60;
+}
+
+struct GameScreenEntry
+{
+    int32_t id;
+    const char16_t* sceneName;
+    const char16_t* fileName;
+    int32_t layer;
+    uint32_t showFlags;
+    uint32_t options;
+};
+
+// The 59 screens in the order the system creates them.
+std::span<const GameScreenEntry> GetGameScreenTable();
+// The entry of the id, or null for an id the game never creates (2, 11, 12, ...).
+const GameScreenEntry* FindGameScreen(int32_t id);
+
+// Makes the screen of the id; the caller owns it.
+using ScreenFactory = GUIScene* (*)();
+// Null removes the registration, so the plain stand-in is made again.
+void RegisterScreenFactory(int32_t id, ScreenFactory factory);
+ScreenFactory GetScreenFactory(int32_t id);
+// The registered screen, or the plain stand-in of the table's entry; null for an id not in it.
+GUIScene* MakeGameScreen(int32_t id);
+
+// The inventory (screen 8): opened on a container, its screen event names screen 2.
+class IInventoryScreen
+{
+public:
+    virtual ~IInventoryScreen() = default;
+    virtual bool IsShowingContainer() const = 0;
+};
+
+// The popup layer (screen 30) as the dialog flow reaches it.
+class IPopupLayerScreen
+{
+public:
+    virtual ~IPopupLayerScreen() = default;
+    // Resets the dialog's attributes and fills them from the description.
+    virtual void SetDialogBox(const DialogBoxDescription& description) = 0;
+    // The attribute the movie reads after every fill.
+    virtual void SetFilter(int32_t value) = 0;
+};
+}

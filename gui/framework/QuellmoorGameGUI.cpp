@@ -1,0 +1,609 @@
+#include "base/app/YDWinApp.h"
+#include "base/app/services/DialogBoxDescription.h"
+#include "base/log/Log.h"
+#include "client/CClientExoApp.h"
+#include "client/IGameModeController.h"
+#include "gui/framework/GUIMessages.h"
+#include "gui/framework/GUIScene.h"
+#include "gui/framework/GameScreens.h"
+#include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/framework/ScaleformManager.h"
+#include "gui/framework/ScaleformMovie.h"
+#include "messages/core/MessageHandler.h"
+#include "messages/game/InterfaceMessages.h"
+#include "messages/game/MovementMessages.h"
+#include "messages/smartdata/TokenManager.h"
+#include "platform/win32/Trace.h"
+
+#include <algorithm>
+#include <string>
+
+namespace GUI
+{
+QM_DEFINE_RECEIVER_TYPE(QuellmoorGUISystem, GUISystem)
+
+namespace
+{
+QuellmoorGUISystem* g_gameGUI = nullptr;
+
+GameGUIHost& DefaultGameGUIHost()
+{
+    static GameGUIHost host;
+    return host;
+}
+
+// The screens of the main interface, in the order they show and hide.
+constexpr int32_t kMainInterfaceScreens[] = {ScreenId::FloatyLayer, ScreenId::NavBar,     ScreenId::ArmyControl,
+                                              ScreenId::Minimap,     ScreenId::Portraits, ScreenId::Quickbar,
+                                              ScreenId::Notifications};
+// What stays up around a large panel.
+constexpr int32_t kKeptAroundPanels[] = {ScreenId::NavBar, ScreenId::ArmyControl, ScreenId::Minimap,
+                                         ScreenId::Portraits, ScreenId::Quickbar};
+constexpr int32_t kLargeScreens[] = {0, 46, 8, 9, 10, 13, 15, 16, 22, 23, 32, 38};
+constexpr int32_t kPreloadedInGame[] = {8, 59, 60, 47, 40, 28, 42, 43, 41, 44, 55};
+constexpr int32_t kScreenShownEvent = 84;
+constexpr int32_t kCharacterSteppedEvent = 95;
+constexpr uint32_t kOnlineUnavailableText = 466416;
+constexpr uint32_t kOkLabel = 325483;
+
+YDBase::YDString GameDialogText(uint32_t stringId)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetDialogText(stringId) : YDBase::YDString::Formatted(u"Message %u", stringId);
+}
+
+void TraceDialogBox(const DialogBoxDescription& description)
+{
+    std::u16string line(description.text.c_str(), description.text.Length());
+    for (const DialogBoxDescription::Button& button : description.buttons)
+    {
+        if (button.label.IsEmpty())
+            break;
+        line += u" [";
+        line.append(button.label.c_str(), button.label.Length());
+        line += u"]";
+    }
+    Win32::TraceEvent("dialog box", line);
+}
+}
+
+void QuellmoorGUISystem::RegisterMessageHandlers()
+{
+    using Self = QuellmoorGUISystem;
+    Messages::RegisterMemberHandler<Self, HideGUIScreenMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, PopGUIScreenMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, PushGUIScreenMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SetFullScreenGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ToggleMainInterfaceMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideFullScreenGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ToggleFullScreenGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, DisplayLastFullScreenGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, CycleFullScreenGUIRightMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, CycleFullScreenGUILeftMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, DisplayContextMenuMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideContextMenuMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowDialogBoxMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowItemSplitDialogMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SelectNextCharacterMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SelectPreviousCharacterMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, DialogBoxClosedMessage>(&Self::HandleMessage);
+}
+
+QuellmoorGUISystem::QuellmoorGUISystem()
+    : m_selectedBookPage(-1), m_minimapOpen(true), m_selectedChar(InvalidObjectId), m_dragging(false),
+      m_showRawFormattingTags(false), m_abilityScene(0), m_quickbarXMax(0), m_showBookBack(false)
+{
+    RegisterGUIMessages();
+    DeclareGameAttributes();
+    InitClass();
+    for (const GameScreenEntry& entry : GetGameScreenTable())
+    {
+        GUIScene* screen = MakeGameScreen(entry.id);
+        if (screen && !AddScreen(entry.id, screen))
+            delete screen;
+    }
+    m_fullScreenPanels = {0, 8, 9, 15, 17, 20};
+    g_gameGUI = this;
+}
+
+QuellmoorGUISystem::QuellmoorGUISystem(BlankTag)
+    : m_selectedBookPage(0), m_minimapOpen(false), m_selectedChar(0), m_dragging(false),
+      m_showRawFormattingTags(false), m_abilityScene(0), m_quickbarXMax(0), m_showBookBack(false)
+{
+    DeclareGameAttributes();
+}
+
+QuellmoorGUISystem::~QuellmoorGUISystem()
+{
+    if (g_gameGUI == this)
+        g_gameGUI = nullptr;
+}
+
+QuellmoorGUISystem* QuellmoorGUISystem::Clone() const
+{
+    return new QuellmoorGUISystem(BlankTag{});
+}
+
+QuellmoorGUISystem* QuellmoorGUISystem::GetGame()
+{
+    return g_gameGUI;
+}
+
+GameGUIHost& QuellmoorGUISystem::GetHost() const
+{
+    return m_host ? *m_host : DefaultGameGUIHost();
+}
+
+void QuellmoorGUISystem::DeclareGameAttributes()
+{
+    DeclareAttribute(u"SelectedBookPage", m_selectedBookPage);
+    DeclareAttribute(u"MinimapOpen", m_minimapOpen);
+    DeclareAttribute(u"SelectedChar", m_selectedChar);
+    DeclareAttribute(u"TooltipText", m_tooltipText);
+    DeclareAttribute(u"ShowRawFormattingTags", m_showRawFormattingTags);
+    DeclareAttribute(u"Dragging", m_dragging);
+    DeclareAttribute(u"AbilityScene", m_abilityScene);
+    DeclareAttribute(u"QuickbarXMax", m_quickbarXMax);
+    DeclareAttribute(u"ShowBookBack", m_showBookBack);
+}
+
+bool QuellmoorGUISystem::Initialise(const YDBase::YDString& language)
+{
+    const bool initialised = GUISystem::Initialise(language);
+    // An interactive start shows the start menu first, so its definition stays loaded.
+    YDWinApp* app = YDWinApp::Get();
+    if (app && app->GetStartFlag())
+        PreloadScreen(ScreenId::StartMenu);
+    return initialised;
+}
+
+// --- screens and the stack ---
+
+bool QuellmoorGUISystem::ShowGameScreen(int32_t id)
+{
+    if (id == ScreenId::None)
+        return false;
+    GUIScene* screen = GetScreen(id);
+    if (!screen)
+        return false;
+    if (screen->IsShown())
+        return true;
+    GUISystem::ShowScreen(id);
+    const auto* inventory = dynamic_cast<const IInventoryScreen*>(GetScreen(ScreenId::Inventory));
+    const bool container = inventory && inventory->IsShowingContainer();
+    QueueScreenEvent(kScreenShownEvent, container && id == ScreenId::Inventory ? ScreenId::ContainerInventory : id,
+                     InvalidObjectId);
+    GameGUIHost& host = GetHost();
+    if (host.HasModule())
+    {
+        if (id == ScreenId::Inventory && !container)
+            host.SignalTrainingStep(1063);
+        else if (id == ScreenId::LevelUp)
+            host.SignalTrainingStep(1062);
+        else if (id == ScreenId::Tactics)
+            host.SignalTrainingStep(1061);
+    }
+    return true;
+}
+
+bool QuellmoorGUISystem::HideGameScreen(int32_t id)
+{
+    GUIScene* screen = id == ScreenId::None ? nullptr : GetScreen(id);
+    if (!screen)
+        return false;
+    if (screen->IsShown() || screen->IsClosed())
+        screen->Hide();
+    return true;
+}
+
+void QuellmoorGUISystem::QueueScreenEvent(int32_t eventType, int32_t intValue, uint32_t object)
+{
+    GameGUIHost& host = GetHost();
+    if (!host.HasModule())
+        return;
+    GameGUIHost::ModuleEvent event;
+    event.eventType = eventType;
+    if (object != InvalidObjectId)
+        event.objects.push_back(object);
+    else
+        event.ints.push_back(intValue);
+    host.QueueModuleEvent(event);
+}
+
+void QuellmoorGUISystem::PushScreen(int32_t id)
+{
+    if (std::find(m_fullScreenPanels.begin(), m_fullScreenPanels.end(), id) != m_fullScreenPanels.end())
+        m_lastFullScreenPanel = id;
+    ShowGameScreen(id);
+    // An id without a screen is still pushed, so a pop stays paired with its push.
+    m_screenStack.push_back(id);
+}
+
+void QuellmoorGUISystem::PopScreen()
+{
+    if (m_screenStack.empty())
+        return;
+    HideGameScreen(m_screenStack.back());
+    m_screenStack.pop_back();
+}
+
+void QuellmoorGUISystem::PopAllScreens()
+{
+    while (!m_screenStack.empty())
+        PopScreen();
+}
+
+void QuellmoorGUISystem::ReplaceScreenStack(int32_t id)
+{
+    PopAllScreens();
+    PushScreen(id);
+}
+
+void QuellmoorGUISystem::RemoveScreenFromStack(int32_t id)
+{
+    HideGameScreen(id);
+    m_screenStack.erase(std::remove(m_screenStack.begin(), m_screenStack.end(), id), m_screenStack.end());
+}
+
+void QuellmoorGUISystem::CloseFullScreenMode()
+{
+    GameGUIHost& host = GetHost();
+    const int32_t mode = host.GetGameMode();
+    if (mode == GameModeNumber::GUI)
+        host.CloseGUIMode();
+    else if (mode == GameModeNumber::CharGen)
+        host.FinishCharGen();
+}
+
+bool QuellmoorGUISystem::IsAnyFullScreenShown() const
+{
+    return std::any_of(std::begin(kLargeScreens), std::end(kLargeScreens),
+                       [this](int32_t id) { return IsScreenShown(id); });
+}
+
+void QuellmoorGUISystem::ShowDialog(int32_t dialogId)
+{
+    GUISystem::ShowDialog(dialogId);
+    ShowGameScreen(dialogId);
+}
+
+void QuellmoorGUISystem::PreloadScreens()
+{
+    if (ScaleformManager* movies = GetMovieManager())
+        movies->PreloadSharedAtlasTextures();
+    for (const int32_t id : kPreloadedInGame)
+        PreloadScreen(id);
+}
+
+void QuellmoorGUISystem::ReleasePreloadedScreens()
+{
+    HideGameScreen(ScreenId::Quickbar);
+    // A dialog whose popup never came up must not refuse every later one after the module left.
+    m_dialogPending = false;
+    m_dialogShowing = false;
+    m_popupAwaitsGUIMode = false;
+    ReleasePreloadedScreenDefinitions();
+}
+
+// --- main interface ---
+
+void QuellmoorGUISystem::ShowMainInterface()
+{
+    for (const int32_t id : kMainInterfaceScreens)
+        ShowGameScreen(id);
+}
+
+void QuellmoorGUISystem::HideMainInterface()
+{
+    HideGameScreen(ScreenId::ContextMenu);
+    for (const int32_t id : kMainInterfaceScreens)
+        HideGameScreen(id);
+}
+
+void QuellmoorGUISystem::CloseMainInterface()
+{
+    HideGameScreen(ScreenId::ContextMenu);
+    for (const int32_t id : kMainInterfaceScreens)
+        CloseScreen(id);
+}
+
+void QuellmoorGUISystem::RefreshMainInterface()
+{
+    RefreshHeadsUpScreens(GetHost().GetGameMode());
+}
+
+void QuellmoorGUISystem::RefreshHeadsUpScreens(int32_t mode)
+{
+    GameGUIHost& host = GetHost();
+    if (mode == GameModeNumber::Explore || mode == GameModeNumber::Combat)
+    {
+        ShowMainInterface();
+        if (host.HasModule() && host.IsTrainingMode())
+            CloseScreen(ScreenId::Notifications);
+        return;
+    }
+    const bool keep = ((mode == GameModeNumber::GUI || mode == GameModeNumber::CharGen) && IsAnyFullScreenShown()) ||
+                      (mode == GameModeNumber::GUI && m_dialogShowing) ||
+                      (mode == GameModeNumber::Loading && host.IsSaving());
+    if (keep)
+    {
+        for (const int32_t id : kKeptAroundPanels)
+            ShowGameScreen(id);
+        CloseScreen(ScreenId::FloatyLayer);
+        CloseScreen(ScreenId::Notifications);
+    }
+    else if (mode == GameModeNumber::GUI)
+        CloseMainInterface();
+    else
+        HideMainInterface();
+}
+
+// --- dialog boxes ---
+
+bool QuellmoorGUISystem::ShowDialogBox(const YDBase::YDString& text)
+{
+    DialogBoxDescription description;
+    description.text = text;
+    description.AddButton(GameDialogText(kOkLabel), YDBase::YDString(u"GUI.DialogBoxClosed"));
+    return ShowDialogBox(description);
+}
+
+bool QuellmoorGUISystem::ShowDialogBox(const DialogBoxDescription& description)
+{
+    if (m_dialogPending || m_dialogShowing)
+        return false;
+    if (description.buttons[0].label.IsEmpty())
+        return false;
+    m_dialogPending = true;
+    if (auto* popup = dynamic_cast<IPopupLayerScreen*>(GetScreen(ScreenId::PopupLayer)))
+    {
+        popup->SetDialogBox(description);
+        popup->SetFilter(1);
+    }
+    TraceDialogBox(description);
+    return true;
+}
+
+bool QuellmoorGUISystem::DisplayPendingDialogBox()
+{
+    const int32_t mode = GetHost().GetGameMode();
+    // The popup waits for the GUI mode it asked for: an answer that came before the mode was
+    // entered could not close it.
+    if (m_popupAwaitsGUIMode && mode == GameModeNumber::GUI)
+    {
+        m_popupAwaitsGUIMode = false;
+        Messages::Send(ShowDialogBoxMessage(), this);
+        return true;
+    }
+    if (!m_dialogPending)
+        return false;
+    m_dialogPending = false;
+    m_dialogShowing = true;
+    if (mode != GameModeNumber::Dead && mode != GameModeNumber::GUI && mode != GameModeNumber::Pregame &&
+        mode != GameModeNumber::CharGen)
+    {
+        GetHost().RequestGUIMode(ScreenId::PopupLayer);
+        m_popupAwaitsGUIMode = true;
+        return true;
+    }
+    Messages::Send(ShowDialogBoxMessage(), this);
+    return true;
+}
+
+void QuellmoorGUISystem::InvokePopup(const char* function)
+{
+    GUIScene* popup = GetScreen(ScreenId::PopupLayer);
+    if (!popup)
+        return;
+    if (!popup->IsShown())
+        popup->Show();
+    if (ScaleformMovie* movie = popup->FindMovie())
+    {
+        movie->Invoke(function, nullptr, nullptr, 0);
+        return;
+    }
+    // Nothing can answer a box the player never sees: the next one must not be refused for it.
+    QM_LOG(Error, u"GUI: the popup layer's movie \"%ls\" is not loaded; the dialog box is dropped",
+           popup->GetFileName().c_str());
+    m_dialogShowing = false;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const ShowDialogBoxMessage&)
+{
+    InvokePopup("PopupLayer.ShowDialogBoxFromGame");
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const ShowItemSplitDialogMessage&)
+{
+    InvokePopup("PopupLayer.ShowItemSplitDialogFromGame");
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const DialogBoxClosedMessage&)
+{
+    m_screenStack.erase(std::remove(m_screenStack.begin(), m_screenStack.end(), ScreenId::PopupLayer),
+                        m_screenStack.end());
+    if (m_screenStack.empty())
+        GetHost().CloseGUIMode();
+    m_dialogShowing = false;
+    m_popupAwaitsGUIMode = false;
+    return true;
+}
+
+void QuellmoorGUISystem::OnDialogBoxClosed()
+{
+    HandleMessage(DialogBoxClosedMessage());
+}
+
+// --- the screen-switching messages ---
+
+bool QuellmoorGUISystem::HandleMessage(const HideGUIScreenMessage& message)
+{
+    const int32_t id = GetScreenId(message.screen);
+    if (id == ScreenId::None)
+        return false;
+    RemoveScreenFromStack(id);
+    if (!m_screenStack.empty())
+        return false;
+    GetHost().CloseGUIMode();
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const PopGUIScreenMessage&)
+{
+    PopScreen();
+    if (m_screenStack.empty())
+        CloseFullScreenMode();
+    return false;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const PushGUIScreenMessage& message)
+{
+    const int32_t id = GetScreenId(message.screen);
+    if (id == ScreenId::None)
+        return false;
+    PushScreen(id);
+    return true;
+}
+
+bool QuellmoorGUISystem::SetFullScreenPanel(const YDBase::YDString& name)
+{
+    const int32_t id = GetScreenId(name);
+    if (id == ScreenId::None)
+        PopAllScreens();
+    else if (id != ScreenId::WorldMap || !GetHost().IsWorldMapClosed())
+        GetHost().RequestGUIMode(id);
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const SetFullScreenGUIMessage& message)
+{
+    return SetFullScreenPanel(message.panel);
+}
+
+bool QuellmoorGUISystem::HandleMessage(const ToggleMainInterfaceMessage&)
+{
+    if (m_mainInterfaceShown)
+        CloseMainInterface();
+    else
+        ShowMainInterface();
+    m_mainInterfaceShown = !m_mainInterfaceShown;
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const HideFullScreenGUIMessage&)
+{
+    CloseFullScreenMode();
+    PopAllScreens();
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const ToggleFullScreenGUIMessage& message)
+{
+    const int32_t id = GetScreenId(message.panel);
+    if (id == ScreenId::None)
+        return false;
+    if (!m_screenStack.empty() && m_screenStack.back() == id)
+        return HandleMessage(HideFullScreenGUIMessage());
+    return SetFullScreenPanel(message.panel);
+}
+
+bool QuellmoorGUISystem::HandleMessage(const DisplayLastFullScreenGUIMessage&)
+{
+    GameGUIHost& host = GetHost();
+    host.RequestGUIMode(ScreenId::None);
+    ReplaceScreenStack(m_lastFullScreenPanel);
+    return true;
+}
+
+void QuellmoorGUISystem::CyclePanels(bool right)
+{
+    if (m_screenStack.size() != 1 || m_fullScreenPanels.empty())
+        return;
+    const auto found = std::find(m_fullScreenPanels.begin(), m_fullScreenPanels.end(), m_screenStack.front());
+    if (found == m_fullScreenPanels.end())
+        return;
+    const size_t count = m_fullScreenPanels.size();
+    const size_t position = static_cast<size_t>(found - m_fullScreenPanels.begin());
+    const size_t next = right ? (position + 1) % count : (count + position - 1) % count;
+    ReplaceScreenStack(m_fullScreenPanels[next]);
+}
+
+bool QuellmoorGUISystem::HandleMessage(const CycleFullScreenGUIRightMessage&)
+{
+    CyclePanels(true);
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const CycleFullScreenGUILeftMessage&)
+{
+    CyclePanels(false);
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const DisplayContextMenuMessage&)
+{
+    ShowGameScreen(ScreenId::ContextMenu);
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const HideContextMenuMessage&)
+{
+    HideGameScreen(ScreenId::ContextMenu);
+    return true;
+}
+
+// --- the character screens ---
+
+void QuellmoorGUISystem::SetSelectedCharacter(uint32_t id)
+{
+    m_selectedChar.SetValue(id);
+    if (id != InvalidObjectId)
+        GetHost().RefreshCharacterViews(id);
+}
+
+void QuellmoorGUISystem::SelectDefaultCharacter()
+{
+    if (m_pendingSelectedChar != InvalidObjectId)
+    {
+        SetSelectedCharacter(m_pendingSelectedChar);
+        m_pendingSelectedChar = InvalidObjectId;
+        return;
+    }
+    GameGUIHost& host = GetHost();
+    uint32_t candidate = host.GetPlayerCreature();
+    if (candidate != InvalidObjectId && host.GetGameMode() == GameModeNumber::GUI)
+    {
+        const uint32_t summoner = host.GetSummoner(candidate);
+        if (summoner != InvalidObjectId)
+            candidate = summoner;
+    }
+    SetSelectedCharacter(candidate);
+}
+
+void QuellmoorGUISystem::SelectCharacterByStep(int32_t step)
+{
+    GameGUIHost::PartyList list;
+    if (!GetHost().GetPartyList(list))
+        return;
+    const uint32_t taken = StepCharacterSelection(list, m_selectedChar.Value(), step);
+    if (taken == InvalidObjectId)
+        return;
+    SetSelectedCharacter(taken);
+    if (IsScreenShown(ScreenId::CharacterRecord))
+        QueueScreenEvent(kCharacterSteppedEvent, 0, taken);
+}
+
+bool QuellmoorGUISystem::HandleMessage(const SelectNextCharacterMessage&)
+{
+    SelectCharacterByStep(1);
+    return true;
+}
+
+bool QuellmoorGUISystem::HandleMessage(const SelectPreviousCharacterMessage&)
+{
+    SelectCharacterByStep(-1);
+    return true;
+}
+}

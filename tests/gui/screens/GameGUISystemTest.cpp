@@ -1,0 +1,517 @@
+// The game GUI system: its screen table, the screen stack and the full-screen panels, the main
+// interface by game mode, the one dialog box flow on the popup layer, the screen events and the
+// character stepping, all against a double of the game.
+
+#include "../framework/GUITestSupport.h"
+
+#include "base/app/services/DialogBoxDescription.h"
+#include "client/IGameModeController.h"
+#include "gui/framework/GUIMessages.h"
+#include "gui/framework/GameScreens.h"
+#include "gui/screens/GUIPopupLayer.h"
+#include "messages/core/MessageManager.h"
+#include "messages/game/InterfaceMessages.h"
+#include "messages/game/MovementMessages.h"
+#include "platform/flash/StandIn.h"
+#include "platform/win32/Trace.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace
+{
+using GUI::QuellmoorGUISystem;
+using YDBase::YDString;
+namespace Screen = GUI::ScreenId;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+class FakeGameHost : public GUI::GameGUIHost
+{
+public:
+    int32_t GetGameMode() const override { return mode; }
+    void RequestGUIMode(int32_t screen) override { guiRequests.push_back(screen); }
+    void CloseGUIMode() override { ++guiCloses; }
+    bool IsSaving() const override { return saving; }
+    bool HasModule() const override { return module; }
+    bool QueueModuleEvent(const ModuleEvent& event) override
+    {
+        if (!module)
+            return false;
+        events.push_back(event);
+        return true;
+    }
+    bool IsTrainingMode() const override { return training; }
+    void SignalTrainingStep(int32_t step) override { steps.push_back(step); }
+    uint32_t GetPlayerCreature() const override { return player; }
+    uint32_t GetSummoner(uint32_t creature) const override
+    {
+        const auto it = summoners.find(creature);
+        return it == summoners.end() ? kNone : it->second;
+    }
+    bool GetPartyList(PartyList& list) const override
+    {
+        if (!hasParty)
+            return false;
+        list = party;
+        return true;
+    }
+    void RefreshCharacterViews(uint32_t creature) override { refreshed.push_back(creature); }
+
+    int32_t mode = GameModeNumber::Explore;
+    bool module = true;
+    bool saving = false;
+    bool training = false;
+    bool hasParty = true;
+    uint32_t player = 100;
+    std::map<uint32_t, uint32_t> summoners;
+    PartyList party;
+    std::vector<int32_t> guiRequests;
+    int32_t guiCloses = 0;
+    std::vector<ModuleEvent> events;
+    std::vector<int32_t> steps;
+    std::vector<uint32_t> refreshed;
+};
+
+class GameGUI : public GUITest::GUIWorld
+{
+protected:
+    GameGUI()
+    {
+        GUI::RegisterGameScreens();
+        gui->Shutdown();
+        gui.reset();
+        game = std::make_unique<QuellmoorGUISystem>();
+        game->SetHost(&host);
+    }
+    ~GameGUI() override
+    {
+        game->Shutdown();
+        game.reset();
+        GUI::RegisterScreenFactory(29, nullptr);
+        GUI::RegisterScreenFactory(Screen::PopupLayer, nullptr);
+    }
+
+    // The popup movie, answering its show call with the script line when there is one.
+    void InitialiseWithPopup(const std::string& answer = std::string())
+    {
+        AddMovie("PopupLayer.gfx", answer.empty() ? std::string() : "on PopupLayer.ShowDialogBoxFromGame " + answer + "\n");
+        ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    }
+
+    GFxMovieView* PopupView() const
+    {
+        GUI::ScaleformMovie* movie =
+            game->GetMovieManager() ? game->GetMovieManager()->FindMovie(YDString(u"PopupLayer")) : nullptr;
+        return movie ? movie->View() : nullptr;
+    }
+
+    GUI::GUIPopupLayer* Popup() const
+    {
+        return dynamic_cast<GUI::GUIPopupLayer*>(game->GetScreen(Screen::PopupLayer));
+    }
+
+    static GUI::DialogBoxDescription Box(std::initializer_list<const char16_t*> labels)
+    {
+        GUI::DialogBoxDescription box;
+        box.text = YDString(u"Really?");
+        int32_t i = 0;
+        for (const char16_t* label : labels)
+        {
+            box.buttons[i].label = YDString(label);
+            box.buttons[i].message = YDString::Formatted(u"GUI.DialogBoxClosed %d", i);
+            ++i;
+        }
+        return box;
+    }
+
+    std::vector<int32_t> ShownEvents() const
+    {
+        std::vector<int32_t> ids;
+        for (const auto& event : host.events)
+            if (event.eventType == 84)
+                ids.push_back(event.ints.at(0));
+        return ids;
+    }
+
+    FakeGameHost host;
+    std::unique_ptr<QuellmoorGUISystem> game;
+};
+
+TEST_F(GameGUI, TheScreenTableHoldsTheGamesFiftyNineScreensUnderTheirIds)
+{
+    const auto table = GUI::GetGameScreenTable();
+    ASSERT_EQ(table.size(), 59u);
+    std::set<int32_t> ids;
+    for (const GUI::GameScreenEntry& entry : table)
+    {
+        ids.insert(entry.id);
+        ASSERT_NE(game->GetScreen(entry.id), nullptr) << entry.id;
+        EXPECT_EQ(game->GetScreen(entry.id)->GetMovieName(), YDString(entry.sceneName)) << entry.id;
+    }
+    EXPECT_EQ(ids.size(), 59u);
+    for (const int32_t never : {2, 11, 12, 50, 61, 64})
+        EXPECT_EQ(game->GetScreen(never), nullptr) << never;
+    EXPECT_EQ(table.front().id, 0);
+    EXPECT_EQ(table[2].id, 46) << "the level-up screen comes third";
+    EXPECT_EQ(table.back().id, 63);
+
+    // The game layer's own screen constants name these screens.
+    EXPECT_NE(Popup(), nullptr) << "screen 30 comes from the popup layer's factory";
+    EXPECT_EQ(game->GetScreenId(YDString(u"PopupLayer")), 30);
+    EXPECT_EQ(game->GetScreenId(YDString(u"Tooltips")), 45);
+    EXPECT_EQ(game->GetScreenId(YDString(u"Tactics")), 23);
+    const GUI::GUIScene* saving = game->GetScreen(36);
+    EXPECT_EQ(saving->GetFileName(), YDString(u"SaveScreen"));
+    EXPECT_EQ(saving->GetLayer(), 8);
+    EXPECT_EQ(saving->GetShowFlags(), 6u);
+    EXPECT_EQ(saving->GetOptions(), 0x20u);
+    EXPECT_EQ(game->GetScreenId(YDString(u"NoSuchScreen")), -1);
+}
+
+TEST_F(GameGUI, PushPopReplaceAndRemoveKeepTheStackAndTheLastPanel)
+{
+    EXPECT_EQ(game->GetLastFullScreenPanel(), 8) << "before any panel the inventory is the last";
+    game->PushScreen(Screen::Store);
+    EXPECT_EQ(game->GetLastFullScreenPanel(), 8) << "the store is no full-screen panel";
+    game->PushScreen(Screen::Journal);
+    game->PushScreen(Screen::Journal);
+    game->PushScreen(11);
+    EXPECT_EQ(game->GetScreenStack(), (std::vector<int32_t>{32, 9, 9, 11})) << "an id without a screen is pushed too";
+    EXPECT_EQ(game->GetLastFullScreenPanel(), 9);
+    EXPECT_TRUE(game->IsScreenShown(Screen::Journal));
+
+    game->PopScreen();
+    game->RemoveScreenFromStack(Screen::Journal);
+    EXPECT_EQ(game->GetScreenStack(), (std::vector<int32_t>{32}));
+    EXPECT_FALSE(game->IsScreenShown(Screen::Journal));
+    game->ReplaceScreenStack(Screen::Options);
+    EXPECT_EQ(game->GetScreenStack(), (std::vector<int32_t>{17}));
+    EXPECT_FALSE(game->IsScreenShown(Screen::Store));
+    game->PopAllScreens();
+    EXPECT_TRUE(game->GetScreenStack().empty());
+    game->PopScreen();
+    EXPECT_TRUE(game->GetScreenStack().empty());
+
+    game->PushScreen(Screen::Inventory);
+    game->PopAllScreens();
+    host.guiRequests.clear();
+    Messages::Send(DisplayLastFullScreenGUIMessage(), game.get());
+    EXPECT_EQ(game->GetScreenStack(), (std::vector<int32_t>{8}));
+    EXPECT_EQ(host.guiRequests.size(), 1u);
+}
+
+TEST_F(GameGUI, CyclingStepsThroughThePanelsOnlyFromASinglePanel)
+{
+    struct Case
+    {
+        std::vector<int32_t> stack;
+        bool right;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        {{20}, true, {0}},    {{0}, false, {20}},    {{0}, true, {8}},
+        {{17}, true, {20}},   {{9, 8}, true, {9, 8}}, {{32}, true, {32}},
+        {{}, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        game->PopAllScreens();
+        for (const int32_t id : c.stack)
+            game->PushScreen(id);
+        if (c.right)
+            Messages::Send(CycleFullScreenGUIRightMessage(), game.get());
+        else
+            Messages::Send(CycleFullScreenGUILeftMessage(), game.get());
+        EXPECT_EQ(game->GetScreenStack(), c.after) << (c.stack.empty() ? -1 : c.stack.front());
+    }
+}
+
+TEST_F(GameGUI, ThePanelMessagesFollowTheStackAndAnswerUnknownNamesWithoutChange)
+{
+    game->PushScreen(Screen::Journal);
+    EXPECT_TRUE(Messages::Send(ToggleFullScreenGUIMessage(YDString(u"Journal")), game.get()));
+    EXPECT_TRUE(game->GetScreenStack().empty()) << "toggling the top panel closes the full-screen mode";
+
+    game->PushScreen(Screen::Inventory);
+    host.guiRequests.clear();
+    EXPECT_TRUE(Messages::Send(ToggleFullScreenGUIMessage(YDString(u"Journal")), game.get()));
+    EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{9})) << "another top switches to the named panel";
+
+    EXPECT_FALSE(Messages::Send(ToggleFullScreenGUIMessage(YDString(u"Nowhere")), game.get()));
+    EXPECT_FALSE(Messages::Send(PushGUIScreenMessage(YDString(u"Nowhere")), game.get()));
+    EXPECT_FALSE(Messages::Send(HideGUIScreenMessage(YDString(u"Nowhere")), game.get()));
+    EXPECT_EQ(game->GetScreenStack(), (std::vector<int32_t>{8}));
+    EXPECT_TRUE(Messages::Send(SetFullScreenGUIMessage(YDString(u"Nowhere")), game.get()));
+    EXPECT_TRUE(game->GetScreenStack().empty()) << "an unknown panel empties the stack";
+
+    EXPECT_TRUE(Messages::Send(PushGUIScreenMessage(YDString(u"Store")), game.get()));
+    host.guiCloses = 0;
+    EXPECT_TRUE(Messages::Send(HideGUIScreenMessage(YDString(u"Store")), game.get()));
+    EXPECT_EQ(host.guiCloses, 1) << "the last screen gone closes the GUI mode";
+
+    host.mode = GameModeNumber::GUI;
+    game->PushScreen(Screen::Options);
+    host.guiCloses = 0;
+    Messages::Send(PopGUIScreenMessage(), game.get());
+    EXPECT_EQ(host.guiCloses, 1);
+}
+
+TEST_F(GameGUI, TheMainInterfaceFollowsTheGameMode)
+{
+    const std::vector<int32_t> heads{47, 40, 28, 42, 43, 41, 44};
+    auto shown = [this](int32_t id) { return game->IsScreenShown(id); };
+    game->RefreshHeadsUpScreens(GameModeNumber::Explore);
+    for (const int32_t id : heads)
+        EXPECT_TRUE(shown(id)) << id;
+
+    host.training = true;
+    game->RefreshHeadsUpScreens(GameModeNumber::Combat);
+    EXPECT_FALSE(shown(44)) << "training closes the notifications";
+    EXPECT_TRUE(game->GetScreen(44)->IsClosed());
+
+    game->RefreshHeadsUpScreens(GameModeNumber::Explore);
+    game->PushScreen(Screen::Inventory);
+    game->RefreshHeadsUpScreens(GameModeNumber::GUI);
+    for (const int32_t id : {40, 28, 42, 43, 41})
+        EXPECT_TRUE(shown(id)) << id;
+    EXPECT_FALSE(shown(47));
+    EXPECT_FALSE(shown(44));
+
+    game->PopAllScreens();
+    game->RefreshHeadsUpScreens(GameModeNumber::GUI);
+    for (const int32_t id : heads)
+    {
+        EXPECT_FALSE(shown(id)) << id;
+        EXPECT_TRUE(game->GetScreen(id)->IsClosed()) << "the GUI mode closes what it does not keep";
+    }
+    game->RefreshHeadsUpScreens(GameModeNumber::Explore);
+    game->RefreshHeadsUpScreens(GameModeNumber::Dialog);
+    for (const int32_t id : heads)
+    {
+        EXPECT_FALSE(shown(id)) << id;
+        EXPECT_FALSE(game->GetScreen(id)->IsClosed()) << "other modes only hide it";
+    }
+    host.saving = true;
+    game->RefreshHeadsUpScreens(GameModeNumber::Loading);
+    EXPECT_TRUE(shown(41)) << "a save keeps the quickbar";
+
+    EXPECT_TRUE(game->IsMainInterfaceShown());
+    Messages::Send(ToggleMainInterfaceMessage(), game.get());
+    EXPECT_FALSE(game->IsMainInterfaceShown());
+    EXPECT_FALSE(shown(41));
+    Messages::Send(ToggleMainInterfaceMessage(), game.get());
+    EXPECT_TRUE(shown(41));
+}
+
+TEST_F(GameGUI, ShowingAScreenQueuesItsEventOnceAndSignalsTheTrainingSteps)
+{
+    game->ShowScreen(Screen::Inventory);
+    game->ShowScreen(Screen::Inventory);
+    game->ShowScreen(Screen::LevelUp);
+    game->ShowScreen(Screen::Tactics);
+    game->ShowScreen(Screen::Options);
+    game->ShowScreen(11);
+    EXPECT_EQ(ShownEvents(), (std::vector<int32_t>{8, 46, 23, 17}));
+    EXPECT_EQ(host.steps, (std::vector<int32_t>{1063, 1062, 1061}));
+    ASSERT_FALSE(host.events.empty());
+    EXPECT_EQ(host.events.front().creator, kNone) << "the module is the creator";
+
+    host.module = false;
+    host.steps.clear();
+    game->ShowScreen(Screen::Skills);
+    EXPECT_TRUE(game->IsScreenShown(Screen::Skills)) << "without a module the screen still shows";
+    EXPECT_TRUE(host.steps.empty());
+    EXPECT_FALSE(game->ShowGameScreen(-1));
+    EXPECT_FALSE(game->HideGameScreen(11));
+}
+
+TEST_F(GameGUI, ADialogBoxIsShownOnceClosedByItsMessageAndRefusedWhileInFlight)
+{
+    InitialiseWithPopup();
+    EXPECT_FALSE(game->ShowDialogBox(Box({u"", u"Second"}))) << "no first label";
+    EXPECT_FALSE(game->IsDialogPending());
+    ASSERT_TRUE(game->ShowDialogBox(Box({u"Yes", u"No"})));
+    EXPECT_FALSE(game->ShowDialogBox(Box({u"Other"}))) << "a second box is refused, not queued";
+    EXPECT_EQ(Popup()->GetLabel(0), YDString(u"Yes")) << "the first box keeps the popup";
+    EXPECT_EQ(Popup()->GetFilter(), 1);
+
+    host.mode = GameModeNumber::Explore;
+    EXPECT_TRUE(game->DisplayPendingDialogBox());
+    EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{30})) << "the world switches to the GUI mode with the popup";
+    EXPECT_FALSE(game->IsScreenShown(Screen::PopupLayer)) << "the popup waits for the GUI mode";
+    host.mode = GameModeNumber::GUI;
+    EXPECT_TRUE(game->DisplayPendingDialogBox());
+    EXPECT_TRUE(game->IsScreenShown(Screen::PopupLayer));
+    ASSERT_NE(PopupView(), nullptr);
+    EXPECT_EQ(FlashStandIn::Control::Invokes(PopupView(), "PopupLayer.ShowDialogBoxFromGame").size(), 1u);
+    EXPECT_TRUE(game->IsDialogShowing());
+    EXPECT_FALSE(game->DisplayPendingDialogBox()) << "shown once";
+    EXPECT_FALSE(game->ShowDialogBox(Box({u"Other"})));
+
+    game->PushScreen(Screen::PopupLayer);
+    EXPECT_TRUE(Messages::Send(GUI::DialogBoxClosedMessage(), game.get()));
+    EXPECT_TRUE(game->GetScreenStack().empty());
+    EXPECT_FALSE(game->IsDialogShowing());
+    EXPECT_TRUE(game->ShowDialogBox(Box({u"Again"})));
+
+    // The menu modes show the box where they stand.
+    for (const int32_t mode : {GameModeNumber::Dead, GameModeNumber::GUI, GameModeNumber::Pregame, GameModeNumber::CharGen})
+    {
+        host.mode = mode;
+        host.guiRequests.clear();
+        EXPECT_TRUE(game->DisplayPendingDialogBox());
+        EXPECT_TRUE(host.guiRequests.empty()) << mode;
+        game->OnDialogBoxClosed();
+        ASSERT_TRUE(game->ShowDialogBox(Box({u"Next"})));
+    }
+}
+
+TEST_F(GameGUI, ADialogWhosePopupMovieIsMissingOrWhoseModuleLeftDoesNotBlockTheNext)
+{
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    QmTest::LogCapture log;
+    host.mode = GameModeNumber::GUI;
+    ASSERT_TRUE(game->ShowDialogBox(Box({u"Yes"})));
+    EXPECT_TRUE(game->DisplayPendingDialogBox());
+    EXPECT_FALSE(game->IsDialogShowing()) << "no popup movie: nothing can answer it";
+    const std::vector<std::string> errors = log.Lines("Error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("the popup layer's movie \"PopupLayer\" is not loaded"), std::string::npos) << errors[0];
+    EXPECT_TRUE(game->ShowDialogBox(Box({u"Next"})));
+
+    game->ReleasePreloadedScreens();
+    EXPECT_FALSE(game->IsDialogPending());
+    EXPECT_TRUE(game->ShowDialogBox(Box({u"After the module"})));
+}
+
+TEST_F(GameGUI, EveryDialogBoxShownWritesOneTraceLineWithItsTextAndLabels)
+{
+    const std::filesystem::path trace = std::filesystem::temp_directory_path() /
+                                        ("qm_gamegui_trace_" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(trace);
+    ::setenv("QM_PLATFORM_TRACE", trace.string().c_str(), 1);
+    Win32::ResetTrace();
+    EXPECT_TRUE(game->ShowDialogBox(Box({u"Yes", u"No"})));
+    EXPECT_FALSE(game->ShowDialogBox(Box({u"Refused"})));
+    ::unsetenv("QM_PLATFORM_TRACE");
+    Win32::ResetTrace();
+    std::ifstream in(trace);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "dialog box: Really? [Yes] [No]\n");
+    std::filesystem::remove(trace);
+}
+
+TEST_F(GameGUI, ThePopupLayerCountsLabelsFromTheFirstAndResetsTheItemSplit)
+{
+    GUI::GUIPopupLayer* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    popup->SetItemSplit(3, 9, 77);
+    GUI::DialogBoxDescription box = Box({u"One", u"Two", u"", u"Four"});
+    box.inputText = YDString(u"default");
+    popup->SetDialogBox(box);
+    EXPECT_EQ(popup->GetNumButtons(), 2);
+    EXPECT_EQ(popup->GetLabel(3), YDString(u"Four")) << "all four are copied whatever the count";
+    EXPECT_EQ(popup->GetCallback(3), YDString(u"GUI.DialogBoxClosed 3"));
+    EXPECT_EQ(popup->GetInputBox(), 0);
+    EXPECT_EQ(popup->GetInputText(), YDString(u"default"));
+    EXPECT_EQ(popup->GetItemStack(), kNone);
+    EXPECT_EQ(popup->GetItemSplitAmount(), 0);
+    EXPECT_EQ(popup->GetItemSplitMax(), 0);
+
+    box = Box({u"1", u"2", u"3", u"4"});
+    box.inputBox = true;
+    popup->SetDialogBox(box);
+    EXPECT_EQ(popup->GetNumButtons(), 4);
+    EXPECT_EQ(popup->GetInputBox(), 1);
+    EXPECT_EQ(popup->GetFilter(), 0) << "the fill resets the filter; the system sets it after";
+}
+
+TEST_F(GameGUI, AScriptPopupsAnswerReachesTheModuleAndClosesTheBox)
+{
+    InitialiseWithPopup("command SendMessage GUIPopupLayer.ScriptDialogResult 7 2 555");
+    host.mode = GameModeNumber::GUI;
+    ASSERT_TRUE(game->ShowDialogBox(Box({u"Take", u"Leave"})));
+    Popup()->SetInputText(YDString(u"typed"));
+    game->DisplayPendingDialogBox();
+    EXPECT_FALSE(game->IsDialogShowing()) << "the answer closed the box";
+    ASSERT_EQ(host.events.size(), 1u) << "the popup shows itself without a screen event; the answer";
+    const auto& answer = host.events.back();
+    EXPECT_EQ(answer.eventType, 76);
+    EXPECT_EQ(answer.creator, 100u) << "the player's creature";
+    EXPECT_EQ(answer.ints, (std::vector<int32_t>{7, 2}));
+    EXPECT_EQ(answer.objects, (std::vector<uint32_t>{555}));
+    EXPECT_EQ(answer.strings, (std::vector<YDString>{YDString(u"typed")}));
+
+    host.module = false;
+    ASSERT_TRUE(game->ShowDialogBox(Box({u"Take"})));
+    game->DisplayPendingDialogBox();
+    EXPECT_FALSE(Messages::Send(ScriptDialogResultMessage(7, 1, 555), Popup())) << "no module hears it";
+    EXPECT_FALSE(game->IsDialogShowing()) << "yet the box closes";
+    EXPECT_EQ(host.events.size(), 1u);
+}
+
+TEST(CharacterStepping, SkipsSummonsAndEmptyEntriesAndEndsAfterOneRound)
+{
+    struct Case
+    {
+        std::vector<uint32_t> members;
+        std::vector<uint32_t> summons;
+        uint32_t selected;
+        int32_t step;
+        uint32_t taken;
+    };
+    const uint32_t A = 1, S = 2, B = 3;
+    const Case cases[] = {
+        {{A, S, B}, {S}, A, 1, B},
+        {{A, S, B}, {S}, B, 1, A},
+        {{A, S, B}, {S}, A, -1, B},
+        {{A, kNone, B}, {}, A, 1, B},
+        {{A, B}, {}, 9, 1, kNone},
+        {{S, S}, {S}, S, 1, S},
+        {{A}, {}, A, 1, A},
+        {{kNone, kNone}, {}, kNone, 1, kNone},
+    };
+    for (const Case& c : cases)
+    {
+        GUI::GameGUIHost::PartyList list{c.members, c.summons};
+        EXPECT_EQ(GUI::StepCharacterSelection(list, c.selected, c.step), c.taken)
+            << c.selected << " by " << c.step << " through " << c.members.size();
+    }
+}
+
+TEST_F(GameGUI, SteppingTheCharacterSelectsAndTellsTheCharacterRecord)
+{
+    host.party.members = {1, 2, 3};
+    host.party.summons = {2};
+    game->SetSelectedCharacter(1);
+    Messages::Send(SelectNextCharacterMessage(), game.get());
+    EXPECT_EQ(game->GetSelectedCharacter(), 3u);
+    EXPECT_TRUE(host.events.empty()) << "no event while the character record is not shown";
+
+    game->ShowScreen(Screen::CharacterRecord);
+    host.events.clear();
+    Messages::Send(SelectPreviousCharacterMessage(), game.get());
+    EXPECT_EQ(game->GetSelectedCharacter(), 1u);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].eventType, 95);
+    EXPECT_EQ(host.events[0].objects, (std::vector<uint32_t>{1}));
+
+    // The default: the pending character once, then the player's, or its summoner in the GUI mode.
+    game->SetPendingSelectedCharacter(3);
+    game->SelectDefaultCharacter();
+    EXPECT_EQ(game->GetSelectedCharacter(), 3u);
+    host.summoners[100] = 7;
+    game->SelectDefaultCharacter();
+    EXPECT_EQ(game->GetSelectedCharacter(), 100u) << "outside the GUI mode the summon itself";
+    host.mode = GameModeNumber::GUI;
+    game->SelectDefaultCharacter();
+    EXPECT_EQ(game->GetSelectedCharacter(), 7u);
+}
+}
