@@ -24,12 +24,15 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace
 {
 uint32_t g_managerNow = 1000;
+// The kit's threads may print while the framework runs.
+std::mutex g_managerLogLock;
 std::string g_managerLog;
 
 void* TelemetryManagerTestAllocate(size_t size, const char*, int32_t)
@@ -44,6 +47,7 @@ void TelemetryManagerTestRelease(void* block, int32_t)
 
 void TelemetryManagerTestCollect(void*, const char* text)
 {
+    std::lock_guard<std::mutex> guard(g_managerLogLock);
     g_managerLog += text;
 }
 

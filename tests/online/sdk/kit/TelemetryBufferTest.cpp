@@ -263,6 +263,8 @@ protected:
     {
         m_buffer.reset();
         m_server.reset();
+        // Every upload stayed on loopback.
+        EXPECT_EQ(Control::Refusals(), 0);
         SslConfigure(SslSettings{});
         SockStop(0);
         std::filesystem::remove(m_caFile);
