@@ -163,6 +163,13 @@ bool TelemetryPortValid(const char* text, const char* end)
     return value >= 1 && value <= 65535;
 }
 
+// The characters the tag-field string form writes as "%" and two digits.
+bool TelemetryTagEscaped(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 32 || c == '"' || c == '%' || c == '=' || u == 127;
+}
+
 char* TelemetryPutHex8(char* out, uint32_t value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -190,15 +197,37 @@ void TelemetryUploadBatch(TelemetryBuffer* buffer)
     }
     if (!buffer->address || !buffer->port || !buffer->channel)
         return;
+    const bool authenticate = PacketChannelQuery(buffer->channel, KitCode("stat"), nullptr, 0) != PacketStateConnected;
+    // The tag-field form escapes '=' (a safe text character) in three characters, so 21 events
+    // do not always fit: the batch takes only the events whose written form still fits beside
+    // "STR=", its quotes and line end, and the authentication tag.
+    int32_t room = static_cast<int32_t>(sizeof buffer->upload) - 1 - 7;
+    if (authenticate)
+    {
+        buffer->scratch[0] = 0;
+        room -= TagSetString(buffer->scratch, sizeof buffer->scratch, "AUTH", buffer->auth);
+    }
+    const uint32_t baseSeconds = buffer->baseTick / 1000;
     TelemetryEventRecord batch[TelemetryBatchEvents];
     int32_t count = 0;
-    while (count < TelemetryBatchEvents && TelemetryTake(buffer, batch[count]))
+    while (count < TelemetryBatchEvents && TelemetryPeek(buffer, 0, batch[count]))
+    {
+        char line[TelemetryFormattedEvent + 1];
+        const int32_t length = TelemetryFormatBatch(&batch[count], 1, baseSeconds, buffer->logCharacter, line, sizeof line);
+        int32_t cost = length + 1;
+        for (int32_t i = 0; i < length; ++i)
+            if (TelemetryTagEscaped(line[i]))
+                cost += 2;
+        if (cost > room && count > 0)
+            break;
+        room -= cost;
+        TelemetryTake(buffer, batch[count]);
         ++count;
-    TelemetryFormatBatch(batch, count, buffer->baseTick / 1000, buffer->logCharacter, buffer->scratch,
-                         sizeof buffer->scratch);
+    }
+    TelemetryFormatBatch(batch, count, baseSeconds, buffer->logCharacter, buffer->scratch, sizeof buffer->scratch);
     buffer->upload[0] = 0;
     TagSetString(buffer->upload, sizeof buffer->upload, "STR", buffer->scratch);
-    if (PacketChannelQuery(buffer->channel, KitCode("stat"), nullptr, 0) != PacketStateConnected)
+    if (authenticate)
     {
         TagSetString(buffer->upload, sizeof buffer->upload, "AUTH", buffer->auth);
         const bool loopback = (buffer->address >> 24) == 127;

@@ -411,3 +411,33 @@ TEST_F(TelemetryUploadTest, PlainTransportIsTakenOnlyForLoopbackWhenAskedFor)
     TelemetryEvent(m_buffer.get(), KitCode("GAME"), KitCode("EVNT"), "x");
     EXPECT_EQ(PumpUntil(1).size(), 1u);
 }
+
+TEST_F(TelemetryUploadTest, EscapedTextsSplitTheBatchSoThatEveryEventArrives)
+{
+    // '=' is kept in a text but travels as "%3d": 21 such events do not fit one upload text.
+    Start();
+    m_server->Acknowledge(TelemetryUploadKind, TelemetryUploadKind, "");
+    for (int i = 0; i < TelemetryBatchEvents; ++i)
+        ASSERT_EQ(TelemetryEvent(m_buffer.get(), KitCode("GAME"), KitCode("EQLS"), "==============="), 0);
+    TelemetrySetting(m_buffer.get(), KitCode("thrs"), 0, nullptr);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    size_t events = 0;
+    std::vector<TestPeers::FakeLoginService::Packet> packets;
+    while (events < static_cast<size_t>(TelemetryBatchEvents) && std::chrono::steady_clock::now() < limit)
+    {
+        TelemetryPump(m_buffer.get());
+        packets = m_server->Packets();
+        events = 0;
+        for (const auto& packet : packets)
+            events += Events(packet.body).size();
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(events, static_cast<size_t>(TelemetryBatchEvents));
+    EXPECT_GE(packets.size(), 2u);
+    for (const auto& packet : packets)
+    {
+        EXPECT_LT(packet.body.size(), 1024u);
+        for (const std::string& event : Events(packet.body))
+            EXPECT_EQ(event, "00000000/-/GAME/EQLS/===============");
+    }
+}
