@@ -7,6 +7,7 @@
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/VoskFrame.h"
 
@@ -72,6 +73,9 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     // The environment comes from the address table of the online features; until they exist the
     // framework speaks to production.
     TitleParameters* parameters = TitleParameters::Initialise("134835", "1.0", "quellmoor-pc", 18081, 1);
+    // The connection manager makes the telemetry manager with the rest of its init-time list.
+    if (parameters)
+        Vosk::RegisterTelemetryManager(*parameters);
     // Trust beyond the system's store is a setting of the options file, never built in.
     const YDBase::YDStringNarrow caFile = Ydrin::GetOptions().GetString(u"OnlineCAFile").ToNarrow();
     const YDBase::YDStringNarrow caDirectory = Ydrin::GetOptions().GetString(u"OnlineCADirectory").ToNarrow();

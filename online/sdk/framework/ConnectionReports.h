@@ -9,6 +9,7 @@
 namespace Vosk
 {
 class VoskDateTime;
+class ConnectionClient;
 
 class ConnectionReports
 {
@@ -24,5 +25,11 @@ public:
     virtual int64_t GetServerTimeOffset() const = 0;
     virtual void GetLocalTime(VoskDateTime& date) const = 0;
     virtual void GetServerTime(VoskDateTime& date) const = 0;
+    // The mode of the game's connect parameters (2, interactive, before any connect).
+    virtual int32_t GetConnectMode() const { return 2; }
+    // The per-user managers join and leave the connection manager's clients; without one there
+    // is nobody to tell.
+    virtual void AddClient(ConnectionClient* /*client*/) {}
+    virtual void RemoveClient(ConnectionClient* /*client*/) {}
 };
 }

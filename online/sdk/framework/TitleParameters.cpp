@@ -3,6 +3,7 @@
 #include "online/sdk/framework/AccountService.h"
 #include "online/sdk/framework/FrameworkService.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/UserManager.h"
 #include "online/sdk/framework/VoskFrame.h"
 
@@ -17,8 +18,8 @@ const char* TitleParametersYesNo(bool value)
     return value ? "YES" : "NO";
 }
 
-// The core services' node: the framework and account services, the user manager and the login
-// connection; the chunk service joins them when it exists.
+// The core services' node: the framework, chunk and account services, the user manager and the
+// login connection.
 class TitleParametersCoreNode final : public Vosk::ServiceRegistrar::Node
 {
 public:
@@ -31,6 +32,9 @@ public:
         if (!hub->GetService(ServiceHubImpl::FrameworkService))
             if (auto* service = Vosk::New<Vosk::FrameworkService>("Vosk::FrameworkService", hub))
                 hub->SetService(ServiceHubImpl::FrameworkService, static_cast<Vosk::Service*>(service));
+        if (!hub->GetService(ServiceHubImpl::ChunkService))
+            if (auto* service = Vosk::New<Vosk::ChunkService>("Vosk::ChunkService", hub))
+                hub->SetService(ServiceHubImpl::ChunkService, static_cast<Vosk::Service*>(service));
         if (!hub->GetService(ServiceHubImpl::AccountService))
             if (auto* service = Vosk::New<Vosk::AccountService>("Vosk::AccountService", hub))
                 hub->SetService(ServiceHubImpl::AccountService, static_cast<Vosk::Service*>(service));
@@ -52,6 +56,9 @@ public:
         auto* account = static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::AccountService));
         hub->SetService(ServiceHubImpl::AccountService, nullptr);
         Vosk::Delete(static_cast<Vosk::AccountService*>(account));
+        auto* chunks = static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::ChunkService));
+        hub->SetService(ServiceHubImpl::ChunkService, nullptr);
+        Vosk::Delete(static_cast<Vosk::ChunkService*>(chunks));
         auto* service = static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::FrameworkService));
         hub->SetService(ServiceHubImpl::FrameworkService, nullptr);
         Vosk::Delete(static_cast<Vosk::FrameworkService*>(service));

@@ -131,6 +131,12 @@ void FakeLoginService::Push(uint32_t tag, uint32_t word, const std::string& body
     m_pushes.push_back(Packet{tag, word, body});
 }
 
+void FakeLoginService::Acknowledge(uint32_t tag, uint32_t replyTag, const std::string& body)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_acknowledgments[tag] = Packet{replyTag, 0, body};
+}
+
 std::vector<FakeLoginService::Packet> FakeLoginService::WaitForPackets(size_t count)
 {
     std::unique_lock<std::mutex> guard(m_lock);
@@ -222,9 +228,17 @@ void FakeLoginService::Serve(void* handle, int fd)
             input.erase(0, length);
             std::pair<std::string, Fault> reply;
             bool scripted = false;
+            Packet acknowledgment;
+            bool acknowledged = false;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_received.push_back(packet);
+                const auto ack = m_acknowledgments.find(packet.tag);
+                if (ack != m_acknowledgments.end())
+                {
+                    acknowledgment = ack->second;
+                    acknowledged = true;
+                }
                 const auto found = m_script.find(Field(packet.body, "TXN"));
                 if (found != m_script.end() && (packet.word & 0x40000000u) != 0)
                 {
@@ -233,6 +247,8 @@ void FakeLoginService::Serve(void* handle, int fd)
                 }
             }
             m_changed.notify_all();
+            if (acknowledged && !FakeLoginWrite(ssl, FakeLoginFrame(acknowledgment.tag, 0, acknowledgment.body)))
+                return;
             if (!scripted || reply.second == Fault::Silence)
                 continue;
             const std::string frame = FakeLoginFrame(packet.tag, 0x80000000u | (packet.word & 0x00FFFFFFu), reply.first);

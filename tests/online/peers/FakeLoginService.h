@@ -45,6 +45,9 @@ public:
     void Script(const std::string& txn, const std::string& replyBody, Fault fault = Fault::None);
     // Sent as soon as a client is connected.
     void Push(uint32_t tag, uint32_t word, const std::string& body);
+    // Every packet of kind `tag` that arrives from now on is answered with (replyTag, 0, body),
+    // as a server acknowledges uploads that carry no transaction.
+    void Acknowledge(uint32_t tag, uint32_t replyTag, const std::string& body);
     // Waits until `count` packets have come (or the time-out); a copy of them.
     std::vector<Packet> WaitForPackets(size_t count);
     std::vector<Packet> Packets();
@@ -67,6 +70,7 @@ private:
     std::condition_variable m_changed;
     std::map<std::string, std::pair<std::string, Fault>> m_script;
     std::vector<Packet> m_pushes;
+    std::map<uint32_t, Packet> m_acknowledgments;
     std::vector<Packet> m_received;
     bool m_stop = false;
     std::thread m_thread;
