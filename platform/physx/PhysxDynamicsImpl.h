@@ -13,6 +13,7 @@
 #include <vector>
 
 struct PhysxActorImpl;
+struct PhysxJointCore;
 
 inline btVector3 DynamicsVector(const NxVec3& v)
 {
@@ -95,6 +96,8 @@ struct PhysxDynamics
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<Filter> filter;
     std::vector<PhysxActorImpl*> actors;
+    // Owned; released with the scene before its actors.
+    std::vector<PhysxJointCore*> joints;
     uint64_t nextSerial = 0;
     // What getActors hands out, the same actors as the SDK's type.
     std::vector<NxActor*> actorList;
@@ -143,4 +146,10 @@ struct PhysxDynamics
     void Forget(const PhysxActorImpl& actor);
     void Forget(const PhysxShapeImpl& shape);
 };
+
+// The joints' share of the scene's life (PhysxJoints.cpp): an actor going unbinds its joints, a
+// step's broken constraints break their joints, the scene going releases them all.
+void PhysxJointsForgetActor(PhysxDynamics& dynamics, const NxActor* actor);
+void PhysxJointsAfterStep(PhysxDynamics& dynamics);
+void PhysxJointsRelease(PhysxDynamics& dynamics);
 
