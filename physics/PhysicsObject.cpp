@@ -2,7 +2,6 @@
 
 #include "base/math/Matrix4x4f.h"
 #include "base/math/Quaternion.h"
-#include "client/CClientExoApp.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectNodeBlueprint.h"
@@ -11,6 +10,7 @@
 #include "physics/PhysicsScene.h"
 #include "platform/physx/PhysX.h"
 #include "world/core/CGameObject.h"
+#include "world/core/ObjectRegistry.h"
 
 #include <algorithm>
 
@@ -59,10 +59,8 @@ int32_t PhysicsObject::ChooseGroup(const RigidBodyPrototype& prototype, bool fix
 {
     if (fixedGroup)
         return PhysicsActor::kStaticGroup;
-    CClientExoApp* game = m_owner ? CClientExoApp::GetInstance() : nullptr;
-    if (!game)
-        return prototype.defaultGroup;
-    CGameObject* object = game->GetGameObject(static_cast<ObjectId>(m_owner->GetGameObjectId()));
+    // The registry lives as long as the game layer does; without it no object has a kind.
+    CGameObject* object = m_owner ? ObjectRegistry::Find(static_cast<ObjectId>(m_owner->GetGameObjectId())) : nullptr;
     if (object && object->AsCreature())
         return PhysicsActor::kCreatureGroup;
     if (object && object->AsPlaceable())

@@ -98,6 +98,9 @@ struct PhysxDynamics
     std::vector<PhysxActorImpl*> actors;
     // Owned; released with the scene before its actors.
     std::vector<PhysxJointCore*> joints;
+    // The world end of the scene's joints: a body of no mass that is never added to the world
+    // (Bullet's own shared one is rewritten by every constraint made, from whichever thread).
+    std::unique_ptr<btRigidBody> worldBody;
     uint64_t nextSerial = 0;
     // What getActors hands out, the same actors as the SDK's type.
     std::vector<NxActor*> actorList;

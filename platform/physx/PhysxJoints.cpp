@@ -162,9 +162,13 @@ bool JointKindLimits(const NxJointDesc& desc, JointLimits& limits)
     }
 }
 
-btRigidBody& JointBody(NxActor* actor)
+btRigidBody& JointBody(PhysxDynamics& dynamics, NxActor* actor)
 {
-    return actor ? *static_cast<PhysxActorImpl*>(actor)->body : btTypedConstraint::getFixedBody();
+    if (actor)
+        return *static_cast<PhysxActorImpl*>(actor)->body;
+    if (!dynamics.worldBody)
+        dynamics.worldBody = std::make_unique<btRigidBody>(0, nullptr, nullptr);
+    return *dynamics.worldBody;
 }
 
 void JointRemoveConstraint(PhysxJointCore& joint)
@@ -181,7 +185,8 @@ void JointBuildConstraint(PhysxJointCore& joint)
     JointLimits limits;
     if (joint.state != NX_JS_SIMULATING || !JointKindLimits(desc, limits))
         return;
-    joint.constraint = std::make_unique<btGeneric6DofConstraint>(JointBody(desc.actor[0]), JointBody(desc.actor[1]),
+    joint.constraint = std::make_unique<btGeneric6DofConstraint>(JointBody(*joint.dynamics, desc.actor[0]),
+                                                                 JointBody(*joint.dynamics, desc.actor[1]),
                                                                  JointFrame(desc, 0), JointFrame(desc, 1), true);
     btGeneric6DofConstraint& constraint = *joint.constraint;
     constraint.setLinearLowerLimit(limits.linearLow);

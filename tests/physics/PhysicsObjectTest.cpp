@@ -4,6 +4,7 @@
 
 #include "physics/PhysicsObject.h"
 
+#include "base/objects/CGameObjectArray.h"
 #include "graphics/scene/ObjectViews.h"
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "physics/PhysicsJoint.h"
@@ -11,6 +12,8 @@
 #include "physics/PhysicsScene.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/physx/PhysxTestAccess.h"
+#include "world/items/CCPlaceable.h"
+#include "world/objects/CCCreature.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,7 @@ struct Owner final : ISimulatable
     uint32_t GetSimulationFlags() override { return 0; }
     void SetSimulationFlags(uint32_t) override {}
     int32_t GetSimulatedShapeNames(Graphics::IBaseObject::StringArray&) override { return 0; }
+    int32_t GetGameObjectId() override { return static_cast<int32_t>(gameObject); }
     Node& AddNode(const std::string& name, float x)
     {
         auto& node = nodes[name];
@@ -61,6 +65,7 @@ struct Owner final : ISimulatable
         return *node;
     }
     std::map<std::string, std::unique_ptr<Node>> nodes;
+    ObjectId gameObject = 0;
 };
 
 std::unique_ptr<RigidBodyPrototype> Body(const char16_t* name, int32_t kind = RigidBodyPrototype::kDynamic)
@@ -165,6 +170,38 @@ TEST_F(PhysicsObjectTest, ActorsTakeTheirGroupNodeAndKindFromTheObject)
     EXPECT_EQ(object->GetActors().size(), 5u);
     object->RemoveActor(nothing);
     EXPECT_EQ(object->GetActors().size(), 4u);
+}
+
+TEST_F(PhysicsObjectTest, CreaturesAndPlaceablesGiveTheirActorsTheirGroups)
+{
+    CGameObjectArray::Create();
+    {
+        CCCreature creature(InvalidObjectId);
+        CCPlaceable placeable(InvalidObjectId);
+        const auto body = Body(u"body");
+        struct Case
+        {
+            const char* what;
+            ObjectId object;
+            bool fixed;
+            int32_t group;
+        };
+        const Case cases[] = {
+            {"a creature", creature.GetId(), false, PhysicsActor::kCreatureGroup},
+            {"a placeable", placeable.GetId(), false, PhysicsActor::kPlaceableGroup},
+            {"a fixed creature", creature.GetId(), true, PhysicsActor::kStaticGroup},
+            {"an id of nothing", 0x7FFFu, false, 1},
+        };
+        for (const Case& c : cases)
+        {
+            Owner owner;
+            owner.gameObject = c.object;
+            auto object = scene->CreatePhysicsObject(&owner);
+            EXPECT_EQ(object->CreateActor(*body, YDBase::YDString(u"body"), c.fixed)->GetGroup(), c.group) << c.what;
+        }
+        scene->Step(1.0f / 30.0f);
+    }
+    CGameObjectArray::Destroy();
 }
 
 TEST_F(PhysicsObjectTest, GroupWideRequestsReachEveryActorTheyApplyTo)
