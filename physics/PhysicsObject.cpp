@@ -304,4 +304,12 @@ void PhysicsObject::AttachNode(IPhysicsActor& actor, ISimulatableNode& node)
 {
     actor.SetUserPointer(&node);
 }
+
+PhysicsTrigger::~PhysicsTrigger()
+{
+    if (m_actor && m_actor->GetScene())
+        m_actor->GetScene()->QueueActorRelease(m_actor);
+    else
+        delete m_actor;
+}
 }

@@ -111,4 +111,26 @@ private:
     ISimulatable* m_owner;
     int32_t m_userValue = 0;
 };
+
+// The handle through which a trigger volume is owned.
+class IPhysicsTrigger
+{
+public:
+    virtual ~IPhysicsTrigger() = default;
+};
+
+// Owns the trigger's actor: the handle going hands it to its scene's release queue, so that a
+// trigger may go while a step still reports its shapes.
+class PhysicsTrigger final : public IPhysicsTrigger
+{
+public:
+    explicit PhysicsTrigger(PhysicsActor* actor) : m_actor(actor) {}
+    ~PhysicsTrigger() override;
+    PhysicsTrigger(const PhysicsTrigger&) = delete;
+    PhysicsTrigger& operator=(const PhysicsTrigger&) = delete;
+    PhysicsActor* GetActor() const { return m_actor; }
+
+private:
+    PhysicsActor* m_actor;
+};
 }

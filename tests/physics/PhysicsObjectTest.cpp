@@ -273,4 +273,18 @@ TEST_F(PhysicsObjectTest, AnObjectAndItsOwnerMayGoBeforeTheNextStep)
     scene->Step(1.0f / 30.0f);
     EXPECT_EQ(scene->GetSdkScene()->getNbActors(), before - 2);
 }
+
+TEST_F(PhysicsObjectTest, ATriggersActorGoesAtTheStepAfterItsHandle)
+{
+    const auto body = Body(u"volume", RigidBodyPrototype::kStatic);
+    const NxU32 before = scene->GetSdkScene()->getNbActors();
+    auto trigger = std::make_unique<PhysicsTrigger>(scene->CreateTrigger(*body));
+    ASSERT_NE(trigger->GetActor(), nullptr);
+    EXPECT_TRUE(trigger->GetActor()->IsTrigger());
+    EXPECT_EQ(scene->GetSdkScene()->getNbActors(), before + 1);
+    trigger.reset();
+    EXPECT_EQ(scene->GetSdkScene()->getNbActors(), before + 1);
+    scene->Step(1.0f / 30.0f);
+    EXPECT_EQ(scene->GetSdkScene()->getNbActors(), before);
+}
 }
