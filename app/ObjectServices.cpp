@@ -3,7 +3,8 @@
 // run on the workers each frame, makes their tree instances from the animation manager's
 // blueprints and answers the clock's steps; a model that names a face actor gets its face blueprint
 // from the facial animation manager, which makes its face player and takes it back when the object
-// lets go of it; the simulation object still answers as the default does.
+// lets go of it; a renderable object entering a scene with physics gets the scene's physics
+// object as its simulation object, which makes the actors and joints of its nodes' bodies.
 
 #include "app/ObjectServices.h"
 
@@ -15,6 +16,8 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "graphics/scene/ObjectServices.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsScene.h"
 
 namespace Quellmoor
 {
@@ -58,6 +61,14 @@ public:
     float GetElapsedTime(int32_t channel) override
     {
         return static_cast<float>(Animation::GetAnimationManager().GetFrameDelta(channel == 0));
+    }
+    // Only the physics layer's own scenes simulate; the object's nodes place its actors.
+    std::unique_ptr<GraphicsStructures::SimulationObject> CreateSimulationObject(Physics::IPhysicsScene& scene,
+                                                                                const float* /*position*/,
+                                                                                Physics::ISimulatable& view) override
+    {
+        auto* physicsScene = dynamic_cast<Physics::PhysicsScene*>(&scene);
+        return physicsScene ? physicsScene->CreatePhysicsObject(&view) : nullptr;
     }
     // The clock keeps the unpaused step first and the game step second.
     float GetFrameStep(bool second) override

@@ -4,6 +4,7 @@
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "physics/PhysicsActorRecords.h"
 #include "physics/PhysicsDescriptors.h"
+#include "physics/PhysicsJoint.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsRandomPoints.h"
 #include "physics/PhysicsScene.h"
@@ -38,6 +39,7 @@ PhysicsActor::~PhysicsActor()
     if (sdkScene)
     {
         SceneAndPhysicsLocks locks(*m_scene);
+        m_joints.clear();
         while (!m_sdkActors.empty())
             ReleaseSdkActor(static_cast<uint32_t>(m_sdkActors.size() - 1));
         PhysicsManager& manager = m_scene->GetManager();
@@ -52,25 +54,47 @@ PhysicsActor::~PhysicsActor()
         m_scene->UnregisterPostStepActor(this);
 }
 
-bool PhysicsActor::Create(const RigidBodyPrototype& prototype, ISimulatableNode* link, int32_t group, bool trigger)
+bool PhysicsActor::Create(const RigidBodyPrototype& prototype, ISimulatableNode* link, int32_t group, bool trigger,
+                          int32_t motionKind)
 {
-    return Build(prototype, link, nullptr, group, trigger);
+    return Build(prototype, link, nullptr, group, trigger, motionKind == kMotionUnset ? prototype.motionKind : motionKind);
+}
+
+void PhysicsActor::CreateJoints()
+{
+    if (!m_prototype || !m_scene || !m_scene->GetSdkScene() || m_sdkActors.empty())
+        return;
+    for (const std::unique_ptr<JointPrototype>& prototype : m_prototype->GetJoints())
+    {
+        if (!prototype)
+            continue;
+        // A target that names no node joins the world; one whose node carries no actor of ours
+        // joins nothing.
+        IPhysicsActor* target = m_owner ? m_owner->GetNodeActor(prototype->name) : nullptr;
+        auto* second = dynamic_cast<PhysicsActor*>(target);
+        if (target && !second)
+            continue;
+        SceneAndPhysicsLocks locks(*m_scene);
+        if (std::unique_ptr<IPhysicsJoint> joint = CreateJoint(*prototype, *this, second))
+            m_joints.push_back(std::move(joint));
+    }
 }
 
 bool PhysicsActor::CreatePlaced(const RigidBodyPrototype& prototype, const Math::Matrix4x4f& pose,
                                 const YDBase::YDString& name, int32_t group)
 {
-    const bool made = Build(prototype, nullptr, &pose, group, false);
+    const bool made = Build(prototype, nullptr, &pose, group, false, prototype.motionKind);
     if (!name.IsEmpty())
         m_name = name;
     return made;
 }
 
 bool PhysicsActor::Build(const RigidBodyPrototype& prototype, ISimulatableNode* link, const Math::Matrix4x4f* pose,
-                         int32_t group, bool trigger)
+                         int32_t group, bool trigger, int32_t motionKind)
 {
     m_trigger = trigger;
-    m_motionKind = prototype.motionKind;
+    m_prototype = &prototype;
+    m_motionKind = motionKind;
     m_name = prototype.name;
     m_link = link;
     m_group = group;
@@ -79,7 +103,7 @@ bool PhysicsActor::Build(const RigidBodyPrototype& prototype, ISimulatableNode* 
 
     std::vector<std::unique_ptr<RigidBodyPrototype>> split;
     std::vector<const RigidBodyPrototype*> bodies;
-    if (prototype.motionKind == RigidBodyPrototype::kStatic && prototype.GetShapes().size() > 1)
+    if (motionKind == RigidBodyPrototype::kStatic && prototype.GetShapes().size() > 1)
     {
         // A refused split builds nothing.
         prototype.SplitStaticShapes(split);
@@ -123,11 +147,13 @@ bool PhysicsActor::Build(const RigidBodyPrototype& prototype, ISimulatableNode* 
             continue;
 
         NxBodyDesc bodyDesc;
-        const bool isStatic = trigger || body->motionKind == RigidBodyPrototype::kStatic;
+        // A split body's kind is the prototype's, which is static.
+        const int32_t kind = body == &prototype ? motionKind : body->motionKind;
+        const bool isStatic = trigger || kind == RigidBodyPrototype::kStatic;
         if (!isStatic)
         {
             // Kinematic from the start: the SDK takes meshes only on kinematic bodies.
-            if (body->motionKind == RigidBodyPrototype::kKinematic)
+            if (kind == RigidBodyPrototype::kKinematic)
                 bodyDesc.flags |= NX_BF_KINEMATIC;
             desc.body = &bodyDesc;
             desc.density = body->density != 0.0f ? body->density : 1e-6f;

@@ -15,6 +15,7 @@
 #include "world/PhysicsActor.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class NxConvexMesh;
@@ -23,6 +24,7 @@ class NxTriangleMesh;
 
 namespace Physics
 {
+class IPhysicsJoint;
 class PhysicsScene;
 class RigidBodyPrototype;
 
@@ -32,6 +34,8 @@ class IPhysicsActorOwner
 public:
     virtual ~IPhysicsActorOwner() = default;
     virtual void ForgetActor(IPhysicsActor* actor) = 0;
+    // The actor of the owner's node of that name, a joint's second body; null for none.
+    virtual IPhysicsActor* GetNodeActor(const YDBase::YDString& /*nodeName*/) { return nullptr; }
 };
 
 class PhysicsActor final : public IPhysicsActor
@@ -52,7 +56,15 @@ public:
     // cannot build (a size of zero or less, a mesh that cannot be made) are left out, and a body
     // left without shapes makes nothing: neither is a failure. A trigger is static and all its
     // shapes report overlaps.
-    bool Create(const RigidBodyPrototype& prototype, ISimulatableNode* link, int32_t group, bool trigger);
+    // `motionKind`, when set, stands for the prototype's own for this actor alone (a static body
+    // made kinematic); the prototype, shared by every instance of its model, is not changed.
+    bool Create(const RigidBodyPrototype& prototype, ISimulatableNode* link, int32_t group, bool trigger,
+                int32_t motionKind = kMotionUnset);
+    // One joint per joint prototype of the body, from this actor to the actor of the owner's node
+    // the prototype names (none such: the world); a prototype that gives no joint keeps no entry.
+    // The joints go with the actor, before its SDK actors.
+    void CreateJoints();
+    const std::vector<std::unique_ptr<IPhysicsJoint>>& GetJoints() const { return m_joints; }
     // As Create, placed by `pose` where there is no link (the world's own actors); the name, when
     // not empty, replaces the prototype's.
     bool CreatePlaced(const RigidBodyPrototype& prototype, const Math::Matrix4x4f& pose, const YDBase::YDString& name,
@@ -129,11 +141,14 @@ private:
     // Rebuilds the shape list and what the scene graph reads of it from the SDK actors.
     void RefreshShapes();
     bool Build(const RigidBodyPrototype& prototype, ISimulatableNode* link, const Math::Matrix4x4f* pose, int32_t group,
-               bool trigger);
+               bool trigger, int32_t motionKind);
 
     IPhysicsActorOwner* m_owner;
     PhysicsScene* m_scene;
     std::vector<NxActor*> m_sdkActors;
+    // The body the actor was made from (it outlives its actors), for its joint prototypes.
+    const RigidBodyPrototype* m_prototype = nullptr;
+    std::vector<std::unique_ptr<IPhysicsJoint>> m_joints;
     ISimulatableNode* m_link = nullptr;
     bool m_trigger = false;
     YDBase::YDString m_name;

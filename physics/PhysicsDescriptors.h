@@ -17,6 +17,9 @@
 
 namespace Physics
 {
+class IPhysicsJoint;
+class JointPrototype;
+class PhysicsActor;
 class PhysicsManager;
 class ShapePrototype;
 
@@ -89,4 +92,17 @@ private:
 std::unique_ptr<ShapeDescriptor> CreateShapeDescriptor(const ShapePrototype& prototype,
                                                        const ShapeDescriptorSettings& settings,
                                                        PhysicsManager* meshes);
+
+// ---- Joints
+// The kind's SDK descriptor from the SDK's defaults, joining `first` and `second` (either null: the
+// world): the common fields copied, the collision flag added only for collisionEnabled exactly 1,
+// the kind's flags masked to the bits the kind passes on, projection modes other than 1 and 2
+// passed as none, D6 motions other than 0 and 1 as free, and the D6 drive mode 1 as the slerp
+// drive, 2 as the gear, anything else as neither. Null for a prototype of no known kind.
+std::unique_ptr<NxJointDesc> CreateJointDescriptor(const JointPrototype& prototype, NxActor* first, NxActor* second);
+// The live joint from `first`'s first SDK actor to `second`'s (no second: the world), made in
+// `first`'s scene; null when `first` has no SDK actor, `second` is given without one, the
+// descriptor breaks the SDK's rules (the same actor at both ends, axes off unit) or the SDK makes
+// none. Nothing is logged. The caller holds the scene's and the manager's locks.
+std::unique_ptr<IPhysicsJoint> CreateJoint(const JointPrototype& prototype, PhysicsActor& first, PhysicsActor* second);
 }

@@ -10,6 +10,7 @@
 #include "physics/PhysicsAllocator.h"
 #include "physics/PhysicsDescriptors.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsVariableSet.h"
 #include "world/IPhysicsTriggerReport.h"
 #include "world/PhysicsActor.h"
@@ -141,6 +142,13 @@ TriggerShape SceneTriggerShape(NxShape& shape, SceneTriggerActor& wake)
 }
 }
 
+uint32_t PhysicsTriggerReport::GameTriggerStatus(NxTriggerFlag status)
+{
+    // The SDK's bits are enter 1, leave 2, stay 4; the game's enter 1, stay 2, leave 4.
+    return ((status & NX_TRIGGER_ON_ENTER) ? 1u : 0u) | ((status & NX_TRIGGER_ON_STAY) ? 2u : 0u) |
+           ((status & NX_TRIGGER_ON_LEAVE) ? 4u : 0u);
+}
+
 void PhysicsTriggerReport::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status)
 {
     if (!m_handler)
@@ -149,9 +157,8 @@ void PhysicsTriggerReport::onTrigger(NxShape& triggerShape, NxShape& otherShape,
     SceneTriggerActor otherActor(otherShape.getActor());
     const TriggerShape trigger = SceneTriggerShape(triggerShape, triggerActor);
     const TriggerShape other = SceneTriggerShape(otherShape, otherActor);
-    // The game's handlers read 1 as a contact beginning and 2 as its end, the SDK's own bits.
     m_handler->OnTrigger(trigger, triggerShape.getGroupsMask().bits0, other, otherShape.getGroupsMask().bits0,
-                         status & NX_TRIGGER_ENABLE);
+                         GameTriggerStatus(status));
 }
 
 PhysicsScene::PhysicsScene(NxScene* scene, PhysicsWorld* world, PhysicsManager& manager, bool simulate)
@@ -343,6 +350,11 @@ void PhysicsScene::DetachSimulatable(uint32_t handle)
 {
     SceneLock lock(m_lock);
     m_attached.erase(handle);
+}
+
+std::unique_ptr<PhysicsObject> PhysicsScene::CreatePhysicsObject(ISimulatable* owner)
+{
+    return m_scene ? std::make_unique<PhysicsObject>(*this, owner) : nullptr;
 }
 
 IPhysicsActor* PhysicsScene::CreateActor(const RigidBodyPrototype& prototype, const Math::Matrix4x4f& transform,

@@ -66,6 +66,8 @@ class PhysicsTriggerReport final : public NxUserTriggerReport
 {
 public:
     void onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status) override;
+    // The SDK's status bits in the game's order: enter 1, stay 2, leave 4.
+    static uint32_t GameTriggerStatus(NxTriggerFlag status);
     void SetHandler(IPhysicsTriggerReport* handler) { m_handler = handler; }
     IPhysicsTriggerReport* GetHandler() const { return m_handler; }
 
@@ -74,6 +76,7 @@ private:
 };
 
 class PhysicsActor;
+class PhysicsObject;
 class PhysicsScene;
 
 // The scene's lock, then the physics manager's, for one scope: what every operation on the
@@ -214,6 +217,9 @@ public:
     // until handed to QueueActorRelease. Null when the scene has no SDK scene.
     PhysicsActor* CreateTrigger(const RigidBodyPrototype& prototype);
     size_t GetMadeActorCount() const { return m_madeActors.size(); }
+    // The physics side of a renderable object, its actors made by the object's nodes; null when
+    // the scene has no SDK scene.
+    std::unique_ptr<PhysicsObject> CreatePhysicsObject(ISimulatable* owner);
 
     // ---- IModelPhysicsScene: the models' named picking capsules, kinematic, in the selection
     // group, which collides with nothing.

@@ -18,6 +18,7 @@
 #include "graphics/driver/MemoryFootprint.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -201,18 +202,241 @@ struct MaterialDescription
     YDBase::YDString name{u"BADNAME"};
 };
 
-// The base of the joints' prototypes: which kind of joint, and a copy of one. The kinds and the
-// joints they make live with the physics joints.
+// ---- Joint prototypes: one joint of a physics asset as data, the frames on its two bodies, its
+// limits, springs, motors and drives, and the name of the model node whose actor is its second body.
+// Physics turns them into SDK joints (physics/PhysicsDescriptors.h); each field there goes to the
+// SDK field of the same name.
+
+// (value, restitution, hardness)
+struct JointLimit
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float hardness = 1.0f;
+};
+struct JointLimitPair
+{
+    JointLimit low;
+    JointLimit high;
+};
+// (spring, damper, target value)
+struct JointSpring
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float target = 0.0f;
+};
+// The SDK's own default motor: a target velocity it never reaches and no force.
+struct JointMotor
+{
+    float velocityTarget = 3.40282347e38f;
+    float maxForce = 0.0f;
+    uint8_t freeSpin = 0;
+};
+// (value, restitution, spring, damping)
+struct JointSoftLimit
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float spring = 0.0f;
+    float damping = 0.0f;
+};
+struct JointSoftLimitPair
+{
+    JointSoftLimit low;
+    JointSoftLimit high;
+};
+// Drive type bits: 1 position, 2 velocity.
+struct JointDrive
+{
+    uint32_t driveType = 0;
+    float spring = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = std::numeric_limits<float>::infinity();
+};
+
 class JointPrototype : public Graphics::IMemoryFootprint
 {
 public:
+    // The SDK's joint type numbers.
+    static constexpr int32_t kPrismatic = 0;
+    static constexpr int32_t kRevolute = 1;
+    static constexpr int32_t kCylindrical = 2;
+    static constexpr int32_t kSpherical = 3;
+    static constexpr int32_t kPointOnLine = 4;
+    static constexpr int32_t kPointInPlane = 5;
+    static constexpr int32_t kDistance = 6;
+    static constexpr int32_t kPulley = 7;
+    static constexpr int32_t kFixed = 8;
+    static constexpr int32_t kD6 = 9;
+
     explicit JointPrototype(int32_t kind) : m_kind(kind) {}
     ~JointPrototype() override = default;
     int32_t GetKind() const { return m_kind; }
     virtual std::unique_ptr<JointPrototype> Clone() const = 0;
 
+    Math::Vector3f localNormal[2] = {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    Math::Vector3f localAxis[2] = {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+    Math::Vector3f localAnchor[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    // Unbreakable by default: infinity, where the SDK's own default is its largest finite float.
+    float maxForce = std::numeric_limits<float>::infinity();
+    float maxTorque = std::numeric_limits<float>::infinity();
+    // Only exactly 1 lets the two bodies collide.
+    uint8_t collisionEnabled = 1;
+    // The model node whose actor is the second body.
+    YDBase::YDString name;
+
+protected:
+    JointPrototype(const JointPrototype&) = default;
+    JointPrototype& operator=(const JointPrototype&) = default;
+
 private:
     int32_t m_kind;
+};
+
+// What every kind shares: its size as its footprint (the name's text not counted) and a clone
+// with every field, the name included.
+template <class Kind, int32_t KindNumber>
+class JointPrototypeOf : public JointPrototype
+{
+public:
+    JointPrototypeOf() : JointPrototype(KindNumber) {}
+    explicit JointPrototypeOf(const YDBase::YDString& target) : JointPrototype(KindNumber) { name = target; }
+    void GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes) override
+    {
+        bytes = static_cast<uint32_t>(sizeof(Kind));
+        extraBytes = 0;
+    }
+    std::unique_ptr<JointPrototype> Clone() const override
+    {
+        return std::make_unique<Kind>(static_cast<const Kind&>(*this));
+    }
+};
+
+class FixedJointPrototype final : public JointPrototypeOf<FixedJointPrototype, JointPrototype::kFixed>
+{
+public:
+    using JointPrototypeOf::JointPrototypeOf;
+};
+
+class SphericalJointPrototype final : public JointPrototypeOf<SphericalJointPrototype, JointPrototype::kSpherical>
+{
+public:
+    static constexpr uint32_t kPassedFlags = 0x1F;
+    SphericalJointPrototype() = default;
+    // Made for a copy, which overwrites the distance: the SDK's own default.
+    explicit SphericalJointPrototype(const YDBase::YDString& target) : JointPrototypeOf(target)
+    {
+        projectionDistance = 1.0f;
+    }
+    Math::Vector3f swingAxis{0.0f, 0.0f, 1.0f};
+    float projectionDistance = 0.01f;
+    JointLimitPair twistLimit;
+    JointLimit swingLimit;
+    JointSpring twistSpring;
+    JointSpring swingSpring;
+    JointSpring jointSpring;
+    uint32_t flags = 0;
+    int32_t projectionMode = 0;
+};
+
+class RevoluteJointPrototype final : public JointPrototypeOf<RevoluteJointPrototype, JointPrototype::kRevolute>
+{
+public:
+    static constexpr uint32_t kPassedFlags = 0x7;
+    using JointPrototypeOf::JointPrototypeOf;
+    JointLimitPair limit;
+    JointMotor motor;
+    JointSpring spring;
+    float projectionDistance = 1.0f;
+    float projectionAngle = 0.0872f;
+    uint32_t flags = 0;
+    int32_t projectionMode = 0;
+};
+
+class CylindricalJointPrototype final
+    : public JointPrototypeOf<CylindricalJointPrototype, JointPrototype::kCylindrical>
+{
+public:
+    using JointPrototypeOf::JointPrototypeOf;
+};
+
+class DistanceJointPrototype final : public JointPrototypeOf<DistanceJointPrototype, JointPrototype::kDistance>
+{
+public:
+    static constexpr uint32_t kPassedFlags = 0x7;
+    using JointPrototypeOf::JointPrototypeOf;
+    float maxDistance = 0.0f;
+    float minDistance = 0.0f;
+    JointSpring spring;
+    uint32_t flags = 0;
+};
+
+class PointInPlaneJointPrototype final
+    : public JointPrototypeOf<PointInPlaneJointPrototype, JointPrototype::kPointInPlane>
+{
+public:
+    using JointPrototypeOf::JointPrototypeOf;
+};
+
+class PointOnLineJointPrototype final
+    : public JointPrototypeOf<PointOnLineJointPrototype, JointPrototype::kPointOnLine>
+{
+public:
+    using JointPrototypeOf::JointPrototypeOf;
+};
+
+class PrismaticJointPrototype final : public JointPrototypeOf<PrismaticJointPrototype, JointPrototype::kPrismatic>
+{
+public:
+    using JointPrototypeOf::JointPrototypeOf;
+};
+
+class PulleyJointPrototype final : public JointPrototypeOf<PulleyJointPrototype, JointPrototype::kPulley>
+{
+public:
+    static constexpr uint32_t kPassedFlags = 0x3;
+    using JointPrototypeOf::JointPrototypeOf;
+    // In world space.
+    Math::Vector3f pulley[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    float distance = 0.0f;
+    float stiffness = 1.0f;
+    float ratio = 1.0f;
+    uint32_t flags = 0;
+    JointMotor motor;
+};
+
+class D6JointPrototype final : public JointPrototypeOf<D6JointPrototype, JointPrototype::kD6>
+{
+public:
+    using JointPrototypeOf::JointPrototypeOf;
+    // 0 locked, 1 limited, anything else free.
+    int32_t xMotion = 2;
+    int32_t yMotion = 2;
+    int32_t zMotion = 2;
+    int32_t swing1Motion = 2;
+    int32_t swing2Motion = 2;
+    int32_t twistMotion = 2;
+    JointSoftLimit linearLimit;
+    JointSoftLimit swing1Limit;
+    JointSoftLimit swing2Limit;
+    JointSoftLimitPair twistLimit;
+    JointDrive xDrive;
+    JointDrive yDrive;
+    JointDrive zDrive;
+    JointDrive swingDrive;
+    JointDrive twistDrive;
+    JointDrive slerpDrive;
+    Math::Vector3f drivePosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion driveOrientation;
+    Math::Vector3f driveLinearVelocity{0.0f, 0.0f, 0.0f};
+    Math::Vector3f driveAngularVelocity{0.0f, 0.0f, 0.0f};
+    int32_t projectionMode = 0;
+    float projectionDistance = 0.1f;
+    float projectionAngle = 0.0872f;
+    float gearRatio = 1.0f;
+    // Not bits: 1 the slerp drive, 2 the gear, anything else neither.
+    int32_t driveMode = -1;
 };
 
 class RigidBodyPrototype : public Graphics::IMemoryFootprint

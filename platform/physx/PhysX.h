@@ -543,6 +543,8 @@ public:
 
 class NxActor;
 class NxShape;
+class NxJoint;
+class NxJointDesc;
 // Cloth comes with the cloth meshes' simulation; until then no cloth exists.
 class NxCloth;
 
@@ -1006,6 +1008,11 @@ public:
     // Shapes of both pairs' actors with flags NX_IGNORE_PAIR never touch.
     void setActorPairFlags(NxActor& actor1, NxActor& actor2, NxU32 flags);
     NxU32 getActorPairFlags(NxActor& actor1, NxActor& actor2) const;
+    // Joints (PhysxJoints.h). Null, with NXE_INVALID_PARAMETER, for a descriptor that is not valid
+    // or names an actor of another scene.
+    NxJoint* createJoint(const NxJointDesc& desc);
+    void releaseJoint(NxJoint& joint);
+    NxU32 getNbJoints() const;
     void setUserActorPairFiltering(NxUserActorPairFiltering* callback);
     void setUserContactReport(NxUserContactReport* callback);
     NxUserContactReport* getUserContactReport() const;
@@ -1300,3 +1307,5 @@ void NxCloseCooking();
 bool NxCookConvexMesh(const NxConvexMeshDesc& desc, NxStream& stream);
 bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
 bool NxCookClothMesh(const NxClothMeshDesc& desc, NxStream& stream);
+
+#include "platform/physx/PhysxJoints.h"

@@ -213,6 +213,7 @@ void DynamicsReleaseShapeMeshes(PhysxShapeImpl& shape)
 void DynamicsDeleteActor(PhysxDynamics& dynamics, PhysxActorImpl* actor)
 {
     dynamics.Forget(*actor);
+    PhysxJointsForgetActor(dynamics, actor);
     dynamics.world->removeRigidBody(actor->body.get());
     for (auto& shape : actor->shapes)
         DynamicsReleaseShapeMeshes(*shape);
@@ -263,6 +264,7 @@ void PhysxDestroyDynamics(PhysxDynamics* dynamics)
 {
     if (!dynamics)
         return;
+    PhysxJointsRelease(*dynamics);
     for (PhysxActorImpl* actor : dynamics->actors)
         DynamicsDeleteActor(*dynamics, actor);
     dynamics->actors.clear();
@@ -305,6 +307,7 @@ void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
         actor->torque.setZero();
         actor->hasTarget = false;
     }
+    PhysxJointsAfterStep(dynamics);
     if (steps > 0)
         dynamics.Gather();
 }

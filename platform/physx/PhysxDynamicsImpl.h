@@ -13,6 +13,7 @@
 #include <vector>
 
 struct PhysxActorImpl;
+struct PhysxJointCore;
 
 inline btVector3 DynamicsVector(const NxVec3& v)
 {
@@ -95,6 +96,11 @@ struct PhysxDynamics
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<Filter> filter;
     std::vector<PhysxActorImpl*> actors;
+    // Owned; released with the scene before its actors.
+    std::vector<PhysxJointCore*> joints;
+    // The world end of the scene's joints: a body of no mass that is never added to the world
+    // (Bullet's own shared one is rewritten by every constraint made, from whichever thread).
+    std::unique_ptr<btRigidBody> worldBody;
     uint64_t nextSerial = 0;
     // What getActors hands out, the same actors as the SDK's type.
     std::vector<NxActor*> actorList;
@@ -143,4 +149,10 @@ struct PhysxDynamics
     void Forget(const PhysxActorImpl& actor);
     void Forget(const PhysxShapeImpl& shape);
 };
+
+// The joints' share of the scene's life (PhysxJoints.cpp): an actor going unbinds its joints, a
+// step's broken constraints break their joints, the scene going releases them all.
+void PhysxJointsForgetActor(PhysxDynamics& dynamics, const NxActor* actor);
+void PhysxJointsAfterStep(PhysxDynamics& dynamics);
+void PhysxJointsRelease(PhysxDynamics& dynamics);
 

@@ -28,6 +28,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/PhysicsWorld.h"
+#include "physics/PhysicsObject.h"
 #include "tests/support/AnimationTestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/areas/IPlacementArea.h"
@@ -658,8 +659,16 @@ TEST_F(ProgramComposition, TheRegisteredPhysicsManagerMakesTheScenesWorlds)
     ASSERT_TRUE(physics.Initialize(0, 0));
     std::unique_ptr<Physics::IPhysicsWorld> world(physics.CreateWorld());
     EXPECT_NE(world, nullptr) << "every area's scene instance gets its physics here";
-    if (world)
-        EXPECT_NE(world->CreateScene(0), nullptr);
+    Physics::IPhysicsScene* scene = world ? world->CreateScene(0) : nullptr;
+    EXPECT_NE(scene, nullptr);
+    if (scene)
+    {
+        // A renderable object entering the scene gets the scene's physics object.
+        GraphicsStructures::Object crate(u"crate", 0, 0, 0, false);
+        EXPECT_TRUE(crate.CreateSimulation(scene));
+        EXPECT_NE(dynamic_cast<Physics::PhysicsObject*>(crate.GetSimulationObject()), nullptr);
+        crate.ReleaseSimulation(scene);
+    }
     world.reset();
     EXPECT_TRUE(physics.Shutdown());
     Ydrin::RegisterAppServices(before);

@@ -711,23 +711,27 @@ TEST_F(PhysicsSceneTest, TriggerEventsReachTheHandlerWithTheShapesMaskWords)
         Frame(scene, 1.0 / 30.0);
     ASSERT_GE(handler.events.size(), 3u);
     EXPECT_EQ(handler.events.front().status, uint32_t(NX_TRIGGER_ON_ENTER));
-    EXPECT_EQ(handler.events.back().status, uint32_t(NX_TRIGGER_ON_LEAVE));
+    EXPECT_EQ(handler.events.back().status, 4u) << "leave";
     EXPECT_LT(ball->getGlobalPosition().z, -1.5f) << "a trigger volume pushes nothing";
     for (size_t i = 1; i + 1 < handler.events.size(); ++i)
-        EXPECT_EQ(handler.events[i].status, uint32_t(NX_TRIGGER_ON_STAY));
+        EXPECT_EQ(handler.events[i].status, 2u) << "stay";
     const RecordingHandler::Event& entered = handler.events.front();
     EXPECT_EQ(entered.trigger, 41);
     EXPECT_EQ(entered.triggerFlags, IPhysicsTriggerReport::PlaceableTriggerFlag);
     EXPECT_EQ(entered.other, InvalidObjectId) << "a controller's actor carries no record";
     EXPECT_EQ(entered.otherFlags, IPhysicsTriggerReport::GameObjectFlag);
 
-    // The SDK's bits reach the handler unchanged: 1 enter, 2 leave, 4 stay.
+    // The SDK's bits (1 enter, 2 leave, 4 stay) reach the handler in the game's order: 1 enter,
+    // 2 stay, 4 leave.
     handler.events.clear();
     ASSERT_TRUE(PhysxTestAccess::InjectTrigger(*scene.GetSdkScene(), *triggerActor->getShapes()[0],
                                                *ball->getShapes()[0], NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_STAY));
     Frame(scene, 1.0 / 30.0);
     ASSERT_EQ(handler.events.size(), 1u);
-    EXPECT_EQ(handler.events[0].status, 5u);
+    EXPECT_EQ(handler.events[0].status, 3u);
+    const std::pair<NxTriggerFlag, uint32_t> mapped[] = {{0, 0}, {1, 1}, {2, 4}, {4, 2}, {6, 6}, {7, 7}};
+    for (const auto& [sdk, game] : mapped)
+        EXPECT_EQ(PhysicsTriggerReport::GameTriggerStatus(sdk), game) << sdk;
     scene.SetTriggerReport(nullptr);
 }
 
