@@ -904,7 +904,8 @@ bool ModelHierarchyBuilderGFF::ReadSpawnVolume(const GFF4StructView& view, Objec
             const bool indices = child.GetUInt8ByLabel(kEmitterLabelDataIndexFlag, 0) != 0;
             uint64_t first = 0;
             uint32_t stored = 0;
-            if (!ModelListSpan(child, indices ? kEmitterLabelDataIndices : kEmitterLabelDataPositions, indices ? 2 : 12,
+            const uint32_t elementSize = GFF4::TypeSize(indices ? GFF4::UInt16 : GFF4::Vector3);
+            if (!ModelListSpan(child, indices ? kEmitterLabelDataIndices : kEmitterLabelDataPositions, elementSize,
                                first, stored))
                 return false;
             const uint32_t used = std::min(count, stored);
@@ -914,13 +915,13 @@ bool ModelHierarchyBuilderGFF::ReadSpawnVolume(const GFF4StructView& view, Objec
                 volume.positions.assign(used, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
                 for (uint32_t i = 0; i < used; ++i)
                     for (uint32_t k = 0; k < 3; ++k)
-                        (&volume.positions[i].x)[k] = reader.ReadAt<float>(first + 12ull * i + 4ull * k, 0.0f);
+                        (&volume.positions[i].x)[k] = reader.ReadAt<float>(first + uint64_t{elementSize} * i + 4ull * k, 0.0f);
                 return true;
             }
             volume.triangles.assign(used / 3, {0, 0, 0});
             for (uint32_t i = 0; i < used / 3; ++i)
                 for (uint32_t k = 0; k < 3; ++k)
-                    volume.triangles[i][k] = reader.ReadAt<uint16_t>(first + 2ull * (3ull * i + k), 0);
+                    volume.triangles[i][k] = reader.ReadAt<uint16_t>(first + uint64_t{elementSize} * (3ull * i + k), 0);
             return true;
         });
 }
