@@ -6,6 +6,7 @@
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeLight.h"
+#include "graphics/scene/ObjectNodeMarkers.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
 #include "resources/gff4/GFF4StructDef.h"
@@ -44,6 +45,7 @@ enum ModelLabel : uint32_t
     kModelLabelPunchThrough = 6194,
     kModelLabelTagName = 6238,
     kModelLabelFxActorName = 6248,
+    kModelLabelBoneIndex = 6254,
     kModelLabelBonesUsed = 6255,
     kModelLabelBoneCount = 6256,
     kModelLabelExportIndex = 6274,
@@ -92,6 +94,8 @@ constexpr uint32_t kModelTypeExport = YDBase::FourCC("xprt");
 constexpr uint32_t kModelTypeBox = YDBase::FourCC("bbox");
 constexpr uint32_t kModelTypeEmitterTarget = YDBase::FourCC("emtg");
 constexpr uint32_t kModelTypeCrust = YDBase::FourCC("crst");
+constexpr uint32_t kModelTypeUsePoint = YDBase::FourCC("usrp");
+constexpr uint32_t kModelTypeSnaptoPoint = YDBase::FourCC("snap");
 constexpr uint32_t kModelTypePointLight = YDBase::FourCC("nplt");
 constexpr uint32_t kModelTypeAmbientLight = YDBase::FourCC("nalt");
 constexpr uint32_t kModelTypeLightProbe = YDBase::FourCC("nlpr");
@@ -294,12 +298,24 @@ uint8_t ModelFlag(const GFF4StructView& view, uint32_t label)
 std::unique_ptr<ObjectNodeBlueprint> ReadModelBone(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
 {
     bool cut = false;
-    auto bone = std::make_unique<ObjectNodeBlueprint>(ModelString(view, kModelLabelName, cut));
+    auto bone = std::make_unique<ObjectNodeBoneBlueprint>(ModelString(view, kModelLabelName, cut));
+    bone->boneIndex = view.GetInt32ByLabel(kModelLabelBoneIndex, 0);
     if (view.HasField(kModelLabelSoundMaterialType))
         bone->soundMaterialType = view.GetUInt8ByLabel(kModelLabelSoundMaterialType, 0);
     if (cut)
         builder.RefuseDocument();
     return bone;
+}
+
+// Use points, snap-to points and emitter targets carry a name and their children only.
+template <class Marker>
+std::unique_ptr<ObjectNodeBlueprint> ReadModelMarker(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto marker = std::make_unique<Marker>(ModelString(view, kModelLabelName, cut));
+    if (cut)
+        builder.RefuseDocument();
+    return marker;
 }
 
 std::unique_ptr<ObjectNodeBlueprint> ReadModelMesh(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
@@ -545,8 +561,9 @@ void ReadModelSplat(ModelHierarchyBuilderGFF& builder, const GFF4StructView& vie
         builder.RefuseDocument();
 }
 
-// Bones, mesh nodes, lights and emitters may stand anywhere. The cloth, trail, terrain, crust and
-// marker types join as their blueprints are built; until then their structs are skipped whole.
+// Bones, mesh nodes, lights, emitters and markers may stand anywhere. The cloth, trail, terrain,
+// crust and emitter-group types join as their blueprints are built; until then their structs are
+// skipped whole.
 constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeBone, &ReadModelBone, true},
     {kModelTypeMesh, &ReadModelMesh, true},
@@ -554,6 +571,9 @@ constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeAmbientLight, &ReadModelAmbientLight, true},
     {kModelTypeLightProbe, &ReadModelLightProbe, true},
     {kModelTypeEmitter, &ReadModelEmitter, true},
+    {kModelTypeUsePoint, &ReadModelMarker<ObjectNodeUsePointBlueprint>, true},
+    {kModelTypeSnaptoPoint, &ReadModelMarker<ObjectNodeSnaptoPointBlueprint>, true},
+    {kModelTypeEmitterTarget, &ReadModelMarker<ObjectNodeEmitterTargetBlueprint>, true},
 };
 }
 
