@@ -117,7 +117,9 @@ TEST(EmitterBlueprintGFF, SpawnVolumeKindsByType)
             EXPECT_EQ(cylinder->axis.LengthSquared(), 0.0f) << "no axis in the file: (0, 0, 0)";
         }
         if (const auto* box = dynamic_cast<const SpawnVolumeBox*>(v))
+        {
             EXPECT_EQ(box->maximum.z, 3.0f);
+        }
         if (const auto* mesh = dynamic_cast<const SpawnVolumeMesh*>(v))
         {
             Math::Vector4f p;
