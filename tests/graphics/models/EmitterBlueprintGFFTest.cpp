@@ -188,4 +188,30 @@ TEST(EmitterBlueprintGFF, AgeMapSizedByTheSmallerOfItsCountAndItsChildren)
         }
     }
 }
+
+TEST(EmitterBlueprintGFF, SplatWithItsAgeMapAndTheShapesToSpawnOn)
+{
+    using Element = Fixtures::ModelFileAgeMapElement;
+    ModelFileEmitter file;
+    file.splatWidth = 2.0f;
+    file.splatSamples = 4;
+    file.splatAgeMap = Fixtures::ModelFileAgeMap{2, {Element{true, 0.0f, 2.0f}, Element{true, 0.25f, 4.0f}}};
+    file.attachments = {{1, ""}, {3, "hull"}};
+    std::shared_ptr<ObjectBlueprint> model;
+    const B* e = ReadEmitter(file, model);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->IsSplatEmitter());
+    EXPECT_EQ(e->splat.numSamplesW, 4);
+    EXPECT_EQ(e->splat.numSamplesH, 4);
+    ASSERT_EQ(e->splat.ageMap.size(), 2u);
+    EXPECT_FLOAT_EQ(e->splat.ageMap[1].inverseSpan, 4.0f) << "a splat in use has its map finalised";
+    EXPECT_EQ(e->splat.ageMap[1].xScale, 2.0f);
+    EXPECT_TRUE(e->ageMap.empty()) << "the splat's map is its own";
+    ASSERT_EQ(e->attachments.size(), 2u);
+    EXPECT_EQ(e->attachments[0].type, 1u);
+    EXPECT_EQ(e->attachments[1].type, 3u);
+    EXPECT_EQ(e->attachments[1].name, YDBase::YDString(u"hull"));
+    EXPECT_TRUE(e->attachments[1].spawnOnSurface);
+    EXPECT_FALSE(e->attachments[1].useNormalForVelocity);
+}
 }
