@@ -45,8 +45,8 @@ const ObjectNodeEmitterBlueprint& SharedBlueprint()
         ObjectNodeEmitterBlueprint& b = blueprint;
         b.flags[0] = ObjectNodeEmitterBlueprint::kHasSpawnVolume | ObjectNodeEmitterBlueprint::kSpawnWithinVolume;
         b.spawnVolume = std::make_unique<SpawnVolumeSphere>(1.5f);
-        b.spawnSpreadDegrees[0] = 20.0f;
-        b.spawnSpreadDegrees[1] = 35.0f;
+        b.spawnSpreadX = 20.0f * 0.017453293f;
+        b.spawnSpreadY = 35.0f * 0.017453293f;
         b.initialSpeed = 4.0f;
         b.initialSpeedRange = 1.0f;
         return true;

@@ -232,6 +232,20 @@ void GraphicsStructuresManager::AddBlueprint(const BlueprintReference& blueprint
 
 BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDString& name)
 {
+    // A model may make objects of other models while it is read (an emitter's mesh particles);
+    // one that leads back to a model still being read on this thread is refused, so a model that
+    // names itself, or a cycle of them, loads once and stops.
+    thread_local std::vector<YDBase::YDString> loading;
+    const YDBase::YDString normalised = NormaliseModelName(name);
+    for (const YDBase::YDString& entered : loading)
+        if (entered == normalised)
+            return nullptr;
+    loading.push_back(normalised);
+    struct Leave
+    {
+        std::vector<YDBase::YDString>& names;
+        ~Leave() { names.pop_back(); }
+    } leave{loading};
     const YDBase::YDString resourceName = ManagerResourceName(name, kModelExtension);
     Graphics::GraphicsDriver* driver = CallingThreadDriver();
     BlueprintReference blueprint;

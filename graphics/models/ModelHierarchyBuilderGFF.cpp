@@ -4,13 +4,18 @@
 #include "base/math/Quaternion.h"
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeLight.h"
+#include "graphics/scene/ObjectNodeMarkers.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
 #include "resources/gff4/GFF4StructDef.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/gff4/GFF4Types.h"
 #include "resources/manager/ResourceHandle.h"
+#include "base/app/services/IBaseObject.h"
+#include "base/app/services/IGraphicsStructures.h"
+#include "base/memory/Allocation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +45,7 @@ enum ModelLabel : uint32_t
     kModelLabelPunchThrough = 6194,
     kModelLabelTagName = 6238,
     kModelLabelFxActorName = 6248,
+    kModelLabelBoneIndex = 6254,
     kModelLabelBonesUsed = 6255,
     kModelLabelBoneCount = 6256,
     kModelLabelExportIndex = 6274,
@@ -88,11 +94,124 @@ constexpr uint32_t kModelTypeExport = YDBase::FourCC("xprt");
 constexpr uint32_t kModelTypeBox = YDBase::FourCC("bbox");
 constexpr uint32_t kModelTypeEmitterTarget = YDBase::FourCC("emtg");
 constexpr uint32_t kModelTypeCrust = YDBase::FourCC("crst");
+constexpr uint32_t kModelTypeUsePoint = YDBase::FourCC("usrp");
+constexpr uint32_t kModelTypeSnaptoPoint = YDBase::FourCC("snap");
 constexpr uint32_t kModelTypePointLight = YDBase::FourCC("nplt");
 constexpr uint32_t kModelTypeAmbientLight = YDBase::FourCC("nalt");
 constexpr uint32_t kModelTypeLightProbe = YDBase::FourCC("nlpr");
 constexpr uint32_t kModelTypeReflectionMap = YDBase::FourCC("nrfl");
 constexpr uint32_t kModelTypeIrradianceMap = YDBase::FourCC("nirr");
+constexpr uint32_t kModelTypeEmitter = YDBase::FourCC("nemt");
+constexpr uint32_t kModelTypeSpawnVolume = YDBase::FourCC("spnv");
+constexpr uint32_t kModelTypeSpawnVolumeData = YDBase::FourCC("data");
+constexpr uint32_t kModelTypeSplat = YDBase::FourCC("spla");
+constexpr uint32_t kModelTypeAgeMap = YDBase::FourCC("amap");
+constexpr uint32_t kModelTypeAgeMapElement = YDBase::FourCC("amel");
+constexpr uint32_t kModelTypeAttachments = YDBase::FourCC("emas");
+constexpr uint32_t kModelTypeAttachment = YDBase::FourCC("emat");
+
+// The emitter struct's fields and those of its children.
+enum EmitterLabel : uint32_t
+{
+    kEmitterLabelMaterialLibrary = 6002,
+    kEmitterLabelBirthrate = 6011,
+    kEmitterLabelBirthrateRange = 6012,
+    kEmitterLabelLife = 6013,
+    kEmitterLabelLifeRange = 6014,
+    kEmitterLabelScaleRange = 6015,
+    kEmitterLabelInitialSpeed = 6016,
+    kEmitterLabelInitialSpeedRange = 6017,
+    kEmitterLabelAcceleration = 6018,
+    kEmitterLabelInitialRotationSpeed = 6019,
+    kEmitterLabelInitialRotationSpeedRange = 6020,
+    kEmitterLabelRotationalAcceleration = 6021,
+    kEmitterLabelInvMovementSpreadUpdateDelay = 6022,
+    kEmitterLabelSpawnSpreadX = 6023,
+    kEmitterLabelSpawnSpreadY = 6024,
+    kEmitterLabelMovementSpreadX = 6025,
+    kEmitterLabelMovementSpreadY = 6026,
+    kEmitterLabelBirthrateInParticlesPerMeter = 6028,
+    kEmitterLabelParticlesAffectedByWind = 6030,
+    kEmitterLabelGravityMultiplier = 6031,
+    kEmitterLabelParticlesFollowPath = 6032,
+    kEmitterLabelLinkParticlesTogether = 6033,
+    kEmitterLabelUpdateOnlyWhenVisible = 6034,
+    kEmitterLabelEnableParticleCollisions = 6035,
+    kEmitterLabelInheritVelocityInsteadOfPosition = 6036,
+    kEmitterLabelOrientationBehaviour = 6037,
+    kEmitterLabelParticleInheritance = 6038,
+    kEmitterLabelAgeMapCount = 6039,
+    kEmitterLabelPercentLifeElapsed = 6040,
+    kEmitterLabelXScale = 6041,
+    kEmitterLabelYScale = 6042,
+    kEmitterLabelColor = 6043,
+    kEmitterLabelSpawnWithinVolume = 6045,
+    kEmitterLabelInvertSpawnVolumeNormals = 6046,
+    kEmitterLabelDataIndexFlag = 6168,
+    kEmitterLabelDataCount = 6173,
+    kEmitterLabelFramesPerSecond = 6180,
+    kEmitterLabelFlipbookRows = 6181,
+    kEmitterLabelFlipbookColumns = 6182,
+    kEmitterLabelRandomStartFrame = 6183,
+    kEmitterLabelTargetName = 6184,
+    kEmitterLabelTargetAttraction = 6185,
+    kEmitterLabelTargetRadius = 6186,
+    kEmitterLabelSpawnDirectionTracksTarget = 6187,
+    kEmitterLabelKillParticleWhenTargetHit = 6188,
+    kEmitterLabelFlipbookType = 6189,
+    kEmitterLabelEmitterType = 6234,
+    kEmitterLabelPhysicsEmitter = 6239,
+    kEmitterLabelPhysicsObjectSpawn = 6243,
+    kEmitterLabelAttachmentType = 6246,
+    kEmitterLabelAttachmentName = 6247,
+    kEmitterLabelAgeMapColorMultiplier = 6279,
+    kEmitterLabelAgeMapScaleXMultiplier = 6280,
+    kEmitterLabelAgeMapScaleYMultiplier = 6281,
+    kEmitterLabelBounciness = 6282,
+    kEmitterLabelFriction = 6283,
+    kEmitterLabelMeshParticleModel = 6284,
+    kEmitterLabelSpawnVolumeType = 6285,
+    kEmitterLabelRadius = 6286,
+    kEmitterLabelLength = 6287,
+    kEmitterLabelAxis = 6288,
+    kEmitterLabelMinCorner = 6289,
+    kEmitterLabelMaxCorner = 6290,
+    kEmitterLabelUseVolumeNormalsForDirection = 6291,
+    kEmitterLabelWorldAxisAcceleration = 6294,
+    kEmitterLabelObjectSpaceAcceleration = 6298,
+    kEmitterLabelInitialRotation = 6299,
+    kEmitterLabelInitialRotationRange = 6300,
+    kEmitterLabelMeshParticleUpAxis = 6302,
+    kEmitterLabelMeshParticleRollAxis = 6303,
+    kEmitterLabelUVDistributionSize = 6308,
+    kEmitterLabelIgnoreDistortion = 6309,
+    kEmitterLabelSplatWidth = 6310,
+    kEmitterLabelSplatHeight = 6311,
+    kEmitterLabelSplatNumSamplesW = 6312,
+    kEmitterLabelSplatNumSamplesH = 6313,
+    kEmitterLabelSplatOrientationRange = 6314,
+    kEmitterLabelSplatLifespan = 6315,
+    kEmitterLabelSplatFlipbookType = 6316,
+    kEmitterLabelSplatFramesPerSecond = 6317,
+    kEmitterLabelSplatFlipbookRows = 6318,
+    kEmitterLabelSplatFlipbookColumns = 6319,
+    kEmitterLabelSplatRandomStartFrame = 6320,
+    kEmitterLabelSplatEmitter = 6321,
+    kEmitterLabelLOD = 6323,
+    kEmitterLabelSplatMaterialObject = 6324,
+    kEmitterLabelUserParamName = 6325,
+    kEmitterLabelSplatHoldLastFrame = 6341,
+    kEmitterLabelSpawnOnSurface = 6342,
+    kEmitterLabelUseNormalForVelocity = 6343,
+    kEmitterLabelSplatAgeMapColorMultiplier = 6344,
+    kEmitterLabelDataIndices = 8,
+    kEmitterLabelDataPositions = 16,
+};
+
+// The model data gives spreads in degrees; the emitters work in radians.
+constexpr float kEmitterDegreesToRadians = 0.017453279346227646f;
+// The name of the object an emitter's mesh particles draw, after the prefix.
+constexpr char16_t kEmitterMeshParticlePrefix[] = u"ChunkyParticle_";
 
 // Exports of these properties (remote-material tint, fresnel falloff, alpha) are the model's,
 // wherever they stand.
@@ -179,12 +298,24 @@ uint8_t ModelFlag(const GFF4StructView& view, uint32_t label)
 std::unique_ptr<ObjectNodeBlueprint> ReadModelBone(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
 {
     bool cut = false;
-    auto bone = std::make_unique<ObjectNodeBlueprint>(ModelString(view, kModelLabelName, cut));
+    auto bone = std::make_unique<ObjectNodeBoneBlueprint>(ModelString(view, kModelLabelName, cut));
+    bone->boneIndex = view.GetInt32ByLabel(kModelLabelBoneIndex, 0);
     if (view.HasField(kModelLabelSoundMaterialType))
         bone->soundMaterialType = view.GetUInt8ByLabel(kModelLabelSoundMaterialType, 0);
     if (cut)
         builder.RefuseDocument();
     return bone;
+}
+
+// Use points, snap-to points and emitter targets carry a name and their children only.
+template <class Marker>
+std::unique_ptr<ObjectNodeBlueprint> ReadModelMarker(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto marker = std::make_unique<Marker>(ModelString(view, kModelLabelName, cut));
+    if (cut)
+        builder.RefuseDocument();
+    return marker;
 }
 
 std::unique_ptr<ObjectNodeBlueprint> ReadModelMesh(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
@@ -309,14 +440,140 @@ void ReadModelProbePart(ModelHierarchyBuilderGFF& builder, const GFF4StructView&
         builder.RefuseDocument();
 }
 
-// Bones, mesh nodes and lights may stand anywhere. The emitter, cloth, trail, terrain, crust and
-// marker types join as their blueprints are built; until then their structs are skipped whole.
+
+// Sets or clears one bit of a flag byte from a byte field (absent: the fallback).
+void ReadEmitterFlag(const GFF4StructView& view, uint32_t label, uint8_t& flags, uint8_t bit, bool fallback = false)
+{
+    const bool on = view.HasField(label) ? view.GetUInt8ByLabel(label, 0) != 0 : fallback;
+    flags = on ? static_cast<uint8_t>(flags | bit) : static_cast<uint8_t>(flags & ~bit);
+}
+
+Math::Vector4f EmitterDirection(const GFF4StructView& view, uint32_t label)
+{
+    return Math::Vector4f(view.GetVector3ByLabel(label, Math::Vector3f(0.0f, 0.0f, 0.0f)), 0.0f);
+}
+
+void ReadEmitterFlipbook(const GFF4StructView& view, FlipbookSettings& flipbook, uint32_t type, uint32_t rows,
+                         uint32_t columns, uint32_t framesPerSecond, uint32_t randomStart)
+{
+    flipbook.flipbookType = view.GetUInt8ByLabel(type, 0);
+    flipbook.flipbookRows = view.GetUInt8ByLabel(rows, 0);
+    flipbook.flipbookColumns = view.GetUInt8ByLabel(columns, 0);
+    flipbook.framesPerSecond = view.GetFloatByLabel(framesPerSecond, 0.0f);
+    flipbook.randomStartFrame = ModelFlag(view, randomStart) != 0;
+}
+
+// Values out of range (negative lives and rates, unknown kinds) are kept as read: the emitters
+// guard what they compute from them.
+std::unique_ptr<ObjectNodeBlueprint> ReadModelEmitter(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto emitter = std::make_unique<ObjectNodeEmitterBlueprint>(ModelString(view, kModelLabelName, cut));
+    ObjectNodeEmitterBlueprint& e = *emitter;
+    e.materialObject = ModelString(view, kModelLabelMaterialObject, cut);
+    e.materialLibrary = ModelString(view, kEmitterLabelMaterialLibrary, cut);
+    const auto number = [&view](uint32_t label, float fallback = 0.0f) { return view.GetFloatByLabel(label, fallback); };
+    e.birthrate = number(kEmitterLabelBirthrate);
+    e.birthrateRange = number(kEmitterLabelBirthrateRange);
+    e.life = number(kEmitterLabelLife);
+    e.lifeRange = number(kEmitterLabelLifeRange);
+    e.scaleRange = number(kEmitterLabelScaleRange);
+    e.initialSpeed = number(kEmitterLabelInitialSpeed);
+    e.initialSpeedRange = number(kEmitterLabelInitialSpeedRange);
+    e.acceleration = number(kEmitterLabelAcceleration);
+    e.gravityMultiplier = number(kEmitterLabelGravityMultiplier);
+    e.initialRotation = number(kEmitterLabelInitialRotation);
+    e.initialRotationRange = number(kEmitterLabelInitialRotationRange);
+    e.initialRotationSpeed = number(kEmitterLabelInitialRotationSpeed);
+    e.initialRotationSpeedRange = number(kEmitterLabelInitialRotationSpeedRange);
+    e.rotationalAcceleration = number(kEmitterLabelRotationalAcceleration);
+    e.worldAxisAcceleration = EmitterDirection(view, kEmitterLabelWorldAxisAcceleration);
+    e.invMovementSpreadUpdateDelay = number(kEmitterLabelInvMovementSpreadUpdateDelay);
+    e.spawnSpreadX = number(kEmitterLabelSpawnSpreadX) * kEmitterDegreesToRadians;
+    e.spawnSpreadY = number(kEmitterLabelSpawnSpreadY) * kEmitterDegreesToRadians;
+    e.movementSpreadX = number(kEmitterLabelMovementSpreadX) * kEmitterDegreesToRadians;
+    e.movementSpreadY = number(kEmitterLabelMovementSpreadY) * kEmitterDegreesToRadians;
+    e.targetName = ModelString(view, kEmitterLabelTargetName, cut);
+    e.targetAttraction = number(kEmitterLabelTargetAttraction);
+    e.targetRadius = number(kEmitterLabelTargetRadius);
+    e.ageMapColorMultiplier =
+        view.GetVector4ByLabel(kEmitterLabelAgeMapColorMultiplier, Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    e.ageMapScaleXMultiplier = number(kEmitterLabelAgeMapScaleXMultiplier, 1.0f);
+    e.ageMapScaleYMultiplier = number(kEmitterLabelAgeMapScaleYMultiplier, 1.0f);
+    e.orientationBehaviour = view.GetInt32ByLabel(kEmitterLabelOrientationBehaviour, 0);
+    e.particleInheritance = view.GetInt32ByLabel(kEmitterLabelParticleInheritance, 0);
+    e.emitterType = view.GetUInt8ByLabel(kEmitterLabelEmitterType, 0);
+
+    using B = ObjectNodeEmitterBlueprint;
+    ReadEmitterFlag(view, kEmitterLabelPhysicsEmitter, e.flags[0], B::kPhysicsEmitter);
+    ReadEmitterFlag(view, kEmitterLabelPhysicsObjectSpawn, e.flags[0], B::kPhysicsObjectSpawn);
+    ReadEmitterFlag(view, kEmitterLabelBirthrateInParticlesPerMeter, e.flags[0], B::kBirthrateInParticlesPerMeter);
+    ReadEmitterFlag(view, kEmitterLabelParticlesAffectedByWind, e.flags[0], B::kParticlesAffectedByWind);
+    ReadEmitterFlag(view, kEmitterLabelParticlesFollowPath, e.flags[0], B::kParticlesFollowPath);
+    ReadEmitterFlag(view, kEmitterLabelLinkParticlesTogether, e.flags[0], B::kLinkParticlesTogether);
+    ReadEmitterFlag(view, kEmitterLabelUpdateOnlyWhenVisible, e.flags[1], B::kUpdateOnlyWhenVisible);
+    ReadEmitterFlag(view, kEmitterLabelEnableParticleCollisions, e.flags[1], B::kEnableParticleCollisions);
+    ReadEmitterFlag(view, kEmitterLabelInheritVelocityInsteadOfPosition, e.flags[1],
+                    B::kInheritVelocityInsteadOfPosition);
+    ReadEmitterFlag(view, kEmitterLabelObjectSpaceAcceleration, e.flags[1], B::kObjectSpaceAcceleration);
+    ReadEmitterFlag(view, kEmitterLabelSpawnDirectionTracksTarget, e.flags[1], B::kSpawnDirectionTracksTarget);
+    ReadEmitterFlag(view, kEmitterLabelKillParticleWhenTargetHit, e.flags[2], B::kKillParticleWhenTargetHit);
+    if (!e.targetName.IsEmpty())
+        e.flags[1] |= B::kHasTargetName;
+
+    e.bounciness = number(kEmitterLabelBounciness);
+    e.friction = number(kEmitterLabelFriction);
+    e.uvDistributionSize = view.GetUInt32ByLabel(kEmitterLabelUVDistributionSize, 1);
+    e.ignoreDistortion = ModelFlag(view, kEmitterLabelIgnoreDistortion) != 0;
+    e.lod = view.GetUInt8ByLabel(kEmitterLabelLOD, 0);
+    e.meshParticleUpAxis = EmitterDirection(view, kEmitterLabelMeshParticleUpAxis);
+    e.meshParticleRollAxis = EmitterDirection(view, kEmitterLabelMeshParticleRollAxis);
+    e.meshParticleModel = ModelString(view, kEmitterLabelMeshParticleModel, cut);
+    ReadEmitterFlipbook(view, e.flipbook, kEmitterLabelFlipbookType, kEmitterLabelFlipbookRows,
+                        kEmitterLabelFlipbookColumns, kEmitterLabelFramesPerSecond, kEmitterLabelRandomStartFrame);
+    e.userParamName = ModelString(view, kEmitterLabelUserParamName, cut);
+    e.splat.splatEmitter = ModelFlag(view, kEmitterLabelSplatEmitter) != 0;
+    e.useVariationTint = ModelFlag(view, kModelLabelUseVariationTint) != 0;
+    if (cut)
+        builder.RefuseDocument();
+    return emitter;
+}
+
+void ReadModelSplat(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view, SplatDescription& splat)
+{
+    bool cut = false;
+    splat.width = view.GetFloatByLabel(kEmitterLabelSplatWidth, 0.0f);
+    splat.height = view.GetFloatByLabel(kEmitterLabelSplatHeight, 0.0f);
+    // Taken as signed: a count past the signed range is refused by the splat pool like any other
+    // grid it cannot lay.
+    splat.numSamplesW = static_cast<int32_t>(view.GetUInt32ByLabel(kEmitterLabelSplatNumSamplesW, 0));
+    splat.numSamplesH = static_cast<int32_t>(view.GetUInt32ByLabel(kEmitterLabelSplatNumSamplesH, 0));
+    splat.orientationRangeRadians = view.GetFloatByLabel(kEmitterLabelSplatOrientationRange, 0.0f);
+    splat.lifespan = view.GetFloatByLabel(kEmitterLabelSplatLifespan, 0.0f);
+    splat.materialObject = ModelString(view, kEmitterLabelSplatMaterialObject, cut);
+    splat.ageMapColorMultiplier =
+        view.GetVector4ByLabel(kEmitterLabelSplatAgeMapColorMultiplier, Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    ReadEmitterFlipbook(view, splat.flipbook, kEmitterLabelSplatFlipbookType, kEmitterLabelSplatFlipbookRows,
+                        kEmitterLabelSplatFlipbookColumns, kEmitterLabelSplatFramesPerSecond,
+                        kEmitterLabelSplatRandomStartFrame);
+    splat.flipbook.holdLastFrame = ModelFlag(view, kEmitterLabelSplatHoldLastFrame);
+    if (cut)
+        builder.RefuseDocument();
+}
+
+// Bones, mesh nodes, lights, emitters and markers may stand anywhere. The cloth, trail, terrain,
+// crust and emitter-group types join as their blueprints are built; until then their structs are
+// skipped whole.
 constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeBone, &ReadModelBone, true},
     {kModelTypeMesh, &ReadModelMesh, true},
     {kModelTypePointLight, &ReadModelPointLight, true},
     {kModelTypeAmbientLight, &ReadModelAmbientLight, true},
     {kModelTypeLightProbe, &ReadModelLightProbe, true},
+    {kModelTypeEmitter, &ReadModelEmitter, true},
+    {kModelTypeUsePoint, &ReadModelMarker<ObjectNodeUsePointBlueprint>, true},
+    {kModelTypeSnaptoPoint, &ReadModelMarker<ObjectNodeSnaptoPointBlueprint>, true},
+    {kModelTypeEmitterTarget, &ReadModelMarker<ObjectNodeEmitterTargetBlueprint>, true},
 };
 }
 
@@ -544,6 +801,13 @@ std::unique_ptr<ObjectNodeBlueprint> ModelHierarchyBuilderGFF::ReadNode(const GF
             case kModelTypeIrradianceMap:
                 ReadModelProbePart(*this, child, childType, *node);
                 return true;
+            case kModelTypeSpawnVolume:
+            case kModelTypeSplat:
+            case kModelTypeAgeMap:
+            case kModelTypeAttachments:
+                if (auto* emitter = node->IsEmitter() ? dynamic_cast<ObjectNodeEmitterBlueprint*>(node.get()) : nullptr)
+                    return ReadEmitterPart(child, childType, *emitter, walk);
+                return true;
             default:
                 break;
             }
@@ -583,6 +847,152 @@ void ModelHierarchyBuilderGFF::ReadExport(const GFF4StructView& view, ObjectNode
         node->exports.push_back(std::move(record));
 }
 
+bool ModelHierarchyBuilderGFF::ReadEmitterPart(const GFF4StructView& view, uint32_t type,
+                                               ObjectNodeEmitterBlueprint& emitter, Walk& walk)
+{
+    switch (type)
+    {
+    case kModelTypeSpawnVolume: return ReadSpawnVolume(view, emitter, walk);
+    case kModelTypeAgeMap: return ReadAgeMap(view, emitter.ageMap, walk);
+    case kModelTypeSplat:
+        ReadModelSplat(*this, view, emitter.splat);
+        return ForEachChild(view, walk,
+                            [&](const GFF4StructView& child, uint32_t childType)
+                            {
+                                if (childType == kModelTypeAgeMap)
+                                    return ReadAgeMap(child, emitter.splat.ageMap, walk);
+                                if (childType == kModelTypeExport)
+                                    ReadExport(child, &emitter);
+                                return true;
+                            });
+    case kModelTypeAttachments:
+        return ForEachChild(view, walk,
+                            [&](const GFF4StructView& child, uint32_t childType)
+                            {
+                                if (childType != kModelTypeAttachment)
+                                    return true;
+                                bool cut = false;
+                                EmitterAttachmentRecord record;
+                                record.type = child.GetUInt32ByLabel(kEmitterLabelAttachmentType, 0);
+                                record.spawnOnSurface = ModelFlag(child, kEmitterLabelSpawnOnSurface) != 0;
+                                record.useNormalForVelocity = ModelFlag(child, kEmitterLabelUseNormalForVelocity) != 0;
+                                record.name = ModelString(child, kEmitterLabelAttachmentName, cut);
+                                if (cut)
+                                    return false;
+                                if (emitter.attachments.size() >= ObjectBlueprint::kMaxTableSize)
+                                    return false;
+                                emitter.attachments.push_back(std::move(record));
+                                return true;
+                            });
+    default: return true;
+    }
+}
+
+bool ModelHierarchyBuilderGFF::ReadSpawnVolume(const GFF4StructView& view, ObjectNodeEmitterBlueprint& emitter,
+                                               Walk& walk)
+{
+    using B = ObjectNodeEmitterBlueprint;
+    ReadEmitterFlag(view, kEmitterLabelSpawnWithinVolume, emitter.flags[0], B::kSpawnWithinVolume);
+    ReadEmitterFlag(view, kEmitterLabelInvertSpawnVolumeNormals, emitter.flags[1], B::kInvertSpawnVolumeNormals);
+    ReadEmitterFlag(view, kEmitterLabelUseVolumeNormalsForDirection, emitter.flags[1],
+                    B::kUseVolumeNormalsForDirection, true);
+    const float radius = view.GetFloatByLabel(kEmitterLabelRadius, 1.0f);
+    const Math::Vector3f zero(0.0f, 0.0f, 0.0f);
+    switch (view.GetUInt8ByLabel(kEmitterLabelSpawnVolumeType, 0))
+    {
+    case SpawnVolume::kTypeSphere: emitter.SetSpawnVolume(std::make_unique<SpawnVolumeSphere>(radius)); return true;
+    case SpawnVolume::kTypeCylinder:
+        emitter.SetSpawnVolume(std::make_unique<SpawnVolumeCylinder>(
+            radius, view.GetFloatByLabel(kEmitterLabelLength, 1.0f), view.GetVector3ByLabel(kEmitterLabelAxis, zero)));
+        return true;
+    case SpawnVolume::kTypeBox:
+        emitter.SetSpawnVolume(std::make_unique<SpawnVolumeBox>(view.GetVector3ByLabel(kEmitterLabelMinCorner, zero),
+                                                                view.GetVector3ByLabel(kEmitterLabelMaxCorner, zero)));
+        return true;
+    default: break;
+    }
+    auto mesh = std::make_unique<SpawnVolumeMesh>();
+    SpawnVolumeMesh& volume = *mesh;
+    emitter.SetSpawnVolume(std::move(mesh));
+    return ForEachChild(
+        view, walk,
+        [&](const GFF4StructView& child, uint32_t childType)
+        {
+            if (childType != kModelTypeSpawnVolumeData)
+                return true;
+            const uint32_t count = child.GetUInt32ByLabel(kEmitterLabelDataCount, 0);
+            const bool indices = child.GetUInt8ByLabel(kEmitterLabelDataIndexFlag, 0) != 0;
+            uint64_t first = 0;
+            uint32_t stored = 0;
+            const uint32_t elementSize = GFF4::TypeSize(indices ? GFF4::UInt16 : GFF4::Vector3);
+            if (!ModelListSpan(child, indices ? kEmitterLabelDataIndices : kEmitterLabelDataPositions, elementSize,
+                               first, stored))
+                return false;
+            const uint32_t used = std::min(count, stored);
+            const YDBase::ByteReader reader(child.GetBuffer(), child.GetLength());
+            if (!indices)
+            {
+                volume.positions.assign(used, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+                for (uint32_t i = 0; i < used; ++i)
+                    for (uint32_t k = 0; k < 3; ++k)
+                        (&volume.positions[i].x)[k] = reader.ReadAt<float>(first + uint64_t{elementSize} * i + 4ull * k, 0.0f);
+                return true;
+            }
+            volume.triangles.assign(used / 3, {0, 0, 0});
+            for (uint32_t i = 0; i < used / 3; ++i)
+                for (uint32_t k = 0; k < 3; ++k)
+                    volume.triangles[i][k] = reader.ReadAt<uint16_t>(first + uint64_t{elementSize} * (3ull * i + k), 0);
+            return true;
+        });
+}
+
+bool ModelHierarchyBuilderGFF::ReadAgeMap(const GFF4StructView& view, std::vector<AgeMapKey>& map, Walk& walk)
+{
+    // The count comes from the file: the map is never larger than the elements it lists.
+    const uint32_t count = view.GetUInt32ByLabel(kEmitterLabelAgeMapCount, 0);
+    std::vector<AgeMapKey> elements;
+    const bool read = ForEachChild(view, walk,
+                                   [&](const GFF4StructView& child, uint32_t childType)
+                                   {
+                                       if (elements.size() >= count)
+                                           return true;
+                                       AgeMapKey element;
+                                       const bool isElement = childType == kModelTypeAgeMapElement;
+                                       if (isElement)
+                                       {
+                                           element.percentLifeElapsed = child.GetFloatByLabel(kEmitterLabelPercentLifeElapsed, 0.0f);
+                                           element.xScale = child.GetFloatByLabel(kEmitterLabelXScale, 0.0f);
+                                           element.yScale = child.GetFloatByLabel(kEmitterLabelYScale, 0.0f);
+                                           element.color = child.GetVector4ByLabel(kEmitterLabelColor,
+                                                                                   Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+                                       }
+                                       elements.push_back(element);
+                                       return true;
+                                   });
+    if (!read)
+        return false;
+    map = std::move(elements);
+    return true;
+}
+
+void ModelHierarchyBuilderGFF::MakeMeshParticleModel(ObjectNodeEmitterBlueprint& emitter)
+{
+    if (emitter.meshParticleModel.IsEmpty())
+        return;
+    GraphicsStructuresManager* manager = m_meshes ? m_meshes : GetModelAssetsManager();
+    if (!manager)
+        return;
+    ObjectConstructionRequest request;
+    request.modelName = emitter.meshParticleModel;
+    request.objectName = YDBase::YDString(kEmitterMeshParticlePrefix) + emitter.meshParticleModel;
+    // A model read on the update or the streaming thread is read inside a build: the model is made
+    // there too, never queued behind the build that waits for it.
+    std::unique_ptr<Graphics::IBaseObject> model = CanBuildOnCallingThread()
+                                                       ? manager->CreateObjectNow(request, YDPrivate::GetCurrentPoolId())
+                                                       : manager->CreateObjectFromRequest(request);
+    emitter.SetMeshParticleModel(std::move(model));
+}
+
 void ModelHierarchyBuilderGFF::Resolve()
 {
     ObjectBlueprint& model = *m_blueprint;
@@ -612,5 +1022,11 @@ void ModelHierarchyBuilderGFF::ResolveNode(ObjectNodeBlueprint& node)
     if (node.IsLightProbe())
         if (auto* probe = dynamic_cast<LightBlueprint*>(&node); probe && !probe->GetValues().probeTexture.IsEmpty())
             probe->LoadReflectionMap(probe->GetValues().probeTexture);
+    if (node.IsEmitter())
+        if (auto* emitter = dynamic_cast<ObjectNodeEmitterBlueprint*>(&node))
+        {
+            MakeMeshParticleModel(*emitter);
+            emitter->Finalise();
+        }
 }
 }

@@ -33,6 +33,8 @@ namespace GraphicsStructures
 class GraphicsStructuresManager;
 class ObjectBlueprint;
 class ObjectNodeBlueprint;
+class ObjectNodeEmitterBlueprint;
+struct AgeMapKey;
 
 class ModelHierarchyBuilderGFF
 {
@@ -90,6 +92,13 @@ private:
     std::unique_ptr<ObjectNodeBlueprint> ReadNode(const GFF4StructView& view, const NodeType& type, Walk& walk,
                                                   uint32_t depth);
     void ReadExport(const GFF4StructView& view, ObjectNodeBlueprint* node);
+    // An emitter's own child structs: spawn volume, splat, age map and attachments. False refuses
+    // the document.
+    bool ReadEmitterPart(const GFF4StructView& view, uint32_t type, ObjectNodeEmitterBlueprint& emitter, Walk& walk);
+    bool ReadSpawnVolume(const GFF4StructView& view, ObjectNodeEmitterBlueprint& emitter, Walk& walk);
+    bool ReadAgeMap(const GFF4StructView& view, std::vector<AgeMapKey>& map, Walk& walk);
+    // The emitter's mesh-particle model, made through the manager.
+    void MakeMeshParticleModel(ObjectNodeEmitterBlueprint& emitter);
     void Resolve();
     void ResolveNode(ObjectNodeBlueprint& node);
 

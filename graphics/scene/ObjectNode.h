@@ -134,7 +134,7 @@ public:
     virtual void UpdateWorldTransform(const Math::Matrix4x4f& parent, const Math::Matrix4x4f& objectTransform,
                                       const Math::Matrix4x4f& objectInverse);
     // bind = parent . rest rotation-translation, recursively.
-    void PropagateRestPose(const Math::Matrix4x4f& parent);
+    virtual void PropagateRestPose(const Math::Matrix4x4f& parent);
     // Back to the blueprint's rest rotation and translation; mode 0 and 1 then add the morph's
     // offset for this node, 2 (removing a morph) adds nothing.
     virtual bool ApplyMorph(Morph* morph, float value, int32_t mode);

@@ -25,7 +25,6 @@ namespace GraphicsStructures
 {
 namespace
 {
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 const Math::Vector4f kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
 
 // A particle count from a drawn value: nothing for negative or NaN values (a range wider than
@@ -156,7 +155,7 @@ void ObjectNodeEmitter::ResetParameters()
     EmitterParameters& p = m_parameters;
     p.flags[0] = b->flags[0];
     p.flags[1] = b->flags[1];
-    p.killFlag = b->killParticleWhenTargetHit;
+    p.killFlag = b->flags[2];
     p.orientationBehaviour = b->orientationBehaviour;
     p.particleInheritance = b->particleInheritance;
     p.birthrate = b->birthrate;
@@ -171,10 +170,10 @@ void ObjectNodeEmitter::ResetParameters()
     p.initialRotationSpeedRange = b->initialRotationSpeedRange;
     p.rotationalAcceleration = b->rotationalAcceleration;
     p.scaleRange = b->scaleRange;
-    p.spawnSpreadX = b->spawnSpreadDegrees[0] * kDegreesToRadians;
-    p.spawnSpreadY = b->spawnSpreadDegrees[1] * kDegreesToRadians;
-    p.movementSpreadX = b->movementSpreadDegrees[0] * kDegreesToRadians;
-    p.movementSpreadY = b->movementSpreadDegrees[1] * kDegreesToRadians;
+    p.spawnSpreadX = b->spawnSpreadX;
+    p.spawnSpreadY = b->spawnSpreadY;
+    p.movementSpreadX = b->movementSpreadX;
+    p.movementSpreadY = b->movementSpreadY;
     p.invMovementSpreadUpdateDelay = b->invMovementSpreadUpdateDelay;
     p.targetAttraction = b->targetAttraction;
     p.targetRadius = b->targetRadius;
@@ -589,7 +588,7 @@ void ObjectNodeEmitter::SpawnSplat(const Math::Vector4f& position)
     SplatInstance instance;
     instance.centre = position;
     instance.inverseLifespan = 1.0f / splat.lifespan;
-    instance.phase = splat.randomStartFrame ? RandomUnit() : 0.0f;
+    instance.phase = splat.flipbook.randomStartFrame ? RandomUnit() : 0.0f;
     instance.block = block;
     m_splatSystem->splats.push_back(instance);
 }
@@ -602,15 +601,12 @@ void ObjectNodeEmitter::AgeSplats(float timeStep)
     float phaseStep = 0.0f;
     float hold = 0.0f;
     bool holds = false;
-    if (splat.flipbookType != 0)
+    if (splat.flipbook.flipbookType != 0)
     {
-        const float frames = static_cast<float>(splat.flipbookRows) * static_cast<float>(splat.flipbookColumns);
-        if (frames > 0.0f)
-        {
-            phaseStep = splat.framesPerSecond * timeStep / frames;
-            hold = frames / (frames + 1.0f);
-            holds = splat.holdLastFrame;
-        }
+        const float frames = static_cast<float>(splat.flipbook.FrameCount());
+        phaseStep = splat.flipbook.framesPerSecond * timeStep / frames;
+        hold = frames / (frames + 1.0f);
+        holds = splat.flipbook.holdLastFrame != 0;
     }
     std::vector<SplatInstance>& splats = m_splatSystem->splats;
     for (uint32_t i = 0; i < splats.size();)
@@ -729,32 +725,6 @@ void ObjectNodeEmitter::UpdateFade(float timeStep)
             }
         }
     }
-}
-
-// ---- Age maps
-
-Math::Vector4f SampleAgeMap(const AgeMap& map, float progress, const Math::Vector4f& multiplier)
-{
-    Math::Vector4f colour(1.0f, 1.0f, 1.0f, 1.0f);
-    if (!map.empty())
-    {
-        if (progress <= map.front().progress)
-            colour = map.front().colour;
-        else if (progress >= map.back().progress)
-            colour = map.back().colour;
-        else
-            for (size_t i = 1; i < map.size(); ++i)
-                if (progress <= map[i].progress)
-                {
-                    const AgeMapKey& a = map[i - 1];
-                    const AgeMapKey& b = map[i];
-                    const float span = b.progress - a.progress;
-                    const float t = span > 0.0f ? (progress - a.progress) / span : 1.0f;
-                    colour = a.colour + (b.colour - a.colour) * t;
-                    break;
-                }
-    }
-    return {colour.x * multiplier.x, colour.y * multiplier.y, colour.z * multiplier.z, colour.w * multiplier.w};
 }
 
 // ---- Group

@@ -108,6 +108,27 @@ void SpawnVolumeBox::Sample(Math::Vector4f& position, Math::Vector4f& normal, bo
     normal = Math::Vector4f(faceNormal[0], faceNormal[1], faceNormal[2], 0.0f);
 }
 
+void SpawnVolumeMesh::Finalise()
+{
+    const size_t n = positions.size();
+    std::erase_if(triangles, [n](const std::array<uint16_t, 3>& t) { return t[0] >= n || t[1] >= n || t[2] >= n; });
+    if (triangles.empty() || positions.empty())
+        return;
+    std::vector<Math::Vector3f> sums(n);
+    for (const std::array<uint16_t, 3>& t : triangles)
+    {
+        const Math::Vector3f a = positions[t[0]].XYZ();
+        const Math::Vector3f b = positions[t[1]].XYZ();
+        const Math::Vector3f c = positions[t[2]].XYZ();
+        const Math::Vector3f face = Math::Vector3f::Normalize(Math::Vector3f::Cross(c - b, a - b));
+        for (const uint16_t index : t)
+            sums[index] += face;
+    }
+    normals.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        normals[i] = Direction(Math::Vector3f::Normalize(sums[i]));
+}
+
 void SpawnVolumeMesh::Sample(Math::Vector4f& position, Math::Vector4f& normal, bool within, bool invert,
                              bool useNormals) const
 {

@@ -56,6 +56,10 @@ class SpawnVolumeCylinder final : public SpawnVolume
 {
 public:
     SpawnVolumeCylinder(float radius, float length) : radius(radius), length(length) {}
+    SpawnVolumeCylinder(float radius, float length, const Math::Vector3f& axis)
+        : radius(radius), length(length), axis(axis)
+    {
+    }
     void Sample(Math::Vector4f& position, Math::Vector4f& normal, bool within, bool invert,
                 bool useNormals) const override;
 
@@ -80,12 +84,17 @@ public:
 };
 
 // Surface: a random point of a random triangle; within: a point between two random vertices.
-// The indices come from model data: a triangle that names a vertex beyond the arrays, or a mesh
-// with too few vertices, samples as a mesh without triangles (the origin, normal (0, 0, 1)).
+// The indices come from model data: Finalise drops the triangles that name a vertex beyond the
+// positions; one met before that, or a mesh with too few vertices, samples as a mesh without
+// triangles (the origin, normal (0, 0, 1)).
 class SpawnVolumeMesh final : public SpawnVolume
 {
 public:
     int32_t IsMeshVolume() const override { return 1; }
+    // Once, when the emitter is finalised: the triangles that name vertices beyond the positions
+    // are dropped, and with triangles and positions left every vertex gets the normalised sum of
+    // its triangles' face normals ((1, 0, 0) for a vertex no triangle uses).
+    void Finalise();
     void Sample(Math::Vector4f& position, Math::Vector4f& normal, bool within, bool invert,
                 bool useNormals) const override;
 

@@ -43,12 +43,16 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                    // Not an archive at all.
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
     // The lamp holds a flickering point light, which the object's animation drives every frame;
-    // the barrel's mesh exists only in its XML form.
+    // the barrel's mesh exists only in its XML form; the table holds a particle emitter.
+    const auto filesOf = [](const std::string& model) {
+        if (model == "lamp")
+            return Fixtures::FixtureLightModelFiles(model, 0.25f);
+        if (model == "barrel")
+            return Fixtures::FixtureXmlMeshModelFiles(model);
+        return model == "table" ? Fixtures::FixtureEmitterModelFiles(model) : Fixtures::FixtureMeshModelFiles(model);
+    };
     for (const std::string model : {"barrel", "crate", "lamp", "table"})
-        for (Fixtures::ModelSetFile& file :
-             model == "lamp"     ? Fixtures::FixtureLightModelFiles(model, 0.25f)
-             : model == "barrel" ? Fixtures::FixtureXmlMeshModelFiles(model)
-                                 : Fixtures::FixtureMeshModelFiles(model))
+        for (Fixtures::ModelSetFile& file : filesOf(model))
         {
             if (file.name == damaged)
                 file.bytes.resize(file.bytes.size() / 2);

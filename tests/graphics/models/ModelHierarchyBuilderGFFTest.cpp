@@ -1,7 +1,8 @@
 // The model hierarchy reader: ".mmh" files written with the fixture model set become blueprints
 // with the root's settings and defaults, the node tree (skipped and nested types, the root among
 // top-level nodes), exports at model and node level, mesh nodes resolved against the meshes the
-// manager loads, and rest transforms; damaged, cyclic and runaway files are refused.
+// manager loads, and rest transforms; damaged, cyclic and runaway files are refused. An emitter's
+// mesh-particle model is made through the manager, and one naming its own model loads once.
 
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/models/ModelHierarchyBuilderGFF.h"
@@ -9,6 +10,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
 #include "resources/xml/XMLResourceRequest.h"
@@ -52,6 +54,7 @@ struct HierarchyFiles
     {
         return [this](const YDBase::YDString& name, uint32_t) -> std::unique_ptr<XMLParser2::IResourceHold>
         {
+            ++requests[HierarchyText(name)];
             const auto found = files.find(HierarchyText(name));
             return found == files.end() ? nullptr : std::make_unique<HierarchyBytesHold>(found->second);
         };
@@ -62,6 +65,7 @@ struct HierarchyFiles
             files[file.name] = file.bytes;
     }
     std::map<std::string, std::vector<uint8_t>> files;
+    std::map<std::string, int> requests;
 };
 
 std::shared_ptr<ObjectBlueprint> ReadModel(const ModelFile& file, GraphicsStructuresManager* meshes = nullptr)
@@ -412,4 +416,45 @@ TEST(ModelHierarchyGFF, DamagedCyclicAndRunawayDocumentsAreRefused)
         ModelHierarchyBuilderGFF cut(nullptr);
         cut.ReadFromMemory(prefix.data(), prefix.size());
     }
+}
+
+TEST(ModelHierarchyGFF, EmitterMeshParticleModelsAreOwnedAndAModelNamingItselfLoadsOnce)
+{
+    HierarchyFiles resources;
+    Fixtures::ModelFileEmitter selfish;
+    selfish.meshParticleModel = "selfish";
+    resources.files["selfish.mmh"] = Fixtures::WriteModelFile(Fixtures::EmitterOnlyModel("selfish", selfish));
+    Fixtures::ModelFileEmitter chunky;
+    chunky.meshParticleModel = "rock";
+    resources.files["chunky.mmh"] = Fixtures::WriteModelFile(Fixtures::EmitterOnlyModel("chunky", chunky));
+    ModelFile rock;
+    rock.name = "rock";
+    rock.nodes.emplace_back();
+    rock.nodes.back().name = "root";
+    resources.files["rock.mmh"] = Fixtures::WriteModelFile(rock);
+
+    GraphicsStructuresManager manager(resources.Fetch());
+    Graphics::IGraphicsStructuresManager::Install(&manager);
+    {
+        const BlueprintReference self = manager.LoadBlueprint(u"selfish");
+        ASSERT_NE(self, nullptr);
+        EXPECT_EQ(resources.requests["selfish.mmh"], 1) << "the model it names is the one being read";
+        const ObjectNodeEmitterBlueprint* e = self->rootNode->children[0]->AsEmitterBlueprint();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->GetMeshParticleModel(), nullptr);
+        EXPECT_EQ(e->GetNodeClass(), ObjectNodeEmitterBlueprint::NodeClass::kSprites) << "no model: sprites";
+    }
+    const size_t before = manager.GetObjectCount();
+    {
+        const BlueprintReference model = manager.LoadBlueprint(u"chunky");
+        ASSERT_NE(model, nullptr);
+        const ObjectNodeEmitterBlueprint* e = model->rootNode->children[0]->AsEmitterBlueprint();
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->GetMeshParticleModel(), nullptr);
+        EXPECT_EQ(e->GetNodeClass(), ObjectNodeEmitterBlueprint::NodeClass::kMeshParticles);
+        EXPECT_EQ(e->GetMeshParticleModel()->GetName(), YDBase::YDString(u"ChunkyParticle_rock"));
+        EXPECT_EQ(manager.GetObjectCount(), before + 1);
+    }
+    EXPECT_EQ(manager.GetObjectCount(), before) << "the blueprint took its model with it";
+    Graphics::IGraphicsStructuresManager::Install(nullptr);
 }

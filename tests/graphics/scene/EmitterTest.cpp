@@ -184,8 +184,9 @@ TEST(EmitterSpawnState, DirectionSpreadsAndSpeed)
 {
     ObjectNodeEmitterBlueprint blueprint;
     blueprint.initialSpeed = 3.0f;
-    blueprint.spawnSpreadDegrees[0] = 30.0f;
-    blueprint.spawnSpreadDegrees[1] = 50.0f;
+    const float radians = 3.14159265f / 180.0f;
+    blueprint.spawnSpreadX = 30.0f * radians;
+    blueprint.spawnSpreadY = 50.0f * radians;
     TestEmitter emitter(nullptr, &blueprint);
     const Quaternion turn = Quaternion::FromAxisAngle(Vector3f(0.0f, 0.0f, 1.0f), 0.7f);
     Place(emitter, {1.0f, 2.0f, 3.0f}, turn);
@@ -201,7 +202,6 @@ TEST(EmitterSpawnState, DirectionSpreadsAndSpeed)
     const auto rodrigues = [](const Vector3f& v, const Vector3f& k, float a) {
         return v * std::cos(a) + Vector3f::Cross(k, v) * std::sin(a) + k * (Math::Dot(k, v) * (1.0f - std::cos(a)));
     };
-    const float radians = 3.14159265f / 180.0f;
     Vector3f direction = rodrigues(Vector3f(0.0f, 0.0f, 1.0f), xAxis, Signed(38) * 30.0f * radians);
     direction = rodrigues(direction, yAxis, Signed(7719) * 50.0f * radians);
     const float speed = Signed(21238) * 0.0f + 3.0f;
@@ -213,7 +213,7 @@ TEST(EmitterSpawnState, DirectionSpreadsAndSpeed)
     EXPECT_EQ(GetRandomState(), 3539360597u) << "three draws: two spreads and the speed";
 
     // The given direction when asked for, and the speed range drawn around the speed.
-    blueprint.spawnSpreadDegrees[0] = blueprint.spawnSpreadDegrees[1] = 0.0f;
+    blueprint.spawnSpreadX = blueprint.spawnSpreadY = 0.0f;
     blueprint.initialSpeedRange = 1.0f;
     emitter.ResetParameters();
     SeedRandom(0);
@@ -515,11 +515,11 @@ TEST(EmitterSplats, GridFollowsTheGroundAndHidesTheStep)
 TEST(EmitterSplats, FiveAtMostAgeingAndHeldFrames)
 {
     SplatWorld world;
-    world.blueprint.splat.flipbookType = 1;
-    world.blueprint.splat.flipbookRows = 2;
-    world.blueprint.splat.flipbookColumns = 2;
-    world.blueprint.splat.framesPerSecond = 4.0f;
-    world.blueprint.splat.holdLastFrame = true;
+    world.blueprint.splat.flipbook.flipbookType = 1;
+    world.blueprint.splat.flipbook.flipbookRows = 2;
+    world.blueprint.splat.flipbook.flipbookColumns = 2;
+    world.blueprint.splat.flipbook.framesPerSecond = 4.0f;
+    world.blueprint.splat.flipbook.holdLastFrame = 1;
     auto emitter = world.Make();
     for (int i = 0; i < 6; ++i)
         emitter->SpawnSplat(Vector4f(static_cast<float>(i) * 10.0f, 0.0f, 0.0f, 1.0f));
@@ -550,7 +550,8 @@ TEST(EmitterSplats, FiveAtMostAgeingAndHeldFrames)
 TEST(EmitterSplats, ColoursPackedFromTheAgeMap)
 {
     SplatWorld world;
-    world.blueprint.splat.ageMap = {{0.0f, Vector4f(1.0f, 0.0f, 0.0f, 1.0f)}, {1.0f, Vector4f(0.0f, 0.0f, 1.0f, 0.5f)}};
+    world.blueprint.splat.ageMap = {{0.0f, 0.0f, Vector4f(1.0f, 0.0f, 0.0f, 1.0f)}, {1.0f, 0.0f, Vector4f(0.0f, 0.0f, 1.0f, 0.5f)}};
+    PrepareAgeMap(world.blueprint.splat.ageMap);
     world.blueprint.splat.ageMapColorMultiplier = Vector4f(1.0f, 1.0f, 4.0f, 1.0f);
     auto emitter = world.Make();
     emitter->SpawnSplat(Vector4f());
@@ -621,7 +622,7 @@ TEST(EmitterParameters, FilledFromTheBlueprintAndServedByIdTable)
     blueprint.ignoreDistortion = true;
     blueprint.life = 1.5f;
     blueprint.birthrate = 8.0f;
-    blueprint.spawnSpreadDegrees[0] = 90.0f;
+    blueprint.spawnSpreadX = 1.5707964f;
     blueprint.targetRadius = 0.25f;
     blueprint.worldAxisAcceleration = Vector4f(0.0f, 0.0f, -9.8f, 0.0f);
     TestEmitter emitter(nullptr, &blueprint);

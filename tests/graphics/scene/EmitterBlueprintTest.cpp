@@ -1,0 +1,236 @@
+// The emitter blueprint's own work: age maps finalised and sampled, the node class its flags
+// choose, the flipbook's contact sheet, the flags Finalise clears and the normals it gives a mesh
+// volume.
+
+#include "base/math/SharedRandom.h"
+#include "base/math/VectorUA4f.h"
+#include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/scene/ObjectNodeEmitter.h"
+#include "graphics/scene/ObjectNodeEmitterBlueprint.h"
+#include "graphics/scene/SpawnVolume.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace GraphicsStructures;
+using Math::Vector4f;
+using B = ObjectNodeEmitterBlueprint;
+
+AgeMapKey Element(float at, float red, float scale)
+{
+    AgeMapKey key;
+    key.percentLifeElapsed = at;
+    key.color = Vector4f(red, 0.0f, 1.0f - red, 1.0f);
+    key.xScale = scale;
+    key.yScale = 2.0f * scale;
+    return key;
+}
+
+TEST(EmitterAgeMap, FinalisedSpansAndSamplingInsideAtAndBeyondTheEnds)
+{
+    AgeMap map = {Element(0.0f, 0.0f, 2.0f), Element(0.5f, 1.0f, 4.0f), Element(1.0f, 0.5f, 8.0f)};
+    PrepareAgeMap(map);
+    EXPECT_EQ(map[0].inverseSpan, 0.0f);
+    EXPECT_FLOAT_EQ(map[1].inverseSpan, 2.0f);
+    EXPECT_FLOAT_EQ(map[2].inverseSpan, 2.0f);
+    EXPECT_FLOAT_EQ(map[1].xScale, 2.0f) << "full sizes become half sizes";
+
+    struct Case
+    {
+        float t;
+        float red;
+        float xScale;
+    };
+    const Case cases[] = {
+        {0.25f, 0.5f, 1.5f},  // half of each of the first two
+        {0.75f, 0.75f, 3.0f},
+        {0.5f, 1.0f, 2.0f},   // exactly on an element
+        {1.0f, 0.5f, 4.0f},   // the last
+        {1.5f, 0.5f, 4.0f},   // held past the end
+        {-0.1f, 0.0f, 1.0f},  // held before the start
+    };
+    for (const Case& c : cases)
+    {
+        const AgeMapSample s = SampleAgeMap(map, c.t, Vector4f(1.0f, 1.0f, 1.0f, 0.5f), 3.0f, 1.0f, 2.0f);
+        EXPECT_NEAR(s.color.x, c.red, 1e-6f) << c.t;
+        EXPECT_NEAR(s.color.w, 0.5f, 1e-6f) << "times the multiplier";
+        EXPECT_NEAR(s.xScale, c.xScale * 3.0f * 2.0f, 1e-5f) << c.t;
+        EXPECT_NEAR(s.yScale, c.xScale * 2.0f * 2.0f, 1e-5f) << c.t;
+    }
+}
+
+TEST(EmitterAgeMap, OneElementEmptyAndNonIncreasingMapsGiveNoNaN)
+{
+    AgeMap one = {Element(0.3f, 0.25f, 1.0f)};
+    PrepareAgeMap(one);
+    for (const float t : {-1.0f, 0.0f, 0.3f, 0.9f, 2.0f})
+        EXPECT_FLOAT_EQ(SampleAgeMap(one, t, Vector4f(1, 1, 1, 1), 1.0f, 1.0f, 1.0f).color.x, 0.25f);
+
+    const AgeMapSample empty = SampleAgeMap(AgeMap{}, 0.5f, Vector4f(1, 1, 1, 1), 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(empty.color.x, 0.0f);
+    EXPECT_EQ(empty.xScale, 0.0f);
+
+    // Equal and decreasing fractions have no finite inverse span.
+    AgeMap bad = {Element(0.0f, 0.0f, 1.0f), Element(0.5f, 1.0f, 1.0f), Element(0.5f, 0.0f, 1.0f),
+                  Element(0.2f, 1.0f, 1.0f), Element(1.0f, 0.5f, 1.0f)};
+    PrepareAgeMap(bad);
+    EXPECT_EQ(bad[2].inverseSpan, 0.0f);
+    EXPECT_EQ(bad[3].inverseSpan, 0.0f);
+    for (float t = -0.5f; t <= 1.5f; t += 0.05f)
+    {
+        const AgeMapSample s = SampleAgeMap(bad, t, Vector4f(1, 1, 1, 1), 1.0f, 1.0f, 1.0f);
+        ASSERT_FALSE(std::isnan(s.color.x) || std::isnan(s.color.z) || std::isnan(s.xScale)) << t;
+        ASSERT_GE(s.color.x, 0.0f);
+        ASSERT_LE(s.color.x, 1.0f);
+    }
+}
+
+TEST(EmitterBlueprintNodeClass, ChosenByPhysicsMeshParticlesAndLinking)
+{
+    struct Case
+    {
+        uint8_t flags;
+        B::NodeClass nodeClass;
+        uint32_t nodeType;
+    };
+    const Case cases[] = {
+        {0, B::NodeClass::kSprites, 6},
+        {B::kLinkParticlesTogether, B::NodeClass::kLinkedSprites, 6},
+        {B::kPhysicsEmitter, B::NodeClass::kPhysicsSprites, 7},
+        {B::kPhysicsEmitter | B::kLinkParticlesTogether, B::NodeClass::kLinkedPhysicsSprites, 7},
+    };
+    for (const Case& c : cases)
+    {
+        B blueprint;
+        blueprint.flags[0] = c.flags;
+        EXPECT_EQ(blueprint.GetNodeClass(), c.nodeClass) << int(c.flags);
+        EXPECT_EQ(blueprint.GetNodeType(), c.nodeType) << int(c.flags);
+        // No emitter node class is part of this build: the size agrees with the nothing made.
+        int32_t counter = 0;
+        EXPECT_EQ(blueprint.CreateNode(counter, nullptr, nullptr, nullptr, nullptr), nullptr);
+        EXPECT_EQ(blueprint.GetTreeNodeSize(nullptr), 0u);
+    }
+}
+
+TEST(EmitterBlueprintFlipbook, ContactSheetSetOnlyForAFlipbookWithRowsAndColumnsAtLeastOne)
+{
+    struct Case
+    {
+        uint8_t type;
+        uint8_t rows;
+        uint8_t columns;
+        bool set;
+        Vector4f parameters;
+    };
+    const Case cases[] = {
+        {1, 4, 8, true, {8.0f, 4.0f, 32.0f, 0.0f}},
+        {2, 3, 1, true, {1.0f, 3.0f, 3.0f, 0.0f}},
+        {0, 4, 8, false, {}},
+        {1, 0, 5, true, {5.0f, 1.0f, 5.0f, 0.0f}},  // rows missing from the file
+        {1, 0, 0, true, {1.0f, 1.0f, 1.0f, 0.0f}},
+    };
+    const YDBase::YDString name(u"mml_vContactSheetParams");
+    for (const Case& c : cases)
+    {
+        FlipbookSettings flipbook;
+        flipbook.flipbookType = c.type;
+        flipbook.flipbookRows = c.rows;
+        flipbook.flipbookColumns = c.columns;
+        Graphics::MaterialObjectInstance instance{Graphics::MaterialObjectPointer()};
+        EXPECT_EQ(flipbook.ApplyTo(&instance), c.set);
+        const Math::VectorUA4f* value = instance.GetVector4fParameter(name);
+        ASSERT_EQ(value != nullptr, c.set) << int(c.type);
+        if (value)
+            EXPECT_EQ(*value, Math::VectorUA4f(c.parameters));
+    }
+    FlipbookSettings sheet;
+    sheet.flipbookType = 1;
+    EXPECT_FALSE(sheet.ApplyTo(nullptr));
+}
+
+TEST(EmitterBlueprintFinalise, ClearsContradictingFlagsAndPreparesBothAgeMaps)
+{
+    B blueprint;
+    blueprint.flags[1] = B::kInheritVelocityInsteadOfPosition | B::kSpawnDirectionTracksTarget;
+    blueprint.ageMap = {Element(0.0f, 0.0f, 2.0f), Element(0.25f, 1.0f, 2.0f)};
+    blueprint.splat.ageMap = {Element(0.0f, 0.0f, 2.0f), Element(0.5f, 1.0f, 2.0f)};
+    blueprint.Finalise();
+    EXPECT_EQ(blueprint.flags[1], 0) << "no inheritance and no target";
+    EXPECT_FLOAT_EQ(blueprint.ageMap[1].inverseSpan, 4.0f);
+    EXPECT_FLOAT_EQ(blueprint.splat.ageMap[1].xScale, 2.0f) << "no splat: its map is left as read";
+
+    B kept;
+    kept.particleInheritance = kInheritFromParent;
+    kept.flags[1] = B::kInheritVelocityInsteadOfPosition | B::kSpawnDirectionTracksTarget | B::kHasTargetName;
+    kept.splat.width = 1.0f;
+    kept.splat.ageMap = {Element(0.0f, 0.0f, 2.0f)};
+    kept.Finalise();
+    EXPECT_EQ(kept.flags[1], B::kInheritVelocityInsteadOfPosition | B::kSpawnDirectionTracksTarget | B::kHasTargetName);
+    EXPECT_FLOAT_EQ(kept.splat.ageMap[0].xScale, 1.0f);
+}
+
+// Two triangles folded along their shared edge (0, 1): one in the z = 0 plane, one in x = 0.
+std::unique_ptr<SpawnVolumeMesh> FoldedMesh()
+{
+    auto mesh = std::make_unique<SpawnVolumeMesh>();
+    mesh->positions = {Vector4f(0, 0, 0, 1), Vector4f(0, 1, 0, 1), Vector4f(1, 0, 0, 1), Vector4f(0, 0, 1, 1)};
+    mesh->triangles = {{0, 1, 2}, {0, 3, 1}};
+    return mesh;
+}
+
+TEST(EmitterBlueprintFinalise, MeshVolumeNormalsOverASharedEdge)
+{
+    B blueprint;
+    blueprint.SetSpawnVolume(FoldedMesh());
+    blueprint.Finalise();
+    const auto& mesh = static_cast<const SpawnVolumeMesh&>(*blueprint.GetSpawnVolume());
+    ASSERT_EQ(mesh.normals.size(), 4u);
+    // Face normals (P[c] - P[b]) x (P[a] - P[b]): (0, 0, -1) and (-1, 0, 0); the shared edge's
+    // vertices take their normalised sum.
+    const float h = 0.70710678f;
+    const Vector4f expected[] = {{-h, 0, -h, 0}, {-h, 0, -h, 0}, {0, 0, -1, 0}, {-1, 0, 0, 0}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(mesh.normals[i].x, expected[i].x, 1e-6f) << i;
+        EXPECT_NEAR(mesh.normals[i].z, expected[i].z, 1e-6f) << i;
+        EXPECT_EQ(mesh.normals[i].w, 0.0f);
+    }
+}
+
+TEST(EmitterBlueprintFinalise, MeshVolumeWithoutTrianglesOrWithAnInvalidOne)
+{
+    SpawnVolumeMesh bare;
+    bare.positions = {Vector4f(0, 0, 0, 1), Vector4f(1, 0, 0, 1)};
+    bare.Finalise();
+    EXPECT_TRUE(bare.normals.empty()) << "positions but no triangles: no normals";
+
+    // A triangle naming a vertex past the positions is dropped; the others still sample.
+    auto mesh = FoldedMesh();
+    mesh->triangles.insert(mesh->triangles.begin() + 1, {0, 1, 9});
+    mesh->Finalise();
+    ASSERT_EQ(mesh->triangles.size(), 2u);
+    EXPECT_EQ(mesh->triangles[1], (std::array<uint16_t, 3>{0, 3, 1}));
+    // An unused vertex gets (1, 0, 0).
+    auto lonely = FoldedMesh();
+    lonely->positions.push_back(Vector4f(5, 5, 5, 1));
+    lonely->Finalise();
+    EXPECT_EQ(lonely->normals[4].x, 1.0f);
+
+    SeedRandom(0);
+    Vector4f p;
+    Vector4f n;
+    bool offOrigin = false;
+    for (int i = 0; i < 200; ++i)
+    {
+        mesh->Sample(p, n, false, false, true);
+        ASSERT_GE(p.x, 0.0f);
+        ASSERT_GE(p.z, 0.0f);
+        ASSERT_EQ(p.x > 0.0f && p.z > 0.0f, false) << "on one of the two faces";
+        offOrigin = offOrigin || p.y > 0.0f;
+    }
+    EXPECT_TRUE(offOrigin) << "the mesh is no longer sampled as one without triangles";
+}
+}
