@@ -145,8 +145,9 @@ TriggerShape SceneTriggerShape(NxShape& shape, SceneTriggerActor& wake)
 uint32_t PhysicsTriggerReport::GameTriggerStatus(NxTriggerFlag status)
 {
     // The SDK's bits are enter 1, leave 2, stay 4; the game's enter 1, stay 2, leave 4.
-    return ((status & NX_TRIGGER_ON_ENTER) ? 1u : 0u) | ((status & NX_TRIGGER_ON_STAY) ? 2u : 0u) |
-           ((status & NX_TRIGGER_ON_LEAVE) ? 4u : 0u);
+    return ((status & NX_TRIGGER_ON_ENTER) ? IPhysicsTriggerReport::ContactBegins : 0u) |
+           ((status & NX_TRIGGER_ON_STAY) ? IPhysicsTriggerReport::ContactStays : 0u) |
+           ((status & NX_TRIGGER_ON_LEAVE) ? IPhysicsTriggerReport::ContactEnds : 0u);
 }
 
 void PhysicsTriggerReport::onTrigger(NxShape& triggerShape, NxShape& otherShape, NxTriggerFlag status)

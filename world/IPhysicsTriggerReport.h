@@ -39,8 +39,11 @@ class IPhysicsTriggerReport
 public:
     static constexpr uint32_t PlaceableTriggerFlag = 0x4;
     static constexpr uint32_t GameObjectFlag = 0x10;
+    // Status bits as the physics scene hands them over: the scene maps its layer's own order
+    // (enter, leave, stay) onto this one bit by bit, so combined statuses keep every bit.
     static constexpr uint32_t ContactBegins = 0x1;
-    static constexpr uint32_t ContactEnds = 0x2;
+    static constexpr uint32_t ContactStays = 0x2;
+    static constexpr uint32_t ContactEnds = 0x4;
 
     virtual ~IPhysicsTriggerReport() = default;
     virtual void OnTrigger(const TriggerShape& a, uint32_t flagsA, const TriggerShape& b, uint32_t flagsB,

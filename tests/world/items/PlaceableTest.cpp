@@ -985,7 +985,8 @@ TEST_F(PlaceableWorld, OnlyTheTwoFlagPairsOfAContactReachThePlaceable)
         {&character, 0x4, &trigger, 0x4, 1, 0, 16, false},
         {&character, 0x10, &trigger, 0x4, 1, 2, 8, false},
         {&stranger, 0x10, &trigger, 0x4, 1, 2, 16, false},
-        {&character, 0x10, &trigger, 0x4, 2, 2, 16, false},
+        {&character, 0x10, &trigger, 0x4, 4, 2, 16, false},
+        {&character, 0x10, &trigger, 0x4, 2, 0, 16, false},
         {&trigger, 0x4, &character, 0x10, 2, 0, 16, false},
         {&trigger, 0x4, &character, 0x10, 1, 2, 16, true},
     };
