@@ -303,12 +303,42 @@ MeshReference GraphicsStructuresManager::ReadMeshFile(const YDBase::YDString& re
 
 MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)
 {
-    if (MorphReference morph = FindIn(m_morphCache, name))
-        return morph;
+    if (name.IsEmpty())
+        return nullptr;
+    {
+        // A morph's name may change after it was filed (the character creator renames its head
+        // morph), so the morph's own name is compared as well as the filed one.
+        Multithreading::ScopedLock lock(m_lock);
+        for (const CacheEntry<Morph>& entry : m_morphCache.entries)
+            if (MorphReference morph = entry.asset.lock())
+                if (morph->GetName().EqualsNoCase(name) || entry.name.EqualsNoCase(name))
+                    return morph;
+    }
     // Found and filed in two lock periods: two threads loading one morph both file it.
     MorphReference morph = LoadMorph(name);
     AddTo(m_morphCache, name, morph);
     return morph;
+}
+
+void GraphicsStructuresManager::AddMorph(const MorphReference& morph)
+{
+    if (morph)
+        AddTo(m_morphCache, morph->GetName(), morph);
+}
+
+bool GraphicsStructuresManager::ApplyMorph(Graphics::IBaseObject* object, const YDBase::YDString& name,
+                                           const MorphDescription* description)
+{
+    Object* sceneObject = AsSceneObject(object);
+    if (!sceneObject || !description)
+        return false;
+    const Morph* before = sceneObject->GetMorph()->get();
+    if (!sceneObject->ApplyMorph(name, description))
+        return false;
+    const MorphReference& after = *sceneObject->GetMorph();
+    if (after && after.get() != before)
+        AddMorph(after);
+    return static_cast<bool>(after);
 }
 
 MorphReference GraphicsStructuresManager::LoadMorph(const YDBase::YDString& name)
@@ -480,11 +510,17 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateCrustObj
 }
 
 std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMorphedObject(
-    const YDBase::YDString& /*morphName*/, const ObjectConstructionRequest& /*values*/)
+    const YDBase::YDString& morphName, const ObjectConstructionRequest& values)
 {
-    // A morph names the parts it is built from; morphs carry no part list until their reader is
-    // built, so there is nothing to merge yet.
-    return nullptr;
+    if (morphName.IsEmpty())
+        return nullptr;
+    const MorphReference morph = GetMorph(morphName);
+    if (!morph)
+        return nullptr;
+    std::unique_ptr<Graphics::IBaseObject> object = CreateMergedObject(morph->GetPartNames(), values);
+    if (object)
+        object->ApplyMorph(morph, 0.0f);
+    return object;
 }
 
 void GraphicsStructuresManager::ApplyLightmaps(Graphics::IBaseObject& object, const ObjectConstructionRequest& request,
