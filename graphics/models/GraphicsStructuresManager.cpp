@@ -305,15 +305,8 @@ MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)
 {
     if (name.IsEmpty())
         return nullptr;
-    {
-        // A morph's name may change after it was filed (the character creator renames its head
-        // morph), so the morph's own name is compared as well as the filed one.
-        Multithreading::ScopedLock lock(m_lock);
-        for (const CacheEntry<Morph>& entry : m_morphCache.entries)
-            if (MorphReference morph = entry.asset.lock())
-                if (morph->GetName().EqualsNoCase(name) || entry.name.EqualsNoCase(name))
-                    return morph;
-    }
+    if (MorphReference morph = FindIn(m_morphCache, name))
+        return morph;
     // Found and filed in two lock periods: two threads loading one morph both file it.
     MorphReference morph = LoadMorph(name);
     AddTo(m_morphCache, name, morph);
@@ -326,18 +319,40 @@ void GraphicsStructuresManager::AddMorph(const MorphReference& morph)
         AddTo(m_morphCache, morph->GetName(), morph);
 }
 
+void GraphicsStructuresManager::FileMorphUnder(const MorphReference& morph, const YDBase::YDString& name)
+{
+    // The morph's own name is not read here: its applier may be renaming it on another thread.
+    Multithreading::ScopedLock lock(m_lock);
+    for (uint32_t position = 0; position < m_morphCache.entries.size(); ++position)
+    {
+        CacheEntry<Morph>& entry = m_morphCache.entries[position];
+        if (entry.asset.lock() != morph)
+            continue;
+        if (entry.name == name)
+            return;
+        std::vector<uint32_t>& old = m_morphCache.index[CacheNameHash(entry.name)];
+        std::erase(old, position);
+        entry.name = name;
+        m_morphCache.index[CacheNameHash(name)].push_back(position);
+        // Positions stay in filing order within a name, as look-ups take the first live one.
+        std::vector<uint32_t>& now = m_morphCache.index[CacheNameHash(name)];
+        std::sort(now.begin(), now.end());
+        return;
+    }
+    AddTo(m_morphCache, name, morph);
+}
+
 bool GraphicsStructuresManager::ApplyMorph(Graphics::IBaseObject* object, const YDBase::YDString& name,
                                            const MorphDescription* description)
 {
     Object* sceneObject = AsSceneObject(object);
     if (!sceneObject || !description)
         return false;
-    const Morph* before = sceneObject->GetMorph()->get();
     if (!sceneObject->ApplyMorph(name, description))
         return false;
     const MorphReference& after = *sceneObject->GetMorph();
-    if (after && after.get() != before)
-        AddMorph(after);
+    if (after)
+        FileMorphUnder(after, name);
     return static_cast<bool>(after);
 }
 

@@ -148,6 +148,9 @@ public:
     MorphReference LoadMorph(const YDBase::YDString& name);
     // Files the morph under its own name (null is not filed).
     void AddMorph(const MorphReference& morph);
+    // The morph's entry takes the name (a morph not filed yet is filed under it), so that a morph
+    // the character creator renames with every description answers to the latest name.
+    void FileMorphUnder(const MorphReference& morph, const YDBase::YDString& name);
     size_t GetBlueprintCacheSize();
     size_t GetMeshCacheSize();
     size_t GetMorphCacheSize();

@@ -565,3 +565,32 @@ TEST(GraphicsStructuresManagerTest, AppliedMorphsAreFoundByTheirNameAndMorphedOb
     EXPECT_EQ(manager.CreateMorphedObject(u"", BuildRequest(u"", u"Hero")), nullptr);
     EXPECT_EQ(manager.CreateMorphedObject(u"Unknown", BuildRequest(u"", u"Hero")), nullptr);
 }
+
+TEST(GraphicsStructuresManagerTest, TwoThreadsApplyDescriptionsToTwoObjectsAndFileTheirMorphs)
+{
+    RecordingResources resources;
+    RecordingModelReader reader;
+    GraphicsStructuresManager manager(resources.Fetch());
+    manager.SetReaders(reader.Readers());
+    std::unique_ptr<Object> heads[2] = {AsObject(manager.CreateObjectNow(BuildRequest(u"elf"), -1)),
+                                        AsObject(manager.CreateObjectNow(BuildRequest(u"dwarf"), -1))};
+    ASSERT_NE(heads[0], nullptr);
+    ASSERT_NE(heads[1], nullptr);
+    auto compose = [&](int h) {
+        for (int round = 0; round < 50; ++round)
+        {
+            MorphDescription description;
+            description.componentParameters = {{u"root", u"mml_vTintMaskColours", round % 12, 0.5f}};
+            const YDBase::YDString name = YDBase::YDString(h ? u"Dwarf_Morph" : u"Elf_Morph") + YDBase::YDString(round);
+            EXPECT_TRUE(manager.ApplyMorph(heads[h].get(), name, &description));
+            EXPECT_EQ(manager.GetMorph(name), *heads[h]->GetMorph());
+        }
+    };
+    std::thread other(compose, 1);
+    compose(0);
+    other.join();
+    EXPECT_EQ(manager.GetMorphCacheSize(), 2u) << "each object's morph is filed once";
+    const Morph::NodeInfo& root = (*heads[0]->GetMorph())->GetNodeInfo(u"root");
+    ASSERT_NE(root.GetVector4fArrayParameter(u"mml_vTintMaskColours"), nullptr);
+    EXPECT_EQ(root.GetVector4fArrayParameter(u"mml_vTintMaskColours")->size(), 3u);
+}
