@@ -92,6 +92,12 @@ public:
     const std::vector<Math::Vector4f>* GetVector4fArrayParameter(const YDBase::YDString& name) const;
     const Math::Matrix4x4f* GetMatrix4x4fParameter(const YDBase::YDString& name) const;
     const int32_t* GetSoundType(const YDBase::YDString& name) const;
+    // Every value by parameter number, for copying a whole object's values onto an instance.
+    const std::map<int32_t, MaterialTexturePointer>& GetTextureParameters() const { return m_textures; }
+    const std::map<int32_t, std::vector<Math::Vector4f>>& GetVector4fArrayParameters() const { return m_vectorArrays; }
+    const std::map<int32_t, Math::Vector4f>& GetVector4fParameters() const { return m_vectors; }
+    const std::map<int32_t, float>& GetFloatParameters() const { return m_floats; }
+    const std::map<int32_t, std::unique_ptr<Math::Matrix4x4f>>& GetMatrix4x4fParameters() const { return m_matrices; }
 
     bool HasLightmaps() const { return !m_lightmaps.empty(); }
     const std::vector<MaterialLightmapRecord>& GetLightmapRecords() const { return m_lightmaps; }

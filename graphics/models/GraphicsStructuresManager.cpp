@@ -354,12 +354,57 @@ bool GraphicsStructuresManager::ExportDriverMeshXML(const Mesh& mesh, const YDBa
 
 MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)
 {
+    if (name.IsEmpty())
+        return nullptr;
     if (MorphReference morph = FindIn(m_morphCache, name))
         return morph;
     // Found and filed in two lock periods: two threads loading one morph both file it.
     MorphReference morph = LoadMorph(name);
     AddTo(m_morphCache, name, morph);
     return morph;
+}
+
+void GraphicsStructuresManager::AddMorph(const MorphReference& morph)
+{
+    if (morph)
+        AddTo(m_morphCache, morph->GetName(), morph);
+}
+
+void GraphicsStructuresManager::FileMorphUnder(const MorphReference& morph, const YDBase::YDString& name)
+{
+    // The morph's own name is not read here: its applier may be renaming it on another thread.
+    Multithreading::ScopedLock lock(m_lock);
+    for (uint32_t position = 0; position < m_morphCache.entries.size(); ++position)
+    {
+        CacheEntry<Morph>& entry = m_morphCache.entries[position];
+        if (entry.asset.lock() != morph)
+            continue;
+        if (entry.name == name)
+            return;
+        std::vector<uint32_t>& old = m_morphCache.index[CacheNameHash(entry.name)];
+        std::erase(old, position);
+        entry.name = name;
+        m_morphCache.index[CacheNameHash(name)].push_back(position);
+        // Positions stay in filing order within a name, as look-ups take the first live one.
+        std::vector<uint32_t>& now = m_morphCache.index[CacheNameHash(name)];
+        std::sort(now.begin(), now.end());
+        return;
+    }
+    AddTo(m_morphCache, name, morph);
+}
+
+bool GraphicsStructuresManager::ApplyMorph(Graphics::IBaseObject* object, const YDBase::YDString& name,
+                                           const MorphDescription* description)
+{
+    Object* sceneObject = AsSceneObject(object);
+    if (!sceneObject || !description)
+        return false;
+    if (!sceneObject->ApplyMorph(name, description))
+        return false;
+    const MorphReference& after = *sceneObject->GetMorph();
+    if (after)
+        FileMorphUnder(after, name);
+    return static_cast<bool>(after);
 }
 
 MorphReference GraphicsStructuresManager::LoadMorph(const YDBase::YDString& name)
@@ -531,11 +576,17 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateCrustObj
 }
 
 std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMorphedObject(
-    const YDBase::YDString& /*morphName*/, const ObjectConstructionRequest& /*values*/)
+    const YDBase::YDString& morphName, const ObjectConstructionRequest& values)
 {
-    // A morph names the parts it is built from; morphs carry no part list until their reader is
-    // built, so there is nothing to merge yet.
-    return nullptr;
+    if (morphName.IsEmpty())
+        return nullptr;
+    const MorphReference morph = GetMorph(morphName);
+    if (!morph)
+        return nullptr;
+    std::unique_ptr<Graphics::IBaseObject> object = CreateMergedObject(morph->GetPartNames(), values);
+    if (object)
+        object->ApplyMorph(morph, 0.0f);
+    return object;
 }
 
 void GraphicsStructuresManager::ApplyLightmaps(Graphics::IBaseObject& object, const ObjectConstructionRequest& request,

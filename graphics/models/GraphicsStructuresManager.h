@@ -113,6 +113,9 @@ public:
         return GetDependencyLists().Find(modelFileName);
     }
     MorphReference GetMorph(const YDBase::YDString& name) override;
+    // Through the object's own ApplyMorph; a morph new on the object is filed in the morph cache.
+    bool ApplyMorph(Graphics::IBaseObject* object, const YDBase::YDString& name,
+                    const MorphDescription* description) override;
     void* GetLightSample() override { return m_lightSamples.Get(); }
     MeshReference ReadMeshFile(const YDBase::YDString& resourceName) override;
     void ReleaseLightSample(void*& holder) override { m_lightSamples.Release(holder); }
@@ -148,6 +151,11 @@ public:
     bool ExportDriverMeshXML(const Mesh& mesh, const YDBase::YDString& folder, const YDBase::YDString& name);
     // Read without looking in or adding to the cache.
     MorphReference LoadMorph(const YDBase::YDString& name);
+    // Files the morph under its own name (null is not filed).
+    void AddMorph(const MorphReference& morph);
+    // The morph's entry takes the name (a morph not filed yet is filed under it), so that a morph
+    // the character creator renames with every description answers to the latest name.
+    void FileMorphUnder(const MorphReference& morph, const YDBase::YDString& name);
     size_t GetBlueprintCacheSize();
     size_t GetMeshCacheSize();
     size_t GetMorphCacheSize();

@@ -229,6 +229,13 @@ public:
     bool LoadMorph(const YDBase::YDString& name, float value) override;
     bool RemoveMorph() override;
     bool SetHeadMorph(const YDBase::YDString& name, const MorphData* data) override;
+    // Fills the object's morph from the description under the name, making the morph (with the
+    // calling thread's driver) when the object has none, and applies it to every node: the nodes
+    // below the morph root blend their translations too. A morph the object already holds is
+    // extended and applied without rebuilding draw data. False for a null description.
+    bool ApplyMorph(const YDBase::YDString& name, const MorphDescription* description);
+    // The node below which a morph blends translations ("headBase").
+    static const YDBase::YDString& GetMorphRootNodeName();
     void FreezeBounds() override;
     // Explosion emitters named so (ignoring case), or all of them for an empty name, burst at their
     // next update.
@@ -469,6 +476,11 @@ private:
     void CollectRootChildren(YDBase::YDDynArray<ObjectNode*>& out, uint32_t kind);
     template <class Visit>
     bool VisitBreadthFirst(ObjectNode* start, Visit visit);
+    // Breadth-first from the root, leaving out what lies below the first node of that name; then
+    // that node's subtree breadth-first (the node itself again when `revisit`). The step takes the
+    // node and whether it lies in the second walk.
+    template <class Step>
+    void VisitAroundNode(const YDBase::YDString& name, bool revisit, Step step);
     void ResizeBoundsBox();
     Graphics::ISceneInstance* DefaultDebugScene(Graphics::ISceneInstance* scene) const;
     void ForgetNodeActors();

@@ -2,10 +2,14 @@
 // user colour, decals, morphs, snap and use points, clone, the zone record, cloth, the mesh
 // switch and the emitters.
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/IGraphicsStructures.h"
+#include "base/globals/GraphicsNames.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/materials/StreamingOpacity.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 
@@ -385,6 +389,28 @@ bool Object::VisitBreadthFirst(ObjectNode* start, Visit visit)
     return result;
 }
 
+template <class Step>
+void Object::VisitAroundNode(const YDBase::YDString& name, bool revisit, Step step)
+{
+    ObjectNode* found = nullptr;
+    VisitBreadthFirst(m_root, [&](ObjectNode* node, bool&) {
+        step(node, false);
+        if (!found && node->GetName() == name)
+        {
+            found = node;
+            return false;
+        }
+        return true;
+    });
+    if (!found)
+        return;
+    VisitBreadthFirst(found, [&](ObjectNode* node, bool&) {
+        if (revisit || node != found)
+            step(node, true);
+        return true;
+    });
+}
+
 bool Object::ApplyMorph(const MorphReference& morph, float value)
 {
     if (!morph)
@@ -441,30 +467,52 @@ bool Object::SetHeadMorph(const YDBase::YDString& name, const MorphData* data)
     RaiseUpdateFlags();
     Morph* morph = m_morph.get();
     const float headValue = data->GetHeadValue();
-    ObjectNode* head = nullptr;
-    VisitBreadthFirst(m_root, [&](ObjectNode* node, bool&) {
+    VisitAroundNode(GetHeadBoneName(), true, [&](ObjectNode* node, bool belowHead) {
         if (const ObjectNodeBlueprint* blueprint = node->GetBlueprint())
-            blueprint->PrepareMorph(morph, headValue, 0);
+            blueprint->PrepareMorph(morph, headValue, belowHead ? 1 : 0);
         node->ApplyMorph(morph, 0.0f, existed ? 1 : 0);
-        if (!head && node->GetName() == GetHeadBoneName())
-        {
-            head = node;
-            return false;
-        }
-        return true;
     });
-    if (head)
-    {
-        VisitBreadthFirst(head, [&](ObjectNode* node, bool&) {
-            if (const ObjectNodeBlueprint* blueprint = node->GetBlueprint())
-                blueprint->PrepareMorph(morph, headValue, 1);
-            node->ApplyMorph(morph, 0.0f, existed ? 1 : 0);
-            return true;
-        });
-    }
     if (m_root)
         m_root->PropagateRestPose(Math::Matrix4x4f::Identity());
     return true;
+}
+
+bool Object::ApplyMorph(const YDBase::YDString& name, const MorphDescription* description)
+{
+    if (!description)
+        return false;
+    int32_t mode = 1;
+    if (!m_morph)
+    {
+        Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+        if (!driver && m_blueprint)
+            driver = m_blueprint->driver;
+        m_morph = std::make_shared<Morph>(driver);
+        m_morph->CacheTargetBlueprints(*description);
+        mode = 0;
+    }
+    Morph* morph = m_morph.get();
+    morph->SetName(name);
+    morph->GetPartNames() = description->partNames;
+    morph->GetTintFileNames() = description->tintFileNames;
+    morph->SetMaterialParameters(*description);
+    RaiseUpdateFlags();
+
+    // Translations blend only below the morph root; a mesh node's positions blend everywhere.
+    VisitAroundNode(GetMorphRootNodeName(), false, [&](ObjectNode* node, bool belowRoot) {
+        if (const ObjectNodeBlueprint* blueprint = node->GetBlueprint())
+            blueprint->BlendMorph(morph, description->targets, belowRoot);
+        node->ApplyMorph(morph, 0.0f, mode);
+    });
+    if (m_root)
+        m_root->PropagateRestPose(Math::Matrix4x4f::Identity());
+    return true;
+}
+
+const YDBase::YDString& Object::GetMorphRootNodeName()
+{
+    static const YDBase::YDString name(Globals::HeadBaseNodeName);
+    return name;
 }
 
 // ---- Snap-to and use points

@@ -273,7 +273,7 @@ bool ObjectNode::ApplyMorph(Morph* morph, float /*value*/, int32_t mode)
     }
     if (morph && (mode == 0 || mode == 1))
     {
-        const Math::Vector4f offset = morph->GetNodeTranslation(GetName());
+        const Math::Vector4f& offset = morph->GetNodeInfo(GetName()).translation;
         m_restTranslation.x += offset.x;
         m_restTranslation.y += offset.y;
         m_restTranslation.z += offset.z;

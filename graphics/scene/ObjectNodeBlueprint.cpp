@@ -102,7 +102,7 @@ bool ObjectNodeBlueprint::BlendMorph(Morph* morph, const std::vector<MorphTarget
     {
         if (!has && target.weight == 0.0f)
             continue;
-        const ObjectNodeBlueprint* other = target.blueprint ? target.blueprint->FindNode(name) : nullptr;
+        const ObjectNodeBlueprint* other = morph->FindBlueprintNode(target, name);
         if (!other)
             continue;
         sum[0] += target.weight * (other->translation.x - translation.x);
@@ -111,7 +111,8 @@ bool ObjectNodeBlueprint::BlendMorph(Morph* morph, const std::vector<MorphTarget
     }
     if (!has && sum[0] == 0.0f && sum[1] == 0.0f && sum[2] == 0.0f)
         return true;
-    morph->SetNodeTranslation(name, Math::Vector4f(sum[0], sum[1], sum[2], 0.0f));
+    // An existing entry is overwritten, zero included: the blend never builds on an earlier one.
+    morph->GetOrAddNodeInfo(name).translation = Math::Vector4f(sum[0], sum[1], sum[2], 0.0f);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
 #include "graphics/driver/MemoryFootprint.h"
+#include "graphics/scene/Morph.h"
 #include "graphics/scene/ObjectViews.h"
 #include "graphics/scene/PhysicsPrototypes.h"
 
@@ -74,13 +75,6 @@ bool GetExportValueLayout(uint32_t controllerType, uint32_t& valueSize, int32_t&
 // no links, the export's name and the entry kind.
 void BindExportEntry(ParameterBinding& entry, void* address, uint32_t valueSize, int32_t entryKind,
                      const YDBase::YDString& exportName);
-
-// One blueprint of a morph blend and its weight.
-struct MorphTarget
-{
-    std::shared_ptr<ObjectBlueprint> blueprint;
-    float weight = 0.0f;
-};
 
 class ObjectNodeBlueprint : public Graphics::IMemoryFootprint
 {

@@ -469,8 +469,19 @@ bool ObjectNodeMesh::GetWorldBoundingSphere(Math::Sphere& sphere)
 bool ObjectNodeMesh::ApplyMorph(Morph* morph, float value, int32_t mode)
 {
     const bool result = ObjectNode::ApplyMorph(morph, value, mode);
-    // A morph's per-node material parameters and position stream come with the morph resources;
-    // until a morph carries them there is nothing more for the chunk to take.
+    if (!morph || !m_meshBlueprint || !m_meshBlueprint->GetChunk())
+        return result;
+    const Morph::NodeInfo& info = morph->GetNodeInfo(GetName());
+    info.ApplyMaterialParameters(GetMaterialInstance(), mode == 2);
+    // A non-zero value asks for the draw data to stay as it is (mode 1 never rebuilds).
+    if ((mode == 0 || mode == 2) && info.stream && value == 0.0f)
+    {
+        Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+        if (!driver)
+            driver = morph->GetDriver();
+        const ObjectNodeMeshBlueprint::MorphStream stream{info.stream, info.declaration.get(), info.vertexCount};
+        m_meshBlueprint->CreateMorphedBatch(*this, mode == 2 ? nullptr : &stream, driver);
+    }
     return result;
 }
 

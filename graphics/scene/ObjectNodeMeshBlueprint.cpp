@@ -12,6 +12,9 @@
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeMesh.h"
 
+#include <cstring>
+#include <limits>
+
 namespace GraphicsStructures
 {
 namespace
@@ -19,6 +22,89 @@ namespace
 constexpr int32_t kMeshBlueprintTexcoordUsage = 5;
 // A declaration from outside carries no length: none is longer than Direct3D's 64 elements.
 constexpr uint32_t kMeshBlueprintDeclarationLimit = 65;
+
+constexpr int32_t kMeshBlueprintFloat4Type = 3;
+constexpr int32_t kMeshBlueprintPositionUsage = 0;
+// A blended stream is rewritten often, by the CPU only.
+constexpr uint32_t kMeshBlueprintDynamicWriteOnly = 3;
+
+// The byte offset of the first four-float POSITION element of index 0 on stream 0 whose four
+// floats lie inside a vertex; -1 without one.
+int32_t MeshBlueprintPositionOffset(const Graphics::VertexElement* declaration, uint32_t length, uint32_t vertexSize)
+{
+    if (!declaration)
+        return -1;
+    for (uint32_t i = 0; i < length && declaration[i].stream != Graphics::kVertexElementEnd; ++i)
+    {
+        const Graphics::VertexElement& element = declaration[i];
+        if (element.stream == 0 && element.type == kMeshBlueprintFloat4Type &&
+            element.usage == kMeshBlueprintPositionUsage && element.usageIndex == 0)
+        {
+            const bool fits = element.offset >= 0 && static_cast<uint64_t>(element.offset) + 16 <= vertexSize;
+            return fits ? element.offset : -1;
+        }
+    }
+    return -1;
+}
+
+// The positions of a locked run of vertices, and which of them repeat the one before exactly.
+struct MeshBlueprintPositions
+{
+    const uint8_t* bytes = nullptr;
+    uint32_t stride = 0;
+    int32_t offset = 0;
+    uint32_t count = 0;
+    std::vector<uint8_t> duplicate;
+    uint32_t distinct = 0;
+
+    const float* At(uint32_t i) const
+    {
+        return reinterpret_cast<const float*>(bytes + static_cast<size_t>(i) * stride + offset);
+    }
+    // The comparison before the first vertex is made against NaN, so neither the first vertex nor
+    // one with a NaN coordinate ever repeats.
+    void MarkDuplicates()
+    {
+        duplicate.assign(count, 0);
+        distinct = 0;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        float previous[3] = {nan, nan, nan};
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float p[3];
+            std::memcpy(p, At(i), sizeof p);
+            duplicate[i] = p[0] == previous[0] && p[1] == previous[1] && p[2] == previous[2];
+            distinct += duplicate[i] ? 0 : 1;
+            std::memcpy(previous, p, sizeof p);
+        }
+    }
+};
+
+// A stream lock given back when it goes.
+class MeshBlueprintStreamLock
+{
+public:
+    MeshBlueprintStreamLock(Graphics::GraphicsDriver* driver, Graphics::RenderStream* stream, uint32_t offset,
+                            uint32_t size, uint32_t flags)
+        : m_driver(driver), m_stream(stream)
+    {
+        if (driver && stream && size > 0)
+            m_data = static_cast<uint8_t*>(driver->LockStream(stream, offset, size, flags));
+    }
+    ~MeshBlueprintStreamLock()
+    {
+        if (m_data)
+            m_driver->UnlockStream(m_stream);
+    }
+    MeshBlueprintStreamLock(const MeshBlueprintStreamLock&) = delete;
+    MeshBlueprintStreamLock& operator=(const MeshBlueprintStreamLock&) = delete;
+    uint8_t* Data() const { return m_data; }
+
+private:
+    Graphics::GraphicsDriver* m_driver;
+    Graphics::RenderStream* m_stream;
+    uint8_t* m_data = nullptr;
+};
 
 bool EndsWithMaterialExtension(const YDBase::YDString& name)
 {
@@ -248,5 +334,163 @@ void ObjectNodeMeshBlueprint::CreateMorphedBatch(ObjectNodeMesh& node, const Mor
         return;
     const Graphics::VertexElement* elements = declaration ? declaration.get() : m_chunk->declaration.get();
     node.SetOwnBatch(CreateMeshChunkBatch(*driver, *m_chunk, m_indexStream, streams, elements, m_chunk->indexRange), driver);
+}
+
+bool ObjectNodeMeshBlueprint::BlendMorph(Morph* morph, const std::vector<MorphTarget>& targets,
+                                         bool blendTranslation) const
+{
+    if (!morph)
+        return false;
+    ObjectNodeBlueprint::BlendMorph(morph, targets, blendTranslation);
+    if (materialObject.IsEmpty() || !m_chunk)
+        return true;
+    const MeshChunk& chunk = *m_chunk;
+    MeshBlueprintPositions own;
+    own.offset = MeshBlueprintPositionOffset(chunk.declaration.get(), chunk.GetDeclarationLength(), chunk.vertexSize);
+    if (own.offset < 0 || chunk.vertexCount == 0)
+        return true;
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    if (!driver)
+        driver = morph->GetDriver();
+    const uint64_t ownBytes = static_cast<uint64_t>(chunk.vertexCount) * chunk.vertexSize;
+    if (ownBytes > Mesh::kMaxStreamBytes)
+        return true;
+    MeshBlueprintStreamLock ownLock(driver, m_vertexStream, chunk.vertexOffset, static_cast<uint32_t>(ownBytes),
+                                    Graphics::LockReadOnly);
+    if (!ownLock.Data())
+        return true;
+    own.bytes = ownLock.Data();
+    own.stride = chunk.vertexSize;
+    own.count = chunk.vertexCount;
+
+    // An existing stream keeps its layout and every byte but the positions; a new one holds the
+    // positions alone.
+    const Morph::NodeInfo& existing = morph->GetNodeInfo(name);
+    const bool hasStream = existing.stream != nullptr;
+    std::unique_ptr<Graphics::VertexElement[]> declaration;
+    uint32_t outputStride = 16;
+    int32_t outputOffset = 0;
+    std::vector<uint8_t> output;
+    if (hasStream)
+    {
+        if (existing.vertexCount != chunk.vertexCount)
+            return true;
+        outputStride = existing.GetVertexSize();
+        outputOffset = MeshBlueprintPositionOffset(existing.declaration.get(), Graphics::kMaxVertexElements + 1,
+                                                   outputStride);
+        if (outputOffset < 0)
+            return true;
+        const uint64_t outputBytes = static_cast<uint64_t>(outputStride) * chunk.vertexCount;
+        if (outputBytes > existing.stream->GetLength())
+            return true;
+        MeshBlueprintStreamLock previous(driver, existing.stream, 0, static_cast<uint32_t>(outputBytes),
+                                         Graphics::LockReadOnly);
+        if (!previous.Data())
+            return true;
+        output.assign(previous.Data(), previous.Data() + outputBytes);
+    }
+    else
+    {
+        declaration = std::make_unique<Graphics::VertexElement[]>(2);
+        declaration[0] = Graphics::VertexElement{0, 0, kMeshBlueprintFloat4Type, kMeshBlueprintPositionUsage, 0, 0};
+        declaration[1] = Graphics::VertexElement{Graphics::kVertexElementEnd, 0, -1, -1, 0, 0};
+        output.assign(static_cast<size_t>(chunk.vertexCount) * outputStride, 0);
+    }
+    auto outputAt = [&](uint32_t i) { return output.data() + static_cast<size_t>(i) * outputStride + outputOffset; };
+    for (uint32_t i = 0; i < own.count; ++i)
+        std::memcpy(outputAt(i), own.At(i), 16);
+    own.MarkDuplicates();
+
+    bool changed = false;
+    bool moved = false;
+    for (const MorphTarget& target : targets)
+    {
+        if (!target.blueprint)
+            continue;
+        const ObjectNodeBlueprint* found = morph->FindBlueprintNode(target, name);
+        const ObjectNodeMeshBlueprint* other = found ? found->AsMeshBlueprint() : nullptr;
+        if (!other || other->materialObject.IsEmpty() || !other->m_chunk)
+            continue;
+        const MeshChunk& theirs = *other->m_chunk;
+        MeshBlueprintPositions their;
+        their.offset =
+            MeshBlueprintPositionOffset(theirs.declaration.get(), theirs.GetDeclarationLength(), theirs.vertexSize);
+        if (their.offset < 0 || target.blueprint->meshes.empty() || !target.blueprint->meshes.front())
+            continue;
+        Graphics::VertexRenderStream* theirStream = target.blueprint->meshes.front()->vertexStream;
+        const uint64_t theirBytes = static_cast<uint64_t>(theirs.vertexCount) * theirs.vertexSize;
+        if (!theirStream || theirBytes == 0 || theirBytes > Mesh::kMaxStreamBytes)
+            continue;
+        MeshBlueprintStreamLock theirLock(driver, theirStream, theirs.vertexOffset, static_cast<uint32_t>(theirBytes),
+                                          Graphics::LockReadOnly);
+        if (!theirLock.Data())
+            continue;
+        their.bytes = theirLock.Data();
+        their.stride = theirs.vertexSize;
+        their.count = theirs.vertexCount;
+        their.MarkDuplicates();
+        if (their.distinct != own.distinct)
+            continue;
+        // A duplicate on one side only pairs with the other side's vertex before it, so runs of
+        // repeated vertices line up however the two meshes split them.
+        uint32_t i = 0;
+        uint32_t t = 0;
+        while (i < own.count && t < their.count)
+        {
+            if (their.duplicate[t] && !own.duplicate[i])
+            {
+                ++t;
+                continue;
+            }
+            const uint32_t pair = own.duplicate[i] && !their.duplicate[t] && t > 0 ? t - 1 : t;
+            const float* mine = own.At(i);
+            const float* theirsAt = their.At(pair);
+            float out[3];
+            std::memcpy(out, outputAt(i), sizeof out);
+            for (int c = 0; c < 3; ++c)
+            {
+                const float d = theirsAt[c] - mine[c];
+                if (d != 0.0f)
+                    changed = true;
+                out[c] += target.weight * d;
+            }
+            std::memcpy(outputAt(i), out, sizeof out);
+            ++i;
+            t = pair + 1;
+        }
+        // Once any difference was found, every later weighted target counts as moving.
+        if (target.weight != 0.0f && changed)
+            moved = true;
+    }
+
+    if (!hasStream)
+    {
+        if (!changed)
+            return true;
+        Graphics::GraphicsDriver* maker = morph->GetDriver() ? morph->GetDriver() : driver;
+        Graphics::VertexRenderStream* stream =
+            maker ? maker->CreateVertexStream(output.data(), static_cast<uint32_t>(output.size()),
+                                              kMeshBlueprintDynamicWriteOnly, 0, false, chunk.indexCount > 0)
+                  : nullptr;
+        if (!stream)
+            return true;
+        Morph::NodeInfo& info = morph->GetOrAddNodeInfo(name);
+        info.stream = stream;
+        info.streamDriver = maker;
+        info.declaration = std::move(declaration);
+        info.vertexCount = chunk.vertexCount;
+        info.movesVertices = moved;
+        return true;
+    }
+    Morph::NodeInfo& info = morph->GetOrAddNodeInfo(name);
+    {
+        MeshBlueprintStreamLock write(driver, info.stream, 0, static_cast<uint32_t>(output.size()), 0);
+        if (write.Data())
+            std::memcpy(write.Data(), output.data(), output.size());
+    }
+    if (uint8_t* copy = info.stream->GetCpuCopy())
+        std::memcpy(copy, output.data(), output.size());
+    info.movesVertices = moved;
+    return true;
 }
 }

@@ -60,6 +60,11 @@ public:
     void CollectMaterialNames(std::vector<YDBase::YDString>& names) const override;
     bool UsesVariationTint() const override { return useVariationTint != 0; }
     void TallyMemory(Graphics::DeviceMemoryCollector& collector) const override;
+    // The translation step, then the positions: the chunk's own plus the weighted differences of
+    // the same-named target chunks, vertex by vertex, into the morph's stream for this node. A
+    // target whose chunk has another number of distinct vertices contributes nothing; a node
+    // without a material object gets no stream.
+    bool BlendMorph(Morph* morph, const std::vector<MorphTarget>& targets, bool blendTranslation) const override;
     bool IsMesh() const override { return true; }
     const ObjectNodeMeshBlueprint* AsMeshBlueprint() const override { return this; }
     const ObjectNodeMeshBlueprint* AsMeshBlueprint2() const override { return this; }

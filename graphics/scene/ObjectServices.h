@@ -12,6 +12,7 @@
 #include "base/app/services/InstalledService.h"
 #include "base/math/Vector4f.h"
 #include "base/text/YDString.h"
+#include "graphics/scene/Morph.h"
 #include "graphics/scene/ObjectBlueprint.h"
 
 #include <cstdint>
@@ -48,24 +49,6 @@ namespace GraphicsStructures
 class Object;
 class ObjectNode;
 class ObjectNodeBlueprint;
-
-// A morph of the model library: the nodes apply it themselves (ObjectNode::ApplyMorph).
-class Morph
-{
-public:
-    virtual ~Morph() = default;
-    virtual void VisitResources(ResourceVisitor& /*visitor*/) {}
-    // Takes the name, lists and values of head-morph data.
-    virtual void InitialiseFrom(const YDBase::YDString& /*name*/, const MorphData& /*data*/) {}
-    // The morph's translation offset of a node, by node name; zero for a node it does not hold.
-    virtual bool HasNodeInfo(const YDBase::YDString& /*node*/) const { return false; }
-    virtual Math::Vector4f GetNodeTranslation(const YDBase::YDString& /*node*/) const
-    {
-        return Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    }
-    // Adds the node's entry when the morph has none.
-    virtual void SetNodeTranslation(const YDBase::YDString& /*node*/, const Math::Vector4f& /*translation*/) {}
-};
 
 // Head-morph data as the character generator hands it over.
 class MorphData

@@ -72,6 +72,7 @@
 #include "base/app/services/ISystems.h"
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/models/GraphicsStructuresManager.h"
+#include "graphics/scene/Morph.h"
 #include "world/movement/ModelDependencyLoader.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "base/app/services/IGraphicsInternal.h"
@@ -254,6 +255,15 @@ TEST_F(ProgramComposition, TheGraphicsStructuresManagerIsTheModelAssetsOne)
 {
     ASSERT_NE(GraphicsStructures::GetModelAssetsManager(), nullptr);
     EXPECT_EQ(&GraphicsStructures::GetGraphicsStructuresManager(), GraphicsStructures::GetModelAssetsManager());
+}
+
+TEST_F(ProgramComposition, TheManagersMorphCacheAnswersWhatItHolds)
+{
+    auto morph = std::make_shared<GraphicsStructures::Morph>();
+    morph->SetName(u"Head_Morph");
+    GraphicsStructures::GetModelAssetsManager()->AddMorph(morph);
+    EXPECT_EQ(GraphicsStructures::GetGraphicsStructuresManager().GetMorph(u"head_morph"), morph);
+    EXPECT_EQ(GraphicsStructures::GetGraphicsStructuresManager().GetMorph(u"qm_no_such_morph"), nullptr);
 }
 
 TEST_F(ProgramComposition, TheListNamesEveryInstallableServiceOfTheCode)

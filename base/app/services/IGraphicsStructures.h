@@ -28,6 +28,7 @@
 namespace GraphicsStructures
 {
 class Mesh;
+struct MorphDescription;
 
 // What a model is built from: model name, object name, three integers, two further names and the
 // named vector entries of the model's lightmaps and overrides.
@@ -229,6 +230,14 @@ public:
     size_t GetObjectCount();
     // The morph of that name; null while no model library is installed.
     virtual MorphReference GetMorph(const YDBase::YDString& /*name*/) { return nullptr; }
+    // Fills the object's morph from the description under the name and applies it (the
+    // character creator composes heads so, also on a worker); false without a model library, for a
+    // null object or description.
+    virtual bool ApplyMorph(Graphics::IBaseObject* /*object*/, const YDBase::YDString& /*name*/,
+                            const GraphicsStructures::MorphDescription* /*description*/)
+    {
+        return false;
+    }
     // A light-sample record for an object that asks for one (object flag 0x100); null when none
     // can be had. The object gives it back with ReleaseLightSample, which nulls the holder.
     virtual void* GetLightSample() { return nullptr; }

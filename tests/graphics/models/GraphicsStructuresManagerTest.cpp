@@ -530,3 +530,67 @@ TEST(GraphicsStructuresManagerTest, TheDependencyTableTakesTheLaterOfTwoKeysAndC
         EXPECT_NE(second.CreateObjectNow(BuildRequest(u"door"), -1), nullptr);
     }
 }
+
+TEST(GraphicsStructuresManagerTest, AppliedMorphsAreFoundByTheirNameAndMorphedObjectsWearThem)
+{
+    RecordingResources resources;
+    RecordingModelReader reader;
+    GraphicsStructuresManager manager(resources.Fetch());
+    manager.SetReaders(reader.Readers());
+    std::unique_ptr<Object> head = AsObject(manager.CreateObjectNow(BuildRequest(u"head"), -1));
+    ASSERT_NE(head, nullptr);
+
+    MorphDescription description;
+    description.partNames = {u"head", u"Boots"};
+    EXPECT_FALSE(manager.ApplyMorph(nullptr, u"Head_Morph1", &description));
+    EXPECT_FALSE(manager.ApplyMorph(head.get(), u"Head_Morph1", nullptr));
+    ASSERT_TRUE(manager.ApplyMorph(head.get(), u"Head_Morph1", &description));
+    const MorphReference morph = *head->GetMorph();
+    ASSERT_NE(morph, nullptr);
+    EXPECT_EQ(manager.GetMorph(u"head_morph1"), morph) << "filed when it was made, found in any case";
+    ASSERT_TRUE(manager.ApplyMorph(head.get(), u"Head_Morph", &description));
+    EXPECT_EQ(manager.GetMorphCacheSize(), 1u) << "the same morph is filed once";
+    EXPECT_EQ(manager.GetMorph(u"Head_Morph"), morph) << "a renamed morph answers to its new name";
+
+    resources.Take();
+    EXPECT_EQ(manager.GetMorph(u"Unknown"), nullptr);
+    EXPECT_EQ(resources.Take(), (std::vector<std::string>{"unknown.mor.xml@3", "unknown.mor@3"}));
+
+    // A morphed object is the merge of the morph's parts, wearing the morph.
+    std::unique_ptr<Object> hero = AsObject(manager.CreateMorphedObject(u"Head_Morph", BuildRequest(u"", u"Hero")));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(ManagerText(hero->GetBlueprintName()), "head");
+    ASSERT_EQ(hero->GetMergedParts().size(), 1u);
+    EXPECT_EQ(*hero->GetMorph(), morph);
+    EXPECT_EQ(manager.CreateMorphedObject(u"", BuildRequest(u"", u"Hero")), nullptr);
+    EXPECT_EQ(manager.CreateMorphedObject(u"Unknown", BuildRequest(u"", u"Hero")), nullptr);
+}
+
+TEST(GraphicsStructuresManagerTest, TwoThreadsApplyDescriptionsToTwoObjectsAndFileTheirMorphs)
+{
+    RecordingResources resources;
+    RecordingModelReader reader;
+    GraphicsStructuresManager manager(resources.Fetch());
+    manager.SetReaders(reader.Readers());
+    std::unique_ptr<Object> heads[2] = {AsObject(manager.CreateObjectNow(BuildRequest(u"elf"), -1)),
+                                        AsObject(manager.CreateObjectNow(BuildRequest(u"dwarf"), -1))};
+    ASSERT_NE(heads[0], nullptr);
+    ASSERT_NE(heads[1], nullptr);
+    auto compose = [&](int h) {
+        for (int round = 0; round < 50; ++round)
+        {
+            MorphDescription description;
+            description.componentParameters = {{u"root", u"mml_vTintMaskColours", round % 12, 0.5f}};
+            const YDBase::YDString name = YDBase::YDString(h ? u"Dwarf_Morph" : u"Elf_Morph") + YDBase::YDString(round);
+            EXPECT_TRUE(manager.ApplyMorph(heads[h].get(), name, &description));
+            EXPECT_EQ(manager.GetMorph(name), *heads[h]->GetMorph());
+        }
+    };
+    std::thread other(compose, 1);
+    compose(0);
+    other.join();
+    EXPECT_EQ(manager.GetMorphCacheSize(), 2u) << "each object's morph is filed once";
+    const Morph::NodeInfo& root = (*heads[0]->GetMorph())->GetNodeInfo(u"root");
+    ASSERT_NE(root.GetVector4fArrayParameter(u"mml_vTintMaskColours"), nullptr);
+    EXPECT_EQ(root.GetVector4fArrayParameter(u"mml_vTintMaskColours")->size(), 3u);
+}

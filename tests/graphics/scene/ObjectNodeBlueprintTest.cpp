@@ -306,36 +306,27 @@ TEST(ObjectNodeBlueprintTest, BlendMorphWritesTheWeightedOffsetOfTheSameNamedNod
         YDBase::YDString m_name;
         ObjectNodeBlueprint m_node;
     };
-    class BlendRecordingMorph final : public Morph
-    {
-    public:
-        bool HasNodeInfo(const YDBase::YDString&) const override { return has; }
-        void SetNodeTranslation(const YDBase::YDString&, const Math::Vector4f& value) override
-        {
-            written.push_back(value.x);
-        }
-        bool has = false;
-        std::vector<float> written;
-    };
+    auto translationOf = [](const Morph& morph) { return morph.GetNodeInfo(u"jaw").translation.x; };
 
     ObjectNodeBlueprint jaw(u"jaw");
     jaw.translation = Math::Vector4f(1.0f, 0.0f, 0.0f, 1.0f);
     const std::vector<MorphTarget> targets = {{std::make_shared<MorphTargetBlueprint>(3.0f), 0.5f},
                                               {std::make_shared<MorphTargetBlueprint>(5.0f), 0.25f},
                                               {nullptr, 1.0f}};
-    BlendRecordingMorph morph;
+    Morph morph;
     EXPECT_FALSE(jaw.BlendMorph(&morph, targets, false));
     EXPECT_FALSE(jaw.BlendMorph(nullptr, targets, true));
+    EXPECT_FALSE(morph.HasNodeInfo(u"jaw")) << "without the translation blend nothing is written";
     EXPECT_TRUE(jaw.BlendMorph(&morph, targets, true));
-    ASSERT_EQ(morph.written.size(), 1u);
-    EXPECT_FLOAT_EQ(morph.written[0], 0.5f * 2.0f + 0.25f * 4.0f);
+    EXPECT_FLOAT_EQ(translationOf(morph), 0.5f * 2.0f + 0.25f * 4.0f);
 
-    // Zero weights add nothing new, yet overwrite an entry the morph already has.
+    // Zero weights make no entry, yet an entry the morph already has is recomputed, to zero here.
     const std::vector<MorphTarget> still = {{std::make_shared<MorphTargetBlueprint>(3.0f), 0.0f}};
-    morph.written.clear();
+    Morph fresh;
+    jaw.BlendMorph(&fresh, still, true);
+    EXPECT_FALSE(fresh.HasNodeInfo(u"jaw"));
+    EXPECT_EQ(fresh.GetNodeInfoCount(), 0u) << "the look-up of an absent node adds nothing";
     jaw.BlendMorph(&morph, still, true);
-    EXPECT_TRUE(morph.written.empty());
-    morph.has = true;
-    jaw.BlendMorph(&morph, still, true);
-    EXPECT_EQ(morph.written, (std::vector<float>{0.0f}));
+    EXPECT_TRUE(morph.HasNodeInfo(u"jaw"));
+    EXPECT_EQ(translationOf(morph), 0.0f);
 }

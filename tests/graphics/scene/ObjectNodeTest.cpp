@@ -231,15 +231,8 @@ TEST(ObjectNodeTest, ObjectScaleTooSmallToDivideByCountsAsOne)
 
 TEST(ObjectNodeTest, ApplyMorphStartsFromTheRestValuesAndResetPoseKeepsTheOffset)
 {
-    class OffsetMorph final : public Morph
-    {
-    public:
-        Math::Vector4f GetNodeTranslation(const YDBase::YDString& node) const override
-        {
-            return node == YDBase::YDString(u"jaw") ? Math::Vector4f(0.0f, 0.5f, 0.0f, 0.0f)
-                                                     : Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-        }
-    } morph;
+    Morph morph;
+    morph.GetOrAddNodeInfo(u"jaw").translation = Math::Vector4f(0.0f, 0.5f, 0.0f, 0.0f);
     ObjectNodeBlueprint blueprint(u"jaw");
     blueprint.rotation = NodeQuarterTurnAboutZ();
     blueprint.translation = Math::Vector4f(1.0f, 0.0f, 0.0f, 1.0f);
