@@ -1,5 +1,6 @@
 #include "gamemodes/ModeFrontEnd.h"
 
+#include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
 #include "client/module/ModuleServices.h"
@@ -11,6 +12,16 @@ IGUISystem* FrontEndGUISystem()
     CClientExoApp* app = CClientExoApp::GetInstance();
     return app ? app->GetGUISystem() : nullptr;
 }
+}
+
+void ModeFrontEnd::PlayMusic(const YDBase::YDString& name)
+{
+    Ydrin::GetAudio().SetMusicTheme(name, false);
+}
+
+void ModeFrontEnd::SetAddInCredits(bool addIn)
+{
+    Ydrin::GetAudio().SetCreditsChoice(addIn);
 }
 
 void ModeFrontEnd::PushScreen(int32_t screen)
