@@ -1,9 +1,12 @@
 // The game layer over the working audio director: pausing, a conversation, a cutscene and their
 // ends give the ducking events in order, through the director's frame that the game layer runs
-// with its game mode, and the areas' music controller lives as long as the director.
+// with its game mode, and the areas' music controller lives as long as the director. The player's
+// volume options reach the director's categories through CClientOptions.
 #include "tests/client/GameLayerFixture.h"
+#include "tests/client/OptionsTestSupport.h"
 
 #include "FMOD/AudioDirector.h"
+#include "FMOD/ContentRenderer_FMOD.h"
 #include "FMOD/MusicController.h"
 #include "tests/FMOD/KitFolder.h"
 
@@ -125,5 +128,49 @@ TEST_F(AudioGameLayer, TheAreasMusicControllerLivesAsLongAsTheDirector)
     EXPECT_EQ(Areas::IMusicController::Get(), nullptr);
     ASSERT_TRUE(director.Initialize(false, nullptr));
     EXPECT_EQ(Areas::IMusicController::Get(), director.GetMusicController());
+}
+
+TEST(AudioOptions, TheVolumeOptionsReachTheCategoriesThroughTheClientOptions)
+{
+    Control::ResetAll();
+    QmTest::ScratchFolder folder;
+    folder.Write(Fixtures::CategoriesProjectFile, Fixtures::CampaignCategoriesProject().Text());
+    KitFolderTest::WorkingFolder here(folder.Path());
+    OptionsTest::World world;
+    AudioDirector director;
+    ASSERT_TRUE(director.Initialize(false, nullptr));
+    QmTest::ScopedAppService<Ydrin::IAudioDirector> useDirector(&Ydrin::AppServices::audio, &director);
+    CreateClientOptions();
+    CClientOptions& options = *GetLiveClientOptions();
+    auto& renderer = static_cast<YdrinPrivate::CContentRenderer_FMOD&>(*director.GetRenderer());
+    auto user = [&](const char16_t* category) { return renderer.FindCategory(YDBase::YDString(category))->userVolume; };
+    auto set = [&](const char16_t* name, const char16_t* text) {
+        EXPECT_TRUE(options.SetText(YDBase::YDString(name), YDBase::YDString(text)));
+    };
+    struct Case
+    {
+        const char16_t* text;
+        float gain;
+    };
+    // From the file the values may be anything: above 10, below 0, no number at all.
+    const Case cases[] = {{u"10", 1.0f}, {u"9", 0.70794576f}, {u"1", 0.044668358f}, {u"0", 0.0f},
+                          {u"11", 1.0f}, {u"-1", 0.0f},        {u"nan", 0.0f},       {u"5", 0.17782794f}};
+    for (const Case& c : cases)
+    {
+        set(u"DialogVolume", c.text);
+        options.ApplyAudioSettings();
+        EXPECT_NEAR(user(u"VOnarration"), c.gain, 1e-5f);
+        EXPECT_EQ(user(u"footsteps"), 1.0f) << "dialogue leaves the effects alone";
+    }
+    set(u"DialogDisabled", u"1");
+    set(u"SoundFXVolume", u"9");
+    set(u"MusicVolume", u"0");
+    options.ApplyAudioSettings();
+    EXPECT_EQ(user(u"VOconversation"), 0.0f);
+    EXPECT_NEAR(user(u"footsteps"), 0.70794576f, 1e-5f);
+    EXPECT_EQ(director.GetMusicController()->GetOptionGain(), 0.0f);
+    DeleteClientOptions();
+    director.Shutdown();
+    Control::ResetAll();
 }
 }
