@@ -154,6 +154,8 @@ bool AudioDirector::Shutdown()
     m_listenerPlaced = false;
     m_listener = Math::Vector4f();
     m_reverbZone.clear();
+    // A new renderer's categories start at full volume.
+    m_volumes = Ydrin::AudioVolumeSettings{false, false, false, 10.0f, 10.0f, 10.0f};
     return true;
 }
 
@@ -1219,9 +1221,11 @@ float AudioDirector::VolumeOptionGain(float volume, bool muted)
 
 void AudioDirector::ApplyVolumeOptions(const Ydrin::AudioVolumeSettings& options)
 {
+    // Options given before start-up reach no category: they are not taken as applied, so that the
+    // same options given again after Init are.
+    if (!m_renderer)
+        return;
     auto applyGroup = [&](const auto& categories, float gain) {
-        if (!m_renderer)
-            return;
         for (const char16_t* category : categories)
             m_renderer->SetCategoryLevels(YDBase::YDString(category), nullptr, &gain, nullptr);
     };

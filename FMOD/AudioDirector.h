@@ -103,7 +103,7 @@ public:
     void SetOcclusionEnabled(bool enabled) override { m_occlusion = enabled; }
     void ConnectMoviePlayer() override;
     void SetVolumeSettings(const Ydrin::AudioVolumeSettings& settings) override { ApplyVolumeOptions(settings); }
-    // The options last applied (volumes 10, nothing muted before the first).
+    // The options last applied (volumes 10, nothing muted before the first and after Shutdown).
     const Ydrin::AudioVolumeSettings& GetVolumeSettings() const { return m_volumes; }
     void SetMusicIntensity(float intensity, float transition) override
     {
@@ -251,7 +251,7 @@ public:
     bool SetMusicIntensityDelayed(float delaySeconds, float value);
     // Levels of a volume option from 0 to 10 in 3 dB steps, 10 and above 0 dB, 0 (and anything
     // that is no number) -60 dB; a muted group is at -60 dB. Only the groups that changed since
-    // the last call are applied.
+    // the last call are applied; without a renderer nothing is, nor taken as applied.
     void ApplyVolumeOptions(const Ydrin::AudioVolumeSettings& options);
     static float VolumeOptionDb(float volume, bool muted);
     static float VolumeOptionGain(float volume, bool muted);

@@ -481,6 +481,17 @@ TEST_F(MusicControl, VolumeOptionsReachTheirCategories)
         director.SetVolumeSettings(musicOnly);
         EXPECT_NEAR(music->GetOptionGain(), c.gain, 1e-5f);
     }
+    // Options given before start-up are applied when given again after it.
+    director.Shutdown();
+    Ydrin::AudioVolumeSettings early;
+    early.dialogVolume = early.effectsVolume = early.musicVolume = 10.0f;
+    early.dialogVolume = 9.0f;
+    director.SetVolumeSettings(early);
+    ASSERT_TRUE(director.Initialize(false, nullptr));
+    music = director.GetMusicController();
+    director.SetVolumeSettings(early);
+    EXPECT_NEAR(UserVolume("VOconversation"), 0.70794576f, 1e-5f);
+
     // The same options again change nothing, also when a value is no number.
     Ydrin::AudioVolumeSettings odd;
     odd.dialogVolume = nan;
