@@ -3,6 +3,7 @@
 #include "FMOD/Content.h"
 #include "FMOD/ContentBank.h"
 #include "FMOD/ContentRenderer_FMOD.h"
+#include "FMOD/MusicController.h"
 #include "FMOD/SoundEmitter.h"
 #include "FMOD/SoundInstance.h"
 #include "FMOD/SoundOcclusionCalculator.h"
@@ -19,6 +20,7 @@
 #include "resources/rules/C2DASource.h"
 #include "resources/rules/CRules.h"
 #include "resources/rules/M2DA.h"
+#include "world/areas/AreaMusic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,10 @@ AudioDirector::AudioDirector() : m_occlusionCalculator(std::make_unique<SoundOcc
 
 AudioDirector::~AudioDirector()
 {
+    if (m_music && Areas::IMusicController::Get() == m_music.get())
+        Areas::IMusicController::Install(m_previousMusic);
+    m_music.reset();
+    DropCategoryDucking();
     DropInstances();
     for (SoundEmitter* emitter : m_emitters)
         if (emitter)
@@ -115,7 +121,11 @@ bool AudioDirector::Init(bool initFlag, bool forceStereo, Win32::WindowObject* w
         return false;
     }
     m_initFlag = initFlag;
+    m_music = std::make_unique<MusicController>(*this);
+    m_music->Enable(m_musicDisabled);
+    m_previousMusic = Areas::IMusicController::Install(m_music.get());
     m_initialised = true;
+    SetupCategoryDucking();
     // The area slots start on the generic room until an area names its own.
     m_renderer->SetAreaReverbs({YDBase::YDString(u"force_generic"), YDBase::YDString(u"force_generic"),
                                 YDBase::YDString(u"force_generic")});
@@ -126,6 +136,12 @@ bool AudioDirector::Init(bool initFlag, bool forceStereo, Win32::WindowObject* w
 bool AudioDirector::Shutdown()
 {
     StopAllEmitterSounds();
+    if (m_music && Areas::IMusicController::Get() == m_music.get())
+        Areas::IMusicController::Install(m_previousMusic);
+    m_previousMusic = nullptr;
+    // The theme is the renderer's object: it goes before the renderer.
+    m_music.reset();
+    DropCategoryDucking();
     // The director's own sounds go with it; those their owners hold stay theirs.
     DropInstances();
     // Every bank goes whatever its count: nobody plays once the director stops.
@@ -138,6 +154,8 @@ bool AudioDirector::Shutdown()
     m_listenerPlaced = false;
     m_listener = Math::Vector4f();
     m_reverbZone.clear();
+    // A new renderer's categories start at full volume.
+    m_volumes = Ydrin::AudioVolumeSettings{false, false, false, 10.0f, 10.0f, 10.0f};
     return true;
 }
 
@@ -447,6 +465,8 @@ void AudioDirector::Update(int32_t gameMode, float frameSeconds)
         {
             RunPlaybackLimiter();
             PassOnEmitterChanges();
+            if (m_music)
+                m_music->Update(dt);
         }
     }
     SweepLists();
@@ -454,10 +474,55 @@ void AudioDirector::Update(int32_t gameMode, float frameSeconds)
         m_renderer->Update(dt);
 }
 
+namespace
+{
+// The mode ducking event a game mode plays while it lasts, given the mode on its other side:
+// between a conversation and a cutscene the cutscene ducking stays on.
+const char16_t* DirectorModeDucking(int32_t mode, int32_t other)
+{
+    switch (mode)
+    {
+    case 2:
+        return u"audio_categories/ducking/OnDeath";
+    case 4:
+        return other == 5 ? nullptr : u"audio_categories/ducking/OnCutscene";
+    case 5:
+        return other == 4 ? nullptr : u"audio_categories/ducking/OnCutscene";
+    case 9:
+        return u"audio_categories/ducking/OnGameLoading";
+    default:
+        return nullptr;
+    }
+}
+
+constexpr const char16_t* kDirectorExploreMusic = u"audio_categories/ducking/OnExploreMusic";
+constexpr const char16_t* kDirectorCombatMusic = u"audio_categories/ducking/OnCombatMusic";
+}
+
 void AudioDirector::UpdateModeDucking(float dt)
 {
     if (!m_renderer)
         return;
+    if (m_gameMode != m_previousGameMode)
+    {
+        if (const char16_t* event = DirectorModeDucking(m_gameMode, m_previousGameMode))
+            PlaySound(YDBase::YDString(event), nullptr, false, nullptr);
+        if (const char16_t* event = DirectorModeDucking(m_previousGameMode, m_gameMode))
+            StopSoundsByName(YDBase::YDString(event));
+    }
+    UpdateMusicDucking();
+    for (auto& [category, counted] : m_countedCategories)
+    {
+        SoundInstance* ducking = counted.duckingSound;
+        if (!ducking)
+            continue;
+        // A start of the playing event keeps it playing and restarts its duck envelopes, so the
+        // categories it ducks stay ducked while the count holds.
+        if (counted.count <= 0)
+            ducking->Stop(false);
+        else
+            ducking->Start(false, false);
+    }
     const float unducked = 1.0f;
     const float unpitched = 0.0f;
     m_renderer->SetCategoryLevels(YDBase::YDString(), &unducked, nullptr, &unpitched);
@@ -465,6 +530,40 @@ void AudioDirector::UpdateModeDucking(float dt)
     for (size_t at = 0; at < m_active.size(); ++at)
         if (SoundInstance* instance = m_active[at])
             instance->AdvanceDucks(dt);
+}
+
+void AudioDirector::UpdateMusicDucking()
+{
+    if (!m_music)
+        return;
+    MusicThemeHolder& theme = m_music->Theme();
+    const bool playing = theme.IsPlaying(true);
+    YDBase::YDString track;
+    if (!theme.GetTrackName(track))
+        track.clear();
+    if (playing == m_music->GetLastPlaying() && track == m_music->GetLastTrack())
+        return;
+    const YDBase::YDString explore(kDirectorExploreMusic);
+    const YDBase::YDString combat(kDirectorCombatMusic);
+    if (playing && track == u"main")
+    {
+        // Muted music ducks nothing.
+        if (m_music->GetOptionGain() > 0.0f)
+            PlaySound(explore, nullptr, false, nullptr);
+        StopSoundsByName(combat);
+    }
+    else if (playing && track == u"combat")
+    {
+        if (m_music->GetOptionGain() > 0.0f)
+            PlaySound(combat, nullptr, false, nullptr);
+        StopSoundsByName(explore);
+    }
+    else
+    {
+        StopSoundsByName(explore);
+        StopSoundsByName(combat);
+    }
+    m_music->SetLastTrackState(track, playing);
 }
 
 void AudioDirector::RunPlaybackLimiter()
@@ -1035,4 +1134,146 @@ void AudioDirector::ConnectMoviePlayer()
         return;
     if (Graphics::IMoviePlayer* player = Ydrin::GetGraphics().GetMoviePlayer())
         player->SetSoundOutput(output);
+}
+
+// --- music and volumes ---------------------------------------------------------------------------
+
+void AudioDirector::SetMusicSystemDisabled(bool disabled)
+{
+    m_musicDisabled = disabled;
+    if (m_music)
+        m_music->Enable(disabled);
+}
+
+bool AudioDirector::SetMusicIntensityDelayed(float delaySeconds, float value)
+{
+    return m_music && m_music->SetIntensityDelayed(delaySeconds, value);
+}
+
+void AudioDirector::ReturnMusicToMain()
+{
+    if (m_music)
+        m_music->ReturnToMainNow();
+}
+
+bool AudioDirector::SetMusicTheme(const YDBase::YDString& name, bool temporary)
+{
+    return m_music && m_music->SetTheme(name, temporary);
+}
+
+void AudioDirector::PlayCreditsMusic()
+{
+    if (m_music)
+        m_music->PlayCreditsMusic();
+}
+
+void AudioDirector::PlayMenuMusic()
+{
+    if (m_music)
+        m_music->PlayMenuMusic();
+}
+
+void AudioDirector::SetCreditsChoice(bool choice)
+{
+    if (m_music)
+        m_music->SetCreditsChoice(choice);
+}
+
+void AudioDirector::SetEndOfGame(bool endOfGame)
+{
+    if (m_music)
+        m_music->SetEndOfGame(endOfGame);
+}
+
+namespace
+{
+const char16_t* const kDirectorDialogueCategories[] = {u"VOconversation", u"VOambient", u"VOambient_ss",
+                                                       u"VOnarration",    u"CRambient_ss", u"tamsel_duck"};
+const char16_t* const kDirectorEffectsCategories[] = {u"footsteps", u"movement",   u"gui",         u"combat",
+                                                      u"vfx",       u"placeables", u"ambient",     u"vfxambient",
+                                                      u"unducked",  u"cutscene",   u"amb_oneshots", u"dog_main"};
+constexpr float kDirectorSilentDb = -60.0f;
+
+// Options come from a file: a value that is no number must count as unchanged against itself, or
+// it would be applied again on every call.
+bool DirectorSameOption(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+}
+
+float AudioDirector::VolumeOptionDb(float volume, bool muted)
+{
+    if (muted)
+        return kDirectorSilentDb;
+    if (volume > 9.99f)
+        return 0.0f;
+    if (volume > 0.01f)
+        return (10.0f - volume) * -3.0f;
+    return kDirectorSilentDb;
+}
+
+float AudioDirector::VolumeOptionGain(float volume, bool muted)
+{
+    const float gain = std::pow(10.0f, VolumeOptionDb(volume, muted) / 20.0f);
+    return gain <= 0.001f ? 0.0f : std::min(gain, 1.0f);
+}
+
+void AudioDirector::ApplyVolumeOptions(const Ydrin::AudioVolumeSettings& options)
+{
+    // Options given before start-up reach no category: they are not taken as applied, so that the
+    // same options given again after Init are.
+    if (!m_renderer)
+        return;
+    auto applyGroup = [&](const auto& categories, float gain) {
+        for (const char16_t* category : categories)
+            m_renderer->SetCategoryLevels(YDBase::YDString(category), nullptr, &gain, nullptr);
+    };
+    if (!DirectorSameOption(options.dialogVolume, m_volumes.dialogVolume) || options.dialogOff != m_volumes.dialogOff)
+        applyGroup(kDirectorDialogueCategories, VolumeOptionGain(options.dialogVolume, options.dialogOff));
+    if (!DirectorSameOption(options.effectsVolume, m_volumes.effectsVolume) ||
+        options.effectsOff != m_volumes.effectsOff)
+        applyGroup(kDirectorEffectsCategories, VolumeOptionGain(options.effectsVolume, options.effectsOff));
+    if ((!DirectorSameOption(options.musicVolume, m_volumes.musicVolume) || options.musicOff != m_volumes.musicOff) &&
+        m_music)
+    {
+        m_music->SetOptionGain(VolumeOptionGain(options.musicVolume, options.musicOff));
+        m_music->SetVolume(m_music->GetVolume());
+        if (VolumeOptionDb(options.musicVolume, options.musicOff) <= kDirectorSilentDb)
+        {
+            StopSoundsByName(YDBase::YDString(kDirectorCombatMusic));
+            StopSoundsByName(YDBase::YDString(kDirectorExploreMusic));
+        }
+    }
+    m_volumes = options;
+}
+
+void AudioDirector::SetupCategoryDucking()
+{
+    if (!m_renderer)
+        return;
+    std::vector<YDBase::YDString> events;
+    if (!m_renderer->ListProjectEvents(YDBase::YDString(u"audio_categories"), events))
+        return;
+    const YDBase::YDString marker(u"/CategoryDucking/");
+    for (const YDBase::YDString& path : events)
+    {
+        const int at = path.Find(marker, 1);
+        if (at < 1)
+            continue;
+        const YDBase::YDString category = path.Mid(size_t(at) + marker.size());
+        if (category.IsEmpty() || !m_renderer->HasCategory(category) || m_countedCategories.count(category))
+            continue;
+        auto instance = std::make_unique<SoundInstance>(this);
+        if (!instance->Init(path, false, false, false))
+            continue;
+        AddCountedCategory(category, instance.get());
+        m_duckingSounds.push_back(std::move(instance));
+    }
+}
+
+void AudioDirector::DropCategoryDucking()
+{
+    m_countedCategories.clear();
+    m_duckingSounds.clear();
 }

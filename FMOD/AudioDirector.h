@@ -49,6 +49,22 @@
 //   GetEventSounds                    empty until animation playback maps its request onto
 //                                     CollectSoundNames
 //   ConnectMoviePlayer                GetOutputHandle to the movie player's sound output
+//
+// The music and the volumes map onto the music controller (FMOD/MusicController.h) so:
+//
+//   SetVolumeSettings(settings)       ApplyVolumeOptions(settings)
+//   SetMusicSystemDisabled(off)       MusicController::Enable(off)
+//   SetMusicIntensity(value, delay)   SetMusicIntensityDelayed(delay, value): the orders differ
+//   SetMusicState(state, delay)       SetMusicIntensityDelayed(delay, state): likewise
+//   NoteCutsceneSkipped               MusicController::ReturnToMainNow
+//   ReturnMusicToMain                 MusicController::ReturnToMainNow
+//   SetMusicTheme(name, temporary)    MusicController::SetTheme
+//   PlayCreditsMusic, PlayMenuMusic   MusicController's own
+//   SetCreditsChoice, SetEndOfGame    MusicController's marks
+//
+// The controller is made and enabled by Init, installed as the areas' Areas::IMusicController
+// there and removed and deleted by Shutdown. The pause ducking ("OnGamePause") is the game
+// client's, not the director's.
 
 #include "FMOD/ContentRenderer.h"
 #include "base/app/services/ISoundObjects.h"
@@ -65,6 +81,11 @@ namespace YDBase
 class WStringList;
 }
 class SoundOcclusionCalculator;
+class MusicController;
+namespace Areas
+{
+class IMusicController;
+}
 
 namespace YdrinPrivate
 {
@@ -78,11 +99,27 @@ class AudioDirector final : public Ydrin::IAudioDirector
 public:
     bool Initialize(bool stereo, Win32::WindowObject* window) override { return Init(false, stereo, window); }
     void LoadEventProjects() override { LoadDeclaredProjects(); }
-    void SetMusicSystemDisabled(bool disabled) override { m_musicDisabled = disabled; }
+    void SetMusicSystemDisabled(bool disabled) override;
     void SetOcclusionEnabled(bool enabled) override { m_occlusion = enabled; }
     void ConnectMoviePlayer() override;
-    void SetVolumeSettings(const Ydrin::AudioVolumeSettings& settings) override { m_volumes = settings; }
+    void SetVolumeSettings(const Ydrin::AudioVolumeSettings& settings) override { ApplyVolumeOptions(settings); }
+    // The options last applied (volumes 10, nothing muted before the first and after Shutdown).
     const Ydrin::AudioVolumeSettings& GetVolumeSettings() const { return m_volumes; }
+    void SetMusicIntensity(float intensity, float transition) override
+    {
+        SetMusicIntensityDelayed(transition, intensity);
+    }
+    void SetMusicState(int32_t state, float delaySeconds) override
+    {
+        SetMusicIntensityDelayed(delaySeconds, float(state));
+    }
+    void NoteCutsceneSkipped() override { ReturnMusicToMain(); }
+    void ReturnMusicToMain() override;
+    bool SetMusicTheme(const YDBase::YDString& name, bool temporary) override;
+    void PlayCreditsMusic() override;
+    void PlayMenuMusic() override;
+    void SetCreditsChoice(bool choice) override;
+    void SetEndOfGame(bool endOfGame) override;
     bool Shutdown() override;
     void Update(int32_t gameMode, float frameSeconds) override;
 
@@ -207,9 +244,26 @@ public:
     // Never below 0.
     bool LowerCategoryCount(const YDBase::YDString& category);
 
+    // --- music and volumes ---
+    // Null before Init and after Shutdown.
+    MusicController* GetMusicController() const { return m_music.get(); }
+    // The controller's answer (always false, see MusicController); false without a controller.
+    bool SetMusicIntensityDelayed(float delaySeconds, float value);
+    // Levels of a volume option from 0 to 10 in 3 dB steps, 10 and above 0 dB, 0 (and anything
+    // that is no number) -60 dB; a muted group is at -60 dB. Only the groups that changed since
+    // the last call are applied; without a renderer nothing is, nor taken as applied.
+    void ApplyVolumeOptions(const Ydrin::AudioVolumeSettings& options);
+    static float VolumeOptionDb(float volume, bool muted);
+    static float VolumeOptionGain(float volume, bool muted);
+    // One ducking sound per category that an "audio_categories" event ".../CategoryDucking/<name>"
+    // names; the category counts its playing sounds from then on. Categories the renderer does not
+    // know are skipped.
+    void SetupCategoryDucking();
+
     // The frame's steps, also run alone by tests.
-    // Steps 4 and 5 of the mode ducking: the categories' duck levels are reset, then every active
-    // instance advances its envelopes and asks for its categories' levels.
+    // The mode's ducking events as the game mode changes, the music ducking events as the track
+    // changes, the category ducking sounds by their counts; then the categories' duck levels are
+    // reset and every active instance advances its envelopes and asks for its categories' levels.
     void UpdateModeDucking(float dt);
     void RunPlaybackLimiter();
     // The limiter on the group of one path alone.
@@ -275,6 +329,8 @@ private:
     void LimitGroup(std::vector<SoundInstance*>& group);
     // Destroys the auto-release instances (the director's own) and forgets the rest.
     void DropInstances();
+    void DropCategoryDucking();
+    void UpdateMusicDucking();
 
     // A sound just made: started, or released and destroyed.
     bool StartOwnSound(std::unique_ptr<SoundInstance> instance, const Ydrin::PlaySoundOptions* options,
@@ -304,7 +360,11 @@ private:
     bool m_stereo = false;
     bool m_musicDisabled = false;
     bool m_occlusion = true;
-    Ydrin::AudioVolumeSettings m_volumes;
+    Ydrin::AudioVolumeSettings m_volumes{false, false, false, 10.0f, 10.0f, 10.0f};
+    std::unique_ptr<MusicController> m_music;
+    Areas::IMusicController* m_previousMusic = nullptr;
+    // The category ducking sounds SetupCategoryDucking made; the director's own.
+    std::vector<std::unique_ptr<SoundInstance>> m_duckingSounds;
     std::map<YDBase::YDString, std::unique_ptr<YdrinPrivate::CContentBank>> m_banks;
     std::vector<DeclaredProject> m_declared;
 };

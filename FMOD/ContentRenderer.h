@@ -118,6 +118,8 @@ public:
     virtual bool SetCategoryLevels(const YDBase::YDString& name, const float* duckVolume, const float* userVolume,
                                    const float* duckPitch);
     virtual bool SetCategoryPaused(const YDBase::YDString& name, bool paused);
+    // Whether the category tree holds the name (a sub-category by its own name too).
+    virtual bool HasCategory(const YDBase::YDString& /*name*/) const { return false; }
     virtual bool SetReverbZone(const YDBase::YDString& presetName, int32_t reserved, float fade);
     virtual void SetAreaReverbs(const std::vector<YDBase::YDString>& presets);
     virtual bool ListProjectEvents(const YDBase::YDString& projectName, std::vector<YDBase::YDString>& events);

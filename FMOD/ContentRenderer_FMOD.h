@@ -86,6 +86,7 @@ public:
     FMOD::EventSystem* GetEventSystem() const { return m_eventSystem; }
     FMOD::System* GetSystem() const { return m_system; }
     int32_t GetSpeakerMode() const { return m_speakerMode; }
+    bool HasCategory(const YDBase::YDString& name) const override { return FindCategory(name) != nullptr; }
     // The category's levels; null when the map has no such name.
     const CategoryLevels* FindCategory(const YDBase::YDString& name) const;
     // The node with this index field; null when it was not created.

@@ -2,6 +2,7 @@
 
 #include "FMOD/AudioDirector.h"
 #include "FMOD/Content.h"
+#include "FMOD/MusicController.h"
 #include "FMOD/SoundEmitter.h"
 
 #include <algorithm>
@@ -388,7 +389,9 @@ bool SoundInstance::Start(bool paused, bool applyCutsceneRules)
         duck.Trigger();
     for (const YDBase::YDString& category : m_pausedCategories)
         m_director->PauseCategory(category, true);
-    // The music cue goes to the music controller, which is not built: the cue stays read only.
+    if (!m_musicTrack.IsEmpty())
+        if (MusicController* music = m_director->GetMusicController())
+            music->QueueCue(m_musicTrack, m_musicTemporary != 0, m_musicDelay);
     if (!m_content->EnsureEvent())
         return false;
     if (m_cache)

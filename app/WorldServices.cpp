@@ -354,6 +354,8 @@ public:
         if (Game())
             Game()->SetPaused(paused, false);
     }
+    // The start menu shown after the end of the game: its credits play the end-of-game music.
+    void SetAudioEndOfGame(bool endOfGame) override { Ydrin::GetAudio().SetEndOfGame(endOfGame); }
     // The character-generation mode runs as the level-up screen the next time it is entered.
     void SetCharGenLevelUp(bool levelUp) override
     {

@@ -13,6 +13,11 @@
 // rest plain) carried by 32 emitters that move every frame, beside the kit's update alone over
 // the same events and a loop asking each instance IsPlaying. The limiter alone on one group of 64
 // with the listener moving, beside std::sort of 64 floats.
+//
+// A fire-and-forget sound: AudioDirector::PlaySound of a short event beside that director (the
+// instance made, its event fetched, started and entered in the active list; every 64 the played
+// ones are stopped and let go outside the timing), beside the kit's own fetch, start and stop of
+// the same event.
 
 #include "FMOD/AudioDirector.h"
 #include "FMOD/ContentRenderer_FMOD.h"
@@ -311,6 +316,9 @@ struct AudioFrameScene
         looping("occluded/e", true);
         looping("duck/e", false).parameters = {{"#duck:music,100,0,100,-6"}};
         looping("plain/e", false);
+        Fixtures::SoundEvent& once = events.AddEvent("once/e");
+        once.category = "sfx";
+        once.entries = {{500, false, {}}};
         std::ofstream("audio_categories.fev") << categories.Text();
         std::ofstream("frame.fev") << events.Text();
         if (!director.Initialize(false, nullptr) || !director.AcquireProject(AudioFrameName("frame"), false))
@@ -394,6 +402,42 @@ void BM_AudioIsPlayingLoop(benchmark::State& state)
             benchmark::DoNotOptimize(instance->IsPlaying(true));
 }
 BENCHMARK(BM_AudioIsPlayingLoop)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioPlaySound(benchmark::State& state)
+{
+    AudioFrameScene& frame = AudioFrame();
+    const YDBase::YDString path = AudioFrameName("frame/once/e");
+    int64_t played = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(frame.director.PlaySound(path, nullptr, false, nullptr));
+        if (++played % 64 != 0)
+            continue;
+        state.PauseTiming();
+        frame.director.StopSoundsByName(path);
+        frame.director.Update(0, 1.0f / 60.0f);
+        state.ResumeTiming();
+    }
+    frame.director.StopSoundsByName(path);
+    frame.director.Update(0, 1.0f / 60.0f);
+}
+BENCHMARK(BM_AudioPlaySound)->Unit(benchmark::kMicrosecond);
+
+void BM_AudioKitFetchAndStart(benchmark::State& state)
+{
+    AudioFrameScene& frame = AudioFrame();
+    FMOD::EventSystem* system =
+        static_cast<YdrinPrivate::CContentRenderer_FMOD*>(frame.director.GetRenderer())->GetEventSystem();
+    for (auto _ : state)
+    {
+        FMOD::Event* event = nullptr;
+        if (system->getEvent("frame/once/e", FMOD::kModeBlocking, &event) != FMOD::kOk || !event)
+            std::abort();
+        event->start();
+        event->stop(true);
+    }
+}
+BENCHMARK(BM_AudioKitFetchAndStart)->Unit(benchmark::kMicrosecond);
 
 void BM_AudioLimiter(benchmark::State& state)
 {

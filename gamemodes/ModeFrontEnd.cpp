@@ -1,5 +1,6 @@
 #include "gamemodes/ModeFrontEnd.h"
 
+#include "base/app/services/AppServices.h"
 #include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
 #include "client/module/ModuleServices.h"
@@ -17,6 +18,16 @@ void ModeFrontEnd::CloseScreensToBase()
 {
     if (IGUISystem* gui = FrontEndGUISystem())
         gui->CloseAllScreens();
+}
+
+void ModeFrontEnd::PlayMusic(const YDBase::YDString& name)
+{
+    Ydrin::GetAudio().SetMusicTheme(name, false);
+}
+
+void ModeFrontEnd::SetAddInCredits(bool addIn)
+{
+    Ydrin::GetAudio().SetCreditsChoice(addIn);
 }
 
 void ModeFrontEnd::PushScreen(int32_t screen)

@@ -51,8 +51,10 @@ public:
     virtual void ReleaseCharGenCaches() {}
 
     // --- audio and movies ---
-    virtual void PlayMusic(const YDBase::YDString& /*name*/) {}
-    virtual void SetAddInCredits(bool /*addIn*/) {}
+    // The music theme of the menus, through the audio director.
+    virtual void PlayMusic(const YDBase::YDString& name);
+    // Which music the credits play (the pre-game list's choice).
+    virtual void SetAddInCredits(bool addIn);
     // Stops the movie player and crops movies to fill the screen (on) or letterboxes them (off).
     virtual void StopMovies(bool /*fillScreen*/) {}
 };

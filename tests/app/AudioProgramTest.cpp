@@ -1,7 +1,9 @@
 // Sounds of the running program through the audio director: the entry area's sound object gets a
 // free-standing sound instance whose event starts when the hero arrives and stops at exit, and the
 // director's frame runs it without a word in the log; a module script plays a sound by name at the
-// hero and stops it again through the director.
+// hero and stops it again through the director. The music: the entry area's theme plays its
+// "main" track on arrival, the start menu plays the menus' theme, and the option
+// "MusicSystemDisabled" keeps every theme quiet.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -11,6 +13,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,5 +75,81 @@ TEST(AudioProgram, AScriptPlaysASoundByNameAndStopsIt)
     ASSERT_NE(start, trace.end()) << "the script's sound did not start";
     EXPECT_NE(std::find(start, trace.end(), stopped), trace.end());
     EXPECT_EQ(run.LogLinesWith("Audio\t"), std::vector<std::string>{"Audio\tSpeaker mode: Stereo"});
+}
+
+constexpr int32_t AudioProgramLaterEvent = 1900;
+
+// A second of game time after the party's arrival the hero's event prints "qm-music later": by
+// then the area's theme has long started.
+std::string AudioProgramLaterScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, AudioProgramLaterEvent, "arrival");
+    code.String("qm-music later").Command(ProgramScript::PrintToLog, 1);
+    code.Return();
+    code.Label("arrival");
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
+    // DelayEvent(1.0, GetHero(), Event(AudioProgramLaterEvent), "testmod_events").
+    code.String("testmod_events").Int(AudioProgramLaterEvent).Command(ProgramScript::Event, 1);
+    code.Command(ProgramScript::GetHero, 0).Float(1.0f).Command(ProgramScript::DelayEvent, 4);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The music events that started, in order.
+std::vector<std::string> AudioProgramMusicStarts(ProgramRun& run)
+{
+    std::vector<std::string> starts;
+    for (const std::string& line : run.TraceLines())
+        if (line.rfind("sound event started: qm_music/", 0) == 0 || line.rfind("sound event started: music/", 0) == 0)
+            starts.push_back(line);
+    return starts;
+}
+
+TEST(AudioProgram, ArrivingInTheAreaPlaysItsThemesMainTrack)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", AudioProgramLaterScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("sound project loaded: qm_music"));
+    EXPECT_TRUE(run.WaitForTrace("sound event started: qm_music/entry/main"));
+    // What the test without music waits for comes after the theme.
+    EXPECT_TRUE(run.WaitForLogLines("qm-music later"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(run.LogLinesWith("Audio\t"), std::vector<std::string>{"Audio\tSpeaker mode: Stereo"});
+}
+
+TEST(AudioProgram, TheStartMenuPlaysTheMenuTheme)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("sound event started: music/_menu/main"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+}
+
+TEST(AudioProgram, WithTheMusicSystemDisabledNoThemePlays)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+    {
+        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
+        options << "[AudioOptions]\r\nMusicSystemDisabled=1\r\n";
+    }
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", AudioProgramLaterScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.WaitForLogLines("qm-music later"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(AudioProgramMusicStarts(run), std::vector<std::string>{});
 }
 }

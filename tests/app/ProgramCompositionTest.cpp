@@ -150,7 +150,9 @@ const std::vector<Seam>& Seams()
         {"ModeFrontEnd", nullptr,
          "the interface's screen stack, queued dialogs and menu music are not built: screens go to the GUI system"},
         {"IFrameBufferEffects", &IsInstalled<Areas::IFrameBufferEffects>},
-        {"IMusicController", nullptr, "the audio director has no music controller yet: areas leave the music alone"},
+        {"IMusicController", nullptr,
+         "the audio director's music controller, installed by the director's start-up (step \"Sound\"), not by the "
+         "registration: before it areas leave the music alone"},
     };
     return seams;
 }

@@ -189,6 +189,17 @@ public:
     virtual void SetMusicState(int32_t /*state*/, float /*delaySeconds*/) {}
     // The player skipped the rest of a cutscene: the music controller leaves its cutscene music.
     virtual void NoteCutsceneSkipped() {}
+    // The music theme ("project/group"); a temporary one gives way to the last other once silent.
+    // False when refused (music off, empty name): the music then stops.
+    virtual bool SetMusicTheme(const YDBase::YDString& /*name*/, bool /*temporary*/) { return false; }
+    // The credits screen shows (credits music) and hides (back to the menu's).
+    virtual void PlayCreditsMusic() {}
+    virtual void PlayMenuMusic() {}
+    // The pre-game list's choice of the credits' music; the end of the game reached.
+    virtual void SetCreditsChoice(bool /*choice*/) {}
+    virtual void SetEndOfGame(bool /*endOfGame*/) {}
+    // A conversation ended: music on its way back to "main" goes there at once.
+    virtual void ReturnMusicToMain() {}
     // The director's own state; 9 while its sounds are held (nothing may start then).
     static constexpr int32_t HeldState = 9;
     virtual int32_t GetState() const { return 0; }
