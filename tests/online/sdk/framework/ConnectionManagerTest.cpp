@@ -356,6 +356,12 @@ TEST_F(ConnectionManagerTest, ModesThatCannotAskWaitForCredentialsOrFail)
     // After RetryLogin the login is interactive: the persona step asks too.
     m_manager->Login("kethra", "pw", false);
     ASSERT_TRUE(IdleUntilEvent("OnPersonaList(Ilse,Brann)")) << ManagerTestLog();
+    // Abandoning a step in mode 1 waits for credentials again rather than ending the connection.
+    m_manager->Cancel();
+    EXPECT_EQ(m_manager->CurrentState(), 16);
+    EXPECT_EQ(m_manager->Context().personas.Count(), 0) << "leaving the personas empties them";
+    Vosk::GlobalIdle();
+    EXPECT_EQ(m_listener.events.back(), "OnCredentialsRequired");
     m_manager->Disconnect(Vosk::DisconnectCauseClient, "Logout");
     ASSERT_TRUE(IdleUntilEvent("OnDisconnected"));
 
@@ -692,4 +698,57 @@ TEST_F(ManagerOfflineTest, TheServerTimeOffsetAndTheLocalTimeFollowTheZoneWithDa
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+namespace
+{
+class ManagerServicesClient final : public Vosk::ConnectionClient
+{
+public:
+    explicit ManagerServicesClient(int32_t state) : m_state(state) {}
+    int32_t GetServicesState() const override { return m_state; }
+    int32_t GetServicesError() const override { return -42; }
+    void OnServicesStart() override { ++starts; }
+    int32_t starts = 0;
+
+private:
+    int32_t m_state;
+};
+}
+
+TEST_F(ManagerOfflineTest, StartingTheServicesWithoutALoginReportsReadinessOrTheClientsFailure)
+{
+    struct Case
+    {
+        int32_t clientState;
+        ManagerEvents events;
+        int32_t state;
+        int32_t servicesStatus;
+    };
+    const Case cases[] = {
+        {0, {"OnServicesReady"}, 17, 2},
+        {3, {"OnServicesReady"}, 17, 2},
+        {1, {}, 5, 1},
+        {5, {"OnServicesFailed(-42)"}, 18, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.clientState);
+        m_parameters = TitleParameters::Initialise("134835", "1.0", "quellmoor-pc", 18081, 1);
+        ASSERT_EQ(Vosk::Init(m_parameters, &m_hub), 0);
+        Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
+        ManagerRecordingListener listener;
+        ManagerServicesClient client(c.clientState);
+        manager->AddListener(&listener);
+        manager->AddClient(&client);
+        manager->StartServices("services");
+        Vosk::GlobalIdle();
+        EXPECT_EQ(client.starts, 1);
+        EXPECT_EQ(listener.events, c.events);
+        EXPECT_EQ(manager->CurrentState(), c.state);
+        EXPECT_EQ(manager->GetServicesStatus(), c.servicesStatus);
+        manager->RemoveClient(&client);
+        manager->RemoveListener(&listener);
+        Vosk::Shutdown();
+    }
 }
