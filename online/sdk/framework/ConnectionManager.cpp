@@ -456,7 +456,7 @@ void ConnectionManagerDelete(ConnectionManager* manager)
 {
     if (g_connectionManager == manager)
         g_connectionManager = nullptr;
-    if (ServiceHubImpl* hub = GetHub())
+    if (ServiceHubImpl* hub = manager->IsValid() ? manager->Context().Hub() : nullptr)
         if (&hub->Reports() == manager)
             hub->SetConnectionReports(nullptr);
     Delete(manager);
