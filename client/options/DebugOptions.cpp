@@ -47,6 +47,9 @@ DebugOptions::DebugOptions(const DebugOptions& other)
       m_enableTirrelLogging(other.m_enableTirrelLogging),
       m_forceTrainingTutorials(other.m_forceTrainingTutorials),
       m_onlineServer(other.m_onlineServer),
+      m_onlineCAFile(other.m_onlineCAFile),
+      m_onlineCADirectory(other.m_onlineCADirectory),
+      m_onlineServerName(other.m_onlineServerName),
       m_sliderRanges(other.m_sliderRanges)
 {
     DeclareAll();
@@ -89,6 +92,9 @@ void DebugOptions::DeclareAll()
     DeclareAttribute(u"EnableTirrelLogging", m_enableTirrelLogging);
     DeclareAttribute(u"ForceTrainingTutorials", m_forceTrainingTutorials);
     DeclareAttribute(u"OnlineServer", m_onlineServer);
+    DeclareAttribute(u"OnlineCAFile", m_onlineCAFile);
+    DeclareAttribute(u"OnlineCADirectory", m_onlineCADirectory);
+    DeclareAttribute(u"OnlineServerName", m_onlineServerName);
 }
 
 std::pair<float, float> DebugOptions::GetSliderRange(const YDBase::YDString& name) const

@@ -67,6 +67,11 @@ private:
     // "host:port" of a login server the online framework connects to at start; empty connects
     // nowhere (a developer's own server, the tests' fake one).
     SmartData::StringAttribute m_onlineServer{YDBase::YDString()};
+    // Trust for the login connection beyond the system's store (a certificate file or folder of
+    // an authority) and the name the server's certificate must carry; empty keeps the defaults.
+    SmartData::StringAttribute m_onlineCAFile{YDBase::YDString()};
+    SmartData::StringAttribute m_onlineCADirectory{YDBase::YDString()};
+    SmartData::StringAttribute m_onlineServerName{YDBase::YDString()};
 
     std::map<YDBase::YDString, std::pair<float, float>> m_sliderRanges;
 };

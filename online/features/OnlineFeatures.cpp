@@ -3,9 +3,11 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "base/console/Console.h"
 #include "base/globals/EntryObjects.h"
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
+#include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
@@ -48,6 +50,118 @@ void OnlineFeaturesFrameworkText(void*, const char* text)
 void OnlineFeaturesFrameworkAssert(const char*, const char*, int32_t)
 {
 }
+
+OnlineFeatures* g_onlineFeaturesConsole = nullptr;
+
+// "OnlineLogin <account> <password> [persona]". The answer never repeats the arguments: the
+// password is a secret.
+const char16_t* OnlineFeaturesConsoleLogin(const char16_t* arguments)
+{
+    static YDBase::YDString answer;
+    std::string words[3];
+    int32_t count = 0;
+    std::string current;
+    for (const char16_t* c = arguments ? arguments : u""; ; ++c)
+    {
+        const bool end = *c == 0;
+        if (end || *c == u' ' || *c == u'\t')
+        {
+            if (!current.empty() && count < 3)
+                words[count++] = current;
+            current.clear();
+            if (end)
+                break;
+            continue;
+        }
+        current.push_back(*c < 0x80 ? static_cast<char>(*c) : '?');
+    }
+    if (count < 2)
+        answer = YDBase::YDString(u"OnlineLogin [account] [password] [persona]");
+    else if (!g_onlineFeaturesConsole ||
+             !g_onlineFeaturesConsole->LoginFromConsole(words[0].c_str(), words[1].c_str(), words[2].c_str()))
+        answer = YDBase::YDString(u"No online connection waits for a login");
+    else
+        answer = YDBase::YDString(u"Logging in");
+    Vosk::WipeSecret(words[1].data(), words[1].size());
+    return answer.c_str();
+}
+}
+
+// Stands in for the login screens: the log shows each step, and a login the console asked for
+// goes on to its persona.
+class OnlineFeatures::LoginListener final : public Vosk::ConnectionListener
+{
+public:
+    void OnLoggedIn(const Vosk::LoggedInRecord* login) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnLoggedIn (persona %S)", login ? login->personaName : "");
+    }
+    void OnServicesReady() override { QM_LOG(OnlineFeatures, u"Online login: OnServicesReady"); }
+    void OnCredentialsRequired() override { QM_LOG(OnlineFeatures, u"Online login: OnCredentialsRequired"); }
+    void OnDisconnected() override { QM_LOG(OnlineFeatures, u"Online login: OnDisconnected"); }
+    void OnConnectFailed(int32_t code) override { Failed("OnConnectFailed", code); }
+    void OnServicesFailed(int32_t code) override { Failed("OnServicesFailed", code); }
+    void OnConnectionLost(int32_t code) override { Failed("OnConnectionLost", code); }
+    void OnRequestFailed(int32_t code) override { Failed("OnRequestFailed", code); }
+    void OnRequestRefused(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnRequestRefused", code); }
+    void OnAddPersonaFailed(int32_t code) override { Failed("OnAddPersonaFailed", code); }
+    void OnLoginFailed(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnLoginFailed", code); }
+    void OnPersonaLoginFailed(int32_t code) override { Failed("OnPersonaLoginFailed", code); }
+    void OnDisablePersonaFailed(int32_t code) override { Failed("OnDisablePersonaFailed", code); }
+    void OnLoginRequired() override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnLoginRequired");
+        Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
+        if (!m_queued || !manager)
+            return;
+        m_queued = false;
+        manager->Login(m_account.c_str(), m_password.c_str(), false);
+        ForgetPassword();
+    }
+    void OnPersonaList(const Vosk::TextList& personas) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnPersonaList (%d)", personas.Count());
+        Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
+        if (!m_wantsPersona || !manager || personas.Count() == 0)
+            return;
+        m_wantsPersona = false;
+        manager->LoginPersona(m_persona.empty() ? personas.Get(0) : m_persona.c_str());
+    }
+    void WantPersona(const char* persona)
+    {
+        m_wantsPersona = true;
+        m_persona = persona ? persona : "";
+    }
+    // A login asked for while the connection is still being made waits for the service to ask.
+    void QueueLogin(const char* account, const char* password)
+    {
+        ForgetPassword();
+        m_account = account ? account : "";
+        m_password = password ? password : "";
+        m_queued = true;
+    }
+    ~LoginListener() override { ForgetPassword(); }
+
+private:
+    void ForgetPassword()
+    {
+        Vosk::WipeSecret(m_password.data(), m_password.size());
+        m_password.clear();
+    }
+    static void Failed(const char* what, int32_t code) { QM_LOG(OnlineFeatures, u"Online login: %S (%d)", what, code); }
+
+    bool m_wantsPersona = false;
+    bool m_queued = false;
+    std::string m_persona;
+    std::string m_account;
+    std::string m_password;
+};
+
+OnlineFeatures::~OnlineFeatures()
+{
+    if (g_onlineFeaturesConsole == this)
+        g_onlineFeaturesConsole = nullptr;
+    delete m_loginListener;
 }
 
 void OnlineFeatures::Update()
@@ -123,11 +237,35 @@ void OnlineFeatures::ConnectLogin(const char* server)
         QM_LOG(OnlineFeatures, u"The online server \"%S\" is not a host and port: nothing connects", server);
         return;
     }
+    Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
+    if (!manager)
+        return;
     parameters->serverInfo.SetHostOverride(host.c_str(), port);
-    parameters->registrar.CreateAll(Vosk::ServiceRegistrar::List::ConnectTime);
-    hub->StartLoginConnection();
-    m_loginStarted = true;
+    if (!m_loginListener)
+        m_loginListener = new LoginListener;
+    manager->AddListener(m_loginListener);
+    g_onlineFeaturesConsole = this;
+    Console::RegisterFunction(&OnlineFeaturesConsoleLogin, YDBase::YDString(u"OnlineLogin"));
     QM_LOG(OnlineFeatures, u"Connecting to the online server %S port %d", host.c_str(), port);
+    Vosk::ConnectParameters connect;
+    manager->Connect(connect);
+    m_loginStarted = true;
+}
+
+bool OnlineFeatures::LoginFromConsole(const char* account, const char* password, const char* persona)
+{
+    Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
+    if (!m_loginStarted || !manager || !m_loginListener)
+        return false;
+    const int32_t state = manager->CurrentState();
+    if (state < 1 || state > 7)
+        return false;
+    m_loginListener->WantPersona(persona);
+    if (state == 7)
+        manager->Login(account, password, false);
+    else
+        m_loginListener->QueueLogin(account, password);
+    return true;
 }
 
 void OnlineFeatures::Shutdown()
@@ -137,9 +275,15 @@ void OnlineFeatures::Shutdown()
         return;
     m_frameworkStarted = false;
     if (m_loginStarted)
-        if (TitleParameters* parameters = TitleParameters::Get())
-            parameters->registrar.DestroyAll(Vosk::ServiceRegistrar::List::ConnectTime);
+        if (Vosk::ConnectionManager* manager = Vosk::GetConnectionManager())
+        {
+            // A live connection says goodbye; the teardown also takes the connect-time services.
+            manager->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");
+            manager->Idle();
+            manager->RemoveListener(m_loginListener);
+        }
     m_loginStarted = false;
+    g_onlineFeaturesConsole = nullptr;
     Vosk::Shutdown();
     // The logger was made here, before the framework started, so it is this side's to delete.
     Vosk::Debug::Destroy();

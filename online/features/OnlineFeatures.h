@@ -8,7 +8,10 @@
 // runs the framework's global idle; Shutdown stops it. Login, achievements, telemetry, the offers
 // and the download manager come with the online features themselves: until then nothing is sent
 // and no offer is installable, and the login connection opens only towards a server the
-// development switch "OnlineServer" names.
+// development switch "OnlineServer" names. Until the login screens listen to the connection
+// manager, the features listen themselves: each callback goes to the developer log, and the
+// developer console's "OnlineLogin <account> <password> [persona]" logs in (the persona named,
+// else the first of the list).
 
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
@@ -22,6 +25,9 @@ class OnlineFeatures final : public Ydrin::IOnlineFeatures
 {
 public:
     explicit OnlineFeatures(ServiceHubImpl* hub = nullptr) : m_hub(hub) {}
+    ~OnlineFeatures() override;
+    OnlineFeatures(const OnlineFeatures&) = delete;
+    OnlineFeatures& operator=(const OnlineFeatures&) = delete;
 
     void Update() override;
     bool Start(const YDBase::YDString& locale) override;
@@ -52,8 +58,12 @@ public:
     bool IsFrameworkStarted() const { return m_frameworkStarted; }
     const YDBase::YDString& GetLocale() const { return m_locale; }
 
+    // The developer console's login: false when no connection waits for one.
+    bool LoginFromConsole(const char* account, const char* password, const char* persona);
+
 private:
-    // The connect-time services and the login connection to "host:port".
+    class LoginListener;
+    // The connection manager connects to "host:port".
     void ConnectLogin(const char* server);
 
     ServiceHubImpl* m_hub;
@@ -62,6 +72,7 @@ private:
     bool m_loginStarted = false;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
+    LoginListener* m_loginListener = nullptr;
     uint32_t m_settingsUpdates = 0;
     std::vector<TelemetryEvent> m_telemetry;
 };

@@ -81,8 +81,11 @@ TEST(OnlineLoginConnectionProgram, AnUnansweringLoginServerFailsTheConnectionOnc
     EXPECT_EQ(CountLinesWith(lines, "conn made"), 0u);
     EXPECT_EQ(CountLinesWith(lines, "not cleaned up properly"), 0u) << "the core services went with the connection";
     EXPECT_EQ(CountLinesWith(lines, "Vosk::Shutdown: online framework stopped"), 1u);
+    // The link's connect starts the gateway search, whose multicast the guard refuses; nothing
+    // else may try to leave loopback.
     for (const std::string& line : run.TraceLines())
-        EXPECT_EQ(line.find("network guard"), std::string::npos) << line;
+        if (line.find("network guard") != std::string::npos)
+            EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
 }
 
 TEST(OnlineLoginConnectionProgram, WithoutALoginServerNothingIsLookedUpOrConnected)

@@ -133,6 +133,17 @@ const CountryRecord* CountryList::Find(const char* isoCode) const
     return nullptr;
 }
 
+void CountryList::Move(const char* isoCode, int32_t index)
+{
+    const CountryRecord* found = Find(isoCode);
+    if (!found)
+        return;
+    const CountryRecord moved = *found;
+    m_countries.erase(m_countries.begin() + (found - m_countries.data()));
+    const int32_t at = index < 0 ? 0 : index > Count() ? Count() : index;
+    m_countries.insert(m_countries.begin() + at, moved);
+}
+
 bool CountryList::PassesParentalAge(const char* isoCode, int32_t day, int32_t month, int32_t year) const
 {
     VoskDate today;

@@ -89,6 +89,10 @@ public:
     const CountryRecord* At(int32_t index) const;
     // The first record whose code equals the text byte for byte.
     const CountryRecord* Find(const char* isoCode) const;
+    // The country of that code taken out of its place and inserted at the index (held at the
+    // end); nothing when the code is not in the list.
+    void Move(const char* isoCode, int32_t index);
+    void Clear() { m_countries.clear(); }
     // Against the local date today, or against the given date.
     bool PassesParentalAge(const char* isoCode, int32_t day, int32_t month, int32_t year) const;
     bool PassesRegistrationAge(const char* isoCode, int32_t day, int32_t month, int32_t year) const;

@@ -120,6 +120,21 @@ void ConnectionTransport::Disconnect()
     PacketChannelDisconnect(m_channel);
 }
 
+void ConnectionTransport::Flush(uint32_t milliseconds)
+{
+    if (!m_connected || !m_channel)
+        return;
+    const uint32_t started = Platform::GetTickCount();
+    for (;;)
+    {
+        PacketChannelPump(m_channel);
+        if (PacketChannelQuery(m_channel, KitCode("obuf"), nullptr, 0) <= 0 ||
+            Platform::GetTickCount() - started >= milliseconds)
+            return;
+        Platform::Sleep(1);
+    }
+}
+
 void ConnectionTransport::SetInactivityTimeout(uint32_t milliseconds)
 {
     m_inactivityCheck = true;

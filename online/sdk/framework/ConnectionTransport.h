@@ -42,6 +42,9 @@ public:
     // `serverName` is the name the server's certificate must carry.
     int32_t Connect(const NetAddress& address, bool secure, const char* serverName);
     void Disconnect();
+    // Pumps the channel until its queued output has left or `milliseconds` have passed: a last
+    // packet before a disconnect (the Goodbye) gets its chance to reach the server.
+    void Flush(uint32_t milliseconds);
     // 0 arms it with 240000 ms.
     void SetInactivityTimeout(uint32_t milliseconds);
     void RequestDisconnect() { m_disconnectRequested = true; }

@@ -88,7 +88,7 @@ void HelloReply::Read(const Txn& reply)
     reply.GetString("addressRemapping", addressRemapping, sizeof addressRemapping);
     activityTimeoutSecs = reply.GetNumber("activityTimeoutSecs", 200);
     if (reply.GetString("curTime", curTime, sizeof curTime))
-        serverTime.Parse(curTime);
+        serverTimeValid = serverTime.Parse(curTime) == 0;
 }
 
 int32_t GoodbyeError(int32_t reason)
@@ -227,7 +227,8 @@ void FrameworkService::OnHelloReply(Txn& reply, void*, int32_t)
     HelloReply hello;
     hello.Read(reply);
     Printf("Current Time: %s\n", hello.curTime);
-    hub->Reports().SetServerTimeFromDate(hello.serverTime);
+    if (hello.serverTimeValid)
+        hub->Reports().SetServerTimeFromDate(hello.serverTime);
     if (ServerAddressBook* book = hub->GetAddressBook())
     {
         book->SetLobbyAddress(hello.lobbyHost, hello.lobbyPort);

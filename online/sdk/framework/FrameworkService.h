@@ -41,6 +41,8 @@ struct HelloReply
     int32_t activityTimeoutSecs = 200;
     char curTime[32] = {};
     VoskDateTime serverTime;
+    // False when the reply had no time or one that does not parse: the offset then stays.
+    bool serverTimeValid = false;
 
     void Read(const Txn& reply);
 };

@@ -1,6 +1,7 @@
 #include "online/sdk/framework/VoskFrame.h"
 
 #include "client/GameLayerServices.h"
+#include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/kit/KitBase.h"
@@ -23,7 +24,6 @@ struct VoskFrameState
     ServiceHubImpl* hub = nullptr;
     bool initMadeHub = false;
     bool initialised = false;
-    bool linkStarted = false;
     bool inGlobalIdle = false;
 };
 
@@ -185,7 +185,12 @@ int32_t Init(TitleParameters* parameters, ServiceHubImpl* hub, const NetworkSett
         fallback.serverName = ssl.serverName;
         SslConfigure(fallback);
     }
-    frame.linkStarted = LinkStart() == 0;
+    // The connection manager starts the network link (unless the options keep it to the title).
+    if (CreateConnectionManager(frame.hub, parameters->framework.options) != 0)
+    {
+        Shutdown();
+        return InitNoConnectionManager;
+    }
     frame.initialised = true;
     Printf("Vosk::Init: online framework started (client \"%s\", version \"%s\")\n",
            parameters->serverInfo.clientString.Get(), parameters->titleInfo.clientVersion.Get());
@@ -195,14 +200,11 @@ int32_t Init(TitleParameters* parameters, ServiceHubImpl* hub, const NetworkSett
 void Shutdown()
 {
     VoskFrameState& frame = VoskFrame();
-    // The connections' channels go while the kit that carries them still runs.
+    // The manager says goodbye on a live connection, closes the connections while the kit that
+    // carries them still runs and stops the link it started.
+    DestroyConnectionManager();
     if (frame.hub)
         frame.hub->CloseConnections();
-    if (frame.linkStarted)
-    {
-        LinkStop();
-        frame.linkStarted = false;
-    }
     if (frame.initialised)
         Printf("Vosk::Shutdown: online framework stopped\n");
     frame.initialised = false;
@@ -239,10 +241,8 @@ void GlobalIdle()
 {
     VoskFrameState& frame = VoskFrame();
     frame.inGlobalIdle = true;
-    const TitleParameters* parameters = TitleParameters::Get();
-    const bool noAutoIdle = parameters && (parameters->framework.options & FrameworkParameters::OptionNoAutoIdle) != 0;
-    if (frame.hub && !noAutoIdle && frame.linkStarted)
-        LinkPump();
+    // The manager pumps the network kit (unless option 2 says otherwise) and runs its state.
+    IdleConnectionManager();
     if (frame.hub)
         frame.hub->Idle();
     frame.inGlobalIdle = false;

@@ -164,14 +164,17 @@ struct NetworkSettings
 // 0, or -114 when `parameters` is not the title parameters singleton (nothing made). Installs the
 // C library allocator and the logger when absent (and notes that it made them); the hub is the
 // given one (the caller keeps it) or one made here; starts the network kit with the framework's
-// allocator and applies the trust settings.
+// allocator, applies the trust settings and makes the connection manager (-115 when it cannot be
+// made or the network link does not start; everything is then stopped again).
 int32_t Init(TitleParameters* parameters, ServiceHubImpl* hub = nullptr, const NetworkSettings& network = {});
-// Stops the kit, reports and lets go of the hub (deleting it when Init made it), deletes the title
+// Tears the connection manager down (a live connection says goodbye), stops the kit, reports and
+// lets go of the hub (deleting it when Init made it), deletes the title
 // parameters and what Init made.
 void Shutdown();
 bool IsInitialised();
 ServiceHubImpl* GetHub();
-// Once per frame: the network kit's pump unless option 2 says otherwise, then the hub's idle.
+// Once per frame: the connection manager's idle (the network kit's pump unless option 2 says
+// otherwise, then its state), then the hub's idle.
 void GlobalIdle();
 bool InGlobalIdle();
 

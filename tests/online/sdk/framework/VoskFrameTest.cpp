@@ -207,7 +207,12 @@ TEST_F(VoskFrameTest, TheGlobalIdlePumpsTheKitUnlessOptionTwoSaysOtherwise)
     Vosk::GlobalIdle();
     EXPECT_EQ(pumps, 1);
     EXPECT_FALSE(Vosk::InGlobalIdle());
+    // The connection manager takes the options when it is made.
+    Vosk::Shutdown();
+    parameters = StartLikeTheGame();
     parameters->framework.options = Vosk::FrameworkParameters::OptionNoAutoIdle;
+    ASSERT_EQ(Vosk::Init(parameters, &hub), 0);
+    ASSERT_EQ(LinkPumpAdd([](void*, uint32_t) { ++pumps; }, nullptr), 0);
     g_frameTestNow += 10;
     Vosk::GlobalIdle();
     EXPECT_EQ(pumps, 1);

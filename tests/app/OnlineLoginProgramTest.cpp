@@ -1,0 +1,93 @@
+// The login in the running program: with the fake login service on loopback named in the
+// development switches and the tests' authority trusted through the options, the connection
+// manager connects and greets the service; a module script asks the developer console for a login,
+// which waits for the service to ask, then logs the account and the named persona in. The log
+// shows the states up to OnLoggedIn, the password never reaches the log, and SIGTERM ends the
+// connection with the Goodbye.
+
+#include "ProgramRun.h"
+
+#include "ProgramScripts.h"
+#include "tests/online/peers/FakeLoginService.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace OnlineLoginProgramTestLocal
+{
+constexpr int16_t ConsoleCommand = 704;
+
+std::string LoginScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
+    code.String("OnlineLogin kethra Sw0rdfish Brann").Command(ConsoleCommand, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
+size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& line : lines)
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
+{
+    TestPeers::TestCertificateAuthority authority;
+    TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
+    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
+    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TOKEN\ncvid=kethra\n");
+    service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=2\npersonas.0=Ilse\npersonas.1=Brann\n");
+    service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
+    service.Script("Goodbye", "TXN=Goodbye\n");
+
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture() && run.WriteModuleFile("data/testmod_events.ncs", LoginScript()));
+    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+    const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
+    authority.WriteCertificateFile(caFile);
+    {
+        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
+        options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << service.Port() << "\r\nOnlineCAFile=" << caFile
+                << "\r\n";
+    }
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Online login: OnLoggedIn (persona Brann)", 1, 90));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const auto packets = service.WaitForPackets(5);
+    std::vector<std::string> txns;
+    for (const auto& packet : packets)
+        txns.push_back(TestPeers::FakeLoginService::Field(packet.body, "TXN"));
+    EXPECT_EQ(txns, (std::vector<std::string>{"Hello", "CvLogin", "CvGetPersonas", "CvLoginPersona", "Goodbye"}));
+    if (packets.size() == 5)
+        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[4].body, "message"), "Shutdown");
+
+    const std::vector<std::string> lines = run.LogLines();
+    for (const char* state : {"ConnMgr: state 0 -> 1", "ConnMgr: state 3 -> 6", "ConnMgr: state 6 -> 7",
+                              "ConnMgr: state 7 -> 12", "ConnMgr: state 12 -> 14", "ConnMgr: state 15 -> 17",
+                              "ConnMgr: state 17 -> 18"})
+        EXPECT_EQ(LinesWith(lines, state), 1u) << state;
+    EXPECT_EQ(LinesWith(lines, "Online login: OnLoginRequired"), 1u);
+    EXPECT_EQ(LinesWith(lines, "Online login: OnPersonaList (2)"), 1u);
+    EXPECT_EQ(LinesWith(lines, "Online login: OnDisconnected"), 1u);
+    EXPECT_EQ(LinesWith(lines, "Sw0rdfish"), 0u) << "the password never reaches the log";
+    EXPECT_EQ(LinesWith(lines, "not cleaned up properly"), 0u);
+    // The link's connect starts the gateway search, whose multicast the guard refuses; nothing
+    // else may try to leave loopback.
+    for (const std::string& line : run.TraceLines())
+        if (line.find("network guard") != std::string::npos)
+            EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
+}
+}
