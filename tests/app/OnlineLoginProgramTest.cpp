@@ -66,13 +66,15 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
-    const auto packets = service.WaitForPackets(5);
+    // The telemetry manager is one of the connection's clients: the login waits for its token.
+    const auto packets = service.WaitForPackets(6);
     std::vector<std::string> txns;
     for (const auto& packet : packets)
         txns.push_back(TestPeers::FakeLoginService::Field(packet.body, "TXN"));
-    EXPECT_EQ(txns, (std::vector<std::string>{"Hello", "CvLogin", "CvGetPersonas", "CvLoginPersona", "Goodbye"}));
-    if (packets.size() == 5)
-        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[4].body, "message"), "Shutdown");
+    EXPECT_EQ(txns, (std::vector<std::string>{"Hello", "CvLogin", "CvGetPersonas", "CvLoginPersona",
+                                              "GetTelemetryToken", "Goodbye"}));
+    if (packets.size() == 6)
+        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[5].body, "message"), "Shutdown");
 
     const std::vector<std::string> lines = run.LogLines();
     for (const char* state : {"ConnMgr: state 0 -> 1", "ConnMgr: state 3 -> 6", "ConnMgr: state 6 -> 7",

@@ -5,6 +5,7 @@
 #include "online/sdk/framework/ConnectionContext.h"
 #include "online/sdk/framework/FrameworkService.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/UserManager.h"
@@ -433,6 +434,11 @@ void ConnectionManager::ReportError(int32_t code, int32_t phase, int32_t cause, 
     m_context->Report(code, phase, cause, text);
 }
 
+int32_t ConnectionManager::GetConnectMode() const
+{
+    return m_context ? m_context->connect.mode : ConnectParameters().mode;
+}
+
 int32_t ConnectionManager::Start()
 {
     if (TitleParameters* parameters = TitleParameters::Get())
@@ -494,6 +500,8 @@ int32_t CreateConnectionManager(ServiceHubImpl* hub, int32_t options)
             SockSetting(nullptr, KitCode("ladr"), static_cast<int32_t>(parameters->framework.localAddress), nullptr, nullptr);
         parameters->Dump("Logging TitleParameters.");
     }
+    if (hub && hub->GetManager(ServiceHubImpl::TelemetryManager))
+        RecordTelemetryHardware();
     return 0;
 }
 

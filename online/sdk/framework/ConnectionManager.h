@@ -13,6 +13,7 @@
 // replaced or released; nothing here prints them.
 
 #include "online/sdk/framework/AccountReplies.h"
+#include "online/sdk/framework/ConnectionClient.h"
 #include "online/sdk/framework/ConnectionReports.h"
 #include "online/sdk/framework/VoskDate.h"
 
@@ -181,28 +182,6 @@ public:
     virtual void OnPersonaSuggestions(const TextList& /*suggestions*/, const PersonaRequest& /*request*/) {}
 };
 
-// The framework's per-user managers (achievements, telemetry).
-class ConnectionClient
-{
-public:
-    // Readiness after OnLogin: 3 or 4 ready, 5 failed, anything else pending. After
-    // OnServicesStart: 0 or 3 ready, 5 failed.
-    static constexpr int32_t StateFailed = 5;
-
-    virtual ~ConnectionClient() = default;
-    virtual void Initialise() {}
-    virtual void OnUserContext(void* /*context*/) {}
-    virtual void OnLogin() {}
-    virtual void OnServicesStart() {}
-    virtual void OnDisconnected() {}
-    virtual void OnShutdown() {}
-    virtual void Tick(uint32_t /*milliseconds*/) {}
-    virtual int32_t GetLoginState() const { return 3; }
-    virtual int32_t GetServicesState() const { return 0; }
-    virtual int32_t GetLoginError() const { return 0; }
-    virtual int32_t GetServicesError() const { return 0; }
-};
-
 // Eight entries inline, more on the framework allocator; removal leaves an empty entry, so a
 // dispatch can go on over a list its callbacks change. An entry added inside a dispatch is not
 // called by it.
@@ -304,8 +283,9 @@ public:
     ConnectionContext& Context() { return *m_context; }
     ConnectionPointerList& Listeners() { return m_listeners; }
     ConnectionPointerList& Clients() { return m_clients; }
-    void AddClient(ConnectionClient* client) { m_clients.Add(client); }
-    void RemoveClient(ConnectionClient* client) { m_clients.Remove(client); }
+    void AddClient(ConnectionClient* client) override { m_clients.Add(client); }
+    void RemoveClient(ConnectionClient* client) override { m_clients.Remove(client); }
+    int32_t GetConnectMode() const override;
     bool IsValid() const { return m_context != nullptr; }
     // Creation's start: the init-time services, each client's Initialise, state 0; a client's
     // code when it failed.

@@ -4,6 +4,7 @@
 #include "online/sdk/framework/ConnectionTransport.h"
 #include "online/sdk/framework/FrameworkService.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/UserManager.h"
@@ -1246,8 +1247,9 @@ void ConnectionContext::RecordAccountError(int32_t code)
 {
     if (code != AccountErrorNameTaken && code != AccountErrorTooManyPersonas)
         return;
-    // The telemetry manager records it once it exists; until then the log keeps the event.
-    Printf("ConnMgr: account error %d (ACCT/ERRR)\n", code);
+    // Without a telemetry manager on the hub the log is the only record of it.
+    if (RecordTelemetryNumber(KitCode("ACCT"), KitCode("ERRR"), code) < 0)
+        Printf("ConnMgr: account error %d (ACCT/ERRR)\n", code);
 }
 
 void ConnectionContext::OnStageChanged(int32_t stage, void* userValue, const int32_t* error)

@@ -32,8 +32,8 @@ namespace
 {
 uint32_t g_managerNow = 1000;
 // The kit's threads may print while the framework runs.
-std::mutex g_managerLogLock;
-std::string g_managerLog;
+std::mutex g_telemetryManagerLogLock;
+std::string g_telemetryManagerLog;
 
 void* TelemetryManagerTestAllocate(size_t size, const char*, int32_t)
 {
@@ -47,8 +47,8 @@ void TelemetryManagerTestRelease(void* block, int32_t)
 
 void TelemetryManagerTestCollect(void*, const char* text)
 {
-    std::lock_guard<std::mutex> guard(g_managerLogLock);
-    g_managerLog += text;
+    std::lock_guard<std::mutex> guard(g_telemetryManagerLogLock);
+    g_telemetryManagerLog += text;
 }
 
 struct TelemetryManagerPacket
@@ -134,7 +134,7 @@ protected:
     void SetUp() override
     {
         g_managerNow = 1000;
-        g_managerLog.clear();
+        g_telemetryManagerLog.clear();
         Client::SetTickClock([] { return g_managerNow; });
         Win32::SystemFactsControl::Reset();
         AllocatorImpl::Init(&TelemetryManagerTestAllocate, &TelemetryManagerTestRelease);
@@ -295,7 +295,7 @@ TEST_F(TelemetryManagerTest, AFailedOrMissingTokenCountsAsReady)
     for (const char* token : {"10.0.0.7,70000,en_US,s3cret", "10.0.0.7,9946,en_US", "", "server,9946,en_US,s3cret"})
     {
         SCOPED_TRACE(token);
-        g_managerLog.clear();
+        g_telemetryManagerLog.clear();
         m_manager = std::make_unique<Vosk::TelemetryManager>(&m_hub, m_transactor.get());
         LogIn();
         Answer(TokenReply(token, "", ""));
@@ -303,10 +303,10 @@ TEST_F(TelemetryManagerTest, AFailedOrMissingTokenCountsAsReady)
         EXPECT_EQ(m_manager->GetLoginError(), Vosk::TelemetryTokenRefused);
         EXPECT_EQ(m_manager->RecordEvent(KitCode("GAME"), KitCode("EVNT"), "x"), Vosk::TelemetryEventsHalted);
         const std::string line = "TelemetryManager: the telemetry token cannot be used; no telemetry is sent\n";
-        const size_t first = g_managerLog.find(line);
+        const size_t first = g_telemetryManagerLog.find(line);
         ASSERT_NE(first, std::string::npos);
-        EXPECT_EQ(g_managerLog.find(line, first + 1), std::string::npos);
-        EXPECT_EQ(g_managerLog.find("s3cret"), std::string::npos);
+        EXPECT_EQ(g_telemetryManagerLog.find(line, first + 1), std::string::npos);
+        EXPECT_EQ(g_telemetryManagerLog.find("s3cret"), std::string::npos);
     }
 }
 
@@ -315,7 +315,7 @@ TEST_F(TelemetryManagerTest, TheDisconnectCancelsTheTokenRequest)
     LogIn();
     m_manager->OnDisconnected();
     EXPECT_EQ(m_manager->State(), Vosk::TelemetryManager::StateStarted);
-    EXPECT_NE(g_managerLog.find("canceling transaction 1 due to object deletion.\n"), std::string::npos);
+    EXPECT_NE(g_telemetryManagerLog.find("canceling transaction 1 due to object deletion.\n"), std::string::npos);
     // A late reply calls nothing.
     Answer(TokenReply("10.0.0.7,9946,en_US,s3cret", "US", ""));
     EXPECT_EQ(m_manager->State(), Vosk::TelemetryManager::StateStarted);
