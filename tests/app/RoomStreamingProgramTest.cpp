@@ -1,6 +1,6 @@
 // Indoor rooms stream in the running program: the fixture's entry area gets a room table, the
-// hero's room builds its models (".mmh" hierarchies with their meshes, one only in its XML form,
-// written with the fixture model set) on the program's worker threads though its archive cannot be read (the mount reports
+// hero's room builds its models (".mmh" hierarchies with their meshes, one mesh and one hierarchy
+// only in their XML forms, written with the fixture model set) on the program's worker threads though its archive cannot be read (the mount reports
 // it, the room builds from what is present), the far room stays out, and the game goes on to the
 // module's start and quits cleanly. A damaged model is left out of its room.
 
@@ -42,11 +42,12 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                    run.WriteModuleFile("data/testarea_layout_10.rim", Bytes(QmTest::WriteErf({{"hall_note.txt", "hall"}}))) &&
                    // Not an archive at all.
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
-    // The lamp holds a flickering point light, which the object's animation drives every frame;
-    // the barrel's mesh exists only in its XML form.
+    // The lamp holds a flickering point light, which the object's animation drives every frame,
+    // and an emitter, and exists only in its XML form; the barrel's mesh exists only in its XML
+    // form.
     for (const std::string model : {"barrel", "crate", "lamp", "table"})
         for (Fixtures::ModelSetFile& file :
-             model == "lamp"     ? Fixtures::FixtureLightModelFiles(model, 0.25f)
+             model == "lamp"     ? Fixtures::FixtureXmlLightModelFiles(model, 0.25f)
              : model == "barrel" ? Fixtures::FixtureXmlMeshModelFiles(model)
                                  : Fixtures::FixtureMeshModelFiles(model))
         {

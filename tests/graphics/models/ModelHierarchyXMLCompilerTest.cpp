@@ -370,6 +370,7 @@ void ExpectSameTree(const ObjectNodeBlueprint& a, const ObjectNodeBlueprint& b)
     EXPECT_EQ(CompilerNarrow(a.name), CompilerNarrow(b.name));
     EXPECT_EQ(a.IsMesh(), b.IsMesh());
     EXPECT_EQ(a.IsPointLight(), b.IsPointLight());
+    EXPECT_EQ(a.IsEmitter(), b.IsEmitter());
     EXPECT_EQ(CompilerNarrow(a.meshGroupName), CompilerNarrow(b.meshGroupName));
     EXPECT_EQ(a.soundMaterialType, b.soundMaterialType);
     for (int i = 0; i < 4; ++i)
@@ -388,19 +389,6 @@ void ExpectSameTree(const ObjectNodeBlueprint& a, const ObjectNodeBlueprint& b)
     for (size_t i = 0; i < a.children.size(); ++i)
         ExpectSameTree(*a.children[i], *b.children[i]);
 }
-
-// The fixture's light model in XML form: what a ".mmh" of the same content holds.
-std::string LightModelXml(const std::string& name)
-{
-    return "<ModelHierarchy Name=\"" + name + ".mmh\" ModelDataName=\"" + name + "\">"
-           "<Node Name=\"root\" BoneIndex=\"0\"><BoundingBox>0 0 0 1 1 1 1 1</BoundingBox>"
-           "<NodeMesh Name=\"" + name + "_mesh\" MeshName=\"" + name + "\" MeshGroupName=\"" + name +
-           "_chunk\" MaterialObject=\"Surface1\" CastRuntimeShadow=\"0\" ReceiveRuntimeShadow=\"0\">"
-           "<Translation>0 0 0.5</Translation></NodeMesh>"
-           "<NodePointLight Name=\"" + name + "_light\" Color=\"1 0.8 0.6\" Radius=\"6\" IntensityVariation=\"0\" "
-           "IntensityPeriod=\"1\" IntensityPeriodDelta=\"0.25\" ID=\"-2\"><Translation>0 0 1.5</Translation>"
-           "</NodePointLight></Node></ModelHierarchy>";
-}
 }
 
 TEST(ModelHierarchyXMLCompiler, TheXmlFormLoadsThroughTheManagerAsItsMmhTwinDoes)
@@ -410,10 +398,18 @@ TEST(ModelHierarchyXMLCompiler, TheXmlFormLoadsThroughTheManagerAsItsMmhTwinDoes
         gff.files[file.name] = file.bytes;
     Fixtures::ModelFile withBone = Fixtures::FixtureLightModel("lamp", 0.0f);
     withBone.boneCount = 1;
+    // The emitter's twin carries its name and place; what else an emitter holds is the emitter
+    // reader's to compare.
+    Fixtures::ModelFileNode smoke;
+    smoke.type = "nemt";
+    smoke.full = false;
+    smoke.name = "lamp_smoke";
+    smoke.translation = std::vector<float>{0.0f, 0.0f, 1.6f, 1.0f};
+    withBone.nodes[0].children.push_back(smoke);
     gff.files["lamp.mmh"] = Fixtures::WriteModelFile(withBone);
     CompilerFiles xml;
     xml.files["lamp.msh"] = gff.files["lamp.msh"];
-    xml.Add("lamp.mmh.xml", LightModelXml("lamp"));
+    xml.Add("lamp.mmh.xml", Fixtures::FixtureXmlLightModelText("lamp", 0.0f));
 
     GraphicsStructuresManager fromGff(gff.Fetch());
     GraphicsStructuresManager fromXml(xml.Fetch());
