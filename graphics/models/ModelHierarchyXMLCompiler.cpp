@@ -1,6 +1,9 @@
 #include "graphics/models/ModelHierarchyXMLCompiler.h"
 
+#include "graphics/driver/VertexInput.h"
+#include "graphics/models/MeshBuilderXML2.h"
 #include "graphics/models/StreamDataXMLBuilder.h"
+#include "graphics/scene/Mesh.h"
 #include "graphics/models/XMLDocumentNode.h"
 #include "graphics/scene/ObjectNode.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
@@ -129,10 +132,11 @@ bool ModelXmlIs(const XML_Document_Node& element, const char16_t* name)
     return element.GetName().EqualsNoCase(name);
 }
 
-// One struct definition: its label and its fields (id, type) in declaration order. A field of
-// type kModelXmlStructRef refers to a struct of the label in its third column.
+// One struct definition: its label and its fields (id, type) in declaration order. A field that
+// names a label in its third column holds a struct of the label in its third column in place (a list of
+// them with the list flag), as the mesh file's chunks hold their bounds and declarations.
 constexpr uint32_t kModelXmlChildren = GFF4::GenericList;
-constexpr uint32_t kModelXmlStructRef = 0xFFFF0000u;
+constexpr uint32_t kModelXmlStructIn = 0;
 struct ModelXmlField
 {
     uint32_t label;
@@ -177,8 +181,8 @@ std::vector<std::pair<uint32_t, std::vector<ModelXmlField>>> ModelXmlStructTable
                       {8004, u32},
                       {8022, ListFlag | u8},
                       {8023, ListFlag | u8},
-                      {8020, kModelXmlStructRef, ModelXmlLabel("bnds")},
-                      {8025, kModelXmlStructRef | ListFlag, ModelXmlLabel("vtdl")}}});
+                      {8020, kModelXmlStructIn, ModelXmlLabel("bnds")},
+                      {8025, kModelXmlStructIn | ListFlag, ModelXmlLabel("vtdl")}}});
     {
         std::vector<ModelXmlField> cloth = {{6000, s}, {6004, s}, {6001, s}, {6002, s}, {6176, u8}};
         ModelXmlRange(cloth, 6195, 6205, f);
@@ -186,7 +190,7 @@ std::vector<std::pair<uint32_t, std::vector<ModelXmlField>>> ModelXmlStructTable
         ModelXmlRange(cloth, 6211, 6224, u8);
         ModelXmlRange(cloth, 6063, 6069, u8);
         cloth.insert(cloth.end(), {{6178, u8}, {6179, u8}, {6070, u8}, {6305, u8}, {6277, u8}, {6295, u8},
-                                   {6232, ListFlag | u8}, {6233, kModelXmlStructRef, ModelXmlLabel("msgr")},
+                                   {6232, ListFlag | u8}, {6233, kModelXmlStructIn, ModelXmlLabel("msgr")},
                                    {6999, kids}});
         table.push_back({ModelXmlLabel("nclt"), cloth});
     }
@@ -442,12 +446,12 @@ void ModelHierarchyXMLCompiler::DeclareModelStructs()
         for (const ModelXmlField& field : fields)
         {
             uint32_t type = field.type;
-            if ((type & ~ListFlag) == kModelXmlStructRef)
+            if (field.refersTo != 0)
             {
                 const auto referred = m_structIndices.find(field.refersTo);
                 if (referred == m_structIndices.end())
                     continue;
-                type = (type & ListFlag) | StructFlag | ReferenceFlag | referred->second;
+                type = (type & ListFlag) | StructFlag | referred->second;
             }
             definition.AddField(field.label, type);
         }
@@ -488,6 +492,7 @@ bool ModelHierarchyXMLCompiler::CompileModel(uint32_t platform, std::span<const 
     m_kinds.clear();
     m_exports.clear();
     m_collectedRecords.clear();
+    m_collectedElements.clear();
     m_boneCount = 0;
     m_failed = false;
     DeclareModelStructs();
@@ -970,6 +975,7 @@ void ModelHierarchyXMLCompiler::ReadData(const XML_Document_Node& element, const
     if (!underSpawnVolume)
     {
         m_collectedRecords.push_back(std::move(record));
+        m_collectedElements.push_back(&element);
         return;
     }
     if (record->kind == StreamDataRecord::KindIndexStream)
@@ -1003,9 +1009,79 @@ void ModelHierarchyXMLCompiler::ReadData(const XML_Document_Node& element, const
         PutList(target, 16, m_model->AllocateVector3List(static_cast<uint32_t>(points.size()), points.data()));
 }
 
-void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target&)
+void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target& target)
 {
-    // The group's streams are gathered here; the records are let go once the group is written.
+    // The group's streams go through the mesh XML reader's stream and chunk builders, keeping the
+    // types they declare: the compiled chunk is then the one the ".msh" of the same text holds.
+    MeshChunkXMLBuilder chunkBuilder;
+    int32_t largestElementCount = 0;
+    for (size_t i = 0; i < m_collectedElements.size(); ++i)
+    {
+        XMLParser2::AttributeMap attributes;
+        for (const auto& [name, value] : m_collectedElements[i]->GetAttributes())
+            attributes.emplace(name, value);
+        auto stream = std::make_unique<StreamDataXMLBuilder>();
+        stream->SetAttributes(attributes);
+        stream->SetKeepDeclaredTypes(true);
+        const YDBase::YDString& text = m_collectedRecords[i]->text;
+        stream->AppendStreamText(text.c_str(), static_cast<int32_t>(text.Length()));
+        if (stream->IsVertexStream())
+            largestElementCount = std::max(largestElementCount, stream->GetElementCount());
+        if (stream->IsIndexStream())
+            stream->SetLargestVertexCount(largestElementCount);
+        stream->Finish();
+        if (!stream->HasFailed())
+            chunkBuilder.AddStream(std::move(stream));
+    }
     m_collectedRecords.clear();
+    m_collectedElements.clear();
+    chunkBuilder.Finish();
+    std::unique_ptr<MeshChunk> chunk = chunkBuilder.HasFailed() ? nullptr : chunkBuilder.TakeChunk();
+    if (!chunk)
+        return;
+    PutInt(target, 8000, chunk->vertexSize);
+    PutInt(target, 8001, chunk->vertexCount);
+    PutInt(target, 8002, chunk->indexCount);
+    PutInt(target, 8003, chunk->primitiveType);
+    PutInt(target, 8004, chunk->indexFormat);
+    const std::vector<uint8_t>& vertices = chunkBuilder.GetVertexData();
+    const std::vector<uint8_t>& indices = chunkBuilder.GetIndexData();
+    if (!vertices.empty())
+        PutList(target, 8022, m_model->AllocateUInt8List(static_cast<uint32_t>(vertices.size()), vertices.data()));
+    if (!indices.empty())
+        PutList(target, 8023, m_model->AllocateUInt8List(static_cast<uint32_t>(indices.size()), indices.data()));
+    const auto element = m_structIndices.find(ModelXmlLabel("vtdl"));
+    const GFF4BuildCursor group = CursorOf(target);
+    const GFF4BuildCursor box = group.GetFieldCursor(group.FindField(8020));
+    if (!box.IsEmpty())
+    {
+        const Target bounds{box.GetStructIndex(), box.GetOffset()};
+        PutVector(bounds, 8017, chunk->boxMinimum);
+        PutVector(bounds, 8018, chunk->boxMaximum);
+        const Math::Vector4f& centre = chunk->sphere.GetCentre();
+        PutVector(bounds, 8019, Math::Vector4f(centre.x, centre.y, centre.z, chunk->sphere.GetRadius()));
+    }
+    if (element == m_structIndices.end())
+        return;
+    // The end marker is the reader's to add, as for a chunk of a mesh file.
+    uint32_t count = chunk->GetDeclarationLength();
+    if (count > 0 && chunk->declaration[count - 1].stream == Graphics::kVertexElementEnd)
+        --count;
+    if (count == 0)
+        return;
+    const uint32_t list = m_model->AllocateStructList(element->second, count);
+    PutList(target, 8025, list);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GFF4BuildCursor at = m_model->ListAt(list).GetElement(i);
+        const Target entry{element->second, at.GetOffset()};
+        const Graphics::VertexElement& e = chunk->declaration[i];
+        PutInt(entry, 8026, e.stream);
+        PutInt(entry, 8027, e.offset);
+        PutInt(entry, 8028, e.type);
+        PutInt(entry, 8029, e.usage);
+        PutInt(entry, 8030, e.usageIndex);
+        PutInt(entry, 8031, e.reserved);
+    }
 }
 }

@@ -117,6 +117,8 @@ private:
     bool m_failed = false;
     // Keyed by the lower-cased name; a later export of a name takes the earlier one's place.
     std::map<std::u16string, Target> m_exports;
+    // Gathered for the next MeshGroup, each with the element it was read from.
     std::vector<std::unique_ptr<StreamDataRecord>> m_collectedRecords;
+    std::vector<const XML_Document_Node*> m_collectedElements;
 };
 }

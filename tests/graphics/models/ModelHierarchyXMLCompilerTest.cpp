@@ -311,6 +311,31 @@ TEST(ModelHierarchyXMLCompiler, EmitterElements)
     EXPECT_EQ(Floats(Children(c[6])[0], 6043, 4), (std::vector<float>{1, 0.5f, 0, 0.25f}));
 }
 
+TEST(ModelHierarchyXMLCompiler, AMeshGroupBecomesTheChunkItsStreamsMake)
+{
+    const Compiled model(Model(
+        "<MeshGroup Name=\"ignored\">"
+        "<Data Semantic=\"POSITION\" Type=\"FLOAT3\" ElementCount=\"3\">0 0 0 2 0 0 0 4 0</Data>"
+        "<Data Semantic=\"TEXCOORD\" Type=\"SHORT2\" ElementCount=\"3\">1 2 3 4 5 6</Data>"
+        "<Data Semantic=\"Indices\" IndexType=\"Index16\" IndexCount=\"3\">0 1 2</Data>"
+        "</MeshGroup>"));
+    ASSERT_FALSE(model.bytes.empty());
+    const GFF4StructView group = Children(model.Root()).at(0);
+    EXPECT_EQ(StructType(group), YDBase::FourCC("msgr"));
+    EXPECT_EQ(group.GetUInt32ByLabel(6000, 0), GFF4::NoOffset) << "a group writes no name";
+    EXPECT_EQ(group.GetUInt32ByLabel(8000, 0), 12u) << "positions keep their three floats";
+    EXPECT_EQ(group.GetUInt32ByLabel(8001, 0), 3u);
+    EXPECT_EQ(group.GetUInt32ByLabel(8002, 0), 3u);
+    EXPECT_EQ(group.GetUInt32ByLabel(8004, 9), 0u);
+    EXPECT_EQ(group.GetListByLabel(8022).GetCount(), 36u);
+    EXPECT_EQ(group.GetListByLabel(8023).GetCount(), 6u);
+    const GFF4ListView declaration = group.GetListByLabel(8025);
+    ASSERT_EQ(declaration.GetCount(), 1u) << "the position alone: the SHORT2 stream is dropped";
+    EXPECT_EQ(declaration.GetElement(0).GetUInt32ByLabel(8028, 9), 2u);
+    const GFF4StructView bounds = group.GetFieldView(group.GetStructDef().FindField(8020));
+    EXPECT_EQ(Floats(bounds, 8018, 3), (std::vector<float>{2, 4, 0}));
+}
+
 TEST(ModelHierarchyXMLCompiler, BadDocumentsAreRefused)
 {
     std::string deep;
