@@ -10,6 +10,7 @@
 #include "resources/gff4/GFF4StructDefinition.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
@@ -44,19 +45,26 @@ std::string ModelXmlNarrow(const YDBase::YDString& text)
 }
 
 // Reads up to `count` numbers of a stream over their presets; the first token that is not a
-// number ends the reading.
-template <class T>
-uint32_t ModelXmlReadNumbers(const YDBase::YDString& text, T* values, uint32_t count)
+// number ends the reading. The digits are read by from_chars, which no locale changes.
+uint32_t ModelXmlReadNumbers(const YDBase::YDString& text, float* values, uint32_t count)
 {
-    std::istringstream stream(ModelXmlNarrow(text));
-    stream.imbue(std::locale::classic());
+    const std::string narrow = ModelXmlNarrow(text);
+    const char* at = narrow.data();
+    const char* const end = at + narrow.size();
     uint32_t read = 0;
     while (read < count)
     {
-        T value{};
-        if (!(stream >> value))
+        while (at != end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+            ++at;
+        // A sign of its own is taken as a stream's number reading takes it.
+        if (at != end && *at == '+')
+            ++at;
+        float value = 0.0f;
+        const std::from_chars_result result = std::from_chars(at, end, value);
+        if (result.ec != std::errc())
             break;
         values[read++] = value;
+        at = result.ptr;
     }
     return read;
 }
@@ -65,7 +73,10 @@ YDBase::YDString ModelXmlAttribute(const XML_Document_Node& element, const char1
                                    const char16_t* fallback = u"")
 {
     // A missing attribute takes the default; an empty one is read as it stands.
-    return element.GetAttribute(YDBase::YDString(name), YDBase::YDString(fallback));
+    for (const auto& [attributeName, value] : element.GetAttributes())
+        if (attributeName == name)
+            return value;
+    return YDBase::YDString(fallback);
 }
 
 constexpr uint32_t ModelXmlLabel(const char (&four)[5])
@@ -358,7 +369,8 @@ ModelHierarchyXMLCompiler::ElementKind ModelHierarchyXMLCompiler::GetElementKind
         return ElementKindMeshGroup;
     if (name.EqualsNoCase(u"SpawnVolume"))
         return ElementKindSpawnVolume;
-    return ModelXmlLabelOf(name) != 0 || name.EqualsNoCase(u"ModelHierarchy") ? ElementKindOther : ElementKindNone;
+    // No other kind is consulted.
+    return ElementKindOther;
 }
 
 ModelHierarchyXMLCompiler::ModelHierarchyXMLCompiler(const void* bytes, uint32_t length)
@@ -496,14 +508,14 @@ bool ModelHierarchyXMLCompiler::CompileModel(uint32_t platform, std::span<const 
     m_boneCount = 0;
     m_failed = false;
     DeclareModelStructs();
-    if (m_failed || !WriteModelElement(*m_root, Target{0, 0}, 1) || m_failed)
+    if (m_failed || !WriteModelElement(*m_root, ModelXmlLabel("mdlh"), Target{0, 0}, 1) || m_failed)
         return false;
     bytes = m_model->Write(platform);
     return !bytes.empty();
 }
 
-bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& element, const Target& target,
-                                                  uint32_t depth)
+bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& element, uint32_t label,
+                                                  const Target& target, uint32_t depth)
 {
     // The document tree is at most MaxDepth deep, so this recursion is bounded by it.
     if (depth > static_cast<uint32_t>(XML_Document_Node::MaxDepth))
@@ -521,9 +533,9 @@ bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& eleme
             m_kinds.pop_back();
             continue;
         }
-        const uint32_t label = ModelXmlLabelOf(child.GetName());
-        const auto index = m_structIndices.find(label);
-        if (label == 0 || index == m_structIndices.end())
+        const uint32_t childLabel = ModelXmlLabelOf(child.GetName());
+        const auto index = m_structIndices.find(childLabel);
+        if (childLabel == 0 || index == m_structIndices.end())
             continue;
         const uint32_t offset = m_model->AllocateStruct(index->second);
         if (offset == NoOffset)
@@ -534,7 +546,7 @@ bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& eleme
         const Target created{index->second, offset};
         pairs.push_back(StructFlag | created.structIndex);
         pairs.push_back(created.offset);
-        if (!WriteModelElement(child, created, depth + 1))
+        if (!WriteModelElement(child, childLabel, created, depth + 1))
         {
             m_failed = true;
             break;
@@ -546,7 +558,7 @@ bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& eleme
         PutList(target, 6999, list);
     }
     if (!m_failed)
-        ReadElement(element, target);
+        ReadElement(element, label, target);
     m_kinds.pop_back();
     return !m_failed;
 }
@@ -578,7 +590,7 @@ struct ModelHierarchyXMLCompiler::ElementWriter
     }
 };
 
-void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, const Target& target)
+void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, uint32_t label, const Target& target)
 {
     const ElementWriter w{*this, element, target};
     const Math::Vector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
@@ -586,26 +598,26 @@ void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, co
 
     if (&element == m_root)
         return ReadRoot(element, target);
-    const YDBase::YDString name = element.GetName();
-    if (name.EqualsNoCase(u"Node") || name.EqualsNoCase(u"BoneHierarchy"))
+    const auto is = [label](const char (&four)[5]) { return label == ModelXmlLabel(four); };
+    if (is("node"))
         return ReadNode(element, target);
-    if (name.EqualsNoCase(u"NodeMesh") || name.EqualsNoCase(u"MeshHierarchy"))
+    if (is("mshh"))
         return ReadMesh(element, target);
-    if (name.EqualsNoCase(u"NodePointLight") || name.EqualsNoCase(u"NodeLightHierarchy"))
-        return ReadPointLight(element, target, name.EqualsNoCase(u"NodeLightHierarchy"));
-    if (name.EqualsNoCase(u"Export"))
+    if (is("nplt"))
+        return ReadPointLight(element, target, element.GetName().EqualsNoCase(u"NodeLightHierarchy"));
+    if (is("xprt"))
         return ReadExport(element, target);
-    if (name.EqualsNoCase(u"NodeEmitter"))
+    if (is("nemt"))
         return ReadEmitter(element, target);
-    if (name.EqualsNoCase(u"SplatParticle"))
+    if (is("spla"))
         return ReadSplat(element, target);
-    if (name.EqualsNoCase(u"SpawnVolume"))
+    if (is("spnv"))
         return ReadSpawnVolume(element, target);
-    if (name.EqualsNoCase(u"Data"))
+    if (is("data"))
         return ReadData(element, target);
-    if (name.EqualsNoCase(u"MeshGroup"))
+    if (is("msgr"))
         return ReadMeshGroup(target);
-    if (name.EqualsNoCase(u"NodeAmbientLight"))
+    if (is("nalt"))
     {
         Math::Vector4f color = ParseVector3(w.Text(u"Color"), zero);
         color.w = 1.0f;
@@ -613,12 +625,11 @@ void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, co
         w.String(u"Name", 6000);
         w.Flag(u"UseVariationTint", 6340);
     }
-    else if (name.EqualsNoCase(u"NodeLightProbe") || name.EqualsNoCase(u"NodeUsePoint") ||
-             name.EqualsNoCase(u"NodeSnaptoPoint") || name.EqualsNoCase(u"NodeEmitterTarget"))
+    else if (is("nlpr") || is("usrp") || is("snap") || is("emtg"))
         w.String(u"Name", 6000);
-    else if (name.EqualsNoCase(u"ReflectionMap"))
+    else if (is("nrfl"))
         w.String(u"ResName", 3104);
-    else if (name.EqualsNoCase(u"IrradianceMap"))
+    else if (is("nirr"))
     {
         w.String(u"ResName", 6253);
         const char16_t* matrices[3] = {u"MatrixRed", u"MatrixGreen", u"MatrixBlue"};
@@ -629,7 +640,7 @@ void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, co
             PutFloats(target, 6336 + i, values, 16);
         }
     }
-    else if (name.EqualsNoCase(u"NodeWeapontrail"))
+    else if (is("wtrl"))
     {
         w.String(u"Name", 6000);
         w.String(u"MaterialObject", 6001);
@@ -637,49 +648,49 @@ void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, co
         w.Number(u"Duration", 6293);
         w.Flag(u"UseVariationTint", 6340);
     }
-    else if (name.EqualsNoCase(u"NodeCrustHierarchy"))
+    else if (is("crst"))
     {
         w.String(u"Name", 6000);
         PutInt(target, 6235, static_cast<uint8_t>(ParseUInt(w.Text(u"HookID"))));
     }
-    else if (name.EqualsNoCase(u"NodeTerrain"))
+    else if (is("ntrn"))
     {
         w.String(u"Name", 6000);
         w.String(u"ID", 6004);
         w.String(u"MaterialObject", 6001);
         w.String(u"MaterialLibrary", 6002);
     }
-    else if (name.EqualsNoCase(u"NodeEmitterGroup"))
+    else if (is("nemg"))
     {
         w.String(u"Name", 6000);
         w.String(u"MaterialObject", 6001);
     }
-    else if (name.EqualsNoCase(u"Translation"))
+    else if (is("trsl"))
         PutVector(target, 6047, ParseVector4(element.GetText(), point));
-    else if (name.EqualsNoCase(u"Rotation"))
+    else if (is("rota"))
         PutVector(target, 6048, ParseVector4(element.GetText(), point));
-    else if (name.EqualsNoCase(u"Scale"))
+    else if (is("scal"))
     {
         // A scale without a number keeps the unit scale a file would have: 0 would hide the node.
         float scale = 1.0f;
         ModelXmlReadNumbers(element.GetText(), &scale, 1);
         PutFloat(target, 6278, scale);
     }
-    else if (name.EqualsNoCase(u"BoundingBox"))
+    else if (is("bbox"))
     {
         float corners[8] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
         ModelXmlReadNumbers(element.GetText(), corners, 8);
         PutFloats(target, 6054, corners, 4);
         PutFloats(target, 6055, corners + 4, 4);
     }
-    else if (name.EqualsNoCase(u"Attribute"))
+    else if (is("attr"))
     {
         w.String(u"AttributeName", 6049);
         w.String(u"SourceName", 6050);
     }
-    else if (name.EqualsNoCase(u"AgeMap"))
+    else if (is("amap"))
         PutInt(target, 6039, ParseUInt(w.Text(u"Count")));
-    else if (name.EqualsNoCase(u"AgeMapElement"))
+    else if (is("amel"))
     {
         w.Number(u"PercentLifeElapsed", 6040);
         w.Number(u"XScale", 6041);
@@ -688,7 +699,7 @@ void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, co
         color.w = ParseFloat(w.Text(u"Alpha"));
         PutVector(target, 6043, color);
     }
-    else if (name.EqualsNoCase(u"EmitterAttachment"))
+    else if (is("emat"))
     {
         PutInt(target, 6246, ModelXmlEnum(w.Text(u"Type"), {u"AllShapes", u"Node", u"Shape", u"ParentCrust"}, 1, 1));
         w.String(u"Name", 6247);

@@ -85,8 +85,9 @@ private:
     struct ElementWriter;
 
     void DeclareModelStructs();
-    bool WriteModelElement(const XML_Document_Node& element, const Target& target, uint32_t depth);
-    void ReadElement(const XML_Document_Node& element, const Target& target);
+    // The element is written into `target`, a new struct of `label`.
+    bool WriteModelElement(const XML_Document_Node& element, uint32_t label, const Target& target, uint32_t depth);
+    void ReadElement(const XML_Document_Node& element, uint32_t label, const Target& target);
     void ReadRoot(const XML_Document_Node& element, const Target& target);
     void ReadNode(const XML_Document_Node& element, const Target& target);
     void ReadMesh(const XML_Document_Node& element, const Target& target);
