@@ -13,6 +13,7 @@
 #include "resources/gff4/GFF4Types.h"
 #include "resources/xml/XMLResourceRequest.h"
 #include "tools/fixtures/ModelFixtureSet.h"
+#include "tools/fixtures/ModelXmlFixtureSet.h"
 
 #include <gtest/gtest.h>
 
