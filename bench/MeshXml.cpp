@@ -7,8 +7,7 @@
 #include "graphics/models/MeshBuilderXML2.h"
 #include "graphics/scene/Mesh.h"
 
-#define XML_UNICODE
-#include <expat.h>
+#include "ExpatBaseline.h"
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -107,16 +106,7 @@ BENCHMARK(BM_ReadMeshXml)->Unit(benchmark::kMillisecond);
 
 void BM_ExpatEmptyHandlersOverTheSameBytes(benchmark::State& state)
 {
-    const std::string& text = MeshXmlBenchDocument();
-    for (auto _ : state)
-    {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
-        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
-        benchmark::DoNotOptimize(XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1));
-        XML_ParserFree(parser);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    BenchSupport::RunExpatWithEmptyHandlers(state, MeshXmlBenchDocument());
 }
 BENCHMARK(BM_ExpatEmptyHandlersOverTheSameBytes)->Unit(benchmark::kMillisecond);
 }

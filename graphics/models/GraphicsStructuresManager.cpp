@@ -12,6 +12,7 @@
 #include "graphics/models/MeshBuilderGFF.h"
 #include "graphics/models/MeshBuilderXML2.h"
 #include "graphics/models/MeshXMLWriter.h"
+#include "graphics/models/ModelHierarchyXMLCompiler.h"
 #include "graphics/models/StreamDataXMLBuilder.h"
 #include "graphics/models/ModelHierarchyBuilderGFF.h"
 #include "graphics/models/ModelAssetDependencies.h"
@@ -19,6 +20,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
+#include "resources/gff4/GFF4Types.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/xml/XMLResourceRequest.h"
 
@@ -142,6 +144,19 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
             return nullptr;
         ModelHierarchyBuilderGFF builder(driver, this);
         return builder.ReadFromMemory(hold->GetData(), hold->GetSize()) ? builder.GetBlueprint() : nullptr;
+    };
+    // The XML form compiles into the bytes a ".mmh" file would hold and is read as one. Its
+    // physics waits for the physics compile: until then an XML model has none.
+    m_readers.modelXml = [this](std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver) -> BlueprintReference
+    {
+        if (bytes.size() > UINT32_MAX)
+            return nullptr;
+        ModelHierarchyXMLCompiler compiler(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        std::span<const uint8_t> model;
+        if (!compiler.CompileModel(GFF4::PlatformPC, model))
+            return nullptr;
+        ModelHierarchyBuilderGFF builder(driver, this);
+        return builder.ReadFromMemory(model.data(), model.size()) ? builder.GetBlueprint() : nullptr;
     };
     m_readers.physics = [](ObjectBlueprint& blueprint, const YDBase::YDString& resourceName)
     { Ydrin::GetPhysics().ReadModelPhysics(blueprint, resourceName); };

@@ -1,6 +1,6 @@
 // Indoor rooms stream in the running program: the fixture's entry area gets a room table, the
-// hero's room builds its models (".mmh" hierarchies with their meshes, one only in its XML form,
-// written with the fixture model set) on the program's worker threads though its archive cannot be read (the mount reports
+// hero's room builds its models (".mmh" hierarchies with their meshes, one mesh and one hierarchy
+// only in their XML forms, written with the fixture model sets) on the program's worker threads though its archive cannot be read (the mount reports
 // it, the room builds from what is present), the far room stays out, and the game goes on to the
 // module's start and quits cleanly. A damaged model is left out of its room.
 
@@ -9,6 +9,7 @@
 #include "tests/support/PathGridFixture.h"
 #include "tests/world/areas/LayoutFixture.h"
 #include "tools/fixtures/ModelFixtureSet.h"
+#include "tools/fixtures/ModelXmlFixtureSet.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
     grid.areaBounds = std::pair{V3{-50.0f, -50.0f, 0.0f}, V3{50.0f, 50.0f, 0.0f}};
     grid.rooms = {{20, u"cellar", V3(-50, -50, -10), V3(50, 50, 10)}, {10, u"hall", V3(500, 500, 0), V3(510, 510, 5)}};
     bool written = run.WriteModuleFile("data/testarea_layout.arl", Bytes(PathGridFixture::WriteLayout(grid))) &&
-                   run.WriteModuleFile("data/cellar.rml", LayoutTest::ModelEntriesFile({u"barrel", u"crate", u"lamp"}, V3(1, 2, 0))) &&
+                   run.WriteModuleFile("data/cellar.rml", LayoutTest::ModelEntriesFile({u"barrel", u"crate", u"lamp", u"lantern"}, V3(1, 2, 0))) &&
                    run.WriteModuleFile("data/hall.rml", LayoutTest::ModelEntriesFile({u"table"}, V3(1, 2, 0))) &&
                    run.WriteModuleFile("data/testarea_layout_10.rim", Bytes(QmTest::WriteErf({{"hall_note.txt", "hall"}}))) &&
                    // Not an archive at all.
@@ -58,6 +59,10 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                 file.bytes.resize(file.bytes.size() / 2);
             written = run.WriteModuleFile("data/" + file.name, Bytes(file.bytes)) && written;
         }
+    // The lantern, with its light and an emitter, exists only in its XML form: the program
+    // compiles it.
+    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureXmlLightModelFiles("lantern", 0.25f))
+        written = run.WriteModuleFile("data/" + file.name, Bytes(file.bytes)) && written;
     return written;
 }
 
@@ -69,7 +74,7 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 3 of 3 models");
+    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 4 of 4 models");
     const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0) << "built rooms end with the program";
@@ -90,7 +95,7 @@ TEST(RoomStreamingProgram, ADamagedModelIsLeftOutOfItsRoom)
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 2 of 3 models");
+    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 3 of 4 models");
     const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
