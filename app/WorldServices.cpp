@@ -421,6 +421,12 @@ public:
         if (GUI::QuellmoorGUISystem* gui = ProgramGameGUI())
             gui->SetHighlight(static_cast<uint32_t>(element), true, value);
     }
+    // Creatures and placeables hold items; the script's inventory opens only on those.
+    bool IsItemPossessor(ObjectId object) override
+    {
+        CGameObject* found = nullptr;
+        return ObjectRegistry::Lookup(object, found) == 0 && found && found->AsItemPossessor();
+    }
     void ShowContainer(ObjectId container, bool canAdd) override
     {
         SendToGameGUI(GUI::ShowContainerGUIMessage(container, canAdd));

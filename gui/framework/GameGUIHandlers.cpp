@@ -13,6 +13,7 @@
 #include "messages/core/MessageHandler.h"
 #include "messages/game/InterfaceMessages.h"
 #include "platform/flash/GFx.h"
+#include "platform/win32/Trace.h"
 #include "world/objects/creature/CreatureMessages.h"
 
 #include <set>
@@ -81,6 +82,9 @@ void QuellmoorGUISystem::SetHighlight(uint32_t index, bool highlight, int32_t ar
     entry.highlight.SetValue(highlight);
     entry.argument.SetValue(argument);
     m_highlights.NotifyChanged();
+    // The tutorials drive these from scripts: the trace lets a run show what they lit.
+    Win32::TraceEvent("interface highlight",
+                      std::to_string(index) + (highlight ? " on " : " off ") + std::to_string(argument));
 }
 
 void QuellmoorGUISystem::SetAllHighlights(bool highlight)
@@ -177,6 +181,7 @@ bool QuellmoorGUISystem::HandleMessage(const ShowInventoryGUIMessage& message)
             GetHost().PublishContainer(message.containerId);
             SetScreenMember<SmartData::BoolAttribute>(*inventory, u"ShowContainer", true);
             SetScreenMember<SmartData::BoolAttribute>(*inventory, u"CanAddItemsToContainer", message.canAdd);
+            Win32::TraceEvent("inventory container", std::to_string(message.containerId) + (message.canAdd ? " can add" : ""));
         }
         else
             SetScreenMember<SmartData::BoolAttribute>(*inventory, u"ShowContainer", false);
