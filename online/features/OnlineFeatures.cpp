@@ -106,7 +106,7 @@ bool OnlineFeatures::IsAccountWebHost(const YDBase::YDString& host) const
     if (!m_accountHostsRead)
     {
         m_accountHostsRead = true;
-        const IniSection::Reader urls(YDBase::YDString(u"URLs.ini"));
+        const IniSection::Reader urls(YDBase::YDString(u".\\URLs.ini"));
         for (int32_t index = 0; index <= 8; ++index)
         {
             YDBase::YDString address;
