@@ -21,7 +21,10 @@
 #include "gamemodes/GameModeDialog.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/WorldMapTravel.h"
+#include "gui/framework/GUIMessages.h"
+#include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/FloatyManager.h"
+#include "messages/core/MessageHandler.h"
 #include "resources/tlk/CTlkTable.h"
 #include "script/ai/AIServices.h"
 #include "script/ai/CServerAIMaster.h"
@@ -224,9 +227,32 @@ public:
     bool IsHighlightAllOn() override { return GameModeExplore::GetFamilyState().glowEnabled; }
 };
 
+// The game GUI system of the running program, or null before the "GUI" step and after its end.
+GUI::QuellmoorGUISystem* ProgramGameGUI()
+{
+    return Game() ? dynamic_cast<GUI::QuellmoorGUISystem*>(Game()->GetGUISystem()) : nullptr;
+}
+
+// Sent at once to the game GUI system, which handles it as a movie's request would be.
+void SendToGameGUI(const Messages::Message& message)
+{
+    if (GUI::QuellmoorGUISystem* gui = ProgramGameGUI())
+        Messages::Send(message, gui);
+}
+
 class ProgramItemInterfaceServices final : public ItemInterfaceServices
 {
 public:
+    void PlaySound(const YDBase::YDString& name, int32_t soundType) override
+    {
+        if (GUI::QuellmoorGUISystem* gui = ProgramGameGUI())
+            gui->PlaySound(soundType, name);
+    }
+    void InvokeCallback(const YDBase::YDString& movie, const YDBase::YDString& function,
+                        const YDBase::YDString& argument) override
+    {
+        SendToGameGUI(GUI::InvokeCallbackMessage(movie, function, argument));
+    }
     bool IsOptionOn(const YDBase::YDString& name) override
     {
         if (Ydrin::GetOptions().GetBool(name.c_str()))
@@ -270,6 +296,7 @@ public:
             party->RefreshPartyBar();
     }
     void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
+    void ForceInventoryRefresh() override { SendToGameGUI(GUI::ForceInventoryRefreshMessage()); }
     void ResetNonPartyFollower(ObjectId creature) override
     {
         if (CCParty* party = Party())
@@ -380,6 +407,32 @@ public:
         return true;
     }
     bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
+    void GoToJournalPRCTab(const YDBase::YDString& entry) override
+    {
+        SendToGameGUI(GUI::GoToJournalPRCTabMessage(entry));
+    }
+    void InvokeCallback(const YDBase::YDString& movie, const YDBase::YDString& function,
+                        const YDBase::YDString& arguments) override
+    {
+        SendToGameGUI(GUI::InvokeCallbackMessage(movie, function, arguments));
+    }
+    void ShowCraftingGUI(int32_t kind) override { SendToGameGUI(ShowCraftingGUIMessage(static_cast<uint32_t>(kind))); }
+    void HighlightElement(int32_t element, int32_t value) override
+    {
+        // A negative element wraps to an index past the list and is ignored there.
+        if (GUI::QuellmoorGUISystem* gui = ProgramGameGUI())
+            gui->SetHighlight(static_cast<uint32_t>(element), true, value);
+    }
+    // Creatures and placeables hold items; the script's inventory opens only on those.
+    bool IsItemPossessor(ObjectId object) override
+    {
+        CGameObject* found = nullptr;
+        return ObjectRegistry::Lookup(object, found) == 0 && found && found->AsItemPossessor();
+    }
+    void ShowContainer(ObjectId container, bool canAdd) override
+    {
+        SendToGameGUI(GUI::ShowContainerGUIMessage(container, canAdd));
+    }
     // A script's popup reaches the one dialog flow with its talk-table texts resolved; a button
     // the script gave no callback closes the box, so the box can always be answered.
     void ShowDialogBox(const DialogBox& box) override

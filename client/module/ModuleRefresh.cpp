@@ -98,6 +98,9 @@ void RefreshModuleResources(bool fromDownloadManager)
     }
     if (texturesChanged)
         services.ReloadTextures();
+    // A changed file may be an atlas or one of its pictures: the interface reads them again.
+    if (changed->Size() != 0)
+        services.RefreshAtlases();
 
     if (CRules* rules = CRules::GetInstance())
     {

@@ -22,7 +22,38 @@ namespace GUI
     M0(ShowDialogBoxMessage)                                                                                          \
     M0(ShowItemSplitDialogMessage)                                                                                    \
     /* The open dialog box was answered: the next one may come. */                                                   \
-    M0(DialogBoxClosedMessage)
+    M0(DialogBoxClosedMessage)                                                                                        \
+    /* The panels that movies, key bindings and game code open and close. */                                         \
+    M3(ShowInventoryGUIMessage, bool, container, uint32_t, containerId, bool, canAdd)                                 \
+    M0(HideInventoryGUIMessage)                                                                                       \
+    M0(ShowJournalGUIMessage)                                                                                         \
+    M0(HideJournalGUIMessage)                                                                                         \
+    /* Made by name for the movies that send them; nothing acts on them. */                                          \
+    M0(ShowConversationGUIMessage)                                                                                    \
+    M0(HideConversationGUIMessage)                                                                                    \
+    M1(ShowCharGenGUIMessage, int32_t, unused)                                                                        \
+    M0(HideCharGenGUIMessage)                                                                                         \
+    M2(ShowContainerGUIMessage, uint32_t, containerId, bool, canAdd)                                                  \
+    M0(HideContainerGUIMessage)                                                                                       \
+    M2(UpdateFloatyLayerStageSizeMessage, int32_t, width, int32_t, height)                                            \
+    /* Links from notifications into the journal, the inventory and the level-up screen. */                          \
+    M2(GoToQuestMessage, YDBase::YDString, quest, bool, flag)                                                         \
+    M1(GoToCodexMessage, YDBase::YDString, entry)                                                                     \
+    M1(GoToJournalPRCTabMessage, YDBase::YDString, contentId)                                                         \
+    M1(GoToItemMessage, uint32_t, itemId)                                                                             \
+    M2(GoToLevelUpMessage, uint32_t, creatureId, bool, flag)                                                          \
+    M2(GoToGuiWithFollowerMessage, YDBase::YDString, screenName, uint32_t, followerId)                                \
+    /* The web pages of the store and the account. */                                                                \
+    M0(GoToStoreMessage)                                                                                              \
+    M0(GoToForumsMessage)                                                                                             \
+    M0(GoToOnlineProfileMessage)                                                                                      \
+    M0(GoToForgotPasswordMessage)                                                                                     \
+    /* The character being created plays an entry of its sound set. */                                              \
+    M1(TestSoundSetMessage, uint32_t, entry)                                                                          \
+    /* Drag and drop between movies: the tooltips movie draws what is dragged. */                                   \
+    M2(StartDraggingMessage, float, a, float, b)                                                                      \
+    M1(StopDraggingMessage, bool, dropped)                                                                            \
+    M0(ForceInventoryRefreshMessage)
 
 QM_DECLARE_GAME_MESSAGES(QM_GUI_MESSAGES)
 
@@ -30,3 +61,15 @@ QM_DECLARE_GAME_MESSAGES(QM_GUI_MESSAGES)
 // (key bindings call the quick bar through it); once per process is enough, again is harmless.
 void RegisterGUIMessages();
 }
+
+// The crafting panel and the paper doll's messages live outside the GUI namespace: the paper doll
+// of character creation handles the last four.
+#define QM_GUI_GLOBAL_MESSAGES(M0, M1, M2, M3, M4, M5)                                                                \
+    M1(ShowCraftingGUIMessage, uint32_t, skill)                                                                       \
+    M0(HideCraftingGUIMessage)                                                                                        \
+    M0(RotatePaperdollLeftMessage)                                                                                    \
+    M0(RotatePaperdollRightMessage)                                                                                   \
+    M0(RotatePaperdollCameraMessage)                                                                                  \
+    M0(UpdatePortraitMessage)
+
+QM_DECLARE_GAME_MESSAGES(QM_GUI_GLOBAL_MESSAGES)

@@ -1,5 +1,6 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 
+#include "base/app/YDWinApp.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
@@ -7,6 +8,8 @@
 #include "client/module/ModuleWorldMap.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeGUI.h"
+#include "messages/smartdata/TokenManager.h"
+#include "world/objects/CCObject.h"
 #include "script/data/CScriptEvent.h"
 #include "world/areas/CCParty.h"
 #include "world/objects/CCCreature.h"
@@ -151,6 +154,52 @@ void GameGUIHost::RefreshCharacterViews(uint32_t creature)
     CCCreature* found = app ? app->GetCreatureByObjectId(creature) : nullptr;
     if (CCCreatureStats* stats = found ? found->GetStats() : nullptr)
         stats->UpdateAttributeViews();
+}
+
+bool GameGUIHost::PublishContainer(uint32_t object)
+{
+    CClientExoApp* app = HostApp();
+    CCObject* found = app ? app->GetCCObjectByObjectId(object) : nullptr;
+    if (!found)
+        return false;
+    SmartData::TokenManager::GetInstance().RegisterRoot(u"Container", found);
+    return true;
+}
+
+bool GameGUIHost::CanPlayerLevelUp() const
+{
+    CClientExoApp* app = HostApp();
+    CCCreature* player = app ? app->GetCreatureByObjectId(app->GetPlayerCreatureId()) : nullptr;
+    return player && player->CanLevelUp();
+}
+
+bool GameGUIHost::HasPointsToSpend(uint32_t creature) const
+{
+    CClientExoApp* app = HostApp();
+    CCCreature* found = app ? app->GetCreatureByObjectId(creature) : nullptr;
+    return found && found->HasPointsToSpend();
+}
+
+bool GameGUIHost::IsPoolMember(uint32_t creature) const
+{
+    CClientExoApp* app = HostApp();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party)
+        return false;
+    const std::vector<ObjectId> pool = party->GetFollowers().GetPoolMembers();
+    return std::find(pool.begin(), pool.end(), creature) != pool.end();
+}
+
+YDBase::YDString GameGUIHost::GetTalkText(uint32_t stringId) const
+{
+    CClientExoApp* app = HostApp();
+    return app ? app->GetTalkTableString(stringId) : YDBase::YDString();
+}
+
+Ydrin::IOnlineFeatures* GameGUIHost::GetOnlineFeatures() const
+{
+    YDWinApp* app = YDWinApp::Get();
+    return app ? app->GetOnlineFeatures() : nullptr;
 }
 
 uint32_t StepCharacterSelection(const GameGUIHost::PartyList& list, uint32_t selected, int32_t step)

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <span>
 
+namespace YDBase
+{
+class YDString;
+}
+
 namespace GUI
 {
 class GUIScene;
@@ -100,5 +105,25 @@ public:
     virtual void SetDialogBox(const DialogBoxDescription& description) = 0;
     // The attribute the movie reads after every fill.
     virtual void SetFilter(int32_t value) = 0;
+};
+
+// The journal (screen 9): the entry a notification's link opens it on.
+class IJournalScreen
+{
+public:
+    virtual ~IJournalScreen() = default;
+    virtual void SetQuestNotification(const YDBase::YDString& quest, bool flag) = 0;
+    virtual void SetCodexNotification(const YDBase::YDString& entry) = 0;
+    virtual void SetPRCTabNotification(const YDBase::YDString& contentId) = 0;
+};
+
+// Character creation (screen 1): the sound set of the creature being made. Both answer false
+// while there is no creature.
+class ICharGenScreen
+{
+public:
+    virtual ~ICharGenScreen() = default;
+    virtual bool LoadSoundSet(const YDBase::YDString& name) = 0;
+    virtual bool PlaySoundSetEntry(uint32_t entry) = 0;
 };
 }

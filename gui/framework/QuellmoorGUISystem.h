@@ -40,6 +40,13 @@ class DisplayContextMenuMessage;
 class HideContextMenuMessage;
 class SelectNextCharacterMessage;
 class SelectPreviousCharacterMessage;
+class ShowCraftingGUIMessage;
+class HideCraftingGUIMessage;
+class SetSoundSetMessage;
+namespace Ydrin
+{
+class IOnlineFeatures;
+}
 namespace GraphicsStructures
 {
 class SelectionBox;
@@ -53,6 +60,32 @@ class PrintToLogWindowMessage;
 class ShowDialogBoxMessage;
 class ShowItemSplitDialogMessage;
 class DialogBoxClosedMessage;
+class InvokeCallbackMessage;
+class ShowInventoryGUIMessage;
+class HideInventoryGUIMessage;
+class ShowJournalGUIMessage;
+class HideJournalGUIMessage;
+class ShowCharGenGUIMessage;
+class HideCharGenGUIMessage;
+class ShowContainerGUIMessage;
+class HideContainerGUIMessage;
+class UpdateFloatyLayerStageSizeMessage;
+class GoToQuestMessage;
+class GoToCodexMessage;
+class GoToJournalPRCTabMessage;
+class GoToItemMessage;
+class GoToLevelUpMessage;
+class GoToGuiWithFollowerMessage;
+class GoToStoreMessage;
+class GoToForumsMessage;
+class GoToOnlineProfileMessage;
+class GoToForgotPasswordMessage;
+class TestSoundSetMessage;
+class StartDraggingMessage;
+class StopDraggingMessage;
+class ForceInventoryRefreshMessage;
+class DragData;
+class HighlightInfo;
 struct DialogBoxDescription;
 
 class GUISystem : public IGUISystem, public SmartData::SmartObject
@@ -237,7 +270,30 @@ public:
     virtual bool GetPartyList(PartyList& list) const;
     // The creature's views of the character screens are rebuilt.
     virtual void RefreshCharacterViews(uint32_t creature);
+
+    // --- what the panel and link messages reach
+    // Publishes the placed object of the id as the token "Container"; false, and the token left
+    // as it was, when no placed object has the id.
+    virtual bool PublishContainer(uint32_t object);
+    // The player's creature exists and its "CanLevelUp" is set.
+    virtual bool CanPlayerLevelUp() const;
+    // The creature exists and has points to spend.
+    virtual bool HasPointsToSpend(uint32_t creature) const;
+    // The creature is one of the player party's "PoolMembers".
+    virtual bool IsPoolMember(uint32_t creature) const;
+    virtual YDBase::YDString GetTalkText(uint32_t stringId) const;
+    // Null without an application.
+    virtual Ydrin::IOnlineFeatures* GetOnlineFeatures() const;
 };
+
+// The address a web page opens: the login token rides along ("?token=") only to an https address
+// whose host the online features call their own, since the addresses are talk-table texts that
+// add-in content can replace; any other address opens bare.
+YDBase::YDString WebPageAddress(const YDBase::YDString& address, const YDBase::YDString& token,
+                                const Ydrin::IOnlineFeatures& online);
+// The host of an http or https address ("https://user@host:443/path" gives "host"), lower-cased;
+// empty for any other scheme. `secure` tells which of the two it was.
+YDBase::YDString WebAddressHost(const YDBase::YDString& address, bool& secure);
 
 // The next character from the selection by step (+1 or -1) through the list, skipping summons
 // and empty entries, at most one round; the selection itself when nothing else qualifies, and
@@ -253,6 +309,10 @@ class QuellmoorGUISystem final : public GUISystem
 
 public:
     static constexpr int32_t kInitialLastPanel = 8;
+    static constexpr uint32_t kHighlightCount = 32;
+    static constexpr uint32_t kStoreAddressText = 375189;
+    static constexpr uint32_t kOnlineProfileAddressText = 378432;
+    static constexpr uint32_t kForgotPasswordAddressText = 400317;
 
     // Creates every screen of the table.
     QuellmoorGUISystem();
@@ -314,6 +374,19 @@ public:
     void SelectDefaultCharacter() override;
     void SelectCharacterByStep(int32_t step);
 
+    // --- drag and drop, highlights, cursor
+    DragData& GetDragData() const { return *m_dragData; }
+    bool IsDragging() const { return m_dragging.Value(); }
+    // The movie the current drag started from; empty when none.
+    const YDBase::YDString& GetDragSourceMovie() const { return m_dragSourceMovie; }
+    // An index of kHighlightCount or more is ignored.
+    void SetHighlight(uint32_t index, bool highlight, int32_t argument);
+    void SetAllHighlights(bool highlight);
+    void ClearHighlights() override { SetAllHighlights(false); }
+    const HighlightInfo& GetHighlight(uint32_t index) const { return *m_highlights.Value()[index]; }
+    // While a drag lasts the cursor shows "hand2" whatever is asked for.
+    void SetInterfaceCursor(const YDBase::YDString& name) override;
+
     bool HandleMessage(const HideGUIScreenMessage& message);
     bool HandleMessage(const PopGUIScreenMessage& message);
     bool HandleMessage(const PushGUIScreenMessage& message);
@@ -331,6 +404,33 @@ public:
     bool HandleMessage(const SelectNextCharacterMessage& message);
     bool HandleMessage(const SelectPreviousCharacterMessage& message);
     bool HandleMessage(const DialogBoxClosedMessage& message);
+    bool HandleMessage(const InvokeCallbackMessage& message);
+    bool HandleMessage(const ShowInventoryGUIMessage& message);
+    bool HandleMessage(const HideInventoryGUIMessage& message);
+    bool HandleMessage(const ShowJournalGUIMessage& message);
+    bool HandleMessage(const HideJournalGUIMessage& message);
+    bool HandleMessage(const ShowCharGenGUIMessage& message);
+    bool HandleMessage(const HideCharGenGUIMessage& message);
+    bool HandleMessage(const ShowCraftingGUIMessage& message);
+    bool HandleMessage(const HideCraftingGUIMessage& message);
+    bool HandleMessage(const ShowContainerGUIMessage& message);
+    bool HandleMessage(const HideContainerGUIMessage& message);
+    bool HandleMessage(const UpdateFloatyLayerStageSizeMessage& message);
+    bool HandleMessage(const GoToQuestMessage& message);
+    bool HandleMessage(const GoToCodexMessage& message);
+    bool HandleMessage(const GoToJournalPRCTabMessage& message);
+    bool HandleMessage(const GoToItemMessage& message);
+    bool HandleMessage(const GoToLevelUpMessage& message);
+    bool HandleMessage(const GoToGuiWithFollowerMessage& message);
+    bool HandleMessage(const GoToStoreMessage& message);
+    bool HandleMessage(const GoToForumsMessage& message);
+    bool HandleMessage(const GoToOnlineProfileMessage& message);
+    bool HandleMessage(const GoToForgotPasswordMessage& message);
+    bool HandleMessage(const SetSoundSetMessage& message);
+    bool HandleMessage(const TestSoundSetMessage& message);
+    bool HandleMessage(const StartDraggingMessage& message);
+    bool HandleMessage(const StopDraggingMessage& message);
+    bool HandleMessage(const ForceInventoryRefreshMessage& message);
 
 private:
     struct BlankTag
@@ -342,6 +442,10 @@ private:
     void CyclePanels(bool right);
     void InvokePopup(const char* function);
     void QueueScreenEvent(int32_t eventType, int32_t intValue, uint32_t object);
+    void OpenWebPage(uint32_t addressText, bool withToken);
+    template <class Link>
+    bool OpenJournalOn(const Link& link);
+    void DeclareDragAndHighlights();
 
     SmartData::IntAttribute m_selectedBookPage;
     SmartData::BoolAttribute m_minimapOpen;
@@ -360,6 +464,10 @@ private:
     SmartData::UIntAttribute m_abilityScene;
     SmartData::IntAttribute m_quickbarXMax;
     SmartData::BoolAttribute m_showBookBack;
+    std::unique_ptr<DragData> m_dragData;
+    SmartData::ObjectArrayAttribute<HighlightInfo> m_highlights;
+    // By name, not by pointer: the movie manager may delete the source movie during the drag.
+    YDBase::YDString m_dragSourceMovie;
     GameGUIHost* m_host = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
+#include "gui/framework/DragData.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
@@ -14,6 +15,7 @@
 #include "messages/game/MovementMessages.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/Trace.h"
+#include "world/objects/creature/CreatureMessages.h"
 
 #include <algorithm>
 #include <string>
@@ -70,6 +72,7 @@ void TraceDialogBox(const DialogBoxDescription& description)
 void QuellmoorGUISystem::RegisterMessageHandlers()
 {
     using Self = QuellmoorGUISystem;
+    Messages::RegisterMemberHandler<Self, InvokeCallbackMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, HideGUIScreenMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, PopGUIScreenMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, PushGUIScreenMessage>(&Self::HandleMessage);
@@ -82,18 +85,47 @@ void QuellmoorGUISystem::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Self, CycleFullScreenGUILeftMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, DisplayContextMenuMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, HideContextMenuMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowInventoryGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideInventoryGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowJournalGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideJournalGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowCharGenGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideCharGenGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowCraftingGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideCraftingGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ShowContainerGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, HideContainerGUIMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, UpdateFloatyLayerStageSizeMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToQuestMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToCodexMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToJournalPRCTabMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToItemMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToLevelUpMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToGuiWithFollowerMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToStoreMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToForumsMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToOnlineProfileMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, GoToForgotPasswordMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, ShowDialogBoxMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, ShowItemSplitDialogMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, SelectNextCharacterMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, SelectPreviousCharacterMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, SetSoundSetMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, TestSoundSetMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, StartDraggingMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, StopDraggingMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, DialogBoxClosedMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, ForceInventoryRefreshMessage>(&Self::HandleMessage);
 }
 
 QuellmoorGUISystem::QuellmoorGUISystem()
     : m_selectedBookPage(-1), m_minimapOpen(true), m_selectedChar(InvalidObjectId), m_dragging(false),
-      m_showRawFormattingTags(false), m_abilityScene(0), m_quickbarXMax(0), m_showBookBack(false)
+      m_showRawFormattingTags(false), m_abilityScene(0), m_quickbarXMax(0), m_showBookBack(false),
+      m_dragData(std::make_unique<DragData>())
 {
     RegisterGUIMessages();
+    for (uint32_t i = 0; i < kHighlightCount; ++i)
+        m_highlights.MutableValue().Add(new HighlightInfo());
     DeclareGameAttributes();
     InitClass();
     for (const GameScreenEntry& entry : GetGameScreenTable())
@@ -117,6 +149,8 @@ QuellmoorGUISystem::~QuellmoorGUISystem()
 {
     if (g_gameGUI == this)
         g_gameGUI = nullptr;
+    for (HighlightInfo* entry : m_highlights.Value())
+        delete entry;
 }
 
 QuellmoorGUISystem* QuellmoorGUISystem::Clone() const
@@ -142,9 +176,12 @@ void QuellmoorGUISystem::DeclareGameAttributes()
     DeclareAttribute(u"TooltipText", m_tooltipText);
     DeclareAttribute(u"ShowRawFormattingTags", m_showRawFormattingTags);
     DeclareAttribute(u"Dragging", m_dragging);
+    if (m_dragData)
+        DeclareAttribute(u"DragData", *m_dragData);
     DeclareAttribute(u"AbilityScene", m_abilityScene);
     DeclareAttribute(u"QuickbarXMax", m_quickbarXMax);
     DeclareAttribute(u"ShowBookBack", m_showBookBack);
+    DeclareAttribute(u"GuiHighlights", m_highlights);
 }
 
 bool QuellmoorGUISystem::Initialise(const YDBase::YDString& language)
@@ -282,6 +319,7 @@ void QuellmoorGUISystem::ReleasePreloadedScreens()
     m_dialogPending = false;
     m_dialogShowing = false;
     m_popupAwaitsGUIMode = false;
+    SetAllHighlights(false);
     ReleasePreloadedScreenDefinitions();
 }
 

@@ -5,7 +5,9 @@
 #include "base/app/services/IGameClient.h"
 #include "base/console/Console.h"
 #include "base/globals/EntryObjects.h"
+#include "base/ini/IniSection.h"
 #include "base/log/Log.h"
+#include "gui/framework/QuellmoorGUISystem.h"
 #include "base/memory/Allocation.h"
 #include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
@@ -215,6 +217,36 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     if (server.c_str()[0])
         ConnectLogin(server.c_str());
     return true;
+}
+
+bool OnlineFeatures::IsAccountWebHost(const YDBase::YDString& host) const
+{
+    if (!m_accountHostsRead)
+    {
+        m_accountHostsRead = true;
+        const IniSection::Reader urls(YDBase::YDString(u".\\URLs.ini"));
+        for (int32_t index = 0; index <= 8; ++index)
+        {
+            YDBase::YDString address;
+            if (!urls.ReadString(address, YDBase::YDString(u"URLs"), YDBase::YDString::Formatted(u"%d", index)))
+                continue;
+            bool secure = false;
+            const YDBase::YDString found = GUI::WebAddressHost(address, secure);
+            if (secure && !found.IsEmpty())
+                m_accountHosts.push_back(found);
+        }
+    }
+    const YDBase::YDString lower = host.ToLower();
+    for (const YDBase::YDString& known : m_accountHosts)
+        if (known == lower)
+            return true;
+    return false;
+}
+
+bool OnlineFeatures::OpenURL(const YDBase::YDString& address)
+{
+    m_lastWebPage = address;
+    return false;
 }
 
 void OnlineFeatures::ConnectLogin(const char* server)

@@ -46,6 +46,11 @@ public:
         YDBase::YDString text;
     };
     const std::vector<TelemetryEvent>& GetTelemetry() const { return m_telemetry; }
+    // The hosts of the https addresses of "URLs.ini" (section "URLs", keys "0" to "8"), read once.
+    bool IsAccountWebHost(const YDBase::YDString& host) const override;
+    // No browser is started from here: the address is kept (the last one) and false answered.
+    bool OpenURL(const YDBase::YDString& address) override;
+    const YDBase::YDString& GetLastWebPage() const { return m_lastWebPage; }
     uint32_t GetSettingsUpdates() const { return m_settingsUpdates; }
 
     // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
@@ -75,6 +80,9 @@ private:
     LoginListener* m_loginListener = nullptr;
     uint32_t m_settingsUpdates = 0;
     std::vector<TelemetryEvent> m_telemetry;
+    mutable std::vector<YDBase::YDString> m_accountHosts;
+    mutable bool m_accountHostsRead = false;
+    YDBase::YDString m_lastWebPage;
 };
 
 class AddInsManager final : public Ydrin::IAddInsManager

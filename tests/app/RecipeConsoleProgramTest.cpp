@@ -21,8 +21,12 @@ std::string RecipeScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    code.String("qm-recipe answer").Command(ProgramScript::PrintToLog, 1);
-    code.String("AddRecipe 14").Command(ConsoleCommand, 1).Command(ProgramScript::PrintToLog, 1);
+    // Twice: a recipe already known answers the same.
+    for (int i = 0; i < 2; ++i)
+    {
+        code.String("qm-recipe answer").Command(ProgramScript::PrintToLog, 1);
+        code.String("AddRecipe 14").Command(ConsoleCommand, 1).Command(ProgramScript::PrintToLog, 1);
+    }
     code.String("qm-recipe done").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
@@ -39,8 +43,8 @@ TEST(RecipeConsoleProgram, AddRecipeTeachesThePlayerPartysInventory)
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     // Without a party, or without the adder, the console answers its usage text instead.
-    EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-recipe answer"), "14");
-    EXPECT_EQ(run.LogLinesWith("Added recipe 14").size(), 1u);
+    EXPECT_EQ(ProgramRun::LoggedValues(run.LogLines(), "qm-recipe answer"), (std::vector<std::string>{"14", "14"}));
+    EXPECT_EQ(run.LogLinesWith("Added recipe 14").size(), 2u);
     EXPECT_TRUE(run.LogLinesWith("AddRecipe [recipe ID]").empty());
 }
 }

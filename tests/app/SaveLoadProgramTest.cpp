@@ -133,9 +133,8 @@ TEST(SaveLoadProgram, AnExitSaveWhoseRecordCannotBeWrittenIsStillTheOneResumed)
 }
 
 // A save whose module is gone: the box that says so goes through the one dialog flow onto the
-// popup layer, whose movie the start menu shows it with. Its text comes from the talk table,
-// whose fixture copy holds no message texts: the box names the message instead of showing
-// nothing, and the log names the module.
+// popup layer, whose movie the start menu shows it with. Its text and label come from the
+// talk table, and the log names the module.
 TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnThePopupLayer)
 {
     ProgramRun run;
@@ -159,7 +158,8 @@ TEST(SaveLoadProgram, ASaveOfAModuleThatIsGoneSaysSoInADialogBoxOnThePopupLayer)
     const auto box = std::find_if(trace.begin(), trace.end(),
                                   [](const std::string& line) { return line.find("dialog box") != std::string::npos; });
     ASSERT_NE(box, trace.end());
-    EXPECT_NE(box->find("Message 364729 [Message 325484]"), std::string::npos) << "the text and the button's label: " << *box;
+    EXPECT_NE(box->find("The module testmod cannot be found. [OK]"), std::string::npos)
+        << "the text with the module's name and the button's label: " << *box;
     const auto popup = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
         return line.find("movie loaded") != std::string::npos && line.find("PopupLayer.") != std::string::npos;
     });

@@ -22,6 +22,7 @@ struct RefreshServices final : Client::IModuleServices
 {
     void RebuildModels(const YDString& modelName) override { Calls().push_back("rebuild " + Narrow(modelName)); }
     void ReloadTextures() override { Calls().push_back("reload textures"); }
+    void RefreshAtlases() override { Calls().push_back("atlases refreshed"); }
 };
 
 class ModuleRefresh : public ModuleFixture
@@ -84,7 +85,8 @@ TEST_F(ModuleRefresh, ChangedFilesRebuildTheirModelsAndReloadTexturesOnceAndTheR
 
     RefreshModuleResources(false);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"rebuild c_body.msh", "rebuild c_body.phy", "rebuild old.mmh",
-                                                 "reload textures", "offers refreshed", "area scripts"}))
+                                                 "reload textures", "atlases refreshed", "offers refreshed",
+                                                 "area scripts"}))
         << "OVERRIDE: is not one of the refreshed folders";
     EXPECT_NE(rules->GetManager()->GetTableByName(YDString(u"fresh")), nullptr);
 
@@ -99,7 +101,7 @@ TEST_F(ModuleRefresh, WithoutAModuleNoModelIsRebuiltAndNoAreaScriptRuns)
     WriteBytes("refresh/patch/c_body.msh", {'m'});
     WriteBytes("refresh/patch/tex.xds", {'x'});
     RefreshModuleResources(false);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"reload textures", "offers refreshed"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"reload textures", "atlases refreshed", "offers refreshed"}));
 }
 
 TEST_F(ModuleRefresh, TheConsoleCommandRunsTheRefreshItIsHanded)
@@ -109,7 +111,8 @@ TEST_F(ModuleRefresh, TheConsoleCommandRunsTheRefreshItIsHanded)
     EXPECT_TRUE(Calls().empty()) << "nothing is handed over yet";
     Globals::SetModuleResourceRefresh(&RefreshModuleResources);
     EXPECT_EQ(YDString(Globals::RefreshModuleResources(u"")), YDString(u"Module Resources Refreshed"));
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"rebuild c_new.skl", "offers refreshed", "area scripts"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"rebuild c_new.skl", "atlases refreshed", "offers refreshed",
+                                                 "area scripts"}));
 }
 }
 }

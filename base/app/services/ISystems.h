@@ -398,6 +398,13 @@ public:
     // One telemetry record; group and id are four-character codes read from the most
     // significant byte down. Sent only while online telemetry is enabled.
     virtual void SendTelemetry(uint32_t /*group*/, uint32_t /*id*/, const YDBase::YDString& /*text*/, int32_t /*count*/) {}
+    // The account's login token while logged in, else empty; it never reaches the log.
+    virtual YDBase::YDString GetAuthToken() const { return {}; }
+    // Whether the host is one of the game's own web hosts (the URL table of "URLs.ini"), the only
+    // hosts a web page may carry the login token to.
+    virtual bool IsAccountWebHost(const YDBase::YDString& /*host*/) const { return false; }
+    // Opens the address in the user's browser; true when it was opened.
+    virtual bool OpenURL(const YDBase::YDString& /*address*/) { return false; }
 
     // Achievements by name or by index in the achievement list.
     virtual void UnlockAchievementByName(const YDBase::YDString& /*name*/) {}

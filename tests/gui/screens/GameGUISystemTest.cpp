@@ -9,10 +9,18 @@
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GameScreens.h"
 #include "gui/screens/GUIPopupLayer.h"
+#include "gui/framework/DragData.h"
+#include "input/InputContextManager.h"
+#include "input/RawInputWin32.h"
+#include "messages/MessageCatalogue.h"
 #include "messages/core/MessageManager.h"
+#include "messages/smartdata/TokenManager.h"
+#include "world/objects/creature/CreatureMessages.h"
 #include "messages/game/InterfaceMessages.h"
 #include "messages/game/MovementMessages.h"
+#include "platform/dinput/StandIn.h"
 #include "platform/flash/StandIn.h"
+#include "tests/support/ScopedAppService.h"
 #include "platform/win32/Trace.h"
 #include "tests/support/LogCapture.h"
 
@@ -62,6 +70,22 @@ public:
         return true;
     }
     void RefreshCharacterViews(uint32_t creature) override { refreshed.push_back(creature); }
+    bool PublishContainer(uint32_t object) override
+    {
+        if (!objects.count(object))
+            return false;
+        container = object;
+        return true;
+    }
+    bool CanPlayerLevelUp() const override { return playerCanLevelUp; }
+    bool HasPointsToSpend(uint32_t creature) const override { return withPoints.count(creature) != 0; }
+    bool IsPoolMember(uint32_t creature) const override { return pool.count(creature) != 0; }
+    YDString GetTalkText(uint32_t stringId) const override
+    {
+        const auto it = talk.find(stringId);
+        return it == talk.end() ? YDString() : YDString(it->second.c_str());
+    }
+    Ydrin::IOnlineFeatures* GetOnlineFeatures() const override { return online; }
 
     int32_t mode = GameModeNumber::Explore;
     bool module = true;
@@ -76,6 +100,13 @@ public:
     std::vector<ModuleEvent> events;
     std::vector<int32_t> steps;
     std::vector<uint32_t> refreshed;
+    std::set<uint32_t> objects;
+    uint32_t container = kNone;
+    bool playerCanLevelUp = false;
+    std::set<uint32_t> withPoints;
+    std::set<uint32_t> pool;
+    std::map<uint32_t, std::u16string> talk;
+    Ydrin::IOnlineFeatures* online = nullptr;
 };
 
 class GameGUI : public GUITest::GUIWorld
@@ -514,4 +545,457 @@ TEST_F(GameGUI, SteppingTheCharacterSelectsAndTellsTheCharacterRecord)
     game->SelectDefaultCharacter();
     EXPECT_EQ(game->GetSelectedCharacter(), 7u);
 }
+
+// --- the panel, link, web-page, sound-set and callback messages; drag and drop; highlights ---
+
+// The screens of later libraries as the handlers reach them: the inventory's and crafting's
+// attributes by name, the journal's links and the sound sets of the creature being made.
+class FakeInventory final : public GUI::GUIScene
+{
+public:
+    FakeInventory() : GUIScene(YDString(u"Inventory"), YDString(u"Inventory"), 3, 0, 0), showContainer(false), canAdd(false)
+    {
+        DeclareAttribute(u"ShowContainer", showContainer);
+        DeclareAttribute(u"CanAddItemsToContainer", canAdd);
+    }
+    SmartData::BoolAttribute showContainer;
+    SmartData::BoolAttribute canAdd;
+};
+
+class FakeCrafting final : public GUI::GUIScene
+{
+public:
+    FakeCrafting() : GUIScene(YDString(u"Crafting"), YDString(u"Crafting"), 3, 0, 0), skill(0) { DeclareAttribute(u"Skill", skill); }
+    SmartData::UIntAttribute skill;
+};
+
+class FakeJournal final : public GUI::GUIScene, public GUI::IJournalScreen
+{
+public:
+    FakeJournal() : GUIScene(YDString(u"Journal"), YDString(u"journal"), 3, 10, 0) {}
+    void SetQuestNotification(const YDString& quest, bool flag) override
+    {
+        links.push_back("quest " + GUITest::Utf8(quest) + (flag ? " 1" : " 0"));
+    }
+    void SetCodexNotification(const YDString& entry) override { links.push_back("codex " + GUITest::Utf8(entry)); }
+    void SetPRCTabNotification(const YDString& id) override { links.push_back("prc " + GUITest::Utf8(id)); }
+    std::vector<std::string> links;
+};
+
+class FakeCharGen final : public GUI::GUIScene, public GUI::ICharGenScreen
+{
+public:
+    FakeCharGen() : GUIScene(YDString(u"CharGen"), YDString(u"CharGen"), 3, 0, 0) {}
+    bool LoadSoundSet(const YDString& name) override
+    {
+        calls.push_back("load " + GUITest::Utf8(name));
+        return hasCreature;
+    }
+    bool PlaySoundSetEntry(uint32_t entry) override
+    {
+        calls.push_back("play " + std::to_string(entry));
+        return hasCreature;
+    }
+    bool hasCreature = true;
+    std::vector<std::string> calls;
+};
+
+class FakeOnline final : public Ydrin::IOnlineFeatures
+{
+public:
+    void SendTelemetry(uint32_t group, uint32_t id, const YDString& text, int32_t) override
+    {
+        telemetry.push_back(std::to_string(group) + " " + std::to_string(id) + " '" + GUITest::Utf8(text) + "'");
+    }
+    YDString GetAuthToken() const override { return token; }
+    bool IsAccountWebHost(const YDString& host) const override { return host == YDString(u"store.quellmoor.test"); }
+    bool OpenURL(const YDString& address) override
+    {
+        opened.push_back(GUITest::Utf8(address));
+        return true;
+    }
+    YDString token;
+    std::vector<std::string> telemetry;
+    std::vector<std::string> opened;
+};
+
+class GameGUIHandlers : public GameGUI
+{
+protected:
+    GameGUIHandlers()
+    {
+        GUI::RegisterScreenFactory(Screen::Inventory, [] { return static_cast<GUI::GUIScene*>(new FakeInventory()); });
+        GUI::RegisterScreenFactory(Screen::Crafting, [] { return static_cast<GUI::GUIScene*>(new FakeCrafting()); });
+        GUI::RegisterScreenFactory(Screen::Journal, [] { return static_cast<GUI::GUIScene*>(new FakeJournal()); });
+        GUI::RegisterScreenFactory(Screen::CharGen, [] { return static_cast<GUI::GUIScene*>(new FakeCharGen()); });
+        game->Shutdown();
+        game = std::make_unique<QuellmoorGUISystem>();
+        game->SetHost(&host);
+        host.online = &online;
+    }
+    ~GameGUIHandlers() override
+    {
+        for (const int32_t id : {Screen::Inventory, Screen::Crafting, Screen::Journal, Screen::CharGen})
+            GUI::RegisterScreenFactory(id, nullptr);
+    }
+    template <class T>
+    T& ScreenAs(int32_t id) const
+    {
+        return dynamic_cast<T&>(*game->GetScreen(id));
+    }
+    bool SendText(const char16_t* text)
+    {
+        std::unique_ptr<Messages::Message> message(MessageCatalogue::GetInterfaceCatalogue().MessageFromText(YDString(text)));
+        EXPECT_NE(message, nullptr) << GUITest::Utf8(YDString(text));
+        return message && Messages::Send(*message, game.get());
+    }
+
+    FakeOnline online;
+};
+
+TEST_F(GameGUIHandlers, EveryNameTheSystemRegistersMakesItsMessage)
+{
+    for (const char16_t* name :
+         {u"InvokeCallbackMessage", u"ShowInventoryGUIMessage", u"HideInventoryGUIMessage", u"ShowJournalGUIMessage",
+          u"HideJournalGUIMessage", u"ShowConversationGUIMessage", u"HideConversationGUIMessage",
+          u"ShowCharGenGUIMessage", u"HideCharGenGUIMessage", u"ShowCraftingGUIMessage", u"HideCraftingGUIMessage",
+          u"ShowContainerGUIMessage", u"HideContainerGUIMessage", u"UpdateFloatyLayerStageSizeMessage",
+          u"GoToQuestMessage", u"GoToCodexMessage", u"GoToJournalPRCTabMessage", u"GoToItemMessage",
+          u"GoToLevelUpMessage", u"GoToGuiWithFollowerMessage", u"GoToStoreMessage", u"GoToForumsMessage",
+          u"GoToOnlineProfileMessage", u"GoToForgotPasswordMessage", u"ShowDialogBoxMessage",
+          u"ShowItemSplitDialogMessage", u"RotatePaperdollLeftMessage", u"RotatePaperdollRightMessage",
+          u"RotatePaperdollCameraMessage", u"UpdatePortraitMessage", u"RepairItemMessage", u"AttachRuneToItemMessage",
+          u"DetachRuneFromItemMessage", u"SetSoundSetMessage", u"TestSoundSetMessage", u"PlaySoundSetEntryMessage",
+          u"StartDraggingMessage", u"StopDraggingMessage", u"DialogBoxClosedMessage", u"ForceInventoryRefreshMessage"})
+    {
+        std::unique_ptr<Messages::Message> made(
+            MessageCatalogue::GetInterfaceCatalogue().MessageFromText(YDString(name)));
+        ASSERT_NE(made, nullptr) << GUITest::Utf8(YDString(name));
+        auto* named = dynamic_cast<Messages::GameMessage*>(made.get());
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->GetClassName(), YDString(name));
+    }
+    // Registered by name only: delivering them to the system does nothing.
+    EXPECT_FALSE(SendText(u"ShowConversationGUIMessage"));
+    EXPECT_FALSE(SendText(u"HideConversationGUIMessage"));
 }
+
+TEST_F(GameGUIHandlers, AContainerOpensTheInventoryOnItWithOrWithoutItsObject)
+{
+    host.objects = {77};
+    auto& inventory = ScreenAs<FakeInventory>(Screen::Inventory);
+    struct Case
+    {
+        const char16_t* text;
+        bool showContainer;
+        bool canAdd;
+        uint32_t container;
+    };
+    const Case cases[] = {
+        {u"ShowContainerGUIMessage 77 1", true, true, 77},
+        // No object: the panel still opens on the container, "Container" stays as it was.
+        {u"ShowContainerGUIMessage 78 0", true, false, 77},
+        {u"ShowInventoryGUIMessage 0 5 1", false, false, 77},
+    };
+    for (const Case& c : cases)
+    {
+        host.guiRequests.clear();
+        EXPECT_TRUE(SendText(c.text));
+        EXPECT_EQ(inventory.showContainer.Value(), c.showContainer) << GUITest::Utf8(YDString(c.text));
+        EXPECT_EQ(inventory.canAdd.Value(), c.canAdd) << GUITest::Utf8(YDString(c.text));
+        EXPECT_EQ(host.container, c.container) << GUITest::Utf8(YDString(c.text));
+        EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{Screen::Inventory})) << GUITest::Utf8(YDString(c.text));
+    }
+    game->ShowScreen(Screen::Inventory);
+    EXPECT_TRUE(SendText(u"HideContainerGUIMessage"));
+    EXPECT_FALSE(game->IsScreenShown(Screen::Inventory));
+    EXPECT_TRUE(SendText(u"ForceInventoryRefreshMessage"));
+}
+
+TEST_F(GameGUIHandlers, CraftingTakesTheSkillAndOpensOnlyWhenNotAlreadyOpen)
+{
+    auto& crafting = ScreenAs<FakeCrafting>(Screen::Crafting);
+    EXPECT_TRUE(SendText(u"ShowCraftingGUIMessage 3"));
+    EXPECT_EQ(crafting.skill.Value(), 3u);
+    EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{Screen::Crafting}));
+    game->PushScreen(Screen::Crafting);
+    host.guiRequests.clear();
+    EXPECT_TRUE(SendText(u"ShowCraftingGUIMessage 5"));
+    EXPECT_EQ(crafting.skill.Value(), 5u);
+    EXPECT_TRUE(host.guiRequests.empty()) << "already open: no new panel";
+    EXPECT_TRUE(SendText(u"HideCraftingGUIMessage"));
+    EXPECT_TRUE(game->GetScreenStack().empty());
+}
+
+TEST_F(GameGUIHandlers, JournalAndItemLinksOpenTheirPanelOnTheEntry)
+{
+    auto& journal = ScreenAs<FakeJournal>(Screen::Journal);
+    for (const char16_t* text : {u"GoToQuestMessage q_main 1", u"GoToCodexMessage c_wolves", u"GoToJournalPRCTabMessage dlc1"})
+        EXPECT_TRUE(SendText(text));
+    EXPECT_EQ(journal.links, (std::vector<std::string>{"quest q_main 1", "codex c_wolves", "prc dlc1"}));
+    EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{Screen::Journal, Screen::Journal, Screen::Journal}));
+    host.guiRequests.clear();
+    EXPECT_TRUE(SendText(u"GoToItemMessage 1234"));
+    EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{Screen::Inventory}));
+
+    // A follower outside the pool opens nothing; one inside becomes the next selection.
+    host.guiRequests.clear();
+    host.pool = {9};
+    EXPECT_TRUE(SendText(u"GoToGuiWithFollowerMessage CharacterRecord 8"));
+    EXPECT_TRUE(host.guiRequests.empty());
+    EXPECT_TRUE(SendText(u"GoToGuiWithFollowerMessage CharacterRecord 9"));
+    EXPECT_EQ(host.guiRequests, (std::vector<int32_t>{Screen::CharacterRecord}));
+    game->SelectDefaultCharacter();
+    EXPECT_EQ(game->GetSelectedCharacter(), 9u);
+}
+
+TEST_F(GameGUIHandlers, TheLevelUpLinkNamesTheRightCreatureInItsEvent)
+{
+    host.withPoints = {5};
+    struct Case
+    {
+        const char16_t* text;
+        bool playerCanLevelUp;
+        std::vector<uint32_t> target; // empty: no event
+    };
+    const Case cases[] = {
+        {u"GoToLevelUpMessage 5 0", false, {5}},
+        {u"GoToLevelUpMessage 6 0", false, {}},  // a companion without points
+        {u"GoToLevelUpMessage 5 1", true, {100}}, // the player's creature first
+        {u"GoToLevelUpMessage 6 1", false, {}},
+        {u"GoToLevelUpMessage 5 1", false, {5}},
+    };
+    for (const Case& c : cases)
+    {
+        host.events.clear();
+        host.playerCanLevelUp = c.playerCanLevelUp;
+        EXPECT_TRUE(SendText(c.text));
+        if (c.target.empty())
+        {
+            EXPECT_TRUE(host.events.empty()) << GUITest::Utf8(YDString(c.text));
+            continue;
+        }
+        ASSERT_EQ(host.events.size(), 1u) << GUITest::Utf8(YDString(c.text));
+        EXPECT_EQ(host.events[0].eventType, 24);
+        EXPECT_EQ(host.events[0].objects, c.target);
+        EXPECT_EQ(host.events[0].creator, kNone) << "the module is the creator";
+    }
+}
+
+TEST_F(GameGUIHandlers, WebPagesCarryTheTokenOnlyToTheGamesOwnHttpsHost)
+{
+    struct Case
+    {
+        const char16_t* address;
+        const char16_t* token;
+        std::string opened;
+    };
+    const Case cases[] = {
+        {u"https://store.quellmoor.test/shop", u"", "https://store.quellmoor.test/shop"},
+        {u"https://store.quellmoor.test/shop", u"T0K", "https://store.quellmoor.test/shop?token=T0K"},
+        {u"HTTPS://Store.Quellmoor.Test:443/shop", u"T0K", "HTTPS://Store.Quellmoor.Test:443/shop?token=T0K"},
+        {u"http://store.quellmoor.test/shop", u"T0K", "http://store.quellmoor.test/shop"},
+        {u"https://elsewhere.test/shop", u"T0K", "https://elsewhere.test/shop"},
+        {u"https://store.quellmoor.test@elsewhere.test/", u"T0K", "https://store.quellmoor.test@elsewhere.test/"},
+        {u"https://elsewhere.test/?store.quellmoor.test", u"T0K", "https://elsewhere.test/?store.quellmoor.test"},
+    };
+    for (const Case& c : cases)
+    {
+        online.opened.clear();
+        online.token = YDString(c.token);
+        host.talk[QuellmoorGUISystem::kStoreAddressText] = c.address;
+        EXPECT_TRUE(SendText(u"GoToStoreMessage"));
+        EXPECT_EQ(online.opened, (std::vector<std::string>{c.opened})) << GUITest::Utf8(YDString(c.address));
+    }
+    const std::string storeEvent = std::to_string(0x47414d45) + " " + std::to_string(0x50535452) + " ''";
+    EXPECT_EQ(online.telemetry, std::vector<std::string>(std::size(cases), storeEvent)) << "the store only";
+
+    online.opened.clear();
+    online.telemetry.clear();
+    host.talk[QuellmoorGUISystem::kOnlineProfileAddressText] = u"https://store.quellmoor.test/me";
+    host.talk[QuellmoorGUISystem::kForgotPasswordAddressText] = u"https://store.quellmoor.test/forgot";
+    EXPECT_TRUE(SendText(u"GoToOnlineProfileMessage"));
+    EXPECT_TRUE(SendText(u"GoToForgotPasswordMessage"));
+    EXPECT_FALSE(SendText(u"GoToForumsMessage"));
+    EXPECT_EQ(online.opened, (std::vector<std::string>{"https://store.quellmoor.test/me?token=T0K",
+                                                       "https://store.quellmoor.test/forgot"}));
+    EXPECT_TRUE(online.telemetry.empty());
+    host.online = nullptr;
+    EXPECT_TRUE(SendText(u"GoToStoreMessage")) << "without the application nothing opens";
+}
+
+TEST_F(GameGUIHandlers, SoundSetsReachTheCreatureBeingMadeAndAnswerFalseWithoutIt)
+{
+    auto& charGen = ScreenAs<FakeCharGen>(Screen::CharGen);
+    EXPECT_TRUE(SendText(u"SetSoundSetMessage ss_male"));
+    EXPECT_TRUE(SendText(u"TestSoundSetMessage 12"));
+    EXPECT_EQ(charGen.calls, (std::vector<std::string>{"load ss_male", "play 12"}));
+    charGen.hasCreature = false;
+    EXPECT_FALSE(SendText(u"SetSoundSetMessage ss_male"));
+    EXPECT_FALSE(SendText(u"TestSoundSetMessage 12"));
+}
+
+TEST_F(GameGUI, SoundSetsWithoutTheCharacterCreationScreenAnswerFalse)
+{
+    EXPECT_FALSE(Messages::Send(SetSoundSetMessage(YDString(u"ss")), game.get())) << "screen 1 is a plain scene";
+    EXPECT_FALSE(Messages::Send(GUI::TestSoundSetMessage(3), game.get()));
+}
+
+TEST_F(GameGUI, ACallbackInvokesTheNamedMovieWithTheTrimmedArgument)
+{
+    AddMovie("Quickbar.gfx");
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    game->ShowScreen(Screen::Quickbar);
+    GUI::ScaleformMovie* quickbar = game->GetMovieManager()->FindMovie(YDString(u"Quickbar"));
+    ASSERT_NE(quickbar, nullptr);
+    EXPECT_TRUE(Messages::Send(
+        GUI::InvokeCallbackMessage(YDString(u"Quickbar"), YDString(u"Quickbar.ActivateQuickslot"), YDString(u"  3 4\t")),
+        game.get()));
+    const auto invokes = FlashStandIn::Control::Invokes(quickbar->View(), "Quickbar.ActivateQuickslot");
+    ASSERT_EQ(invokes.size(), 1u);
+    ASSERT_EQ(invokes[0].args.size(), 1u);
+    EXPECT_EQ(invokes[0].args[0].type, KitValue_WideString);
+    EXPECT_EQ(invokes[0].args[0].wideText, u"3 4");
+
+    QmTest::LogCapture log;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(Messages::Send(
+            GUI::InvokeCallbackMessage(YDString(u"Nowhere"), YDString(u"Nowhere.Go"), YDString()), game.get()));
+    size_t reported = 0;
+    for (const std::string& line : log.Lines("Warning"))
+        reported += line.find("\"Nowhere\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reported, 1u) << "logged once";
+}
+
+// Drags follow the cursor: the input layer over the stand-in device places it.
+class GameGUIDrag : public GameGUI
+{
+protected:
+    void SetUp() override
+    {
+        MessageCatalogue::RegisterGameMessages();
+        DInputStandIn::Control::ResetAll();
+        YDInput::InputDeviceRegistry::Get().Register(YDInput::RawInputWin32::ClassIndex(),
+                                                    new YDInput::RawInputWin32(nullptr));
+        input.CreateDevices();
+        input.RegisterGameInput();
+        input.SetActiveContext(0, YDString(u"GameModeExplore"));
+        YDInput::InputDeviceRegistry::Get().GetRawInputWin32()->SetCursorPosition(10, 10);
+        input.Update();
+    }
+    void TearDown() override
+    {
+        input.ClearActiveContext(0, YDString(u"GameModeExplore"));
+        YDInput::InputDeviceRegistry::Get().Register(YDInput::RawInputWin32::ClassIndex(),
+                                                    new YDInput::RawInputWin32(nullptr));
+        DInputStandIn::Control::ResetAll();
+    }
+    // The movie covers the whole screen, so it lies under the cursor.
+    static void Cover(GUI::ScaleformMovie* movie)
+    {
+        KitViewport viewport;
+        viewport.bufferWidth = viewport.width = 1024;
+        viewport.bufferHeight = viewport.height = 768;
+        movie->View()->SetViewport(viewport);
+        FlashStandIn::Control::AddRegion(movie->View(), FlashStandIn::Region{"all", 0, 0, 1024, 768});
+    }
+
+    YDInput::InputServices input;
+    QmTest::ScopedAppService<Ydrin::IInputSystem> installed{&Ydrin::AppServices::input, &input};
+};
+
+TEST_F(GameGUIDrag, DraggingGoesThroughTheTooltipsMovieAndStopsOnTheMovieUnderTheCursor)
+{
+    AddMovie("Tooltips.gfx");
+    AddMovie("Quickbar.gfx");
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    game->ShowScreen(Screen::Tooltips);
+    game->ShowScreen(Screen::Inventory);
+    game->ShowScreen(Screen::Quickbar);
+    GUI::ScaleformManager& movies = *game->GetMovieManager();
+    GUI::ScaleformMovie* tooltips = movies.FindMovie(YDString(u"Tooltips"));
+    GUI::ScaleformMovie* inventory = movies.FindMovie(YDString(u"Inventory"));
+    GUI::ScaleformMovie* quickbar = movies.FindMovie(YDString(u"Quickbar"));
+    ASSERT_TRUE(tooltips && inventory && quickbar);
+    // The inventory lies under the cursor at the start.
+    Cover(inventory);
+    game->Update(0.016f, 0.016f, false);
+    ASSERT_EQ(movies.GetMoviesUnderCursor(), (std::vector<GUI::ScaleformMovie*>{inventory}));
+
+    EXPECT_TRUE(Messages::Send(GUI::StartDraggingMessage(2.0f, 7.0f), game.get()));
+    EXPECT_TRUE(game->IsDragging());
+    EXPECT_EQ(game->GetDragSourceMovie(), YDString(u"Inventory"));
+    const auto starts = FlashStandIn::Control::Invokes(tooltips->View(), "Tooltips.StartDragging");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].args, (std::vector<FlashStandIn::Value>{FlashStandIn::Value::From(KitValue::Number(2)),
+                                                                 FlashStandIn::Value::From(KitValue::Number(7))}));
+    bool pressed = false;
+    for (const KitEvent& event : FlashStandIn::Control::Events(tooltips->View()))
+        pressed = pressed || (event.type == KitEvent_MouseDown && event.button == 0);
+    EXPECT_TRUE(pressed) << "the tooltips movie takes the press that starts the drag";
+
+    game->SetInterfaceCursor(YDString(u"standard"));
+    EXPECT_EQ(game->GetInterfaceCursor(), YDString(u"hand2"));
+
+    // The quickbar now lies above the inventory under the cursor: it takes the drop.
+    Cover(quickbar);
+    game->Update(0.016f, 0.016f, false);
+    EXPECT_TRUE(Messages::Send(GUI::StopDraggingMessage(true), game.get()));
+    EXPECT_FALSE(game->IsDragging());
+    const auto quickbarStops = FlashStandIn::Control::Invokes(quickbar->View(), "Behaviour.DragAndDropable.StopExternalDrag");
+    ASSERT_EQ(quickbarStops.size(), 1u);
+    EXPECT_EQ(quickbarStops[0].args, (std::vector<FlashStandIn::Value>{FlashStandIn::Value::From(KitValue::Bool(true))}));
+    EXPECT_TRUE(FlashStandIn::Control::Invokes(inventory->View(), "Behaviour.DragAndDropable.StopExternalDrag").empty());
+    game->SetInterfaceCursor(YDString(u"standard"));
+    EXPECT_EQ(game->GetInterfaceCursor(), YDString(u"standard"));
+}
+
+TEST_F(GameGUIDrag, ADragWhoseSourceMovieWasRemovedStopsWithoutAnInvoke)
+{
+    AddMovie("Tooltips.gfx");
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    game->ShowScreen(Screen::Inventory);
+    GUI::ScaleformManager& movies = *game->GetMovieManager();
+    GUI::ScaleformMovie* inventory = movies.FindMovie(YDString(u"Inventory"));
+    ASSERT_NE(inventory, nullptr);
+    Cover(inventory);
+    game->Update(0.016f, 0.016f, false);
+    ASSERT_EQ(movies.GetMoviesUnderCursor(), (std::vector<GUI::ScaleformMovie*>{inventory}));
+    EXPECT_TRUE(Messages::Send(GUI::StartDraggingMessage(0, 0), game.get()));
+    EXPECT_TRUE(game->IsDragging()) << "without the tooltips movie the drag still starts";
+
+    // The source's screen goes during the drag: the manager deletes its movie.
+    game->HideScreen(Screen::Inventory);
+    movies.StopMovie(YDString(u"Inventory"));
+    game->Update(0.016f, 0.016f, false);
+    ASSERT_EQ(movies.FindMovie(YDString(u"Inventory")), nullptr);
+    EXPECT_TRUE(movies.GetMoviesUnderCursor().empty());
+    EXPECT_TRUE(Messages::Send(GUI::StopDraggingMessage(false), game.get()));
+    EXPECT_FALSE(game->IsDragging());
+    EXPECT_TRUE(game->GetDragSourceMovie().IsEmpty());
+}
+
+TEST_F(GameGUI, HighlightsAreSetClearedAndIgnoredOutOfRange)
+{
+    game->SetHighlight(5, true, 0);
+    game->SetHighlight(31, true, 9);
+    game->SetHighlight(32, true, 1);
+    game->SetHighlight(0xFFFFFFFFu, true, 1);
+    for (uint32_t i = 0; i < QuellmoorGUISystem::kHighlightCount; ++i)
+    {
+        const bool on = i == 5 || i == 31;
+        EXPECT_EQ(game->GetHighlight(i).highlight.Value(), on) << i;
+        EXPECT_EQ(game->GetHighlight(i).argument.Value(), i == 31 ? 9 : 0) << i;
+    }
+    // The movies read them through the token root.
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    SmartData::IAttribute* entry = SmartData::TokenManager::GetInstance().Resolve(YDString(u"GUI.GuiHighlights.31.HighlightArg"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->ToString(), YDString(u"9"));
+    game->ClearHighlights();
+    for (uint32_t i = 0; i < QuellmoorGUISystem::kHighlightCount; ++i)
+        EXPECT_FALSE(game->GetHighlight(i).highlight.Value()) << i;
+    EXPECT_EQ(game->GetHighlight(31).argument.Value(), 0);
+}
+}
+
