@@ -23,6 +23,15 @@ uint32_t EmitterStringBytes(const YDBase::YDString& text)
     return 2u * text.Length();
 }
 
+template <class Node>
+std::unique_ptr<ObjectNodeEmitter> MakeSpriteEmitterNode(Object* object, const ObjectNodeEmitterBlueprint* blueprint,
+                                                         Graphics::GraphicsDriver* driver)
+{
+    auto node = std::make_unique<Node>(object, blueprint);
+    node->SetRenderDriver(driver);
+    return node;
+}
+
 bool IsEmitterNodeType(uint32_t kind)
 {
     return kind == ObjectNode::kKindSpriteEmitter || kind == ObjectNode::kKindPhysicsSpriteEmitter ||
@@ -125,8 +134,10 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& coun
     std::unique_ptr<ObjectNodeEmitter> node;
     switch (GetNodeClass())
     {
-    case NodeClass::kSprites: node = std::make_unique<ObjectNodeEmitterSprites>(object, this); break;
-    case NodeClass::kPhysicsSprites: node = std::make_unique<ObjectNodeEmitterPhysicsSprites>(object, this); break;
+    case NodeClass::kSprites: node = MakeSpriteEmitterNode<ObjectNodeEmitterSprites>(object, this, driver); break;
+    case NodeClass::kPhysicsSprites:
+        node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsSprites>(object, this, driver);
+        break;
     default:
         // The linked-sprite and mesh-particle emitter nodes are not part of this build: an object
         // built from the model carries every other node and no such emitter.

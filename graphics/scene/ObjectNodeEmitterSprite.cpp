@@ -226,17 +226,20 @@ bool ObjectNodeEmitterSprite<Particle>::CreateRenderBatch(const Graphics::Vertex
 {
     ReleaseBatch();
     ParticleVertexPool* pool = GetPool();
-    Graphics::GraphicsDriver* driver = Ydrin::GetAppServices().graphics ? Ydrin::GetGraphics().GetSubmissionDriver()
-                                                                        : nullptr;
+    Graphics::GraphicsDriver* driver = m_renderDriver;
+    if (!driver && Ydrin::GetAppServices().graphics)
+        driver = Ydrin::GetGraphics().GetSubmissionDriver();
     if (!pool || !pool->IsValid() || !driver)
         return false;
-    const Graphics::StreamEntry stream{pool->GetVertexBuffer(), 0, 0, pool->GetVertexSize()};
+    // The driver reads streams up to the empty entry that ends them. The batch is drawn from the
+    // numbers it holds when the draw is recorded: each frame's range differs.
+    const Graphics::StreamEntry streams[2] = {{pool->GetVertexBuffer(), 0, 0, pool->GetVertexSize()},
+                                              {nullptr, 0, 0, 0}};
     Graphics::Batch* batch = driver->CreateIndexedBatch(
-        pool->GetIndexBuffer(), &stream, 1, kSpriteTriangleList, 0, 0, 0, declaration,
-        kMaxParticles * ParticleVertexPool::kVerticesPerQuad, 0, false);
+        pool->GetIndexBuffer(), streams, kMaxParticles * ParticleVertexPool::kIndicesPerQuad, kSpriteTriangleList, 0,
+        0, 0, declaration, kMaxParticles * ParticleVertexPool::kVerticesPerQuad, 0, true);
     if (!batch)
         return false;
-    batch->SetElementCount(kMaxParticles * ParticleVertexPool::kIndicesPerQuad);
     SetOwnBatch(batch, driver);
     m_batchDriver = driver;
     return true;

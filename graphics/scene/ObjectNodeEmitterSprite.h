@@ -121,6 +121,9 @@ public:
     uint32_t GetParticleCount() const { return static_cast<uint32_t>(m_particles.size()); }
     const std::vector<Particle>& GetParticles() const { return m_particles; }
     std::vector<Particle>& GetParticles() { return m_particles; }
+    // The driver the node's batch is made through (null: the front end's submission driver); the
+    // one the object is built with.
+    void SetRenderDriver(Graphics::GraphicsDriver* driver) { m_renderDriver = driver; }
     // Makes the node's batch over the layout's pool; false when the pool or the driver has none.
     bool CreateRenderBatch(const Graphics::VertexElement* declaration);
     // This frame's quads into the layout's pool.
@@ -159,6 +162,7 @@ private:
     Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 1.0f};
     Graphics::GraphicsDriver* m_batchDriver = nullptr;
+    Graphics::GraphicsDriver* m_renderDriver = nullptr;
     uint32_t m_vertexLayout = kLayoutCompact;
     uint32_t m_writtenQuads = 0;
     uint32_t m_firstVertex = 0;
