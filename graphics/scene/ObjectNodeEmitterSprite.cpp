@@ -640,6 +640,8 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
         const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
         const EmitterParameters& p = GetParameters();
         const float alphaScale = GetFade() * GetAlpha();
+        // The object's uniform scale sizes the quads and their bounds once, in either layout.
+        const float scale = GetOwner() ? GetOwner()->GetScale() : 1.0f;
         for (uint32_t i = 0; i < granted; ++i)
         {
             const Particle& particle = m_particles[i];
@@ -650,8 +652,10 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
             const uint32_t colour = SpriteColourByte(sample.color.w * alphaScale) << 24 |
                                     SpriteColourByte(sample.color.x) << 16 | SpriteColourByte(sample.color.y) << 8 |
                                     SpriteColourByte(sample.color.z);
-            const Math::Vector4f x = particle.axisA * sample.xScale;
-            const Math::Vector4f y = particle.axisB * sample.yScale;
+            const float hx = sample.xScale * scale;
+            const float hy = sample.yScale * scale;
+            const Math::Vector4f x = particle.axisA * hx;
+            const Math::Vector4f y = particle.axisB * hy;
             const Math::Vector4f& c = particle.position;
             const float w = SpriteCompactW(particle);
             Vertex* quad = out + i * ParticleVertexPool::kVerticesPerQuad;
@@ -661,7 +665,7 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
             PutSpriteCorner(quad[3], c + y - x, 1.0f, 0.0f, particle.flipbookPhase, w, colour, particle);
             minimum = Math::Vector4f(std::min(minimum.x, c.x), std::min(minimum.y, c.y), std::min(minimum.z, c.z), 1.0f);
             maximum = Math::Vector4f(std::max(maximum.x, c.x), std::max(maximum.y, c.y), std::max(maximum.z, c.z), 1.0f);
-            halfSize = std::max({halfSize, sample.xScale, sample.yScale});
+            halfSize = std::max({halfSize, hx, hy});
         }
         m_verticesReady = true;
         m_writtenQuads = granted;
