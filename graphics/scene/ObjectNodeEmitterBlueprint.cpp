@@ -7,6 +7,7 @@
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
+#include "graphics/scene/ObjectNodeEmitterSprite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,15 @@ const YDBase::YDString kEmitterContactSheetParameter(u"mml_vContactSheetParams")
 uint32_t EmitterStringBytes(const YDBase::YDString& text)
 {
     return 2u * text.Length();
+}
+
+template <class Node>
+std::unique_ptr<ObjectNodeEmitter> MakeSpriteEmitterNode(Object* object, const ObjectNodeEmitterBlueprint* blueprint,
+                                                         Graphics::GraphicsDriver* driver)
+{
+    auto node = std::make_unique<Node>(object, blueprint);
+    node->SetRenderDriver(driver);
+    return node;
 }
 
 bool IsEmitterNodeType(uint32_t kind)
@@ -116,25 +126,51 @@ void ObjectNodeEmitterBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint3
     ObjectNodeBlueprint::GetMemoryFootprint(systemBytes, secondBytes);
 }
 
-std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& /*counter*/, Object* /*object*/,
-                                                                   Object* /*sourceObject*/,
-                                                                   const ObjectBlueprint* /*objectBlueprint*/,
-                                                                   Graphics::GraphicsDriver* /*driver*/) const
+std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& counter, Object* object,
+                                                                   Object* sourceObject,
+                                                                   const ObjectBlueprint* objectBlueprint,
+                                                                   Graphics::GraphicsDriver* driver) const
 {
-    // The sprite, linked-sprite and mesh-particle emitter nodes are not part of this build: an
-    // object built from the model carries every other node and no emitter.
-    return nullptr;
+    std::unique_ptr<ObjectNodeEmitter> node;
+    switch (GetNodeClass())
+    {
+    case NodeClass::kSprites: node = MakeSpriteEmitterNode<ObjectNodeEmitterSprites>(object, this, driver); break;
+    case NodeClass::kPhysicsSprites:
+        node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsSprites>(object, this, driver);
+        break;
+    default:
+        // The linked-sprite and mesh-particle emitter nodes are not part of this build: an object
+        // built from the model carries every other node and no such emitter.
+        return nullptr;
+    }
+    InitNode(object, *node);
+    node->GetParameters().birthAccumulator = 0.0f;
+    node->SetMaterialInstance(CreateMaterialInstance());
+    // The layout follows the material, so the render data comes after it.
+    node->PrepareRenderResources();
+    CreateChildren(*node, counter, object, sourceObject, objectBlueprint, driver);
+    if (object)
+    {
+        object->AddRenderableNode(node.get());
+        object->AddEmitterNode(node.get());
+    }
+    return node;
 }
 
 uint32_t ObjectNodeEmitterBlueprint::GetNodeSize() const
 {
-    return 0;
+    switch (GetNodeClass())
+    {
+    case NodeClass::kSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterSprites));
+    case NodeClass::kPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsSprites));
+    default: return 0;
+    }
 }
 
-uint32_t ObjectNodeEmitterBlueprint::GetTreeNodeSize(const Object* /*sourceObject*/) const
+uint32_t ObjectNodeEmitterBlueprint::GetTreeNodeSize(const Object* sourceObject) const
 {
-    // No node is made, so neither is the subtree below it.
-    return GetNodeSize();
+    // Without a node, neither is the subtree below it made.
+    return GetNodeSize() == 0 ? 0 : ObjectNodeBlueprint::GetTreeNodeSize(sourceObject);
 }
 
 void ObjectNodeEmitterBlueprint::BindToObject(Object* object, ObjectNode* node) const

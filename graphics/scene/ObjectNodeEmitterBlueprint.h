@@ -147,8 +147,8 @@ public:
 
     // ---- ObjectNodeBlueprint
     void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
-    // Null until the node class chosen exists in this build; the subtree below it is then not
-    // made either.
+    // The sprite and physics-sprite emitters; null for the classes this build does not make, and
+    // the subtree below is then not made either.
     std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
                                            const ObjectBlueprint* objectBlueprint,
                                            Graphics::GraphicsDriver* driver) const override;

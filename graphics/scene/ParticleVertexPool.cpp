@@ -62,6 +62,13 @@ ParticleVertexPool::ParticleVertexPool(uint32_t vertexSize, uint32_t capacity, u
 ParticleVertexPool::~ParticleVertexPool()
 {
     EndFrame();
+    TallyFrame();
+    // What the pool held over its life tells whether its size suits the scenes drawn.
+    if (m_framesWritten > 0)
+        QM_LOG(Graphics, u"Particle vertex pool of %u-byte vertices held %llu quads in %u frames, at most %u asked for "
+                         u"in one frame of %u",
+               m_vertexSize, static_cast<unsigned long long>(m_quadsWritten), m_framesWritten, m_mostRequested,
+               m_capacity);
     // Through the driver that submits now: while frames are recorded the buffers go in order with
     // the draws that may still read them; without a render thread they go at once.
     Graphics::GraphicsDriver* driver = SubmissionDriver();
@@ -102,9 +109,21 @@ bool ParticleVertexPool::EndFrame()
     return true;
 }
 
+void ParticleVertexPool::TallyFrame()
+{
+    if (m_used > 0)
+    {
+        ++m_framesWritten;
+        m_quadsWritten += m_used;
+    }
+    m_mostRequested = std::max(m_mostRequested, m_requested);
+}
+
 void ParticleVertexPool::Reset()
 {
     Multithreading::ScopedLock hold(m_lock);
+    // Every scene's emitters write between two resets: one frame of the pool.
+    TallyFrame();
     m_used = 0;
     m_requested = 0;
 }

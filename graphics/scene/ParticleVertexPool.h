@@ -44,7 +44,8 @@ public:
     // False when it was not mapped. Otherwise unmaps and sets the share: 100 when the frame asked
     // for no more than the capacity, else capacity x 100 / requested.
     bool EndFrame();
-    // Forgets the frame's requests and grants.
+    // Forgets the frame's requests and grants. When the pool goes it logs how many quads it held
+    // over how many frames and the most asked of it in one frame.
     void Reset();
     // Grants up to `quads` quads (written back with the granted count) and the first vertex of
     // the range; the address to write them at, or null when the pool is not mapped, the request
@@ -64,6 +65,8 @@ public:
     Graphics::IndexRenderStream* GetIndexBuffer() const { return m_indexBuffer; }
 
 private:
+    void TallyFrame();
+
     Multithreading::Mutex m_lock;
     Graphics::GraphicsDriver* m_driver = nullptr;
     // The driver the current mapping was made through; its unlock must go to the same one.
@@ -77,5 +80,9 @@ private:
     uint32_t m_capacity = 0;
     uint32_t m_maxPerRequest = 0;
     uint32_t m_used = 0;
+    // Over the pool's life, for the log line it leaves.
+    uint64_t m_quadsWritten = 0;
+    uint32_t m_framesWritten = 0;
+    uint32_t m_mostRequested = 0;
 };
 }

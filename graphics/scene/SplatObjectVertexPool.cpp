@@ -1,5 +1,6 @@
 #include "graphics/scene/SplatObjectVertexPool.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace GraphicsStructures
@@ -8,6 +9,11 @@ SplatObjectVertexPool::SplatObjectVertexPool(int32_t samplesW, int32_t samplesH,
 {
     if (samplesW < 2 || samplesH < 2 || splats <= 0)
         return;
+    // The splats draw with 16-bit indices: every vertex of every block must be reachable.
+    if (int64_t(samplesW) * samplesH * splats > kMaxVertices)
+        return;
+    m_samplesW = samplesW;
+    m_samplesH = samplesH;
     m_verticesPerBlock = samplesW * samplesH;
     m_vertices.resize(static_cast<size_t>(m_verticesPerBlock) * static_cast<size_t>(splats), SplatVertex{});
     m_used.assign(static_cast<size_t>(splats), false);
@@ -31,8 +37,62 @@ bool SplatObjectVertexPool::IsHandedOut(int32_t block) const
 
 void SplatObjectVertexPool::ReleaseBlock(int32_t block)
 {
-    if (IsHandedOut(block))
-        m_used[static_cast<size_t>(block)] = false;
+    if (!IsHandedOut(block))
+        return;
+    // A freed block may lie inside the drawn range: its triangles collapse to a point and draw
+    // nothing until the block is laid again.
+    SplatVertex* vertices = GetBlockVertices(block);
+    std::fill(vertices, vertices + m_verticesPerBlock, SplatVertex{});
+    m_used[static_cast<size_t>(block)] = false;
+}
+
+int32_t SplatObjectVertexPool::GetIndicesPerSplat() const
+{
+    return m_verticesPerBlock == 0 ? 0 : (m_samplesW - 1) * (m_samplesH - 1) * 6;
+}
+
+std::vector<uint16_t> SplatObjectVertexPool::BuildIndices() const
+{
+    std::vector<uint16_t> indices;
+    indices.reserve(m_used.size() * static_cast<size_t>(GetIndicesPerSplat()));
+    const int32_t w = m_samplesW;
+    for (size_t slot = 0; slot < m_used.size(); ++slot)
+    {
+        const int32_t base = static_cast<int32_t>(slot) * m_verticesPerBlock;
+        for (int32_t r = 0; r + 1 < m_samplesH; ++r)
+            for (int32_t c = 0; c + 1 < w; ++c)
+            {
+                const int32_t p = base + r * w + c;
+                // The diagonals alternate like a chequerboard, so the grid bends evenly either way.
+                const int32_t odd[6] = {p, p + w + 1, p + 1, p, p + w, p + w + 1};
+                const int32_t even[6] = {p, p + w, p + 1, p + 1, p + w, p + w + 1};
+                for (const int32_t index : ((r ^ c) & 1) ? odd : even)
+                    indices.push_back(static_cast<uint16_t>(index));
+            }
+    }
+    return indices;
+}
+
+SplatObjectVertexPool::DrawRange SplatObjectVertexPool::GetDrawRange() const
+{
+    DrawRange range;
+    int32_t first = -1;
+    int32_t last = -1;
+    for (size_t i = 0; i < m_used.size(); ++i)
+        if (m_used[i])
+        {
+            if (first < 0)
+                first = static_cast<int32_t>(i);
+            last = static_cast<int32_t>(i);
+        }
+    if (first < 0)
+        return range;
+    const int32_t blocks = last - first + 1;
+    range.firstVertex = static_cast<uint32_t>(first * m_verticesPerBlock);
+    range.vertexCount = static_cast<uint32_t>(blocks * m_verticesPerBlock);
+    range.startIndex = static_cast<uint32_t>(first * GetIndicesPerSplat());
+    range.indexCount = static_cast<uint32_t>(blocks * GetIndicesPerSplat());
+    return range;
 }
 
 SplatVertex* SplatObjectVertexPool::GetBlockVertices(int32_t block)

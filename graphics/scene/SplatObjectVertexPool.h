@@ -24,7 +24,20 @@ static_assert(sizeof(SplatVertex) == 32);
 class SplatObjectVertexPool
 {
 public:
-    // Sizes that do not give a grid of at least two by two make a pool without blocks.
+    // What 16-bit indices reach.
+    static constexpr int64_t kMaxVertices = 65536;
+
+    // The vertices and indices the live splats draw: from the first live block to the last.
+    struct DrawRange
+    {
+        uint32_t firstVertex = 0;
+        uint32_t vertexCount = 0;
+        uint32_t startIndex = 0;
+        uint32_t indexCount = 0;
+    };
+
+    // Sizes that do not give a grid of at least two by two, or more vertices in all than 16-bit
+    // indices reach, make a pool without blocks.
     SplatObjectVertexPool(int32_t samplesW, int32_t samplesH, int32_t splats);
 
     // A free block, or -1 when every block is taken.
@@ -40,11 +53,20 @@ public:
     bool IsLocked() const { return m_locked; }
 
     int32_t GetVerticesPerBlock() const { return m_verticesPerBlock; }
+    // Two triangles per grid cell.
+    int32_t GetIndicesPerSplat() const;
+    // Every block's triangles, two per cell with the diagonals alternating cell by cell; the
+    // indices are absolute vertex numbers.
+    std::vector<uint16_t> BuildIndices() const;
+    // Empty while no splat lives.
+    DrawRange GetDrawRange() const;
     int32_t GetBlockCount() const { return static_cast<int32_t>(m_used.size()); }
 
 private:
     bool IsHandedOut(int32_t block) const;
 
+    int32_t m_samplesW = 0;
+    int32_t m_samplesH = 0;
     int32_t m_verticesPerBlock = 0;
     std::vector<SplatVertex> m_vertices;
     std::vector<bool> m_used;

@@ -2,7 +2,8 @@
 // hero's room builds its models (".mmh" hierarchies with their meshes, one mesh and one hierarchy
 // only in their XML forms, written with the fixture model sets) on the program's worker threads though its archive cannot be read (the mount reports
 // it, the room builds from what is present), the far room stays out, and the game goes on to the
-// module's start and quits cleanly. A damaged model is left out of its room.
+// module's start and quits cleanly. A damaged model is left out of its room. The room's table
+// carries sparks that draw through the shared particle pool while the render thread renders.
 
 #include "ProgramRun.h"
 #include "tests/support/ErfWriter.h"
@@ -38,8 +39,8 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
     grid.areaBounds = std::pair{V3{-50.0f, -50.0f, 0.0f}, V3{50.0f, 50.0f, 0.0f}};
     grid.rooms = {{20, u"cellar", V3(-50, -50, -10), V3(50, 50, 10)}, {10, u"hall", V3(500, 500, 0), V3(510, 510, 5)}};
     bool written = run.WriteModuleFile("data/testarea_layout.arl", Bytes(PathGridFixture::WriteLayout(grid))) &&
-                   run.WriteModuleFile("data/cellar.rml", LayoutTest::ModelEntriesFile({u"barrel", u"crate", u"lamp", u"lantern"}, V3(1, 2, 0))) &&
-                   run.WriteModuleFile("data/hall.rml", LayoutTest::ModelEntriesFile({u"table"}, V3(1, 2, 0))) &&
+                   run.WriteModuleFile("data/cellar.rml", LayoutTest::ModelEntriesFile({u"barrel", u"crate", u"lamp", u"lantern", u"table"}, V3(1, 2, 0))) &&
+                   run.WriteModuleFile("data/hall.rml", LayoutTest::ModelEntriesFile({u"crate"}, V3(1, 2, 0))) &&
                    run.WriteModuleFile("data/testarea_layout_10.rim", Bytes(QmTest::WriteErf({{"hall_note.txt", "hall"}}))) &&
                    // Not an archive at all.
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
@@ -50,7 +51,15 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
             return Fixtures::FixtureLightModelFiles(model, 0.25f);
         if (model == "barrel")
             return Fixtures::FixtureXmlMeshModelFiles(model);
-        return model == "table" ? Fixtures::FixtureEmitterModelFiles(model) : Fixtures::FixtureMeshModelFiles(model);
+        if (model != "table")
+            return Fixtures::FixtureMeshModelFiles(model);
+        // The table's sparks are warmed up as the table joins the scene, so that its first frame
+        // already draws some.
+        Fixtures::ModelFile table = Fixtures::FixtureEmitterModel(model);
+        table.preSimulateTime = 1.0f;
+        std::vector<Fixtures::ModelSetFile> files = Fixtures::FixtureEmitterModelFiles(model);
+        files[0].bytes = Fixtures::WriteModelFile(table);
+        return files;
     };
     for (const std::string model : {"barrel", "crate", "lamp", "table"})
         for (Fixtures::ModelSetFile& file : filesOf(model))
@@ -74,7 +83,7 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 4 of 4 models");
+    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 5 of 5 models");
     const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0) << "built rooms end with the program";
@@ -95,12 +104,50 @@ TEST(RoomStreamingProgram, ADamagedModelIsLeftOutOfItsRoom)
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 3 of 4 models");
+    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 4 of 5 models");
     const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_TRUE(built);
     EXPECT_TRUE(started);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.LogLines())
+            std::printf("%s\n", line.c_str());
+}
+
+TEST(RoomStreamingProgram, TheRoomsEmitterDrawsItsSparksThroughThePoolEachFrameOnTheRenderThread)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(WriteRooms(run, ""));
+
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 5 of 5 models");
+    const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(run.LogLinesWith("Graphics\tThe render thread rendered ").size(), 1u);
+    // The warmed-up sparks went into the compact pool, within what one frame may hold.
+    const std::vector<std::string> pool = run.LogLinesWith("Particle vertex pool of 32-byte vertices held ");
+    ASSERT_EQ(pool.size(), 1u);
+    unsigned long long quads = 0;
+    unsigned frames = 0;
+    unsigned most = 0;
+    unsigned capacity = 0;
+    ASSERT_EQ(std::sscanf(pool[0].c_str(),
+                          "Graphics\tParticle vertex pool of 32-byte vertices held %llu quads in %u frames, at most %u "
+                          "asked for in one frame of %u",
+                          &quads, &frames, &most, &capacity),
+              4)
+        << pool[0];
+    EXPECT_GT(quads, 0u);
+    EXPECT_GE(frames, 1u);
+    EXPECT_LE(most, capacity) << "no frame asked for more than the pool holds";
+    EXPECT_TRUE(run.LogLinesWith("Particle vertex pool of 68-byte vertices held ").empty())
+        << "the fixture's material reads no tangent frame";
     if (::testing::Test::HasFailure())
         for (const std::string& line : run.LogLines())
             std::printf("%s\n", line.c_str());

@@ -95,12 +95,13 @@ TEST(EmitterBlueprintNodeClass, ChosenByPhysicsMeshParticlesAndLinking)
         uint8_t flags;
         B::NodeClass nodeClass;
         uint32_t nodeType;
+        bool made;
     };
     const Case cases[] = {
-        {0, B::NodeClass::kSprites, 6},
-        {B::kLinkParticlesTogether, B::NodeClass::kLinkedSprites, 6},
-        {B::kPhysicsEmitter, B::NodeClass::kPhysicsSprites, 7},
-        {B::kPhysicsEmitter | B::kLinkParticlesTogether, B::NodeClass::kLinkedPhysicsSprites, 7},
+        {0, B::NodeClass::kSprites, 6, true},
+        {B::kLinkParticlesTogether, B::NodeClass::kLinkedSprites, 6, false},
+        {B::kPhysicsEmitter, B::NodeClass::kPhysicsSprites, 7, true},
+        {B::kPhysicsEmitter | B::kLinkParticlesTogether, B::NodeClass::kLinkedPhysicsSprites, 7, false},
     };
     for (const Case& c : cases)
     {
@@ -108,10 +109,14 @@ TEST(EmitterBlueprintNodeClass, ChosenByPhysicsMeshParticlesAndLinking)
         blueprint.flags[0] = c.flags;
         EXPECT_EQ(blueprint.GetNodeClass(), c.nodeClass) << int(c.flags);
         EXPECT_EQ(blueprint.GetNodeType(), c.nodeType) << int(c.flags);
-        // No emitter node class is part of this build: the size agrees with the nothing made.
+        // The linked classes are not part of this build: the size agrees with the nothing made.
         int32_t counter = 0;
-        EXPECT_EQ(blueprint.CreateNode(counter, nullptr, nullptr, nullptr, nullptr), nullptr);
-        EXPECT_EQ(blueprint.GetTreeNodeSize(nullptr), 0u);
+        const std::unique_ptr<GraphicsStructures::ObjectNode> node =
+            blueprint.CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(node != nullptr, c.made) << int(c.flags);
+        EXPECT_EQ(blueprint.GetTreeNodeSize(nullptr) != 0u, c.made) << int(c.flags);
+        if (node)
+            EXPECT_EQ(node->GetKind(), c.nodeType);
     }
 }
 

@@ -9,12 +9,16 @@
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
 #include "graphics/scene/ParticleVertexPool.h"
 #include "graphics/scene/ParticleVertexPools.h"
+#include "graphics/scene/SplatObjectVertexPool.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace ParticleVertexPoolTestLocal
 {
@@ -158,6 +162,39 @@ TEST_F(ParticlePools, AFrameThatAsksForMoreThanFitsGrantsTheNextFrameAShare)
     EXPECT_EQ(pool.GetSharePercent(), 100u);
 }
 
+TEST_F(ParticlePools, RangesTakenFromSeveralThreadsAtOnceNeverOverlap)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRequests = 1000;
+    ParticleVertexPool pool(32, kThreads * kRequests * 2, 256, driver.get());
+    ASSERT_TRUE(pool.IsValid());
+    ASSERT_NE(pool.BeginFrame(), nullptr);
+    std::vector<std::vector<uint32_t>> firsts(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&pool, &firsts, t] {
+            for (int i = 0; i < kRequests; ++i)
+            {
+                uint32_t quads = 2;
+                uint32_t first = 0;
+                if (pool.Allocate(quads, first) && quads == 2)
+                    firsts[size_t(t)].push_back(first);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<uint32_t> all;
+    for (const std::vector<uint32_t>& list : firsts)
+        all.insert(all.end(), list.begin(), list.end());
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), size_t(kThreads * kRequests));
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i], uint32_t(i) * 8) << "each range of two quads follows the one before";
+    EXPECT_EQ(pool.GetUsed(), uint32_t(kThreads * kRequests * 2));
+    EXPECT_TRUE(pool.EndFrame());
+    EXPECT_EQ(pool.GetSharePercent(), 100u);
+}
+
 TEST_F(ParticlePools, PoolsThatWereNotMadeOrNotLockedAreLeftAlone)
 {
     // Never locked: closing does nothing, on the device or to the share.
@@ -190,5 +227,70 @@ TEST_F(ParticlePools, PoolsThatWereNotMadeOrNotLockedAreLeftAlone)
     GraphicsStructures::UnlockParticleVertexPools();
     GraphicsStructures::ClearParticleVertexPools();
     GraphicsStructures::DestroyParticleVertexPools();
+}
+}
+
+namespace SplatPoolTestLocal
+{
+using GraphicsStructures::SplatObjectVertexPool;
+
+TEST(SplatPool, GridCountsChequerboardIndicesAndTheLiveRange)
+{
+    SplatObjectVertexPool pool(3, 2, 5);
+    EXPECT_EQ(pool.GetVerticesPerBlock(), 6);
+    EXPECT_EQ(pool.GetIndicesPerSplat(), 12);
+    const std::vector<uint16_t> indices = pool.BuildIndices();
+    ASSERT_EQ(indices.size(), 5u * 12);
+    // Cell (0, 0) is even, cell (0, 1) odd: the diagonals alternate; slot 1 starts at vertex 6.
+    const std::vector<uint16_t> firstSlot = {0, 3, 1, 1, 3, 4, 1, 5, 2, 1, 4, 5};
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin(), indices.begin() + 12), firstSlot);
+    EXPECT_EQ(indices[12], 6u);
+
+    EXPECT_EQ(pool.GetDrawRange().indexCount, 0u) << "nothing lives";
+    int32_t blocks[5];
+    for (int32_t& block : blocks)
+        block = pool.AcquireBlock();
+    EXPECT_EQ(pool.AcquireBlock(), -1) << "a sixth splat with five live gets none";
+    pool.GetBlockVertices(blocks[1])[0].position[0] = 7.0f;
+    pool.ReleaseBlock(blocks[0]);
+    pool.ReleaseBlock(blocks[1]);
+    pool.ReleaseBlock(blocks[1]);
+    pool.ReleaseBlock(99);
+    pool.ReleaseBlock(-1);
+    // Blocks 2 to 4 live; the freed block in front is outside the range.
+    const SplatObjectVertexPool::DrawRange range = pool.GetDrawRange();
+    EXPECT_EQ(range.firstVertex, 12u);
+    EXPECT_EQ(range.vertexCount, 18u);
+    EXPECT_EQ(range.startIndex, 24u);
+    EXPECT_EQ(range.indexCount, 36u);
+    // Unknown and twice-freed blocks changed nothing: exactly two blocks are free again, and a
+    // freed block comes back cleared.
+    const int32_t again = pool.AcquireBlock();
+    EXPECT_EQ(pool.GetBlockVertices(again)[0].position[0], 0.0f);
+    EXPECT_GE(pool.AcquireBlock(), 0);
+    EXPECT_EQ(pool.AcquireBlock(), -1);
+}
+
+TEST(SplatPool, GridsBelowTwoByTwoOrPastSixteenBitIndicesHaveNoBlocks)
+{
+    struct Case
+    {
+        int32_t w;
+        int32_t h;
+        int32_t splats;
+        bool blocks;
+    };
+    const Case cases[] = {{1, 5, 5, false}, {5, 0, 5, false}, {128, 128, 4, true}, {128, 128, 5, false},
+                          {256, 256, 1, true}, {256, 257, 1, false}};
+    for (const Case& c : cases)
+    {
+        SplatObjectVertexPool pool(c.w, c.h, c.splats);
+        EXPECT_EQ(pool.GetBlockCount() > 0, c.blocks) << c.w << " x " << c.h << " x " << c.splats;
+        if (!c.blocks)
+        {
+            EXPECT_EQ(pool.AcquireBlock(), -1);
+            EXPECT_TRUE(pool.BuildIndices().empty());
+        }
+    }
 }
 }
