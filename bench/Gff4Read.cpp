@@ -1,11 +1,15 @@
 // Reading every field of a large GFF V4.0 document through the read cursors: by label through the
 // file's label index, by label with the field table searched, and by field entries found once,
 // against the floor of a plain copy of the same bytes, all in the same run. The same for the cells of a rule
-// table, read through the row views the table hands out. The closing lines give each by-label read
+// table, read through the row views the table hands out. And a head morph of 6,000 vertices read
+// by the morph reader, beside a cursor walk of the same bytes. The closing lines give each by-label read
 // as a ratio to its by-entry read.
 #include "tests/resources/rules/GdaTestFiles.h"
 
+#include "graphics/models/MorphBuilderXML.h"
+#include "graphics/scene/Morph.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
+#include "tests/support/RecordingGraphicsDriver.h"
 #include "resources/gff4/GFF4LabelIndex.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/rules/G2DA.h"
@@ -212,6 +216,75 @@ void BM_RuleTableCellsByEntry(benchmark::State& state)
 }
 BENCHMARK(BM_RuleTableCellsByEntry)->Unit(benchmark::kMillisecond);
 
+
+constexpr uint32_t MorphVertices = 6000;
+
+// A head morph with one moved mesh node of 6,000 four-float positions and a few bones, as the
+// character creator stores it.
+const std::vector<uint8_t>& HeadMorphFile()
+{
+    static const std::vector<uint8_t> file = [] {
+        QmTest::RecordingGraphicsDriver driver;
+        GraphicsStructures::Morph morph(&driver);
+        morph.SetName(u"Head_Morph");
+        morph.GetPartNames() = {u"uh_hed_a", u"uh_har_b"};
+        for (int bone = 0; bone < 40; ++bone)
+            morph.GetOrAddNodeInfo(YDBase::YDString(u"bone") + YDBase::YDString(std::u16string(1, char16_t(u'A' + bone % 26)).c_str()) +
+                                   YDBase::YDString(std::u16string(1, char16_t(u'a' + bone / 26)).c_str())).translation =
+                Math::Vector4f(0.01f * float(bone), 0.0f, 0.0f, 0.0f);
+        std::vector<float> positions(MorphVertices * 4);
+        for (uint32_t i = 0; i < positions.size(); ++i)
+            positions[i] = float(i % 97) * 0.125f;
+        GraphicsStructures::Morph::NodeInfo& face = morph.GetOrAddNodeInfo(u"face");
+        face.stream = driver.CreateVertexStream(positions.data(), uint32_t(positions.size() * 4), 2, 1, false, false);
+        face.streamDriver = &driver;
+        face.declaration = std::make_unique<Graphics::VertexElement[]>(2);
+        face.declaration[0] = {0, 0, 3, 0, 0, 0};
+        face.declaration[1] = {-1, 0, -1, -1, 0, 0};
+        face.vertexCount = MorphVertices;
+        std::vector<uint8_t> bytes;
+        GraphicsStructures::WriteMorphGFFBytes(morph, &driver, GFF4::PlatformPC, bytes);
+        face.Release(&driver);
+        return bytes;
+    }();
+    return file;
+}
+
+void BM_ReadHeadMorph(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = HeadMorphFile();
+    QmTest::RecordingGraphicsDriver driver;
+    for (auto _ : state)
+    {
+        GraphicsStructures::MorphReference morph = GraphicsStructures::ReadMorphGFF(file, &driver);
+        benchmark::DoNotOptimize(morph.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_ReadHeadMorph)->Unit(benchmark::kMicrosecond);
+
+// Every node's name, translation and every position float through the cursors, nothing built.
+void BM_CursorWalkOfTheHeadMorph(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = HeadMorphFile();
+    for (auto _ : state)
+    {
+        const GFF4StructView root = GFF4StructView::GetRootStruct(file.data(), file.size());
+        const GFF4ListView nodes = root.GetListByLabel(23002);
+        double sum = 0;
+        for (uint32_t i = 0; i < nodes.GetCount(); ++i)
+        {
+            const GFF4StructView node = nodes.GetElement(i);
+            sum += node.GetStringByLabel(2, {}).Length() + node.GetVector3ByLabel(4, {}).x;
+            const GFF4ListView floats = node.GetListByLabel(8024);
+            for (uint32_t f = 0; f < floats.GetCount(); ++f)
+                sum += floats.GetValueView(f).ReadValue<float>(0, 0.0f);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_CursorWalkOfTheHeadMorph)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)
@@ -220,6 +293,7 @@ int main(int argc, char** argv)
         {"BM_ReadEveryFieldByLabel", "BM_ReadEveryFieldByEntry"},
         {"BM_ReadEveryFieldByLabelSearched", "BM_ReadEveryFieldByEntry"},
         {"BM_RuleTableCellsByLabel", "BM_RuleTableCellsByEntry"},
+        {"BM_ReadHeadMorph", "BM_CursorWalkOfTheHeadMorph"},
     });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -4,6 +4,7 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/app/services/ISystems.h"
+#include "base/files/FileAccess.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/threads/ScopedLock.h"
@@ -13,6 +14,7 @@
 #include "graphics/models/MeshBuilderXML2.h"
 #include "graphics/models/MeshXMLWriter.h"
 #include "graphics/models/ModelHierarchyXMLCompiler.h"
+#include "graphics/models/MorphBuilderXML.h"
 #include "graphics/models/StreamDataXMLBuilder.h"
 #include "graphics/models/ModelHierarchyBuilderGFF.h"
 #include "graphics/models/ModelAssetDependencies.h"
@@ -158,6 +160,8 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         ModelHierarchyBuilderGFF builder(driver, this);
         return builder.ReadFromMemory(model.data(), model.size()) ? builder.GetBlueprint() : nullptr;
     };
+    m_readers.morphXml = &ReadMorphXML;
+    m_readers.morph = &ReadMorphGFF;
     m_readers.physics = [](ObjectBlueprint& blueprint, const YDBase::YDString& resourceName)
     { Ydrin::GetPhysics().ReadModelPhysics(blueprint, resourceName); };
 }
@@ -374,7 +378,7 @@ MorphReference GraphicsStructuresManager::GetMorph(const YDBase::YDString& name)
     if (MorphReference morph = FindIn(m_morphCache, name))
         return morph;
     // Found and filed in two lock periods: two threads loading one morph both file it.
-    MorphReference morph = LoadMorph(name);
+    MorphReference morph = LoadMorphUncached(name);
     AddTo(m_morphCache, name, morph);
     return morph;
 }
@@ -422,10 +426,60 @@ bool GraphicsStructuresManager::ApplyMorph(Graphics::IBaseObject* object, const 
     return static_cast<bool>(after);
 }
 
-MorphReference GraphicsStructuresManager::LoadMorph(const YDBase::YDString& name)
+MorphReference GraphicsStructuresManager::LoadMorphUncached(const YDBase::YDString& name)
+{
+    return LoadMorph(name, CallingThreadDriver());
+}
+
+MorphReference GraphicsStructuresManager::ReadMorphFromBytes(std::span<const uint8_t> bytes)
+{
+    return m_readers.morph ? m_readers.morph(bytes, CallingThreadDriver()) : nullptr;
+}
+
+namespace
+{
+// The object's morph, renamed first when a name is given; null without one.
+Morph* MorphToWrite(Graphics::IBaseObject* object, const YDBase::YDString& name)
+{
+    Object* sceneObject = AsSceneObject(object);
+    if (!sceneObject || !sceneObject->GetMorph() || !*sceneObject->GetMorph())
+        return nullptr;
+    Morph* morph = sceneObject->GetMorph()->get();
+    if (!name.IsEmpty())
+        morph->SetName(name);
+    return morph;
+}
+}
+
+bool GraphicsStructuresManager::WriteMorphXML(Graphics::IBaseObject* object, const YDBase::YDString& name,
+                                              std::string& out)
+{
+    const Morph* morph = MorphToWrite(object, name);
+    return morph && WriteMorphXMLText(*morph, CallingThreadDriver(), out);
+}
+
+bool GraphicsStructuresManager::WriteMorphGFF(Graphics::IBaseObject* object, const YDBase::YDString& name,
+                                              uint32_t platform, std::vector<uint8_t>& out)
+{
+    const Morph* morph = MorphToWrite(object, name);
+    return morph && WriteMorphGFFBytes(*morph, CallingThreadDriver(), platform, out);
+}
+
+bool GraphicsStructuresManager::WriteMorphXMLFile(Graphics::IBaseObject* object, const YDBase::YDString& name,
+                                                  const YDBase::YDString& folder)
+{
+    std::string text;
+    if (!WriteMorphXML(object, name, text))
+        return false;
+    const YDBase::YDString& morphName = AsSceneObject(object)->GetMorph()->get()->GetName();
+    if (!IsPlainMeshFileName(morphName))
+        return false;
+    return YDFileAccess::WriteFileSafely(AssetFilePathIn(folder, morphName + u".mor.xml"), text.data(), text.size());
+}
+
+MorphReference GraphicsStructuresManager::LoadMorph(const YDBase::YDString& name, Graphics::GraphicsDriver* driver)
 {
     const YDBase::YDString resourceName = ManagerResourceName(name, kMorphExtension);
-    Graphics::GraphicsDriver* driver = CallingThreadDriver();
     MorphReference morph;
     const YDBase::YDString xmlName = resourceName + kXmlExtension;
     if (IsValidResourceName(xmlName))

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -149,8 +150,23 @@ public:
     // chunk, or the name when it has none). False, with any earlier file kept, when the name is
     // not a plain file name, a stream cannot be read or the file cannot be written.
     bool ExportDriverMeshXML(const Mesh& mesh, const YDBase::YDString& folder, const YDBase::YDString& name);
-    // Read without looking in or adding to the cache.
-    MorphReference LoadMorph(const YDBase::YDString& name);
+    // Read without looking in or adding to the cache: the ".mor.xml" form when the name allows
+    // one, else the ".mor" form. The driver makes the streams and material objects.
+    MorphReference LoadMorph(const YDBase::YDString& name, Graphics::GraphicsDriver* driver);
+    // LoadMorph with the calling thread's driver.
+    MorphReference LoadMorphUncached(const YDBase::YDString& name);
+    // The morph of ".mor" bytes (the hero's head as the character data keeps it), read with the
+    // calling thread's driver; null for bytes that do not hold a whole morph.
+    MorphReference ReadMorphFromBytes(std::span<const uint8_t> bytes);
+    // The object's morph as ".mor.xml" text or ".mor" bytes for a platform code. A non-empty name
+    // becomes the morph's name first. False without an object or morph, for an unnamed morph and
+    // when a position stream cannot be read back; the output is then untouched.
+    bool WriteMorphXML(Graphics::IBaseObject* object, const YDBase::YDString& name, std::string& out);
+    bool WriteMorphGFF(Graphics::IBaseObject* object, const YDBase::YDString& name, uint32_t platform,
+                       std::vector<uint8_t>& out);
+    // WriteMorphXML as the file "<morph name>.mor.xml" in the folder, written beside it and renamed
+    // over it. False, with any earlier file kept, when the name is not a plain file name.
+    bool WriteMorphXMLFile(Graphics::IBaseObject* object, const YDBase::YDString& name, const YDBase::YDString& folder);
     // Files the morph under its own name (null is not filed).
     void AddMorph(const MorphReference& morph);
     // The morph's entry takes the name (a morph not filed yet is filed under it), so that a morph

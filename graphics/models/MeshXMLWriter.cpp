@@ -188,6 +188,16 @@ private:
 };
 }
 
+void AppendXMLEscaped(std::string& out, const YDBase::YDString& value)
+{
+    AppendEscaped(out, value);
+}
+
+void AppendXMLFloat(std::string& out, float value)
+{
+    AppendFloat(out, value);
+}
+
 bool IsPlainMeshFileName(const YDBase::YDString& name)
 {
     if (name.IsEmpty() || name.Find(u"..") >= 0)
@@ -198,13 +208,17 @@ bool IsPlainMeshFileName(const YDBase::YDString& name)
     return true;
 }
 
-std::unique_ptr<MeshXMLFile> OpenMeshXMLFile(const YDBase::YDString& folder, const YDBase::YDString& name)
+YDBase::YDString AssetFilePathIn(const YDBase::YDString& folder, const YDBase::YDString& fileName)
 {
     YDBase::YDString path = folder;
     if (!path.IsEmpty() && path[path.Length() - 1] != u'\\' && path[path.Length() - 1] != u'/')
         path += u"\\";
-    path += name;
-    path += u".msh.xml";
+    return path + fileName;
+}
+
+std::unique_ptr<MeshXMLFile> OpenMeshXMLFile(const YDBase::YDString& folder, const YDBase::YDString& name)
+{
+    const YDBase::YDString path = AssetFilePathIn(folder, name + u".msh.xml");
     auto file = std::make_unique<MeshXMLFile>(path, !IsPlainMeshFileName(name));
     std::string& out = file->Text();
     out += "<?xml";

@@ -59,9 +59,16 @@ private:
     bool m_failed;
 };
 
+// The writers' spelling of attribute values (&, <, > and " escaped) and of numbers ("%g" with six
+// significant digits and a dot, whatever the locale), shared by the mesh and morph text forms.
+void AppendXMLEscaped(std::string& out, const YDBase::YDString& value);
+void AppendXMLFloat(std::string& out, float value);
+
 // Whether the name may become a file inside the folder: not empty, and without a separator, "..",
 // a drive prefix or a control character.
 bool IsPlainMeshFileName(const YDBase::YDString& name);
+// The folder, a separator when it has none at its end, and the file name.
+YDBase::YDString AssetFilePathIn(const YDBase::YDString& folder, const YDBase::YDString& fileName);
 // The path is the folder, a separator when it has none at its end, the name and ".msh.xml". An
 // unsafe name gives a file already failed, which writes nothing.
 std::unique_ptr<MeshXMLFile> OpenMeshXMLFile(const YDBase::YDString& folder, const YDBase::YDString& name);

@@ -73,6 +73,7 @@
 #include "graphics/materials/MaterialParam.h"
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/scene/Morph.h"
+#include "resources/gff4/GFF4Types.h"
 #include "world/movement/ModelDependencyLoader.h"
 #include "graphics/materials/RenderContextValues.h"
 #include "base/app/services/IGraphicsInternal.h"
@@ -266,6 +267,29 @@ TEST_F(ProgramComposition, TheManagersMorphCacheAnswersWhatItHolds)
     GraphicsStructures::GetModelAssetsManager()->AddMorph(morph);
     EXPECT_EQ(GraphicsStructures::GetGraphicsStructuresManager().GetMorph(u"head_morph"), morph);
     EXPECT_EQ(GraphicsStructures::GetGraphicsStructuresManager().GetMorph(u"qm_no_such_morph"), nullptr);
+}
+
+TEST_F(ProgramComposition, TheInstalledManagerReadsTheFixtureHeadMorphAndItsStoredBytes)
+{
+    QmTest::ScriptFolder files;
+    files.Add(std::string(Fixtures::FixtureHeroHeadMorphName) + ".mor.xml", Fixtures::FixtureHeroHeadMorphXml());
+    GraphicsStructures::GraphicsStructuresManager& manager = *GraphicsStructures::GetModelAssetsManager();
+    const GraphicsStructures::MorphReference morph = manager.LoadMorphUncached(u"QM_Hero_Head");
+    ASSERT_TRUE(morph);
+    EXPECT_EQ(morph->GetName(), u"qm_hero_head");
+    EXPECT_EQ(morph->GetPartNames(), (std::vector<YDBase::YDString>{u"qm_hero_0"}));
+    const Math::Vector4f moved = morph->GetNodeInfo(u"qm_hero_0_bone1").translation;
+    EXPECT_EQ((std::vector<float>{moved.x, moved.y, moved.z}), (std::vector<float>{0.25f, -0.5f, 0.125f}));
+
+    // The hero's head as the character data keeps it: written from an object, read from the bytes.
+    GraphicsStructures::Object hero(u"hero", 0, 0, 0, true);
+    ASSERT_TRUE(hero.ApplyMorph(morph, 0.0f));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(manager.WriteMorphGFF(&hero, u"Head_Morph", GFF4::PlatformPC, bytes));
+    const GraphicsStructures::MorphReference stored = manager.ReadMorphFromBytes(bytes);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetName(), u"Head_Morph");
+    EXPECT_EQ(stored->GetNodeInfo(u"qm_hero_0_bone1").translation.y, -0.5f);
 }
 
 TEST_F(ProgramComposition, TheListNamesEveryInstallableServiceOfTheCode)
