@@ -132,8 +132,6 @@ public:
     virtual bool ApplyDefaultGore();
     virtual void SetWeaponTrails(bool /*on*/) {}
     void SetWeaponTrail(bool enabled) override { SetWeaponTrails(enabled); }
-    // Flags 2 (holds weapons) and 4 (a second part observer) are the wielding and head kind bits.
-    bool HasModelFlag(uint32_t flag) const override { return (m_kind & flag) != 0; }
 
     // --- tint, heraldry and gore on the mesh nodes (AnimBaseAttachments.cpp) ---
     // Each answers true once it ran, whether or not a node took the value; without an object

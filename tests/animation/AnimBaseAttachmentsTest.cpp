@@ -237,7 +237,6 @@ TEST_F(AttachmentFixture, AWeaponHangsAtTheTablesNodeAndOffsetAndComesOffAgain)
     EXPECT_EQ(model->LoadPartMesh(4, u"shield", nullptr, 1), 1);
     EXPECT_TRUE(model->AttachWeaponPart(4, 8, 4, 0, 20, 21));
     EXPECT_EQ(model->LoadPartMesh(2, u"shield", nullptr, 1), 0);
-    EXPECT_TRUE(model->HasModelFlag(IAnimatedModel::HoldsWeaponsFlag));
     model->ClearWeaponPart(4);
     EXPECT_EQ(model->GetHandAttachment(4), nullptr);
     EXPECT_EQ(model->GetWeaponItemRow(4), -1);
