@@ -59,18 +59,6 @@ GraphicsStructures::Object* AsSceneObject(Graphics::IBaseObject* object)
     return dynamic_cast<GraphicsStructures::Object*>(object);
 }
 
-// The mesh nodes of the object, each with its material instance (or null).
-std::vector<Graphics::IRenderableNode*> AnimBaseMeshNodes(Graphics::IBaseObject& object)
-{
-    Graphics::IBaseObject::RenderableArray nodes;
-    object.GetRenderableNodesOfKind(Graphics::IRenderableNode::kTypeMesh, nodes);
-    std::vector<Graphics::IRenderableNode*> out;
-    for (int32_t i = 0; i < nodes.Size(); ++i)
-        if (nodes[i])
-            out.push_back(nodes[i]);
-    return out;
-}
-
 void AnimBaseSetNodeFlags(Graphics::IRenderableNode& node, uint32_t flags)
 {
     const uint32_t previous = node.GetRenderFlags();
@@ -318,11 +306,14 @@ void AnimBase::SetClothActive(bool on)
 bool AnimBase::SetNodeSwitch(uint8_t value)
 {
     Graphics::IBaseObject* model = GetModel();
-    if (!model)
-        return false;
-    const bool all = (model->GetFlags() & FlagSwitchAll) != 0;
+    return model && SwitchNodesOf(*model, value);
+}
+
+bool AnimBase::SwitchNodesOf(Graphics::IBaseObject& object, uint8_t value)
+{
+    const bool all = (object.GetFlags() & FlagSwitchAll) != 0;
     bool written = false;
-    for (Graphics::IRenderableNode* node : AnimBaseMeshNodes(*model))
+    for (Graphics::IRenderableNode* node : MeshNodesOf(object))
     {
         auto* mesh = dynamic_cast<GraphicsStructures::ObjectNodeMesh*>(node);
         if (!mesh || (!all && (node->GetRenderFlags() & NodeFlagSwitchable) == 0))
@@ -336,11 +327,15 @@ bool AnimBase::SetNodeSwitch(uint8_t value)
 bool AnimBase::FadeOpacity(float opacity, bool keep)
 {
     Graphics::IBaseObject* model = GetModel();
-    if (!model)
-        return false;
+    return model && FadeObject(*model, opacity, keep);
+}
+
+bool AnimBase::FadeObject(Graphics::IBaseObject& object, float opacity, bool keep)
+{
+    Graphics::IBaseObject* model = &object;
     opacity = std::max(opacity, 0.0f);
     constexpr uint32_t owner = Graphics::OpacityOverride::kOwnerAnimation;
-    const std::vector<Graphics::IRenderableNode*> meshes = AnimBaseMeshNodes(*model);
+    const std::vector<Graphics::IRenderableNode*> meshes = MeshNodesOf(*model);
     if (opacity < 1.0f)
     {
         const uint32_t bits = keep ? (NodeFlagFadeKept | NodeFlagFaded) : NodeFlagFaded;
@@ -388,18 +383,38 @@ bool AnimBase::FadeOpacity(float opacity, bool keep)
     return true;
 }
 
-bool AnimBase::ApplyDefaultGore()
+std::vector<Graphics::IRenderableNode*> AnimBase::NodesOf(Graphics::IBaseObject& object, uint32_t type)
 {
-    Graphics::IBaseObject* model = GetModel();
-    if (!model)
-        return true;
-    for (Graphics::IRenderableNode* node : AnimBaseMeshNodes(*model))
+    Graphics::IBaseObject::RenderableArray nodes;
+    object.GetRenderableNodesOfKind(type, nodes);
+    std::vector<Graphics::IRenderableNode*> out;
+    for (int32_t i = 0; i < nodes.Size(); ++i)
+        if (nodes[i])
+            out.push_back(nodes[i]);
+    return out;
+}
+
+std::vector<Graphics::IRenderableNode*> AnimBase::MeshNodesOf(Graphics::IBaseObject& object)
+{
+    return NodesOf(object, Graphics::IRenderableNode::kTypeMesh);
+}
+
+void AnimBase::ApplyGoreMap(Graphics::IBaseObject& object, bool withThreshold)
+{
+    for (Graphics::IRenderableNode* node : MeshNodesOf(object))
     {
         if (!node->GetMaterialObjectInstance())
             continue;
         node->SetTextureParameterByName(GoreMapParameter(), DefaultGoreTexture());
-        node->SetFloatParameter(GoreThresholdParameter(), 0.0f);
+        if (withThreshold)
+            node->SetFloatParameter(GoreThresholdParameter(), 0.0f);
     }
+}
+
+bool AnimBase::ApplyDefaultGore()
+{
+    if (Graphics::IBaseObject* model = GetModel())
+        ApplyGoreMap(*model, true);
     return true;
 }
 
@@ -616,6 +631,10 @@ void AnimBase::ApplyLodLevel()
 void AnimBase::OnModelSwapped(int32_t swapKind)
 {
     Graphics::IBaseObject* model = GetModel();
+    // The new object took over what hung on the old one (the weapons) with their node names
+    // only: they find the same nodes on it.
+    if (model)
+        model->ReattachChildren();
     if (swapKind == AnimModelSet::SwapLoad)
     {
         AttachObjectToScene(model);

@@ -40,6 +40,7 @@ namespace Graphics
 {
 class IAnimatable;
 class IBaseObject;
+class IRenderableNode;
 class ISceneInstance;
 }
 namespace Ydrin
@@ -130,6 +131,32 @@ public:
     virtual bool FadeOpacity(float opacity, bool keep);
     virtual bool ApplyDefaultGore();
     virtual void SetWeaponTrails(bool /*on*/) {}
+    void SetWeaponTrail(bool enabled) override { SetWeaponTrails(enabled); }
+
+    // --- tint, heraldry and gore on the mesh nodes (AnimBaseAttachments.cpp) ---
+    // Each answers true once it ran, whether or not a node took the value; without an object
+    // nothing is set.
+    // The index-th mesh node (index below 3) takes the heraldry texture.
+    virtual bool SetHeraldryTexture(int32_t index, const YDBase::YDString& texture);
+    virtual bool SetTintMaskTexture(const YDBase::YDString& node, const YDBase::YDString& texture);
+    // Each tint goes to the mesh node of its name; "<chest>" names the body's chest piece.
+    virtual bool ApplyTints(const std::vector<TintRecord>& tints);
+    // A name ending in "M1" tints its whole numbered series (true when the series has no first
+    // node); any other name its one node (false when there is none).
+    virtual bool ApplyTintToNodes(const YDBase::YDString& node, const TintRecord& tint);
+    // The ten colours go to the shaders in the order they read them; a null node takes nothing.
+    virtual bool SetTintColours(Graphics::IRenderableNode* node, const TintRecord& tint);
+    // From a weapon's model set after each of its swaps.
+    void OnWeaponSwapped(Graphics::IBaseObject* weapon, int32_t swapKind);
+    // The object's renderable nodes of a type (1 mesh, 21 weapon trail), in node order.
+    static std::vector<Graphics::IRenderableNode*> NodesOf(Graphics::IBaseObject& object, uint32_t type);
+    static std::vector<Graphics::IRenderableNode*> MeshNodesOf(Graphics::IBaseObject& object);
+    // "Gore_Default" as gore map on every mesh node with a material; the threshold goes to 0 too
+    // when asked (weapons keep theirs).
+    static void ApplyGoreMap(Graphics::IBaseObject& object, bool withThreshold);
+    // The node switch and the fade of one object, as the model applies them to each of its own.
+    static bool SwitchNodesOf(Graphics::IBaseObject& object, uint8_t value);
+    static bool FadeObject(Graphics::IBaseObject& object, float opacity, bool keep);
     const Math::Vector3f& GetColour() const { return m_colour; }
     const Math::Vector4f& GetModelVector() const { return m_modelVector; }
     void SetOpacity(float opacity) override { FadeOpacity(opacity, false); }
@@ -479,23 +506,99 @@ private:
     std::map<uint32_t, BlendAnimation> m_blendAnimations;
 };
 
-// The wielding kinds; "Attachments, tint, heraldry, gore and model variants" gives them their
-// weapons. Each destructor lets go of the model once more, which after the first is a no-op.
+// The wielding kinds hold two weapon models, in slots 3 and 4, each in a model set of its own that
+// follows the owner's detail level. Every weapon is a renderable object hung on a node of the
+// body; the body's appearance, scene and level calls reach the weapons too, slot 3 before slot 4.
+// The head and parts kinds add only their kind bits. Each destructor lets go of the model through
+// its own class's release (no virtual call while destroying); after the first that is a no-op.
 class AnimBaseWield : public AnimBase
 {
 public:
-    AnimBaseWield() : AnimBase(KindBase) { AddKind(KindWield); }
-    ~AnimBaseWield() override { ReleaseModel(); }
+    static constexpr int32_t FirstWeaponSlot = 3;
+    static constexpr int32_t SecondWeaponSlot = 4;
+    // Rules tables and columns of weapon placement: the attachment-point table names the node and
+    // asks for a forward offset; the appearance table gives a base offset per weapon type and the
+    // base-item table two more per item.
+    static constexpr int32_t AttachmentPointTable = 91;
+    static constexpr int32_t WeaponTypeTable = 2;
+    static constexpr int32_t OffsetItemTable = 6;
+    static constexpr uint32_t AttachNodeColumn = 0x90028895u;
+    static constexpr uint32_t OffsetColumn = 0x15A045B8u;
+    // The offset mode whose base offset is shortened to a fifth.
+    static constexpr int32_t ShortOffsetMode = 2;
+    static constexpr float FirstItemDefaultOffset = 0.02f;
+
+    AnimBaseWield();
+    ~AnimBaseWield() override;
+
+    // --- weapons (index 3 or 4; anything else answers false or does nothing) ---
+    Graphics::IBaseObject* GetHandAttachment(int32_t index) const;
+    // The item row of the attachment point the weapon hangs at; -1 while it hangs nowhere.
+    int32_t GetWeaponItemRow(int32_t index) const;
+    AnimModelSet* GetWeaponSet(int32_t index) const;
+    // Loads the weapon at once into the slot, puts it into the owner's scene with the default
+    // gore and the owner's colour; the slot hangs nowhere afterwards.
+    bool LoadWeaponModel(const YDBase::YDString& name, int32_t index, int32_t value1, int32_t value2, int32_t value3);
+    // Hangs the slot's weapon on the body's node that the attachment point names, pushed along the
+    // model's facing by the offsets of the rules tables.
+    bool AttachWeapon(int32_t index, int32_t itemRow, int32_t weaponType, int32_t offsetMode, int32_t firstItemRow,
+                      int32_t secondItemRow);
+    bool DetachWeapon(int32_t index);
+    // Detaches both weapons and frees their model sets.
+    void ReleaseWeapons();
+    bool ApplyWeaponTints(const TintRecord& tint, int32_t index);
+    bool SetWeaponHeraldry(int32_t index, const YDBase::YDString& texture);
+    void SetWeaponTrails(bool on) override;
+    virtual void DetachWeaponsFromScene();
+
+    // --- the body's calls reach the weapons ---
+    using AnimBase::AttachToScene;
+    void AttachToScene(Graphics::ISceneInstance* scene) override;
+    void DetachFromScene() override;
+    void ReleaseModel() override;
+    bool FadeOpacity(float opacity, bool keep) override;
+    void SetColour(const Math::Vector3f& rgb, bool force) override;
+    void SetAlpha(float alpha) override;
+    void SetModelVector(const Math::Vector4f& value) override;
+    int32_t QueryPhysicsLink() override;
+    bool SetNodeSwitch(uint8_t value) override;
+    void SetModelState(int32_t value) override;
+    void PollModelLoadsOnce() override;
+    bool SetDetailLevel(int32_t level, bool async) override;
+    void DropCachedLevel(int32_t level) override;
+    void SetModelFlags(uint32_t bits) override;
+    void ClearModelFlags(uint32_t bits) override;
+    void SetLevelKept(int32_t level, bool keep, bool async) override;
+
+    // --- the creature's weapon parts (3 and 4) ---
+    int32_t LoadPartMesh(int32_t part, const YDBase::YDString& name, IModelPartLoader* loader,
+                         int32_t argument) override;
+    void ApplyPartTint(int32_t part, const TintRecord& tint) override { ApplyWeaponTints(tint, part); }
+    bool AttachWeaponPart(int32_t part, int32_t point, int32_t appearanceType, uint8_t typeFlag,
+                          int32_t firstPartBaseItem, int32_t partBaseItem) override
+    {
+        return AttachWeapon(part, point, appearanceType, typeFlag, firstPartBaseItem, partBaseItem);
+    }
+    // Takes the weapon off the body and lets go of its model.
+    void ClearWeaponPart(int32_t part) override;
 
 protected:
     explicit AnimBaseWield(uint8_t bits) : AnimBaseWield() { AddKind(bits); }
+
+private:
+    static bool IsWeaponSlot(int32_t index) { return index == FirstWeaponSlot || index == SecondWeaponSlot; }
+    // The weapon objects that exist, slot 3 first.
+    std::vector<Graphics::IBaseObject*> WeaponObjects() const;
+
+    std::array<std::unique_ptr<AnimModelSet>, 2> m_weaponSets;
+    std::array<int32_t, 2> m_weaponItemRows{-1, -1};
 };
 
 class AnimBaseHead : public AnimBaseWield
 {
 public:
     AnimBaseHead() : AnimBaseWield(KindHead) {}
-    ~AnimBaseHead() override { ReleaseModel(); }
+    ~AnimBaseHead() override { AnimBaseWield::ReleaseModel(); }
 
 protected:
     explicit AnimBaseHead(uint8_t bits) : AnimBaseHead() { AddKind(bits); }
@@ -505,7 +608,7 @@ class AnimBaseParts final : public AnimBaseHead
 {
 public:
     AnimBaseParts() : AnimBaseHead(KindParts) {}
-    ~AnimBaseParts() override { ReleaseModel(); }
+    ~AnimBaseParts() override { AnimBaseWield::ReleaseModel(); }
 };
 
 class AnimBaseVFX final : public AnimBase

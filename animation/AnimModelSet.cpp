@@ -68,7 +68,7 @@ void AnimModelSet::SetResourceProbe(ResourceProbe probe)
     g_modelSetResourceProbe.store(probe, std::memory_order_release);
 }
 
-AnimModelSet::AnimModelSet(AnimBase& owner) : m_owner(owner) {}
+AnimModelSet::AnimModelSet(AnimBase& owner, bool weapon) : m_owner(owner), m_weapon(weapon) {}
 
 AnimModelSet::~AnimModelSet()
 {
@@ -323,7 +323,10 @@ bool AnimModelSet::SwapIn(int32_t kind, int32_t level)
     m_shown = incoming;
     m_shownLevel = level;
     m_incoming = nullptr;
-    m_owner.OnModelSwapped(kind);
+    if (m_weapon)
+        m_owner.OnWeaponSwapped(m_shown, kind);
+    else
+        m_owner.OnModelSwapped(kind);
     if (kind == SwapLoad)
     {
         for (int32_t each = 0; each < LevelCount; ++each)

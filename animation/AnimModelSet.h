@@ -66,7 +66,8 @@ public:
     using ResourceProbe = bool (*)(const YDBase::YDString& name);
     static void SetResourceProbe(ResourceProbe probe);
 
-    explicit AnimModelSet(AnimBase& owner);
+    // A weapon's set tells its owner of its swaps as a weapon's, not as the body's.
+    explicit AnimModelSet(AnimBase& owner, bool weapon = false);
     ~AnimModelSet();
     AnimModelSet(const AnimModelSet&) = delete;
     AnimModelSet& operator=(const AnimModelSet&) = delete;
@@ -120,6 +121,7 @@ private:
     void DropRequest(int32_t level);
 
     AnimBase& m_owner;
+    bool m_weapon = false;
     Graphics::IBaseObject* m_shown = nullptr;
     Graphics::IBaseObject* m_incoming = nullptr;
     std::map<int32_t, Graphics::IBaseObject*> m_kept;

@@ -26,6 +26,7 @@
 #include "world/objects/creature/Appearance.h"
 #include "animation/AnimationTreeFile.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/ObjectDependencies.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/PhysicsWorld.h"
 #include "physics/PhysicsObject.h"
@@ -93,6 +94,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -657,6 +659,72 @@ TEST_F(ProgramComposition, ACreaturesModelIsAnAnimBaseBuiltInTheBackgroundFromIt
         EXPECT_FALSE(model->HasPendingBuilds());
         EXPECT_EQ(model->GetModelSet().GetLevelNames(model->GetModelSet().GetShownLevel()),
                   std::vector<YDBase::YDString>{u"qm_figure_0"});
+    }
+    CRules::SetInstance(previous);
+    C2DAManager::SetSleepFunction(nullptr);
+}
+
+TEST_F(ProgramComposition, ACreaturesWeaponHangsOnTheBoneTheAttachmentPointNamesPushedByTheTablesOffsets)
+{
+    C2DAManager::SetSleepFunction([](uint32_t) {});
+    QmTest::ScriptFolder folder;
+    GdaTest::Table master;
+    master.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"worksheet"), GdaTest::Kind::String}};
+    master.rows = {{GdaTest::I(AnimBaseWield::WeaponTypeTable), GdaTest::S(u"qm_appearances")},
+                   {GdaTest::I(AnimBaseWield::OffsetItemTable), GdaTest::S(u"qm_baseitems")},
+                   {GdaTest::I(AnimBaseWield::AttachmentPointTable), GdaTest::S(u"qm_attachpoints")}};
+    folder.Add("m2da_base.gda", GdaTest::AsString(GdaTest::Write(master)));
+    GdaTest::Table appearances;
+    appearances.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int},
+                           {GdaTest::H(u"modeltype"), GdaTest::Kind::String},
+                           {GdaTest::H(u"modelname"), GdaTest::Kind::String},
+                           {AnimBaseWield::OffsetColumn, GdaTest::Kind::Float}};
+    appearances.rows = {{GdaTest::I(1), GdaTest::S(u"w"), GdaTest::S(u"qm_figure"), GdaTest::F(0.5f)}};
+    folder.Add("qm_appearances.gda", GdaTest::AsString(GdaTest::Write(appearances)));
+    GdaTest::Table items;
+    items.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {AnimBaseWield::OffsetColumn, GdaTest::Kind::Float}};
+    items.rows = {{GdaTest::I(10), GdaTest::F(0.1f)}, {GdaTest::I(11), GdaTest::F(0.03f)}};
+    folder.Add("qm_baseitems.gda", GdaTest::AsString(GdaTest::Write(items)));
+    GdaTest::Table points;
+    points.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int},
+                      {AnimBaseWield::AttachNodeColumn, GdaTest::Kind::String},
+                      {AnimBaseWield::OffsetColumn, GdaTest::Kind::Bool}};
+    points.rows = {{GdaTest::I(5), GdaTest::S(u"qm_figure_0_bone1"), GdaTest::B(true)}};
+    folder.Add("qm_attachpoints.gda", GdaTest::AsString(GdaTest::Write(points)));
+    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureBoneChainModelFiles("qm_figure_0", 2))
+        folder.Add(file.name, std::string(file.bytes.begin(), file.bytes.end()));
+    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureMeshModelFiles("w_qm_blade_0"))
+        folder.Add(file.name, std::string(file.bytes.begin(), file.bytes.end()));
+    CRules rules;
+    rules.LoadTables();
+    CRules* previous = CRules::GetInstance();
+    CRules::SetInstance(&rules);
+    {
+        CCCreature creature(InvalidObjectId);
+        ASSERT_NE(creature.GetAppearance(), nullptr);
+        creature.GetAppearance()->SetAppearanceType(1);
+        creature.SetupModel();
+        creature.PollModelLoads();
+        auto* model = dynamic_cast<AnimBaseWield*>(creature.GetAnimatedModel());
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(model->IsLoaded());
+        // The creature's weapon part calls, as its appearance makes them for the main hand.
+        ASSERT_EQ(model->LoadPartMesh(3, u"w_qm_blade", nullptr, 1), 1);
+        ASSERT_TRUE(model->AttachWeaponPart(3, 5, 1, 0, 10, 11));
+        auto* weapon = dynamic_cast<GraphicsStructures::Object*>(model->GetHandAttachment(3));
+        ASSERT_NE(weapon, nullptr);
+        ASSERT_EQ(weapon->GetChildAttachments().size(), 1u);
+        auto* attachment =
+            dynamic_cast<GraphicsStructures::ObjectAttachDependency*>(weapon->GetChildAttachments().front());
+        ASSERT_NE(attachment, nullptr);
+        EXPECT_EQ(attachment->GetParentObject(), model->GetModel());
+        EXPECT_EQ(attachment->GetParentNodeName(), YDBase::YDString(u"qm_figure_0_bone1"));
+        const Math::Vector4f& offset = attachment->GetOffsetPosition();
+        EXPECT_NEAR(std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z), 0.1f + 0.5f + 0.03f,
+                    1e-5f);
+        model->ClearWeaponPart(3);
+        EXPECT_EQ(model->GetHandAttachment(3), nullptr);
+        EXPECT_EQ(model->GetWeaponItemRow(3), -1);
     }
     CRules::SetInstance(previous);
     C2DAManager::SetSleepFunction(nullptr);
