@@ -1,7 +1,7 @@
-// Reads a profile-string (ini) file made of the fuzz input: the lookups the options, key bindings
-// and log settings make, with result buffers of every small size, then a write of one key and a
-// read of it back. The reader has no buffer entry point, so the input goes through a temporary
-// file, one per process.
+// Reads a profile-string (ini) file made of the fuzz input: the lookups the options, key bindings,
+// log settings and the online URL table make, with result buffers of every small size, then a
+// write of one key and a read of it back. The reader has no buffer entry point, so the input
+// goes through a temporary file, one per process.
 #include "platform/win32/ProfileStrings.h"
 
 #include <array>
@@ -87,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Lookup(section.c_str(), key.c_str(), path.c_str());
     Lookup(u"GameOptions", u"IniVersion", path.c_str());
     Lookup(u"LogTypes", u"Error", path.c_str());
+    // The online features' URL table and edition file.
+    Lookup(u"URLs", u"7", path.c_str());
+    Lookup(u"SKU", u"SKU", path.c_str());
     Lookup(u"", u"", path.c_str());
 
     // A write keeps every other line; what it wrote must read back.

@@ -2,6 +2,7 @@
 
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
+#include "base/app/services/DialogBoxDescription.h"
 #include "base/app/services/IGameClient.h"
 #include "base/console/Console.h"
 #include "base/globals/EntryObjects.h"
@@ -9,49 +10,39 @@
 #include "base/log/Log.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "base/memory/Allocation.h"
+#include "messages/smartdata/TokenManager.h"
+#include "online/features/VoskOnlineFramework.h"
 #include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
-#include "online/sdk/framework/TelemetryManager.h"
-#include "online/sdk/framework/TitleParameters.h"
-#include "online/sdk/framework/VoskFrame.h"
+#include "online/sdk/framework/TxnWire.h"
+#include "online/sdk/kit/KitBase.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace
 {
-// The framework's memory lives in the engine's pools like the rest of the program's.
-void* OnlineFeaturesAllocate(size_t size, const char*, int32_t)
-{
-    return YDPrivate::Allocate(size > 0 ? size : 1);
-}
+// No store host is built in: until one is configured, every store address fails to resolve at
+// once instead of reaching someone else's server.
+constexpr char16_t kOnlineFeaturesStoreHost[] = u"store.invalid";
+constexpr int32_t kOnlineFeaturesUrlCount = 9;
 
-void OnlineFeaturesRelease(void* block, int32_t)
+// Game modes the screen gate knows.
+enum OnlineFeaturesGameMode : int32_t
 {
-    YDPrivate::Free(block);
-}
+    OnlineModeCombat = 1,
+    OnlineModeDead = 2,
+    OnlineModeGUI = 3,
+    OnlineModeDialog = 4,
+    OnlineModeCutscene = 5,
+    OnlineModePregame = 8,
+    OnlineModeLoading = 9,
+    OnlineModeMovie = 10,
+};
 
-// The framework's texts go to the developer log, a line at a time; a text without a line end
-// (the dump's bare labels) is a line of its own.
-void OnlineFeaturesFrameworkText(void*, const char* text)
-{
-    if (!text)
-        return;
-    std::string rest(text);
-    while (!rest.empty())
-    {
-        const size_t end = rest.find('\n');
-        const std::string line = rest.substr(0, end);
-        if (!line.empty())
-            QM_LOG(OnlineFeatures, u"%S", line.c_str());
-        if (end == std::string::npos)
-            break;
-        rest.erase(0, end + 1);
-    }
-}
-
-void OnlineFeaturesFrameworkAssert(const char*, const char*, int32_t)
-{
-}
+constexpr uint32_t kOnlineFeaturesAchievementTitle = 374939;
+constexpr uint32_t kOnlineFeaturesServerClosedText = 466416;
+constexpr uint32_t kOnlineFeaturesOkLabel = 325483;
 
 OnlineFeatures* g_onlineFeaturesConsole = nullptr;
 
@@ -70,6 +61,7 @@ const char16_t* OnlineFeaturesConsoleLogin(const char16_t* arguments)
         {
             if (!current.empty() && count < 3)
                 words[count++] = current;
+            Vosk::WipeSecret(current.data(), current.size());
             current.clear();
             if (end)
                 break;
@@ -89,134 +81,95 @@ const char16_t* OnlineFeaturesConsoleLogin(const char16_t* arguments)
 }
 }
 
-// Stands in for the login screens: the log shows each step, and a login the console asked for
-// goes on to its persona.
-class OnlineFeatures::LoginListener final : public Vosk::ConnectionListener
+OnlineFeatures::OnlineFeatures(ServiceHubImpl* hub) : m_hub(hub)
 {
-public:
-    void OnLoggedIn(const Vosk::LoggedInRecord* login) override
-    {
-        QM_LOG(OnlineFeatures, u"Online login: OnLoggedIn (persona %S)", login ? login->personaName : "");
-    }
-    void OnServicesReady() override { QM_LOG(OnlineFeatures, u"Online login: OnServicesReady"); }
-    void OnCredentialsRequired() override { QM_LOG(OnlineFeatures, u"Online login: OnCredentialsRequired"); }
-    void OnDisconnected() override { QM_LOG(OnlineFeatures, u"Online login: OnDisconnected"); }
-    void OnConnectFailed(int32_t code) override { Failed("OnConnectFailed", code); }
-    void OnServicesFailed(int32_t code) override { Failed("OnServicesFailed", code); }
-    void OnConnectionLost(int32_t code) override { Failed("OnConnectionLost", code); }
-    void OnRequestFailed(int32_t code) override { Failed("OnRequestFailed", code); }
-    void OnRequestRefused(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnRequestRefused", code); }
-    void OnAddPersonaFailed(int32_t code) override { Failed("OnAddPersonaFailed", code); }
-    void OnLoginFailed(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnLoginFailed", code); }
-    void OnPersonaLoginFailed(int32_t code) override { Failed("OnPersonaLoginFailed", code); }
-    void OnDisablePersonaFailed(int32_t code) override { Failed("OnDisablePersonaFailed", code); }
-    void OnLoginRequired() override
-    {
-        QM_LOG(OnlineFeatures, u"Online login: OnLoginRequired");
-        Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
-        if (!m_queued || !manager)
-            return;
-        m_queued = false;
-        manager->Login(m_account.c_str(), m_password.c_str(), false);
-        ForgetPassword();
-    }
-    void OnPersonaList(const Vosk::TextList& personas) override
-    {
-        QM_LOG(OnlineFeatures, u"Online login: OnPersonaList (%d)", personas.Count());
-        Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
-        if (!m_wantsPersona || !manager || personas.Count() == 0)
-            return;
-        m_wantsPersona = false;
-        manager->LoginPersona(m_persona.empty() ? personas.Get(0) : m_persona.c_str());
-    }
-    void WantPersona(const char* persona)
-    {
-        m_wantsPersona = true;
-        m_persona = persona ? persona : "";
-    }
-    // A login asked for while the connection is still being made waits for the service to ask.
-    void QueueLogin(const char* account, const char* password)
-    {
-        ForgetPassword();
-        m_account = account ? account : "";
-        m_password = password ? password : "";
-        m_queued = true;
-    }
-    ~LoginListener() override { ForgetPassword(); }
+    SetDefaultURLs();
+}
 
-private:
-    void ForgetPassword()
-    {
-        Vosk::WipeSecret(m_password.data(), m_password.size());
-        m_password.clear();
-    }
-    static void Failed(const char* what, int32_t code) { QM_LOG(OnlineFeatures, u"Online login: %S (%d)", what, code); }
+OnlineFeatures::OnlineFeatures(std::unique_ptr<IOnlineFramework> framework) : m_framework(std::move(framework))
+{
+    SetDefaultURLs();
+}
 
-    bool m_wantsPersona = false;
-    bool m_queued = false;
-    std::string m_persona;
-    std::string m_account;
-    std::string m_password;
-};
+OnlineFeatures::OnlineFeatures(const OnlineFeatures& other)
+    : Ydrin::IOnlineFeatures(other), IOnlineFrameworkListener(other), m_hub(other.m_hub),
+      m_newsletterRequested(other.m_newsletterRequested), m_addInsRefreshPending(other.m_addInsRefreshPending),
+      m_shutDown(other.m_shutDown), m_loggedInAttribute(other.m_loggedInAttribute),
+      m_loggingInAttribute(other.m_loggingInAttribute), m_connectedAttribute(other.m_connectedAttribute),
+      m_canCreateAccountAttribute(other.m_canCreateAccountAttribute),
+      m_accountNameAttribute(other.m_accountNameAttribute), m_hasLoggedInAttribute(other.m_hasLoggedInAttribute),
+      m_connected(other.m_connected), m_accountLoggedIn(other.m_accountLoggedIn),
+      m_servicesReady(other.m_servicesReady.load()), m_loginPending(other.m_loginPending),
+      m_connectPending(other.m_connectPending), m_connectAttempts(other.m_connectAttempts),
+      m_serverClosed(other.m_serverClosed), m_holdConnectingScreen(other.m_holdConnectingScreen),
+      m_urlTable(other.m_urlTable), m_screenQueue(other.m_screenQueue),
+      m_achievementPopupQueue(other.m_achievementPopupQueue), m_achievements(other.m_achievements),
+      m_accountName(other.m_accountName), m_lastAccountName(other.m_lastAccountName), m_sku(other.m_sku),
+      m_addInRestart(other.m_addInRestart), m_locale(other.m_locale)
+{
+}
 
 OnlineFeatures::~OnlineFeatures()
 {
-    if (g_onlineFeaturesConsole == this)
-        g_onlineFeaturesConsole = nullptr;
-    delete m_loginListener;
+    Shutdown();
+    ForgetConsolePassword();
 }
 
-void OnlineFeatures::Update()
+void OnlineFeatures::SetDefaultURLs()
 {
-    if (m_frameworkStarted)
-        Vosk::GlobalIdle();
-    else if (m_hub)
-        m_hub->Idle();
+    const YDBase::YDString host(kOnlineFeaturesStoreHost);
+    YDBase::YDString text;
+    text.Format(u"https://%s/qmk_prc/1.0", host.c_str());
+    m_urlTable[0] = text;
+    m_urlTable[1] = YDBase::YDString(u"1");
+    text.Format(u"https://%s/qmk_prc/1.0/offers.php", host.c_str());
+    m_urlTable[6] = text;
+    text.Format(u"https://%s/qmk_prc/1.0/newsletter.php", host.c_str());
+    m_urlTable[7] = text;
+    text.Format(u"http://%s/serverStatus.php", host.c_str());
+    m_urlTable[8] = text;
 }
 
-bool OnlineFeatures::Start(const YDBase::YDString& locale)
+YDBase::YDString OnlineFeatures::GetURL(int32_t index)
 {
-    m_locale = locale;
-    m_started = true;
-    if (m_frameworkStarted)
-        return true;
-    AllocatorImpl::Init(&OnlineFeaturesAllocate, &OnlineFeaturesRelease);
-    if (Vosk::Debug* debug = Vosk::Debug::Init())
+    const YDBase::YDString& entry = m_urlTable[index];
+    return entry.IsEmpty() ? m_urlTable[0] : entry;
+}
+
+void OnlineFeatures::DeclareAttributes()
+{
+    if (m_attributesDeclared)
+        return;
+    m_attributesDeclared = true;
+    SmartData::TokenManager::GetInstance().RegisterRoot(u"OnlineFeatures", &m_smartObject);
+    m_smartObject.DeclareAttribute(u"LoggedIn", m_loggedInAttribute);
+    m_smartObject.DeclareAttribute(u"LoggingIn", m_loggingInAttribute);
+    m_smartObject.DeclareAttribute(u"Connected", m_connectedAttribute);
+    m_smartObject.DeclareAttribute(u"CanCreateAccount", m_canCreateAccountAttribute);
+    m_smartObject.DeclareAttribute(u"AccountName", m_accountNameAttribute);
+    m_smartObject.DeclareAttribute(u"HasLoggedIn", m_hasLoggedInAttribute);
+}
+
+void OnlineFeatures::ReadSettingsFiles()
+{
+    // A value that is missing, empty or too long leaves the default; "(UNASSIGNED)" reads as
+    // empty, which GetURL answers with entry 0.
+    const IniSection::Reader urls(YDBase::YDString(u".\\URLs.ini"));
+    for (int32_t index = 0; index < kOnlineFeaturesUrlCount; ++index)
     {
-        debug->SetPrintCallback(nullptr, &OnlineFeaturesFrameworkText);
-        debug->SetAssertCallback(&OnlineFeaturesFrameworkAssert);
+        YDBase::YDString value;
+        YDBase::YDString key;
+        key.Format(u"%d", index);
+        if (!urls.ReadString(value, YDBase::YDString(u"URLs"), key))
+            continue;
+        m_urlTable[index] = value;
+        QM_LOG(OnlineFeatures, u"Read URL (%d) from ini: %s", index, value.c_str());
     }
-    // The environment comes from the address table of the online features; until they exist the
-    // framework speaks to production.
-    TitleParameters* parameters = TitleParameters::Initialise("134835", "1.0", "quellmoor-pc", 18081, 1);
-    // The connection manager makes the telemetry manager with the rest of its init-time list.
-    if (parameters)
-        Vosk::RegisterTelemetryManager(*parameters);
-    // Trust beyond the system's store is a setting of the options file, never built in.
-    const YDBase::YDStringNarrow caFile = Ydrin::GetOptions().GetString(u"OnlineCAFile").ToNarrow();
-    const YDBase::YDStringNarrow caDirectory = Ydrin::GetOptions().GetString(u"OnlineCADirectory").ToNarrow();
-    const YDBase::YDStringNarrow serverName = Ydrin::GetOptions().GetString(u"OnlineServerName").ToNarrow();
-    Vosk::NetworkSettings network;
-    network.caFile = caFile.c_str();
-    network.caDirectory = caDirectory.c_str();
-    network.serverName = serverName.c_str();
-    const int32_t result = parameters ? Vosk::Init(parameters, m_hub, network) : Vosk::InitWrongParameters;
-    if (result != 0)
-    {
-        QM_LOG(OnlineFeatures, u"The online framework did not start (%d)", result);
-        Vosk::Shutdown();
-        Vosk::ReleaseAllocator();
-        return true;
-    }
-    m_frameworkStarted = true;
-    if (ServiceHubImpl* hub = Vosk::GetHub())
-        hub->SetDefaultServerHost(serverName.c_str());
-    // Nothing asks for a connection until the login screens come; a login server named in the
-    // development switches is connected to at once.
-    const YDBase::YDStringNarrow server = Ydrin::GetOptions().GetString(u"OnlineServer").ToNarrow();
-    if (server.c_str()[0])
-        ConnectLogin(server.c_str());
-    return true;
+    m_sku = YDBase::YDString(u"Unknown");
+    YDBase::YDString sku;
+    if (IniSection::ReadString(sku, YDBase::YDString(u"data\\sku.ini"), YDBase::YDString(u"SKU"),
+                               YDBase::YDString(u"SKU")))
+        m_sku = sku;
 }
 
 bool OnlineFeatures::IsAccountWebHost(const YDBase::YDString& host) const
@@ -249,77 +202,293 @@ bool OnlineFeatures::OpenURL(const YDBase::YDString& address)
     return false;
 }
 
-void OnlineFeatures::ConnectLogin(const char* server)
+bool OnlineFeatures::Start(const YDBase::YDString& locale)
 {
-    const std::string text(server);
-    const size_t colon = text.rfind(':');
-    const std::string host = colon == std::string::npos ? std::string() : text.substr(0, colon);
-    const std::string digits = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    int32_t port = 0;
-    bool numeric = !digits.empty() && digits.size() <= 5;
-    for (char c : digits)
+    m_locale = locale;
+    m_started = true;
+    if (m_framework && m_framework->IsStarted())
+        return true;
+    DeclareAttributes();
+    if (!m_framework)
+        m_framework = std::make_unique<VoskOnlineFramework>(m_hub);
+    m_framework->InitAllocator();
+    ReadSettingsFiles();
+
+    // The environment number is the framework's to interpret; a text that is no number gives 0.
+    const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
+    const int32_t environmentNumber = static_cast<int32_t>(std::strtol(environment.c_str(), nullptr, 10));
+    m_framework->CreateTitleParameters("134835", "1.0", "quellmoor-pc", 18081, environmentNumber);
+    if (!m_framework->HasServerInfo())
     {
-        numeric = numeric && c >= '0' && c <= '9';
-        port = numeric ? port * 10 + (c - '0') : 0;
+        const YDBase::YDStringNarrow narrowLocale = locale.ToNarrow();
+        if (!m_framework->CreateServerInfo(narrowLocale.c_str()))
+            return false;
     }
-    TitleParameters* parameters = TitleParameters::Get();
-    ServiceHubImpl* hub = Vosk::GetHub();
-    if (host.empty() || host.size() > 63 || !numeric || port <= 0 || port > 65535 || !parameters || !hub)
+    const int32_t result = m_framework->Start();
+    if (result != 0)
     {
-        QM_LOG(OnlineFeatures, u"The online server \"%S\" is not a host and port: nothing connects", server);
-        return;
+        QM_LOG(OnlineFeatures, u"The online framework did not start (%d)", result);
+        return false;
     }
-    Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
-    if (!manager)
-        return;
-    parameters->serverInfo.SetHostOverride(host.c_str(), port);
-    if (!m_loginListener)
-        m_loginListener = new LoginListener;
-    manager->AddListener(m_loginListener);
+    m_framework->SetTelemetryEnabled(true);
+    m_accountName = m_lastAccountName == YDBase::YDString(u"default") ? YDBase::YDString() : m_lastAccountName;
+    m_accountNameAttribute.SetValue(m_accountName);
+
+    if (!m_framework->HasConnectionManager())
+        return false;
+    m_framework->AddListener(this);
     g_onlineFeaturesConsole = this;
     Console::RegisterFunction(&OnlineFeaturesConsoleLogin, YDBase::YDString(u"OnlineLogin"));
-    QM_LOG(OnlineFeatures, u"Connecting to the online server %S port %d", host.c_str(), port);
-    Vosk::ConnectParameters connect;
-    manager->Connect(connect);
-    m_loginStarted = true;
+    if (Ydrin::GetOptions().GetBool(u"EnableOnlineFeatures"))
+    {
+        m_connectPending = true;
+        TryConnect();
+    }
+    return true;
 }
 
-bool OnlineFeatures::LoginFromConsole(const char* account, const char* password, const char* persona)
+void OnlineFeatures::TryConnect()
 {
-    Vosk::ConnectionManager* manager = Vosk::GetConnectionManager();
-    if (!m_loginStarted || !manager || !m_loginListener)
-        return false;
-    const int32_t state = manager->CurrentState();
-    if (state < 1 || state > 7)
-        return false;
-    m_loginListener->WantPersona(persona);
-    if (state == 7)
-        manager->Login(account, password, false);
-    else
-        m_loginListener->QueueLogin(account, password);
-    return true;
+    if (m_connected || !m_connectPending || !m_framework || !m_framework->HasConnectionManager())
+        return;
+    ++m_connectAttempts;
+    m_connectPending = false;
+    m_framework->Connect();
+}
+
+void OnlineFeatures::Update()
+{
+    if (m_shutDown)
+        return;
+    if (m_framework)
+        m_framework->Pump();
+    else if (m_hub)
+        m_hub->Idle();
+    // The feature objects' steps (locker, offers, content, download manager) join here as they
+    // come; the web replies are handed over before the queues so that a dialog they raise is
+    // asked for in the same frame.
+    if (!m_replies.empty())
+        ShowPendingDialogs();
+
+    IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
+    // An id that may not open now stays first and holds the ones behind it.
+    if (!m_screenQueue.empty() && gui && CanShowScreen(m_screenQueue.front()))
+    {
+        const int32_t screen = m_screenQueue.front();
+        m_screenQueue.pop_front();
+        gui->PushScreen(screen);
+    }
+    // An index that no longer names a record would hold every later pop-up: it is dropped.
+    while (!m_achievementPopupQueue.empty() &&
+           (m_achievementPopupQueue.front() < 0 ||
+            m_achievementPopupQueue.front() >= static_cast<int32_t>(m_achievements.size())))
+        m_achievementPopupQueue.pop_front();
+    if (!m_achievementPopupQueue.empty() && gui && CanShowScreen(OnlineScreens::AchievementUnlocked))
+    {
+        const AchievementRecord& record = m_achievements[static_cast<size_t>(m_achievementPopupQueue.front())];
+        // The pop-up refuses until its icon has loaded; the index stays and is asked for again.
+        if (gui->ShowAchievementUnlocked(Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesAchievementTitle),
+                                         record.text, record.icon,
+                                         Ydrin::GetOptions().GetFloat(u"AchievementDisplayTime")))
+            m_achievementPopupQueue.pop_front();
+    }
+    if (!m_connected && m_connectPending)
+        TryConnect();
+}
+
+void OnlineFeatures::ShowPendingDialogs()
+{
+    for (auto entry = m_replies.rbegin(); entry != m_replies.rend(); ++entry)
+    {
+        if (entry->kind != kServerStatusRequest)
+            continue;
+        if (entry->status != 200)
+            m_serverClosed = !m_connected;
+        else if (entry->body.ToInt() == 0)
+        {
+            // A status body that reads as no open servers counts as closed.
+            m_serverClosed = !m_connected;
+            Ydrin::IClientOptions& options = Ydrin::GetOptions();
+            if (!options.GetBool(u"ShownServerClosed"))
+            {
+                options.SetBool(u"ShownServerClosed", true);
+                options.Save();
+                if (IGUISystem* gui = Ydrin::GetGame().GetGUISystem())
+                {
+                    GUI::DialogBoxDescription dialog;
+                    dialog.text = Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesServerClosedText);
+                    dialog.AddButton(Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesOkLabel),
+                                     YDBase::YDString(u"GUI.DialogBoxClosed"));
+                    gui->ShowDialogBox(dialog);
+                }
+            }
+        }
+        entry->kind = -1;
+    }
+    // The download manager and the offers take their own kinds here once they exist; nothing
+    // else keeps a reply past this frame.
+    m_replies.clear();
+}
+
+bool OnlineFeatures::CanShowScreen(int32_t screenId) const
+{
+    const int32_t mode = Ydrin::GetGame().GetGameMode();
+    if (mode < 0)
+        return true;
+    switch (screenId)
+    {
+    case OnlineScreens::Login:
+    case OnlineScreens::LoginNewAccount:
+    case OnlineScreens::LoginViewTOS:
+        return mode != OnlineModeCombat && mode != OnlineModeDead && mode != OnlineModeDialog &&
+               mode != OnlineModeCutscene && mode != OnlineModeLoading && mode != OnlineModeMovie;
+    case OnlineScreens::AchievementUnlocked:
+    {
+        if (mode == OnlineModeGUI || mode == OnlineModeDialog || mode == OnlineModeCutscene ||
+            mode == OnlineModeLoading || mode == OnlineModeMovie)
+            return false;
+        IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
+        return !gui || !gui->IsScreenShown(OnlineScreens::AchievementUnlocked);
+    }
+    default:
+        return true;
+    }
+}
+
+int32_t OnlineFeatures::QueueLockerUpload()
+{
+    // No locker client takes uploads yet, and none while the developer console is on.
+    return -1;
 }
 
 void OnlineFeatures::Shutdown()
 {
-    m_started = false;
-    if (!m_frameworkStarted)
+    if (m_shutDown)
         return;
-    m_frameworkStarted = false;
-    if (m_loginStarted)
-        if (Vosk::ConnectionManager* manager = Vosk::GetConnectionManager())
+    m_started = false;
+    m_screenQueue.clear();
+    m_achievementPopupQueue.clear();
+    m_replies.clear();
+    if (m_framework && m_framework->HasConnectionManager())
+    {
+        m_framework->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");
+        // The close is confirmed through the pump (one pump at least, so that the goodbye goes
+        // out); a service that never answers is given up on.
+        const uint32_t start = KitTick();
+        for (;;)
         {
-            // A live connection says goodbye; the teardown also takes the connect-time services.
-            manager->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");
-            manager->Idle();
-            manager->RemoveListener(m_loginListener);
+            m_framework->Pump();
+            if (!m_connected || KitTick() - start >= kShutdownWaitMs)
+                break;
+            KitSleep(kShutdownPollMs);
         }
-    m_loginStarted = false;
-    g_onlineFeaturesConsole = nullptr;
-    Vosk::Shutdown();
-    // The logger was made here, before the framework started, so it is this side's to delete.
-    Vosk::Debug::Destroy();
-    Vosk::ReleaseAllocator();
+        m_framework->RemoveListener(this);
+    }
+    if (g_onlineFeaturesConsole == this)
+        g_onlineFeaturesConsole = nullptr;
+    if (m_framework)
+        m_framework->Shutdown();
+    m_servicesReady = false;
+    ForgetConsolePassword();
+    m_shutDown = true;
+}
+
+void OnlineFeatures::ConnectionDown()
+{
+    m_connected = false;
+    m_accountLoggedIn = false;
+    m_servicesReady = false;
+    m_canCreateAccountAttribute.SetValue(false);
+    m_loggedInAttribute.SetValue(false);
+    m_loggingInAttribute.SetValue(false);
+    m_connectedAttribute.SetValue(false);
+}
+
+void OnlineFeatures::OnLoginSucceeded(const char*)
+{
+    m_connectedAttribute.SetValue(true);
+    m_canCreateAccountAttribute.SetValue(false);
+    m_hasLoggedInAttribute.SetValue(true);
+}
+
+void OnlineFeatures::OnNoAuthentication()
+{
+    ConnectionDown();
+}
+
+void OnlineFeatures::OnConnectionClosed()
+{
+    ConnectionDown();
+}
+
+void OnlineFeatures::OnConnectionFailed(int32_t)
+{
+    ConnectionDown();
+}
+
+void OnlineFeatures::OnConnectionLost(int32_t)
+{
+    ConnectionDown();
+}
+
+void OnlineFeatures::OnConnected()
+{
+    m_connected = true;
+    m_connectAttempts = 0;
+    m_serverClosed = false;
+    m_loggingInAttribute.SetValue(false);
+    m_connectedAttribute.SetValue(true);
+    if (m_consoleLoginQueued && m_framework)
+    {
+        m_consoleLoginQueued = false;
+        m_framework->Login(m_consoleAccount.c_str(), m_consolePassword.c_str());
+        ForgetConsolePassword();
+    }
+}
+
+void OnlineFeatures::OnServicesReady()
+{
+    m_servicesReady = true;
+}
+
+void OnlineFeatures::OnPersonasReceived(int32_t count, const char* first)
+{
+    m_accountLoggedIn = true;
+    m_loggedInAttribute.SetValue(true);
+    m_loggingInAttribute.SetValue(false);
+    if (!m_consoleWantsPersona || !m_framework || count <= 0)
+        return;
+    m_consoleWantsPersona = false;
+    m_framework->LoginPersona(m_consolePersona.empty() ? (first ? first : "") : m_consolePersona.c_str());
+}
+
+bool OnlineFeatures::LoginFromConsole(const char* account, const char* password, const char* persona)
+{
+    if (!m_framework || !m_framework->HasConnectionManager() || m_shutDown)
+        return false;
+    const bool waiting = m_framework->IsWaitingForLogin();
+    if (!waiting && m_connected)
+        return false;
+    m_consoleWantsPersona = true;
+    m_consolePersona = persona ? persona : "";
+    ForgetConsolePassword();
+    if (waiting)
+    {
+        m_framework->Login(account, password);
+        return true;
+    }
+    // The connection is still being made: the login goes when the service asks for it.
+    m_consoleAccount = account ? account : "";
+    m_consolePassword = password ? password : "";
+    m_consoleLoginQueued = true;
+    return true;
+}
+
+void OnlineFeatures::ForgetConsolePassword()
+{
+    Vosk::WipeSecret(m_consolePassword.data(), m_consolePassword.size());
+    m_consolePassword.clear();
+    m_consoleLoginQueued = false;
 }
 
 void OnlineFeatures::HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result)
@@ -367,8 +536,17 @@ void OnlineFeatures::SendTelemetry(uint32_t group, uint32_t id, const YDBase::YD
 {
     if (!Ydrin::GetOptions().GetBool(u"EnableOnlineTelemetry"))
         return;
+    YDWinApp* app = YDWinApp::Get();
+    if (app && app->IsDeveloperConsoleEnabled())
+        return;
     m_telemetry.push_back(TelemetryEvent{group, id, text});
-    // No telemetry service takes the events yet: the log is where they can be read.
+    if (m_framework)
+    {
+        // The framework keeps 16 bytes of text with their terminator.
+        const YDBase::YDStringNarrow narrow = text.ToNarrow();
+        const std::string cut(narrow.c_str(), std::min<size_t>(std::char_traits<char>::length(narrow.c_str()), 15));
+        m_framework->SendTelemetry(group, id, cut.c_str());
+    }
     char16_t codes[10] = {};
     for (int i = 0; i < 4; ++i)
     {

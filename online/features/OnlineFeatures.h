@@ -1,34 +1,84 @@
 #pragma once
-// OnlineFeatures and AddInsManager as the application frame uses them: the per-frame update (which
-// begins with the online framework's idle step), start-up with the language, the profile save on
-// quit, shutdown, the add-in restart flag, the installer's result, and the restart through the
-// updater; the add-ins list's load, frame and shutdown. Start brings up the online framework (its
-// allocator over the engine's, its logger into the developer log, the title parameters and
-// Vosk::Init with the program's hub and the trust settings of the options); the frame's update
-// runs the framework's global idle; Shutdown stops it. Login, achievements, telemetry, the offers
-// and the download manager come with the online features themselves: until then nothing is sent
-// and no offer is installable, and the login connection opens only towards a server the
-// development switch "OnlineServer" names. Until the login screens listen to the connection
-// manager, the features listen themselves: each callback goes to the developer log, and the
-// developer console's "OnlineLogin <account> <password> [persona]" logs in (the persona named,
-// else the first of the list).
+// OnlineFeatures: the one object through which the game uses the online services. It publishes
+// the connection and login state as the SmartData object "OnlineFeatures", listens to the online
+// framework's connection outcomes (through IOnlineFramework, so that tests run it over a fake),
+// holds the table of service URLs and the product edition, and runs the online side of every
+// frame: the framework's pump (where every framework callback arrives), the server-status
+// replies, the screens and achievement pop-ups queued for the interface, and the reconnection.
+// Start makes the real framework over the program's hub unless one was handed in.
+//
+// Also here until their owners come: the add-in restart flag, the installer's result, the restart
+// through the updater, and the developer console's "OnlineLogin <account> <password> [persona]"
+// (the persona named, else the first of the list) standing in for the login screens. Telemetry
+// goes to the framework's telemetry manager once the framework runs.
+//
+// Everything runs on the update thread except QueueLockerUpload, which the screenshot, story and
+// portrait writers call from their own threads.
 
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
+#include "messages/smartdata/AttributeTypes.h"
+#include "messages/smartdata/SmartObject.h"
+#include "online/features/OnlineFramework.h"
 #include "platform/win32/NamedMutex.h"
 
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class ServiceHubImpl;
 
-class OnlineFeatures final : public Ydrin::IOnlineFeatures
+namespace OnlineScreens
+{
+constexpr int32_t PopupLayer = 30;
+constexpr int32_t Login = 39;
+constexpr int32_t LoginConnecting = 49;
+constexpr int32_t LoginNewAccount = 51;
+constexpr int32_t LoginViewTOS = 53;
+constexpr int32_t AchievementUnlocked = 55;
+constexpr int32_t CommunityFeatures = 56;
+}
+
+class OnlineFeatures final : public Ydrin::IOnlineFeatures, private IOnlineFrameworkListener
 {
 public:
-    explicit OnlineFeatures(ServiceHubImpl* hub = nullptr) : m_hub(hub) {}
-    ~OnlineFeatures() override;
-    OnlineFeatures(const OnlineFeatures&) = delete;
-    OnlineFeatures& operator=(const OnlineFeatures&) = delete;
+    // One reply of the web-request manager: its request kind (26 the server status), the HTTP
+    // status and the body.
+    struct HttpResponse
+    {
+        int32_t kind = 0;
+        int32_t status = 0;
+        YDBase::YDString body;
+    };
+    // What the achievement pop-up shows of an achievement; the rest of the record belongs to the
+    // achievements.
+    struct AchievementRecord
+    {
+        YDBase::YDString name;
+        YDBase::YDString text;
+        YDBase::YDString icon;
+        bool unlocked = false;
+    };
 
+    static constexpr int32_t kServerStatusRequest = 26;
+    // Shutdown gives the service this long to confirm the close; a dead peer must not hold the
+    // program's exit.
+    static constexpr uint32_t kShutdownWaitMs = 5000;
+    static constexpr uint32_t kShutdownPollMs = 100;
+
+    explicit OnlineFeatures(ServiceHubImpl* hub = nullptr);
+    // Tests hand in their own framework; Start then uses it in place of the real one.
+    explicit OnlineFeatures(std::unique_ptr<IOnlineFramework> framework);
+    // A copy takes the published values and the plain state; the framework, its listener slot
+    // and the queues' consumers stay with the original.
+    OnlineFeatures(const OnlineFeatures& other);
+    OnlineFeatures& operator=(const OnlineFeatures&) = delete;
+    ~OnlineFeatures() override;
+
+    // --- IOnlineFeatures -------------------------------------------------------------------
     void Update() override;
     bool Start(const YDBase::YDString& locale) override;
     void SaveProfile() override {}
@@ -36,9 +86,35 @@ public:
     bool IsAddInRestartPending() const override { return m_addInRestart; }
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
-    // Nothing is sent until the online features exist; the events are kept in order.
     void UpdateSettings() override { ++m_settingsUpdates; }
     void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t count) override;
+
+    // --- the facade's own --------------------------------------------------------------------
+    // The entry for the index, or entry 0 when that one is empty or unknown.
+    YDBase::YDString GetURL(int32_t index);
+    YDBase::YDString GetSKU() const { return m_sku; }
+    bool CanShowScreen(int32_t screenId) const;
+    void QueueScreen(int32_t screenId) { m_screenQueue.push_back(screenId); }
+    void QueueAchievementPopup(int32_t index) { m_achievementPopupQueue.push_back(index); }
+    // The server-status replies, then the rest for their consumers; the list is emptied.
+    void ShowPendingDialogs();
+    std::vector<HttpResponse>& GetPendingReplies() { return m_replies; }
+    std::vector<AchievementRecord>& GetAchievementRecords() { return m_achievements; }
+    // A connection attempt when one is wanted and none is up.
+    void TryConnect();
+    // -1 while the account's services are not ready or no locker client takes uploads.
+    int32_t QueueLockerUpload();
+
+    bool IsConnected() const { return m_connected; }
+    bool IsServerClosed() const { return m_serverClosed; }
+    bool IsConnectPending() const { return m_connectPending; }
+    int32_t GetConnectAttempts() const { return m_connectAttempts; }
+    bool IsShutDown() const { return m_shutDown; }
+    const std::deque<int32_t>& GetScreenQueue() const { return m_screenQueue; }
+    const std::deque<int32_t>& GetAchievementPopupQueue() const { return m_achievementPopupQueue; }
+    SmartData::SmartObject& GetSmartObject() { return m_smartObject; }
+    IOnlineFramework* GetFramework() const { return m_framework.get(); }
+
     struct TelemetryEvent
     {
         uint32_t group;
@@ -60,29 +136,80 @@ public:
     void RestartWithUpdater(const std::vector<int32_t>& installableOffers);
 
     bool IsStarted() const { return m_started; }
-    bool IsFrameworkStarted() const { return m_frameworkStarted; }
+    bool IsFrameworkStarted() const { return m_framework && m_framework->IsStarted(); }
     const YDBase::YDString& GetLocale() const { return m_locale; }
 
     // The developer console's login: false when no connection waits for one.
     bool LoginFromConsole(const char* account, const char* password, const char* persona);
 
 private:
-    class LoginListener;
-    // The connection manager connects to "host:port".
-    void ConnectLogin(const char* server);
+    // --- IOnlineFrameworkListener ------------------------------------------------------------
+    void OnLoginSucceeded(const char* token) override;
+    void OnNoAuthentication() override;
+    void OnConnectionClosed() override;
+    void OnConnectionFailed(int32_t error) override;
+    void OnConnectionLost(int32_t error) override;
+    void OnConnected() override;
+    void OnServicesReady() override;
+    void OnPersonasReceived(int32_t count, const char* first) override;
 
-    ServiceHubImpl* m_hub;
+    void SetDefaultURLs();
+    void DeclareAttributes();
+    void ReadSettingsFiles();
+    // Every connection that ends takes the published state down with it.
+    void ConnectionDown();
+    void ForgetConsolePassword();
+
+    std::unique_ptr<IOnlineFramework> m_framework;
+    ServiceHubImpl* m_hub = nullptr;
+
+    bool m_newsletterRequested = false;
+    bool m_addInsRefreshPending = false;
+    bool m_shutDown = false;
+
+    SmartData::SmartObject m_smartObject;
+    SmartData::BoolAttribute m_loggedInAttribute;
+    SmartData::BoolAttribute m_loggingInAttribute;
+    SmartData::BoolAttribute m_connectedAttribute;
+    SmartData::BoolAttribute m_canCreateAccountAttribute;
+    SmartData::StringAttribute m_accountNameAttribute;
+    SmartData::BoolAttribute m_hasLoggedInAttribute;
+    bool m_attributesDeclared = false;
+
+    bool m_connected = false;
+    bool m_accountLoggedIn = false;
+    // Read by QueueLockerUpload from the writers' threads.
+    std::atomic<bool> m_servicesReady{false};
+    bool m_loginPending = false;
+    bool m_connectPending = false;
+    int32_t m_connectAttempts = 0;
+    bool m_serverClosed = false;
+    bool m_holdConnectingScreen = false;
+
+    std::map<int32_t, YDBase::YDString> m_urlTable;
+    std::deque<int32_t> m_screenQueue;
+    std::deque<int32_t> m_achievementPopupQueue;
+    std::vector<AchievementRecord> m_achievements;
+    std::vector<HttpResponse> m_replies;
+    YDBase::YDString m_accountName;
+    YDBase::YDString m_lastAccountName{u"default"};
+    YDBase::YDString m_sku;
+
     bool m_started = false;
-    bool m_frameworkStarted = false;
-    bool m_loginStarted = false;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
-    LoginListener* m_loginListener = nullptr;
     uint32_t m_settingsUpdates = 0;
     std::vector<TelemetryEvent> m_telemetry;
     mutable std::vector<YDBase::YDString> m_accountHosts;
     mutable bool m_accountHostsRead = false;
     YDBase::YDString m_lastWebPage;
+
+    // The console's login waits for the service to ask for it; the password lives no longer.
+    bool m_consoleLoginQueued = false;
+    bool m_consoleWantsPersona = false;
+    std::string m_consoleAccount;
+    std::string m_consolePassword;
+    std::string m_consolePersona;
 };
 
 class AddInsManager final : public Ydrin::IAddInsManager

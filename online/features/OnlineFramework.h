@@ -1,0 +1,65 @@
+#pragma once
+// The online framework as the facade sees it: exactly the calls the facade makes of it, and the
+// connection outcomes in the facade's own words. The real one (VoskOnlineFramework) forwards to
+// the framework's hub and connection manager; tests put a recording fake in its place. Every
+// listener call arrives from inside Pump(), on the thread that pumps.
+
+#include <cstdint>
+
+class IOnlineFrameworkListener
+{
+public:
+    virtual ~IOnlineFrameworkListener() = default;
+    // The token is a secret: it is never logged.
+    virtual void OnLoginSucceeded(const char* /*token*/) {}
+    virtual void OnNoAuthentication() {}
+    virtual void OnConnectionClosed() {}
+    virtual void OnConnectionFailed(int32_t /*error*/) {}
+    virtual void OnConnectionLost(int32_t /*error*/) {}
+    virtual void OnAccountError(int32_t /*error*/) {}
+    virtual void OnLoginFailed(int32_t /*error*/, int32_t /*fieldErrors*/) {}
+    virtual void OnServiceError(int32_t /*error*/) {}
+    virtual void OnConnected() {}
+    virtual void OnServicesReady() {}
+    virtual void OnPersonasReceived(int32_t /*count*/, const char* /*first*/) {}
+};
+
+class IOnlineFramework
+{
+public:
+    virtual ~IOnlineFramework() = default;
+
+    // The engine's allocator under the framework and its log callbacks; HasAllocator until
+    // Shutdown releases it.
+    virtual void InitAllocator() = 0;
+    virtual bool HasAllocator() const = 0;
+    // The client parameters; the telemetry manager is registered with them always.
+    virtual bool CreateTitleParameters(const char* product, const char* version, const char* client, int32_t port,
+                                       int32_t environment) = 0;
+    // The login server's record for the locale (16 characters kept); false when it cannot be made.
+    virtual bool CreateServerInfo(const char* locale) = 0;
+    virtual bool HasServerInfo() const = 0;
+    // 0 on success, the framework's negative code otherwise.
+    virtual int32_t Start() = 0;
+    virtual bool IsStarted() const = 0;
+    virtual void SetTelemetryEnabled(bool enabled) = 0;
+    virtual void SendTelemetry(uint32_t group, uint32_t id, const char* text) = 0;
+
+    // The per-frame step: the connection manager (or the transport before one exists), then the
+    // hub's idle work. Every listener call runs inside it.
+    virtual void Pump() = 0;
+
+    virtual bool HasConnectionManager() const = 0;
+    virtual void AddListener(IOnlineFrameworkListener* listener) = 0;
+    virtual void RemoveListener(IOnlineFrameworkListener* listener) = 0;
+    virtual void Connect() = 0;
+    // Texts are narrow; the password is wiped by the caller once this returns.
+    virtual void Login(const char* account, const char* password) = 0;
+    virtual void LoginPersona(const char* persona) = 0;
+    virtual void Disconnect(int32_t cause, const char* text) = 0;
+    // True while a login may be sent (connected, not yet logged in).
+    virtual bool IsWaitingForLogin() const = 0;
+
+    // The framework stops; its client parameters, server info and allocator go.
+    virtual void Shutdown() = 0;
+};

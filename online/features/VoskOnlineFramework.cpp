@@ -1,0 +1,310 @@
+#include "online/features/VoskOnlineFramework.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGameClient.h"
+#include "base/log/Log.h"
+#include "base/memory/Allocation.h"
+#include "online/sdk/framework/ConnectionManager.h"
+#include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/TelemetryManager.h"
+#include "online/sdk/framework/TitleParameters.h"
+#include "online/sdk/framework/VoskFrame.h"
+
+namespace
+{
+// The framework's memory lives in the engine's pools like the rest of the program's.
+void* VoskOnlineFrameworkAllocate(size_t size, const char*, int32_t)
+{
+    return YDPrivate::Allocate(size > 0 ? size : 1);
+}
+
+void VoskOnlineFrameworkRelease(void* block, int32_t)
+{
+    YDPrivate::Free(block);
+}
+
+// The framework's texts go to the developer log, a line at a time; a text without a line end
+// (the dump's bare labels) is a line of its own.
+void VoskOnlineFrameworkText(void*, const char* text)
+{
+    if (!text)
+        return;
+    std::string rest(text);
+    while (!rest.empty())
+    {
+        const size_t end = rest.find('\n');
+        const std::string line = rest.substr(0, end);
+        if (!line.empty())
+            QM_LOG(OnlineFeatures, u"%S", line.c_str());
+        if (end == std::string::npos)
+            break;
+        rest.erase(0, end + 1);
+    }
+}
+
+void VoskOnlineFrameworkAssert(const char*, const char*, int32_t)
+{
+}
+}
+
+// The connection manager's operations in the facade's words; each also leaves its own name in
+// the developer log (never a token or a password).
+class VoskOnlineFramework::Listener final : public Vosk::ConnectionListener
+{
+public:
+    IOnlineFrameworkListener* facade = nullptr;
+
+    void OnLoggedIn(const Vosk::LoggedInRecord* login) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnLoggedIn (persona %S)", login ? login->personaName : "");
+        if (facade)
+            facade->OnLoginSucceeded("");
+    }
+    void OnServicesReady() override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnServicesReady");
+        if (facade)
+            facade->OnServicesReady();
+    }
+    void OnCredentialsRequired() override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnCredentialsRequired");
+        if (facade)
+            facade->OnNoAuthentication();
+    }
+    void OnDisconnected() override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnDisconnected");
+        if (facade)
+            facade->OnConnectionClosed();
+    }
+    void OnConnectFailed(int32_t code) override
+    {
+        Failed("OnConnectFailed", code);
+        if (facade)
+            facade->OnConnectionFailed(code);
+    }
+    void OnServicesFailed(int32_t code) override
+    {
+        Failed("OnServicesFailed", code);
+        if (facade)
+            facade->OnServiceError(code);
+    }
+    void OnConnectionLost(int32_t code) override
+    {
+        Failed("OnConnectionLost", code);
+        if (facade)
+            facade->OnConnectionLost(code);
+    }
+    void OnRequestFailed(int32_t code) override
+    {
+        Failed("OnRequestFailed", code);
+        if (facade)
+            facade->OnAccountError(code);
+    }
+    void OnRequestRefused(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnRequestRefused", code); }
+    void OnAddPersonaFailed(int32_t code) override { Failed("OnAddPersonaFailed", code); }
+    void OnLoginFailed(int32_t code, int32_t count, const Vosk::FieldErrorPair*) override
+    {
+        Failed("OnLoginFailed", code);
+        if (facade)
+            facade->OnLoginFailed(code, count);
+    }
+    void OnPersonaLoginFailed(int32_t code) override { Failed("OnPersonaLoginFailed", code); }
+    void OnDisablePersonaFailed(int32_t code) override { Failed("OnDisablePersonaFailed", code); }
+    void OnLoginRequired() override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnLoginRequired");
+        if (facade)
+            facade->OnConnected();
+    }
+    void OnPersonaList(const Vosk::TextList& personas) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnPersonaList (%d)", personas.Count());
+        if (facade)
+            facade->OnPersonasReceived(personas.Count(), personas.Count() > 0 ? personas.Get(0) : "");
+    }
+
+private:
+    static void Failed(const char* what, int32_t code) { QM_LOG(OnlineFeatures, u"Online login: %S (%d)", what, code); }
+};
+
+VoskOnlineFramework::VoskOnlineFramework(ServiceHubImpl* hub) : m_hub(hub), m_listener(std::make_unique<Listener>())
+{
+}
+
+VoskOnlineFramework::~VoskOnlineFramework()
+{
+    Shutdown();
+}
+
+void VoskOnlineFramework::InitAllocator()
+{
+    if (m_allocator)
+        return;
+    AllocatorImpl::Init(&VoskOnlineFrameworkAllocate, &VoskOnlineFrameworkRelease);
+    if (Vosk::Debug* debug = Vosk::Debug::Init())
+    {
+        debug->SetPrintCallback(nullptr, &VoskOnlineFrameworkText);
+        debug->SetAssertCallback(&VoskOnlineFrameworkAssert);
+    }
+    m_allocator = true;
+}
+
+bool VoskOnlineFramework::CreateTitleParameters(const char* product, const char* version, const char* client,
+                                                int32_t port, int32_t environment)
+{
+    TitleParameters* parameters = TitleParameters::Initialise(product, version, client, port, environment);
+    // The connection manager makes the telemetry manager with the rest of its init-time list.
+    if (parameters)
+        Vosk::RegisterTelemetryManager(*parameters);
+    return parameters != nullptr;
+}
+
+bool VoskOnlineFramework::CreateServerInfo(const char* locale)
+{
+    m_locale.assign(locale ? locale : "", 0, 16);
+    m_serverInfo = true;
+    return true;
+}
+
+int32_t VoskOnlineFramework::Start()
+{
+    if (m_started)
+        return 0;
+    TitleParameters* parameters = TitleParameters::Get();
+    // Trust beyond the system's store is a setting of the options file, never built in.
+    const YDBase::YDStringNarrow caFile = Ydrin::GetOptions().GetString(u"OnlineCAFile").ToNarrow();
+    const YDBase::YDStringNarrow caDirectory = Ydrin::GetOptions().GetString(u"OnlineCADirectory").ToNarrow();
+    const YDBase::YDStringNarrow serverName = Ydrin::GetOptions().GetString(u"OnlineServerName").ToNarrow();
+    Vosk::NetworkSettings network;
+    network.caFile = caFile.c_str();
+    network.caDirectory = caDirectory.c_str();
+    network.serverName = serverName.c_str();
+    const int32_t result = parameters ? Vosk::Init(parameters, m_hub, network) : Vosk::InitWrongParameters;
+    if (result != 0)
+        return result;
+    m_started = true;
+    if (ServiceHubImpl* hub = Vosk::GetHub())
+        hub->SetDefaultServerHost(serverName.c_str());
+    return 0;
+}
+
+void VoskOnlineFramework::SetTelemetryEnabled(bool)
+{
+    // The telemetry manager follows the options' "EnableOnlineTelemetry" itself.
+}
+
+void VoskOnlineFramework::SendTelemetry(uint32_t group, uint32_t id, const char* text)
+{
+    if (m_started)
+        Vosk::RecordTelemetry(group, id, text);
+}
+
+void VoskOnlineFramework::Pump()
+{
+    if (m_started)
+        Vosk::GlobalIdle();
+    else if (m_hub)
+        m_hub->Idle();
+}
+
+bool VoskOnlineFramework::HasConnectionManager() const
+{
+    return m_started && Vosk::GetConnectionManager() != nullptr;
+}
+
+void VoskOnlineFramework::AddListener(IOnlineFrameworkListener* listener)
+{
+    Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr;
+    if (!manager)
+        return;
+    m_listener->facade = listener;
+    if (!m_listening)
+        manager->AddListener(m_listener.get());
+    m_listening = true;
+}
+
+void VoskOnlineFramework::RemoveListener(IOnlineFrameworkListener* listener)
+{
+    if (m_listener->facade != listener)
+        return;
+    m_listener->facade = nullptr;
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->RemoveListener(m_listener.get());
+    m_listening = false;
+}
+
+void VoskOnlineFramework::Connect()
+{
+    const YDBase::YDStringNarrow server = Ydrin::GetOptions().GetString(u"OnlineServer").ToNarrow();
+    Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr;
+    if (!server.c_str()[0] || !manager)
+        return;
+    const std::string text(server.c_str());
+    const size_t colon = text.rfind(':');
+    const std::string host = colon == std::string::npos ? std::string() : text.substr(0, colon);
+    const std::string digits = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    int32_t port = 0;
+    bool numeric = !digits.empty() && digits.size() <= 5;
+    for (char c : digits)
+    {
+        numeric = numeric && c >= '0' && c <= '9';
+        port = numeric ? port * 10 + (c - '0') : 0;
+    }
+    TitleParameters* parameters = TitleParameters::Get();
+    if (host.empty() || host.size() > 63 || !numeric || port <= 0 || port > 65535 || !parameters)
+    {
+        QM_LOG(OnlineFeatures, u"The online server \"%S\" is not a host and port: nothing connects", server.c_str());
+        return;
+    }
+    parameters->serverInfo.SetHostOverride(host.c_str(), port);
+    QM_LOG(OnlineFeatures, u"Connecting to the online server %S port %d", host.c_str(), port);
+    Vosk::ConnectParameters connect;
+    manager->Connect(connect);
+}
+
+void VoskOnlineFramework::Login(const char* account, const char* password)
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->Login(account, password, false);
+}
+
+void VoskOnlineFramework::LoginPersona(const char* persona)
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->LoginPersona(persona);
+}
+
+void VoskOnlineFramework::Disconnect(int32_t cause, const char* text)
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->Disconnect(cause, text);
+}
+
+bool VoskOnlineFramework::IsWaitingForLogin() const
+{
+    Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr;
+    return manager && manager->CurrentState() == 7;
+}
+
+void VoskOnlineFramework::Shutdown()
+{
+    if (m_started)
+    {
+        if (m_listening)
+            if (Vosk::ConnectionManager* manager = Vosk::GetConnectionManager())
+                manager->RemoveListener(m_listener.get());
+        m_listening = false;
+        m_started = false;
+        Vosk::Shutdown();
+    }
+    if (m_allocator)
+    {
+        // The logger was made here, before the framework started, so it is this side's to delete.
+        Vosk::Debug::Destroy();
+        Vosk::ReleaseAllocator();
+    }
+    m_allocator = false;
+    m_serverInfo = false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The facade's online framework over the program's own: the framework's allocator over the
+// engine's, its texts into the developer log, the title parameters, the start with the program's
+// hub and the trust settings of the options, the connection manager's listener mapped into the
+// facade's words. No production login server is built in: a connection opens only towards the
+// server the development switch "OnlineServer" names ("host:port"); without it Connect does
+// nothing. Until the login screens come, every connection callback also goes to the developer
+// log as "Online login: ..." with the framework's own name for it.
+
+#include "online/features/OnlineFramework.h"
+
+#include <memory>
+#include <string>
+
+class ServiceHubImpl;
+
+class VoskOnlineFramework final : public IOnlineFramework
+{
+public:
+    explicit VoskOnlineFramework(ServiceHubImpl* hub);
+    ~VoskOnlineFramework() override;
+    VoskOnlineFramework(const VoskOnlineFramework&) = delete;
+    VoskOnlineFramework& operator=(const VoskOnlineFramework&) = delete;
+
+    void InitAllocator() override;
+    bool HasAllocator() const override { return m_allocator; }
+    bool CreateTitleParameters(const char* product, const char* version, const char* client, int32_t port,
+                               int32_t environment) override;
+    bool CreateServerInfo(const char* locale) override;
+    bool HasServerInfo() const override { return m_serverInfo; }
+    int32_t Start() override;
+    bool IsStarted() const override { return m_started; }
+    void SetTelemetryEnabled(bool enabled) override;
+    void SendTelemetry(uint32_t group, uint32_t id, const char* text) override;
+    void Pump() override;
+    bool HasConnectionManager() const override;
+    void AddListener(IOnlineFrameworkListener* listener) override;
+    void RemoveListener(IOnlineFrameworkListener* listener) override;
+    void Connect() override;
+    void Login(const char* account, const char* password) override;
+    void LoginPersona(const char* persona) override;
+    void Disconnect(int32_t cause, const char* text) override;
+    bool IsWaitingForLogin() const override;
+    void Shutdown() override;
+
+private:
+    class Listener;
+
+    ServiceHubImpl* m_hub;
+    std::unique_ptr<Listener> m_listener;
+    bool m_allocator = false;
+    bool m_started = false;
+    bool m_serverInfo = false;
+    bool m_listening = false;
+    std::string m_locale;
+};

@@ -1,0 +1,403 @@
+// The online facade over the recording framework: its start-up (URL table, title parameters,
+// edition), the per-frame update with its queues and screen gate, the server-status dialog, the
+// bounded shutdown and the upload entry before login.
+
+#include "online/features/OnlineFeatures.h"
+
+#include "base/app/services/AppServices.h"
+#include "base/app/services/DialogBoxDescription.h"
+#include "base/app/services/IGameClient.h"
+#include "client/GameLayerServices.h"
+#include "online/sdk/kit/KitBase.h"
+#include "tests/support/FakeOnlineFramework.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/ScopedAppService.h"
+#include "tests/support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+std::vector<std::string>* g_onlineTestCalls = nullptr;
+uint32_t g_onlineTestNow = 0;
+
+uint32_t OnlineTestTick()
+{
+    return g_onlineTestNow;
+}
+
+void OnlineTestSleep(uint32_t milliseconds)
+{
+    g_onlineTestNow += milliseconds;
+}
+
+class RecordingGUI final : public IGUISystem
+{
+public:
+    bool iconLoaded = true;
+    bool popupShown = false;
+    std::vector<int32_t> pushed;
+    std::vector<std::u16string> popups;
+    std::vector<std::u16string> dialogs;
+
+    void PushScreen(int32_t screenId) override
+    {
+        pushed.push_back(screenId);
+        if (g_onlineTestCalls)
+            g_onlineTestCalls->push_back("PushScreen " + std::to_string(screenId));
+    }
+    bool ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text, const YDBase::YDString&,
+                                 float) override
+    {
+        if (!iconLoaded)
+            return false;
+        popups.push_back(std::u16string(title.c_str()) + u"|" + text.c_str());
+        return true;
+    }
+    bool IsScreenShown(int32_t screenId) const override { return screenId == 55 && popupShown; }
+    bool ShowDialogBox(const GUI::DialogBoxDescription& description) override
+    {
+        dialogs.push_back(std::u16string(description.text.c_str()) + u"|" + description.buttons[0].label.c_str() +
+                          u"|" + description.buttons[0].message.c_str());
+        return true;
+    }
+};
+
+class RecordingGame final : public Ydrin::IGameClient
+{
+public:
+    int32_t mode = -1;
+    RecordingGUI* gui = nullptr;
+    int32_t GetGameMode() const override { return mode; }
+    IGUISystem* GetGUISystem() const override { return gui; }
+    YDBase::YDString GetTalkTableString(uint32_t id) override
+    {
+        YDBase::YDString text;
+        text.Format(u"#%u", id);
+        return text;
+    }
+};
+
+class RecordingOptions final : public Ydrin::IClientOptions
+{
+public:
+    std::map<std::u16string, bool> flags{{u"EnableOnlineFeatures", true}};
+    int32_t saves = 0;
+    bool GetBool(const char16_t* name) const override
+    {
+        auto found = flags.find(name);
+        return found != flags.end() && found->second;
+    }
+    void SetBool(const char16_t* name, bool value) override { flags[name] = value; }
+    bool Save() override
+    {
+        ++saves;
+        return true;
+    }
+    float GetFloat(const char16_t*) const override { return 5.0f; }
+};
+
+class OnlineFeaturesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char buffer[4096];
+        m_oldFolder = ::getcwd(buffer, sizeof buffer) ? buffer : ".";
+        ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+        game.gui = &gui;
+        g_onlineTestCalls = &calls;
+        g_onlineTestNow = 1000;
+        Client::SetTickClock(&OnlineTestTick);
+        KitSetSleepFunction(&OnlineTestSleep);
+    }
+    void TearDown() override
+    {
+        online.reset();
+        KitSetSleepFunction(nullptr);
+        Client::SetTickClock(nullptr);
+        g_onlineTestCalls = nullptr;
+        EXPECT_EQ(::chdir(m_oldFolder.c_str()), 0);
+    }
+    OnlineFeatures& Make()
+    {
+        auto owned = std::make_unique<FakeOnlineFramework>();
+        fake = owned.get();
+        fake->calls = &calls;
+        online = std::make_unique<OnlineFeatures>(std::move(owned));
+        return *online;
+    }
+    OnlineFeatures& Started()
+    {
+        Make().Start(YDBase::YDString(u"en-us"));
+        calls.clear();
+        return *online;
+    }
+
+    QmTest::LogCapture log;
+    QmTest::ScratchFolder folder;
+    RecordingGUI gui;
+    RecordingGame game;
+    RecordingOptions options;
+    QmTest::ScopedAppService<Ydrin::IGameClient> gameService{&Ydrin::AppServices::game, &game};
+    QmTest::ScopedAppService<Ydrin::IClientOptions> optionsService{&Ydrin::AppServices::options, &options};
+    std::vector<std::string> calls;
+    FakeOnlineFramework* fake = nullptr;
+    std::unique_ptr<OnlineFeatures> online;
+
+private:
+    std::string m_oldFolder;
+};
+
+TEST_F(OnlineFeaturesTest, StartReadsTheSettingsFilesAndHandsTheParametersOn)
+{
+    std::string longValue(260, 'x');
+    folder.Write("URLs.ini", "[URLs]\r\n1=2\r\n6=(UNASSIGNED)\r\n7=http://127.0.0.1:1/n\r\n8=\r\n3=" + longValue + "\r\n");
+    folder.Write("data/sku.ini", "[SKU]\r\nSKU=Deluxe\r\n");
+    OnlineFeatures& features = Make();
+    EXPECT_EQ(std::u16string(features.GetURL(6).c_str()), u"https://store.invalid/qmk_prc/1.0/offers.php");
+    ASSERT_TRUE(features.Start(YDBase::YDString(u"en-us-and-more-than-sixteen")));
+
+    EXPECT_EQ(fake->environment, 2);
+    EXPECT_EQ(fake->product, "134835");
+    EXPECT_EQ(fake->version, "1.0");
+    EXPECT_EQ(fake->client, "quellmoor-pc");
+    EXPECT_EQ(fake->port, 18081);
+    EXPECT_EQ(std::u16string(features.GetSKU().c_str()), u"Deluxe");
+    const std::u16string base = u"https://store.invalid/qmk_prc/1.0";
+    EXPECT_EQ(std::u16string(features.GetURL(6).c_str()), base) << "(UNASSIGNED) falls back to entry 0";
+    EXPECT_EQ(std::u16string(features.GetURL(7).c_str()), u"http://127.0.0.1:1/n");
+    EXPECT_EQ(std::u16string(features.GetURL(8).c_str()), u"http://store.invalid/serverStatus.php")
+        << "an empty value keeps the default";
+    EXPECT_EQ(std::u16string(features.GetURL(3).c_str()), base) << "too long a value is never taken";
+    EXPECT_EQ(std::u16string(features.GetURL(42).c_str()), base);
+
+    const std::vector<std::string> lines = log.Lines("OnlineFeatures");
+    auto has = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(has("Read URL (7) from ini: http://127.0.0.1:1/n"), 1);
+    EXPECT_EQ(has("Read URL (6) from ini"), 1);
+    EXPECT_EQ(has("Read URL (8)"), 0);
+    EXPECT_EQ(has("Read URL (3)"), 0);
+    EXPECT_EQ((std::vector<std::string>{"InitAllocator", "CreateTitleParameters", "CreateServerInfo", "Start",
+                                        "SetTelemetryEnabled", "AddListener", "Connect"}),
+              calls);
+    EXPECT_EQ(features.GetConnectAttempts(), 1);
+}
+
+TEST_F(OnlineFeaturesTest, StartWithoutSettingsFilesOrConnectingKeepsTheDefaults)
+{
+    options.flags[u"EnableOnlineFeatures"] = false;
+    OnlineFeatures& features = Make();
+    ASSERT_TRUE(features.Start(YDBase::YDString(u"en-us")));
+    EXPECT_EQ(std::u16string(features.GetSKU().c_str()), u"Unknown");
+    EXPECT_EQ(fake->environment, 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Connect"), 0);
+}
+
+TEST_F(OnlineFeaturesTest, StartFailuresAnswerFalse)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t startResult;
+        bool connectionManager;
+        bool serverInfoFails;
+    };
+    for (const Case& c : {Case{"framework refuses", -115, true, false}, Case{"no connection manager", 0, false, false},
+                          Case{"no server info", 0, true, true}})
+    {
+        OnlineFeatures& features = Make();
+        fake->startResult = c.startResult;
+        fake->connectionManager = c.connectionManager;
+        fake->serverInfoFails = c.serverInfoFails;
+        EXPECT_FALSE(features.Start(YDBase::YDString(u"en-us"))) << c.what;
+        EXPECT_EQ(fake->listener, nullptr) << c.what;
+    }
+}
+
+TEST_F(OnlineFeaturesTest, CanShowScreenFollowsTheGameMode)
+{
+    OnlineFeatures& features = Started();
+    // Modes 0 to 10 for the login screens (39, 51, 53), the pop-up (55) and any other screen.
+    const std::string login = "TFFTFFTTTFF";
+    const std::string popup = "TTTFFFTTTFF";
+    for (int32_t mode = 0; mode <= 10; ++mode)
+    {
+        game.mode = mode;
+        for (int32_t screen : {39, 51, 53})
+            EXPECT_EQ(features.CanShowScreen(screen), login[mode] == 'T') << "screen " << screen << " mode " << mode;
+        EXPECT_EQ(features.CanShowScreen(55), popup[mode] == 'T') << "mode " << mode;
+        EXPECT_TRUE(features.CanShowScreen(56)) << "mode " << mode;
+    }
+    game.mode = 6;
+    gui.popupShown = true;
+    EXPECT_FALSE(features.CanShowScreen(55)) << "one pop-up at a time";
+    game.mode = -1;
+    EXPECT_TRUE(features.CanShowScreen(39)) << "no game-mode controller";
+    EXPECT_TRUE(features.CanShowScreen(55));
+}
+
+TEST_F(OnlineFeaturesTest, QueuedScreensWaitForAModeThatAllowsThem)
+{
+    OnlineFeatures& features = Started();
+    game.mode = 1;
+    features.QueueScreen(39);
+    features.QueueScreen(56);
+    features.Update();
+    EXPECT_TRUE(gui.pushed.empty()) << "the blocked first id holds the ones behind it";
+    game.mode = 6;
+    features.Update();
+    features.Update();
+    EXPECT_EQ(gui.pushed, (std::vector<int32_t>{39, 56}));
+
+    game.gui = nullptr;
+    features.QueueScreen(51);
+    features.Update();
+    EXPECT_EQ(features.GetScreenQueue().size(), 1u) << "no GUI system keeps the queue";
+}
+
+TEST_F(OnlineFeaturesTest, PopupsWaitForTheirIconAndForEachOther)
+{
+    OnlineFeatures& features = Started();
+    game.mode = 6;
+    features.GetAchievementRecords() = {{u"a", u"First", u"icon_a"}, {u"b", u"Second", u"icon_b"}};
+    features.QueueAchievementPopup(7);
+    features.QueueAchievementPopup(0);
+    features.QueueAchievementPopup(-1);
+    features.QueueAchievementPopup(1);
+    gui.iconLoaded = false;
+    features.Update();
+    EXPECT_TRUE(gui.popups.empty());
+    gui.iconLoaded = true;
+    features.Update();
+    EXPECT_EQ(gui.popups, (std::vector<std::u16string>{u"#374939|First"})) << "an index naming no record is dropped";
+    gui.popupShown = true;
+    features.Update();
+    EXPECT_EQ(gui.popups.size(), 1u);
+    gui.popupShown = false;
+    features.Update();
+    EXPECT_EQ(gui.popups.back(), u"#374939|Second");
+    EXPECT_TRUE(features.GetAchievementPopupQueue().empty());
+}
+
+TEST_F(OnlineFeaturesTest, UpdatePumpsFirstAndEveryCallbackRunsInsideThePump)
+{
+    OnlineFeatures& features = Started();
+    game.mode = 6;
+    fake->Fire([&](IOnlineFrameworkListener&) {
+        calls.push_back("callback");
+        features.QueueScreen(39);
+    });
+    features.Update();
+    EXPECT_EQ(calls, (std::vector<std::string>{"Pump", "callback", "PushScreen 39"}));
+}
+
+TEST_F(OnlineFeaturesTest, ServerStatusClosedShowsTheDialogOnce)
+{
+    OnlineFeatures& features = Started();
+    auto status = [&](int32_t code, const char16_t* body) {
+        features.GetPendingReplies().push_back({26, code, YDBase::YDString(body)});
+        features.GetPendingReplies().push_back({11, 200, YDBase::YDString(u"offers")});
+    };
+    status(200, u"3");
+    features.Update();
+    EXPECT_FALSE(features.IsServerClosed());
+    EXPECT_TRUE(features.GetPendingReplies().empty());
+
+    status(503, u"");
+    features.Update();
+    EXPECT_TRUE(features.IsServerClosed());
+    EXPECT_TRUE(gui.dialogs.empty()) << "a failed request is closed without a dialog";
+
+    status(200, u"0");
+    features.Update();
+    status(200, u"0");
+    features.Update();
+    EXPECT_EQ(gui.dialogs, (std::vector<std::u16string>{u"#466416|#325483|GUI.DialogBoxClosed"}));
+    EXPECT_TRUE(options.flags[u"ShownServerClosed"]);
+    EXPECT_EQ(options.saves, 1);
+}
+
+TEST_F(OnlineFeaturesTest, ServerStatusWhileConnectedLeavesItOpen)
+{
+    OnlineFeatures& features = Started();
+    fake->Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+    features.Update();
+    ASSERT_TRUE(features.IsConnected());
+    features.GetPendingReplies().push_back({26, 200, YDBase::YDString(u"0")});
+    features.Update();
+    EXPECT_FALSE(features.IsServerClosed());
+    EXPECT_EQ(gui.dialogs.size(), 1u) << "the dialog still shows once";
+}
+
+TEST_F(OnlineFeaturesTest, ShutdownWaitsForTheCloseWithABound)
+{
+    {
+        OnlineFeatures& features = Started();
+        fake->Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+        features.Update();
+        calls.clear();
+        features.Shutdown();
+        EXPECT_EQ(calls, (std::vector<std::string>{"Disconnect 5 Shutdown", "Pump", "RemoveListener", "Shutdown"}));
+        EXPECT_FALSE(features.IsConnected());
+    }
+    {
+        OnlineFeatures& features = Started();
+        fake->answersDisconnect = false;
+        fake->Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+        features.Update();
+        features.QueueScreen(39);
+        const uint32_t before = g_onlineTestNow;
+        features.Shutdown();
+        EXPECT_GE(g_onlineTestNow - before, OnlineFeatures::kShutdownWaitMs);
+        EXPECT_LE(g_onlineTestNow - before, OnlineFeatures::kShutdownWaitMs + OnlineFeatures::kShutdownPollMs);
+        EXPECT_TRUE(features.IsShutDown());
+        EXPECT_TRUE(features.GetScreenQueue().empty());
+        EXPECT_EQ(fake->listener, nullptr);
+        calls.clear();
+        features.Shutdown();
+        features.Update();
+        EXPECT_TRUE(calls.empty()) << "a second shutdown does nothing";
+    }
+}
+
+TEST_F(OnlineFeaturesTest, AttributesFollowTheConnection)
+{
+    OnlineFeatures& features = Started();
+    SmartData::SmartObject& object = features.GetSmartObject();
+    auto value = [&](const char16_t* name) {
+        SmartData::IAttribute* attribute = object.GetMember(object.MemberIdFromName(YDBase::YDString(name)));
+        auto* flag = dynamic_cast<SmartData::BoolAttribute*>(attribute);
+        return flag && flag->Value();
+    };
+    fake->Fire([](IOnlineFrameworkListener& l) {
+        l.OnConnected();
+        l.OnLoginSucceeded("");
+        l.OnPersonasReceived(1, "Brann");
+    });
+    features.Update();
+    EXPECT_TRUE(value(u"Connected"));
+    EXPECT_TRUE(value(u"LoggedIn"));
+    EXPECT_TRUE(value(u"HasLoggedIn"));
+    fake->Fire([](IOnlineFrameworkListener& l) { l.OnConnectionLost(-3); });
+    features.Update();
+    EXPECT_FALSE(value(u"Connected"));
+    EXPECT_FALSE(value(u"LoggedIn"));
+    EXPECT_TRUE(value(u"HasLoggedIn")) << "once logged in stays so for the process";
+
+    OnlineFeatures copy(features);
+    EXPECT_EQ(copy.GetFramework(), nullptr) << "the framework stays with the original";
+    EXPECT_EQ(std::u16string(copy.GetURL(0).c_str()), std::u16string(features.GetURL(0).c_str()));
+}
+
+TEST_F(OnlineFeaturesTest, UploadsBeforeLoginAreRefused)
+{
+    OnlineFeatures& features = Started();
+    EXPECT_EQ(features.QueueLockerUpload(), -1);
+}
+}

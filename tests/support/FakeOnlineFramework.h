@@ -1,0 +1,119 @@
+#pragma once
+// A recording online framework for the facade's tests: every call is appended to `calls` by
+// name, and the listener calls a test scripts with Fire* are held until the next Pump(), as the
+// real framework only calls back from inside its pump. Header-only: the online tests share it.
+
+#include "online/features/OnlineFramework.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class FakeOnlineFramework final : public IOnlineFramework
+{
+public:
+    std::vector<std::string>* calls = nullptr;
+    int32_t startResult = 0;
+    bool connectionManager = true;
+    bool serverInfoFails = false;
+    // Answer a Connect with OnConnected, and a Disconnect with OnConnectionClosed, at the next pump.
+    bool answersConnect = false;
+    bool answersDisconnect = true;
+    bool waitingForLogin = false;
+
+    std::string product, version, client;
+    int32_t port = 0;
+    int32_t environment = -1;
+    std::string locale;
+    std::vector<std::string> telemetry;
+    IOnlineFrameworkListener* listener = nullptr;
+    int32_t pumps = 0;
+
+    void Fire(std::function<void(IOnlineFrameworkListener&)> call) { m_pending.push_back(std::move(call)); }
+
+    void InitAllocator() override { Record("InitAllocator"); m_allocator = true; }
+    bool HasAllocator() const override { return m_allocator; }
+    bool CreateTitleParameters(const char* p, const char* v, const char* c, int32_t lp, int32_t env) override
+    {
+        Record("CreateTitleParameters");
+        product = p;
+        version = v;
+        client = c;
+        port = lp;
+        environment = env;
+        return true;
+    }
+    bool CreateServerInfo(const char* text) override
+    {
+        Record("CreateServerInfo");
+        locale = text;
+        m_serverInfo = !serverInfoFails;
+        return m_serverInfo;
+    }
+    bool HasServerInfo() const override { return m_serverInfo; }
+    int32_t Start() override
+    {
+        Record("Start");
+        m_started = startResult == 0;
+        return startResult;
+    }
+    bool IsStarted() const override { return m_started; }
+    void SetTelemetryEnabled(bool) override { Record("SetTelemetryEnabled"); }
+    void SendTelemetry(uint32_t, uint32_t, const char* text) override { telemetry.push_back(text); }
+    void Pump() override
+    {
+        Record("Pump");
+        ++pumps;
+        std::vector<std::function<void(IOnlineFrameworkListener&)>> due;
+        due.swap(m_pending);
+        for (auto& call : due)
+            if (listener)
+                call(*listener);
+    }
+    bool HasConnectionManager() const override { return m_started && connectionManager; }
+    void AddListener(IOnlineFrameworkListener* l) override
+    {
+        Record("AddListener");
+        listener = l;
+    }
+    void RemoveListener(IOnlineFrameworkListener* l) override
+    {
+        Record("RemoveListener");
+        if (listener == l)
+            listener = nullptr;
+    }
+    void Connect() override
+    {
+        Record("Connect");
+        if (answersConnect)
+            Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+    }
+    void Login(const char* account, const char*) override { Record(std::string("Login ") + account); }
+    void LoginPersona(const char* persona) override { Record(std::string("LoginPersona ") + persona); }
+    void Disconnect(int32_t cause, const char* text) override
+    {
+        Record("Disconnect " + std::to_string(cause) + " " + text);
+        if (answersDisconnect)
+            Fire([](IOnlineFrameworkListener& l) { l.OnConnectionClosed(); });
+    }
+    bool IsWaitingForLogin() const override { return waitingForLogin; }
+    void Shutdown() override
+    {
+        Record("Shutdown");
+        m_started = false;
+        m_allocator = false;
+        m_serverInfo = false;
+    }
+
+private:
+    void Record(const std::string& call)
+    {
+        if (calls)
+            calls->push_back(call);
+    }
+
+    bool m_allocator = false;
+    bool m_started = false;
+    bool m_serverInfo = false;
+    std::vector<std::function<void(IOnlineFrameworkListener&)>> m_pending;
+};
