@@ -5,6 +5,7 @@
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "graphics/scene/PhysicsPrototypes.h"
 #include "physics/PHYToBlueprintBuilder.h"
+#include "physics/PhysicsManager.h"
 #include "tools/fixtures/PhyRecordingBuilder.h"
 #include "tools/fixtures/PhyFileWriter.h"
 
@@ -339,5 +340,22 @@ TEST(PHYToBlueprintBuilder, AnotherAssetNameNamesTheBodiesButFillsTheAttachedTre
     EXPECT_EQ(blueprint->rootNode->GetRigidBodyPrototype()->name, YDBase::YDString(u"other.root"));
     ASSERT_NE(builder.GetBlueprint(), nullptr);
     EXPECT_NE(builder.GetBlueprint(), blueprint);
+}
+}
+
+namespace
+{
+TEST(PHYReader, AMissingAssetOrAModeWithoutBuilderReadsNothing)
+{
+    auto blueprint = PhyTestBlueprint();
+    Physics::PhysicsManager manager;
+    manager.ReadModelPhysics(*blueprint, u"qm_absent.phy");
+    EXPECT_EQ(blueprint->rootNode->GetRigidBodyPrototype(), nullptr);
+
+    GraphicsStructures::PHYReader reader(blueprint);
+    const std::vector<uint8_t> bytes = Fixtures::WritePhyFile(PhyTestAsset());
+    EXPECT_FALSE(reader.ReadFromMemory(bytes.data(), bytes.size(), GraphicsStructures::PHYReader::kModeXML));
+    EXPECT_EQ(reader.GetBuilder(), nullptr);
+    EXPECT_EQ(blueprint->rootNode->GetRigidBodyPrototype(), nullptr);
 }
 }
