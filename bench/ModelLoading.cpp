@@ -4,6 +4,7 @@
 // table after the run gives the ratio.
 
 #include "FigureReporter.h"
+#include "GffFieldWalk.h"
 
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/models/ModelHierarchyBuilderGFF.h"
@@ -100,51 +101,11 @@ void BM_ReadModelHierarchy(benchmark::State& state)
 }
 BENCHMARK(BM_ReadModelHierarchy);
 
-// Reads every field of the struct once, by its entry, and walks into every struct its lists
-// reference.
-uint64_t WalkEveryField(const GFF4StructView& view)
-{
-    uint64_t sum = 0;
-    const GFF4StructDef definition = view.GetStructDef();
-    const uint32_t fields = definition.GetFieldCount();
-    for (uint32_t i = 0; i < fields; ++i)
-    {
-        const GFF4FieldRef entry = definition.GetFieldAt(i);
-        const uint32_t type = entry->typeAndFlags;
-        if (type == GFF4::GenericList)
-        {
-            const GFF4ListView list = view.GetStructField(entry);
-            const uint32_t count = list.GetCount();
-            for (uint32_t j = 0; j < count; ++j)
-                sum += WalkEveryField(GFF4StructView::ResolveOffset(list.GetGenericReferenceAt(j)));
-        }
-        else if (GFF4::IsList(type))
-        {
-            const GFF4ListView list = view.GetStructField(entry);
-            const uint32_t count = list.GetCount();
-            for (uint32_t j = 0; j < count; ++j)
-            {
-                const uint32_t word = list.GetValueView(j).ReadValue<uint32_t>(0, 0);
-                sum += GFF4::TypeIdOf(type) == GFF4::String ? view.GetStringChars(word).Length() : word;
-            }
-        }
-        else if (GFF4::TypeIdOf(type) == GFF4::String)
-            sum += view.GetStringField(entry, YDBase::YDString()).Length();
-        else if (GFF4::TypeSize(GFF4::TypeIdOf(type)) == 16)
-            sum += static_cast<uint64_t>(view.GetVector4(entry, Math::Vector4f()).x * 16.0f);
-        else if (GFF4::TypeSize(GFF4::TypeIdOf(type)) == 1)
-            sum += view.GetUInt8(entry, 0);
-        else
-            sum += view.GetUInt32(entry, 0);
-    }
-    return sum;
-}
-
 void BM_WalkEveryFieldOfTheModel(benchmark::State& state)
 {
     const std::vector<uint8_t>& bytes = BigModelBytes();
     for (auto _ : state)
-        benchmark::DoNotOptimize(WalkEveryField(GFF4StructView::GetRootStruct(bytes.data(), bytes.size())));
+        benchmark::DoNotOptimize(BenchSupport::WalkEveryField(GFF4StructView::GetRootStruct(bytes.data(), bytes.size())));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_WalkEveryFieldOfTheModel);

@@ -4,7 +4,9 @@
 #include "base/math/SphereDirections.h"
 #include "base/text/YDString.h"
 #include "base/time/ITimer.h"
+#include "graphics/scene/ObjectBlueprint.h"
 #include "physics/MemoryStream.h"
+#include "physics/PHYReader.h"
 #include "physics/PhysicsWorld.h"
 
 #include <cmath>
@@ -182,6 +184,17 @@ bool PhysicsManager::CookClothMesh(const ClothCookData& mesh, MemoryStream* out)
     desc.vertexFlags = mesh.vertexFlags;
     desc.weldingDistance = mesh.weldingDistance;
     return FinishPhysicsCook(NxCookClothMesh(desc, out->GetWriteStream()), out);
+}
+
+void PhysicsManager::ReadModelPhysics(GraphicsStructures::ObjectBlueprint& blueprint,
+                                      const YDBase::YDString& resourceName)
+{
+    // The reader holds the blueprint it fills; one not shared is only borrowed for this call.
+    std::shared_ptr<GraphicsStructures::ObjectBlueprint> held = blueprint.weak_from_this().lock();
+    if (!held)
+        held = std::shared_ptr<GraphicsStructures::ObjectBlueprint>(&blueprint, [](GraphicsStructures::ObjectBlueprint*) {});
+    GraphicsStructures::PHYReader reader(std::move(held));
+    reader.ReadFromResource(resourceName, GraphicsStructures::PHYReader::kModeBlueprint);
 }
 
 Physics::IPhysicsWorld* PhysicsManager::CreateWorld()

@@ -92,6 +92,8 @@ public:
     // no SDK runs.
     std::unique_ptr<PhysicsWorld> MakeWorld(std::unique_ptr<YD::ITimer> timer = nullptr);
     bool IsDebugViewOn() const override { return m_debugEnabled; }
+    // The model's ".phy" read onto its node blueprints; a missing asset reads nothing.
+    void ReadModelPhysics(GraphicsStructures::ObjectBlueprint& blueprint, const YDBase::YDString& resourceName) override;
 
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes) override;
 

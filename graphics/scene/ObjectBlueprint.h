@@ -117,6 +117,8 @@ public:
     YDBase::YDString remoteMaterialDecalName;
     float remoteMaterialAlpha = 0.0f;
     float preSimulateTime = 0.0f;
+    // The root value of the model's physics asset, as its reader hands it over.
+    float physicsAssetValue = 0.0f;
     Math::Vector4f boundingBoxMin{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Vector4f boundingBoxMax{0.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -14,4 +14,6 @@ int RunNcsCommand(int argc, char** argv);
 int RunPathGridCommand(int argc, char** argv);
 // Face actors and animation sets written from a text description.
 int RunFaceCommand(int argc, char** argv);
+// A model's physics asset, as its reader walks it.
+int RunPhyCommand(int argc, char** argv);
 }
