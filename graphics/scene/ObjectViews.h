@@ -148,7 +148,8 @@ namespace Physics
 class IPhysicsActor;
 
 // A cloth as its cloth node drives it every frame. The controls act on a made SDK cloth only: on a
-// cloth whose creation failed they do nothing (IsSimulated false, an empty sphere at the origin).
+// cloth whose creation failed they do nothing (IsSimulated false, a sphere of radius 0 at the
+// node).
 class IPhysicsCloth
 {
 public:

@@ -16,6 +16,8 @@ struct PhysxClothImpl final : NxCloth
     struct Attachment
     {
         const NxShape* shape;
+        // Kept beside the shape: the shape may be gone when its actor is released.
+        const PhysxActorImpl* actor;
         NxU32 vertex;
         NxU32 flags;
     };
@@ -343,9 +345,7 @@ void PhysxClothsForgetActor(PhysxDynamics& dynamics, const NxActor* actor)
                 body.m_anchors.swap(i, body.m_anchors.size() - 1);
                 body.m_anchors.pop_back();
             }
-        std::erase_if(cloth->attachments, [impl](const PhysxClothImpl::Attachment& a) {
-            return static_cast<const PhysxShapeImpl*>(a.shape)->actor == impl;
-        });
+        std::erase_if(cloth->attachments, [impl](const PhysxClothImpl::Attachment& a) { return a.actor == impl; });
     }
 }
 
@@ -409,7 +409,7 @@ void NxCloth::attachToShape(const NxShape* shape, NxU32 attachmentFlags)
     const PhysxShapeImpl* impl = ClothShapeOf(cloth, shape);
     if (!impl)
         return;
-    cloth.attachments.push_back({shape, kClothWholeShape, attachmentFlags});
+    cloth.attachments.push_back({shape, impl->actor, kClothWholeShape, attachmentFlags});
     if (!impl->collision)
         return;
     btVector3 low, high;
@@ -460,7 +460,7 @@ void NxCloth::attachVertexToShape(NxU32 vertexId, const NxShape* shape, const Nx
     const PhysxShapeImpl* impl = ClothShapeOf(cloth, shape);
     if (!impl)
         return;
-    cloth.attachments.push_back({shape, vertexId, attachmentFlags});
+    cloth.attachments.push_back({shape, impl->actor, vertexId, attachmentFlags});
     ClothHold(cloth, vertexId, *impl, ClothShapeFrame(*impl) * DynamicsVector(localPos));
 }
 

@@ -262,6 +262,14 @@ TEST_F(PhysicsClothTest, AttachmentsByKindAndName)
     for (NxShape* marked : {leftShape, rightShape})
         EXPECT_NE(marked->getGroupsMask().bits0 & PhysicsCloth::kClothShapeBit, 0u);
 
+    // An actor released under the cloth takes its attachments and anchors along; the cloth goes on.
+    cloth->Unfreeze();
+    cloth->WakeUp();
+    object->RemoveActor(object->GetActors()[1]);
+    scene->Step(1.0f / 30.0f);
+    scene->Step(1.0f / 30.0f);
+    EXPECT_EQ(sdk.getNbAttachments(), 1u);
+
     // A second pass stops at the missing name at once for a list that starts with it.
     ClothPrototype missingFirst = prototype;
     missingFirst.attachments = {attachment(2, u"Missing"), attachment(2, u"Left")};
