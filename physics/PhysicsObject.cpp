@@ -7,6 +7,7 @@
 #include "graphics/scene/ObjectNodeBlueprint.h"
 #include "graphics/scene/ObjectViews.h"
 #include "graphics/scene/PhysicsPrototypes.h"
+#include "physics/PhysicsCloth.h"
 #include "physics/PhysicsScene.h"
 #include "platform/physx/PhysX.h"
 #include "world/core/CGameObject.h"
@@ -53,6 +54,10 @@ PhysicsObject::~PhysicsObject()
     m_actors.clear();
     for (PhysicsActor* actor : actors)
         m_scene.QueueActorRelease(actor);
+    const std::vector<PhysicsCloth*> cloths = std::move(m_cloths);
+    m_cloths.clear();
+    for (PhysicsCloth* cloth : cloths)
+        m_scene.QueueClothRelease(cloth);
 }
 
 int32_t PhysicsObject::ChooseGroup(const RigidBodyPrototype& prototype, bool fixedGroup) const
@@ -134,6 +139,30 @@ void PhysicsObject::CreateJoints()
 {
     for (PhysicsActor* actor : m_actors)
         actor->CreateJoints();
+}
+
+PhysicsCloth* PhysicsObject::CreateCloth(const ClothPrototype& prototype, const YDBase::YDString& nodeName,
+                                         std::unique_ptr<ClothMeshBuffers> buffers)
+{
+    ISimulatableNode* node = m_owner ? m_owner->FindSimulatableNode(nodeName) : nullptr;
+    auto* cloth = new PhysicsCloth(&prototype, std::move(buffers), this, node);
+    cloth->Create(PhysicsCloth::kDefaultGroup);
+    m_cloths.push_back(cloth);
+    return cloth;
+}
+
+void PhysicsObject::DestroyCloth(PhysicsCloth* cloth)
+{
+    if (!cloth)
+        return;
+    std::erase(m_cloths, cloth);
+    m_scene.QueueClothRelease(cloth);
+}
+
+void PhysicsObject::AttachCloths()
+{
+    for (PhysicsCloth* cloth : m_cloths)
+        cloth->AttachToShapes();
 }
 
 void PhysicsObject::TranslateAll(const Math::Vector3f& offset)
@@ -271,6 +300,16 @@ IPhysicsActor* PhysicsObject::CreateActor(GraphicsStructures::ObjectNode& node)
     GraphicsStructures::Object* object = node.GetOwner();
     const bool fixed = object && (object->GetFlags() & GraphicsStructures::Object::kFlagStatic) != 0;
     return CreateActor(*prototype, node.GetName(), fixed);
+}
+
+IPhysicsCloth* PhysicsObject::CreateCloth(GraphicsStructures::ObjectNode& node)
+{
+    const GraphicsStructures::ObjectNodeBlueprint* blueprint = node.GetBlueprint();
+    const ClothPrototype* prototype = blueprint ? blueprint->GetClothPrototype() : nullptr;
+    if (!prototype)
+        return nullptr;
+    auto buffers = std::make_unique<ClothMeshBuffers>(prototype->vertexCount, prototype->indexCount);
+    return CreateCloth(*prototype, node.GetName(), std::move(buffers));
 }
 
 int32_t PhysicsObject::GetActorControlMode(const IPhysicsActor& actor)

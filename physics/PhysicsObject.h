@@ -5,10 +5,10 @@
 // set collision masks, connect joints. The renderable object (its owner, seen as ISimulatable)
 // makes it through the scene's CreatePhysicsObject and drives it as its simulation object.
 //
-// Destroying it hands every actor to the scene's release queue: the SDK actors go at the next step,
+// Destroying it hands every actor and cloth to the scene's release queue: the SDK actors go at the next step,
 // so the object, its owner and the owner's nodes may go before that step safely.
 //
-// Cloths are held beside the actors once cloth is built; until then an object has none.
+// Its cloths, one per cloth node, are held beside the actors and go the same way.
 //
 // Used on the update thread; the actors take the scene's locks themselves.
 
@@ -16,14 +16,18 @@
 #include "physics/PhysicsActor.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class NxShape;
 
 namespace Physics
 {
+class ClothMeshBuffers;
+class PhysicsCloth;
 class PhysicsScene;
 class RigidBodyPrototype;
+struct ClothPrototype;
 
 class PhysicsObject final : public GraphicsStructures::SimulationObject, public IPhysicsActorOwner
 {
@@ -52,8 +56,17 @@ public:
     void RemoveActor(PhysicsActor* actor);
     // Out of the list only.
     void DetachActor(PhysicsActor* actor);
-    bool HasContent() const { return !m_actors.empty(); }
+    bool HasContent() const { return !m_actors.empty() || !m_cloths.empty(); }
     void CreateJoints();
+    // A cloth of the prototype for the owner's node `nodeName`, in the cloths' default group, kept
+    // even when the SDK made no cloth of it.
+    PhysicsCloth* CreateCloth(const ClothPrototype& prototype, const YDBase::YDString& nodeName,
+                              std::unique_ptr<ClothMeshBuffers> buffers);
+    // Out of the list and into the scene's release queue.
+    void DestroyCloth(PhysicsCloth* cloth);
+    // Every cloth, in order, makes its attachments.
+    void AttachCloths();
+    const std::vector<PhysicsCloth*>& GetCloths() const { return m_cloths; }
     int32_t GetUserValue() const { return m_userValue; }
     void SetUserValue(int32_t value) { m_userValue = value; }
     // Kinematic actors are left where they are.
@@ -93,9 +106,13 @@ public:
     uint32_t GetFlags() override { return GetFirstGroupsMask(); }
     void SetFlags(uint32_t value) override { SetGroupsMask(value); }
     void SetValue(int32_t value) override { SetActorsUserValue(value); }
+    // Once every actor exists: the cloths hang on their shapes.
+    void SetUpShapes() override { AttachCloths(); }
     void SetUpJoints() override { CreateJoints(); }
     // The node's body, named after the node, in the fixed group when the node's object is static.
     IPhysicsActor* CreateActor(GraphicsStructures::ObjectNode& node) override;
+    // The node's cloth, with receive buffers for its prototype's mesh counts.
+    IPhysicsCloth* CreateCloth(GraphicsStructures::ObjectNode& node) override;
     IPhysicsActor* FindActor(const YDBase::YDString& name) override { return FindActorByName(name); }
     // Dynamic actors move their nodes, kinematic ones follow them, static ones neither.
     int32_t GetActorControlMode(const IPhysicsActor& actor) override;
@@ -108,6 +125,7 @@ private:
 
     PhysicsScene& m_scene;
     std::vector<PhysicsActor*> m_actors;
+    std::vector<PhysicsCloth*> m_cloths;
     ISimulatable* m_owner;
     int32_t m_userValue = 0;
 };

@@ -1,10 +1,13 @@
 #include "physics/PhysicsScene.h"
 
+#include "physics/PhysicsCloth.h"
+
 #include "physics/PhysicsController.h"
 
 #include "graphics/scene/ObjectViews.h"
 #include "physics/PhysicsActor.h"
 #include "physics/PhysicsActorRecords.h"
+#include "physics/PhysicsCloth.h"
 #include "physics/PhysicsController.h"
 #include "physics/PhysicsParticleActor.h"
 #include "physics/PhysicsAllocator.h"
@@ -531,6 +534,17 @@ void PhysicsScene::QueueControllerRelease(std::unique_ptr<IPhysicsController> co
     m_releasedControllers.push_back(std::move(controller));
 }
 
+void PhysicsScene::QueueClothRelease(PhysicsCloth* cloth)
+{
+    if (!cloth)
+        return;
+    // Told now: the node and its object may well be gone by the next step.
+    cloth->DetachFromNode();
+    SceneLock lock(m_lock);
+    if (std::find(m_releasedCloths.begin(), m_releasedCloths.end(), cloth) == m_releasedCloths.end())
+        m_releasedCloths.push_back(cloth);
+}
+
 void PhysicsScene::ProcessReleases()
 {
     for (IPhysicsActor* actor : m_releasedActors)
@@ -545,6 +559,21 @@ void PhysicsScene::ProcessReleases()
         m_postStepActors.erase(actor);
         m_madeActors.erase(actor);
         std::erase_if(m_capsules, [actor](const auto& entry) { return entry.second == actor; });
+    }
+    std::vector<PhysicsCloth*> cloths;
+    cloths.swap(m_releasedCloths);
+    for (PhysicsCloth* cloth : cloths)
+    {
+        if (NxCloth* sdkCloth = cloth->GetSdkCloth())
+            std::erase_if(m_pendingChanges, [sdkCloth](IPhysicsVariableSet* change) {
+                if (change->GetTargetCloth() != sdkCloth)
+                    return false;
+                change->Release();
+                return true;
+            });
+        if (m_scene)
+            cloth->ReleaseSdkObjects(*m_scene);
+        delete cloth;
     }
     // Moved out first: a destructor may queue another release.
     std::vector<IPhysicsActor*> actors;
@@ -756,6 +785,11 @@ void PhysicsScene::EndStep()
             if (m_postStepActors.count(actor))
                 if (ISimulatableNode* link = actor->GetUserPointer())
                     link->OnSimulatedPoseChanged();
+        NxCloth** cloths = m_scene->getCloths();
+        for (NxU32 i = 0, count = m_scene->getNbCloths(); i < count; ++i)
+            if (auto* cloth = static_cast<PhysicsCloth*>(cloths[i]->userData))
+                if (ISimulatableNode* node = cloth->GetNode())
+                    node->OnSimulatedPoseChanged();
     }
     m_stepPending = false;
     m_manager.Unlock();

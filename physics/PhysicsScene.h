@@ -10,7 +10,7 @@
 // simulate until its results are fetched, so another thread touching the scene waits for the
 // step. The flag setters take no lock: the flags are atomic bytes.
 //
-// Releases of actors and controllers always wait for the next step, so that nothing a report or
+// Releases of actors, cloths and controllers always wait for the next step, so that nothing a report or
 // a query of this step still names goes away under it. The contacts of the last step are kept
 // until the next one begins.
 //
@@ -32,6 +32,7 @@
 namespace Physics
 {
 class IPhysicsVariableSet;
+class PhysicsCloth;
 class PhysicsManager;
 class PhysicsWorld;
 
@@ -241,9 +242,13 @@ public:
     // changes still queued for its SDK actors are dropped then. Null is ignored.
     void QueueActorRelease(IPhysicsActor* actor);
     void QueueControllerRelease(std::unique_ptr<IPhysicsController> controller);
+    // Takes the cloth, tells its node at once that the cloth goes and deletes it at the next step
+    // with its SDK cloth and mesh; the changes still queued for its SDK cloth are dropped then.
+    void QueueClothRelease(PhysicsCloth* cloth);
     size_t GetReleaseQueueLength() const
     {
-        return m_releasedActors.size() + m_releasedControllers.size() + m_releasedSdkControllers.size();
+        return m_releasedActors.size() + m_releasedControllers.size() + m_releasedSdkControllers.size() +
+               m_releasedCloths.size();
     }
 
     // ---- After-step calls: each registered actor's owner link hears of every step that moved
@@ -353,6 +358,7 @@ private:
     // The post-step calls walk a copy: an owner link may unregister its actor.
     std::vector<IPhysicsActor*> m_postStepWalk;
     std::vector<IPhysicsActor*> m_releasedActors;
+    std::vector<PhysicsCloth*> m_releasedCloths;
     std::vector<std::unique_ptr<IPhysicsController>> m_releasedControllers;
     std::vector<NxController*> m_releasedSdkControllers;
     // What the scene made through its interfaces: ReleaseActor takes back only these.

@@ -62,7 +62,31 @@ void PhysicsNxActorVariableSet<NxMat34>::Release()
 
 void PhysicsNxClothVariableSet<float>::Apply()
 {
-    // No cloth is simulated yet, so no record has a target to change.
+    if (!target)
+        return;
+    switch (selector)
+    {
+    case 0: target->setThickness(value); break;
+    case 1: target->setBendingStiffness(value); break;
+    case 2: target->setStretchingStiffness(value); break;
+    case 3: target->setDampingCoefficient(value); break;
+    case 4: target->setFriction(value); break;
+    case 5: target->setPressure(value); break;
+    case 6: target->setTearFactor(value); break;
+    case 12:
+    case 13:
+    case 14:
+    {
+        // The cloth nodes' wave is a wind: the cloth's own external acceleration stays as made.
+        NxVec3 wind = target->getWindAcceleration();
+        (selector == 12 ? wind.x : selector == 13 ? wind.y : wind.z) = value;
+        target->setWindAcceleration(wind);
+        break;
+    }
+    default:
+        // 7 to 11 name values no caller changes; nothing above 14 is a value.
+        break;
+    }
 }
 
 void PhysicsNxClothVariableSet<float>::Release()

@@ -95,7 +95,7 @@ template <class Value>
 class PhysicsNxClothVariableSet;
 
 // One value of a cloth by selector (0 thickness ... 6 tear factor, 12 to 14 one component of its
-// acceleration); nothing until the SDK layer simulates cloth.
+// wind acceleration); 7 to 11 and anything above 14 change nothing.
 template <>
 class PhysicsNxClothVariableSet<float> final : public IPhysicsVariableSet
 {

@@ -509,6 +509,8 @@ void ObjectNode::CreatePhysicsActors(SimulationObject& simulation)
         child->CreatePhysicsActors(simulation);
     if (m_blueprint && m_blueprint->GetRigidBodyPrototype())
         m_simulationActor = simulation.CreateActor(*this);
+    if (m_blueprint && m_blueprint->GetClothPrototype())
+        TakePhysicsCloth(simulation.CreateCloth(*this));
 }
 
 void ObjectNode::BindPhysicsActors(SimulationObject& simulation)

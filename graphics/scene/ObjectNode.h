@@ -158,6 +158,9 @@ public:
     void BindToObject();
     // Cloth nodes follow the simulation switch; other nodes ignore it.
     virtual void SetClothSimulating(bool /*on*/) {}
+    // The physics cloth made for the node's cloth prototype (null when none was made); a cloth
+    // node keeps it to drive it, any other node has no use for it. Its simulation object owns it.
+    virtual void TakePhysicsCloth(Physics::IPhysicsCloth* /*cloth*/) {}
     // The three rows (a 3 x 4 matrix, 48 bytes) that skinned meshes copy into their palettes for
     // this node; only bones keep them, every other node answers null.
     virtual const float* GetSkinningRows() const { return nullptr; }

@@ -156,6 +156,8 @@ public:
     virtual void PrepareMorph(Morph* /*morph*/, float /*value*/, int32_t /*mode*/) const {}
     // The rigid body of the node; null for a node without physics.
     virtual const Physics::RigidBodyPrototype* GetRigidBodyPrototype() const { return physicsPrototype.get(); }
+    // The cloth of the node; null for all but cloth nodes.
+    virtual const Physics::ClothPrototype* GetClothPrototype() const { return nullptr; }
 
     // ---- Steps every node kind's build shares
     // Rest rotation, rest translation and scale of the blueprint, the owner, in the render list;

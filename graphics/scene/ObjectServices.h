@@ -33,6 +33,7 @@ namespace Physics
 class IPhysicsScene;
 class ISimulatableNode;
 class IPhysicsActor;
+class IPhysicsCloth;
 }
 namespace Multithreading
 {
@@ -145,6 +146,9 @@ public:
     // prototype, its name as the actor's and, through its object's static flag, whether the actor
     // is static); null when none is made.
     virtual Physics::IPhysicsActor* CreateActor(ObjectNode& /*node*/) { return nullptr; }
+    // The cloth of a node whose blueprint has a cloth prototype; null when none is made. The
+    // simulation object owns it.
+    virtual Physics::IPhysicsCloth* CreateCloth(ObjectNode& /*node*/) { return nullptr; }
     // The existing actor of that name; null for none.
     virtual Physics::IPhysicsActor* FindActor(const YDBase::YDString& /*name*/) { return nullptr; }
     // 0: the simulation moves the node; 1: the node moves the actor; any other value: neither.

@@ -138,9 +138,29 @@ public:
 };
 }
 
+namespace Math
+{
+class Sphere;
+}
+
 namespace Physics
 {
 class IPhysicsActor;
+
+// A cloth as its cloth node drives it every frame. The controls act on a made SDK cloth only: on a
+// cloth whose creation failed they do nothing (IsSimulated false, a sphere of radius 0 at the
+// node).
+class IPhysicsCloth
+{
+public:
+    virtual ~IPhysicsCloth() = default;
+    virtual bool IsSimulated() const = 0;
+    virtual void Freeze() = 0;
+    virtual void Unfreeze() = 0;
+    virtual void WakeUp() = 0;
+    virtual void PutToSleep() = 0;
+    virtual void GetBoundingSphere(Math::Sphere& out) const = 0;
+};
 
 // The node view through which physics finds the actor a node carries.
 class ISimulatableNode
@@ -155,7 +175,12 @@ public:
     // The actor lets go of the node.
     virtual void ClearPhysicsActor() {}
     // The simulation moved the actor: the node takes the new pose at its next transform update.
+    // Also called for a cloth node after a step that advanced its cloth: the node reads the
+    // cloth's receive buffers.
     virtual bool OnSimulatedPoseChanged() { return false; }
+    // The node's cloth goes: the node forgets it. Told once, when the cloth is handed to its
+    // scene's release queue.
+    virtual void OnClothRemoved() {}
 };
 }
 

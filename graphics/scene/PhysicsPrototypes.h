@@ -490,6 +490,54 @@ private:
     std::vector<std::unique_ptr<Graphics::IMemoryFootprint>> m_parts;
 };
 
+// One attachment of a cloth: kind 1 holds the cloth on every shape of its object, kind 2 on the
+// named shape, any other kind holds one vertex on the named shape at a local point.
+struct ClothAttachment
+{
+    enum : int32_t
+    {
+        kAllShapes = 1,
+        kNamedShape = 2,
+    };
+    int32_t kind = kAllShapes;
+    // Handed to the SDK unchanged.
+    uint32_t flags = 0;
+    YDBase::YDString shapeName;
+    uint32_t vertex = 0;
+    // Homogeneous: divided by w where w is not 0.
+    Math::Vector4f localPosition{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The cloth data of a cloth node: the cloth's settings, its cooked cloth mesh and its attachments.
+// The model reader fills it; physics makes one SDK cloth per node from it.
+struct ClothPrototype
+{
+    float thickness = 0.01f;
+    float density = 1.0f;
+    float bendingStiffness = 1.0f;
+    float stretchingStiffness = 1.0f;
+    float dampingCoefficient = 0.5f;
+    float friction = 0.5f;
+    float pressure = 1.0f;
+    float tearFactor = 1.5f;
+    float collisionResponseCoefficient = 0.2f;
+    float attachmentResponseCoefficient = 0.2f;
+    float attachmentTearFactor = 1.5f;
+    uint32_t solverIterations = 5;
+    Math::Vector3f externalAcceleration{0.0f, 0.0f, 0.0f};
+    float wakeUpCounter = 0.4f;
+    float sleepLinearVelocity = -1.0f;
+    int32_t collisionGroup = 2;
+    uint32_t groupsMask = 0;
+    uint32_t flags = 0;
+    // The cooked cloth mesh; empty when none was cooked.
+    std::vector<uint8_t> cookedMesh;
+    // What the cloth's receive buffers hold at most: the cloth mesh's vertex and index counts.
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    std::vector<ClothAttachment> attachments;
+};
+
 // A body of one shape placed at `position` (w 1) turned by `rotation`; every body field keeps its
 // default.
 std::unique_ptr<RigidBodyPrototype> CreateBoxBodyPrototype(const Math::Vector3f& halfExtents,

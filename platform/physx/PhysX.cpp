@@ -1252,6 +1252,16 @@ bool PhysxMeshIsLive(const NxTriangleMesh* mesh)
     return PhysxMeshListed(&PhysxSdkImpl::triangleMeshes, mesh);
 }
 
+bool PhysxMeshIsLive(const NxClothMesh* mesh)
+{
+    return PhysxMeshListed(&PhysxSdkImpl::clothMeshes, mesh);
+}
+
+void PhysxMeshReference(NxClothMesh& mesh, int delta)
+{
+    static_cast<PhysxClothMeshImpl&>(mesh).data.references += static_cast<NxU32>(delta);
+}
+
 void PhysxMeshReference(NxConvexMesh& mesh, int delta)
 {
     static_cast<PhysxConvexMeshImpl&>(mesh).data.references += static_cast<NxU32>(delta);

@@ -545,8 +545,8 @@ class NxActor;
 class NxShape;
 class NxJoint;
 class NxJointDesc;
-// Cloth comes with the cloth meshes' simulation; until then no cloth exists.
 class NxCloth;
+class NxClothDesc;
 
 enum NxBodyFlag : NxU32
 {
@@ -1013,6 +1013,13 @@ public:
     NxJoint* createJoint(const NxJointDesc& desc);
     void releaseJoint(NxJoint& joint);
     NxU32 getNbJoints() const;
+    // Cloths (PhysxCloth.h), in creation order. Null, with NXE_INVALID_PARAMETER, for a descriptor
+    // that is not valid or a cloth mesh that is not the SDK's; the cloth holds a reference to its
+    // mesh until released.
+    NxCloth* createCloth(const NxClothDesc& desc);
+    void releaseCloth(NxCloth& cloth);
+    NxU32 getNbCloths() const;
+    NxCloth** getCloths();
     void setUserActorPairFiltering(NxUserActorPairFiltering* callback);
     void setUserContactReport(NxUserContactReport* callback);
     NxUserContactReport* getUserContactReport() const;
@@ -1309,3 +1316,4 @@ bool NxCookTriangleMesh(const NxTriangleMeshDesc& desc, NxStream& stream);
 bool NxCookClothMesh(const NxClothMeshDesc& desc, NxStream& stream);
 
 #include "platform/physx/PhysxJoints.h"
+#include "platform/physx/PhysxCloth.h"

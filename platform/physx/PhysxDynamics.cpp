@@ -214,6 +214,7 @@ void DynamicsDeleteActor(PhysxDynamics& dynamics, PhysxActorImpl* actor)
 {
     dynamics.Forget(*actor);
     PhysxJointsForgetActor(dynamics, actor);
+    PhysxClothsForgetActor(dynamics, actor);
     dynamics.world->removeRigidBody(actor->body.get());
     for (auto& shape : actor->shapes)
         DynamicsReleaseShapeMeshes(*shape);
@@ -265,6 +266,7 @@ void PhysxDestroyDynamics(PhysxDynamics* dynamics)
     if (!dynamics)
         return;
     PhysxJointsRelease(*dynamics);
+    PhysxClothsRelease(*dynamics);
     for (PhysxActorImpl* actor : dynamics->actors)
         DynamicsDeleteActor(*dynamics, actor);
     dynamics->actors.clear();
@@ -300,6 +302,7 @@ void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
         }
         // One step of exactly stepTime: the scene's own accumulator decided how many.
         dynamics.world->stepSimulation(stepTime, 0, stepTime);
+        PhysxClothsStep(dynamics, stepTime);
     }
     for (PhysxActorImpl* actor : dynamics.actors)
     {
@@ -308,6 +311,7 @@ void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
         actor->hasTarget = false;
     }
     PhysxJointsAfterStep(dynamics);
+    PhysxClothsAfterSimulate(dynamics);
     if (steps > 0)
         dynamics.Gather();
 }

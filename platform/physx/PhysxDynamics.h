@@ -33,3 +33,5 @@ bool PhysxMeshIsLive(const NxConvexMesh* mesh);
 bool PhysxMeshIsLive(const NxTriangleMesh* mesh);
 void PhysxMeshReference(NxConvexMesh& mesh, int delta);
 void PhysxMeshReference(NxTriangleMesh& mesh, int delta);
+bool PhysxMeshIsLive(const NxClothMesh* mesh);
+void PhysxMeshReference(NxClothMesh& mesh, int delta);

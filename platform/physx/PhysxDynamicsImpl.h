@@ -14,6 +14,7 @@
 
 struct PhysxActorImpl;
 struct PhysxJointCore;
+struct PhysxClothImpl;
 
 inline btVector3 DynamicsVector(const NxVec3& v)
 {
@@ -98,6 +99,9 @@ struct PhysxDynamics
     std::vector<PhysxActorImpl*> actors;
     // Owned; released with the scene before its actors.
     std::vector<PhysxJointCore*> joints;
+    // Owned, in creation order; what getCloths hands out is the same list as the SDK's type.
+    std::vector<PhysxClothImpl*> cloths;
+    std::vector<NxCloth*> clothList;
     // The world end of the scene's joints: a body of no mass that is never added to the world
     // (Bullet's own shared one is rewritten by every constraint made, from whichever thread).
     std::unique_ptr<btRigidBody> worldBody;
@@ -155,4 +159,10 @@ struct PhysxDynamics
 void PhysxJointsForgetActor(PhysxDynamics& dynamics, const NxActor* actor);
 void PhysxJointsAfterStep(PhysxDynamics& dynamics);
 void PhysxJointsRelease(PhysxDynamics& dynamics);
+// The cloths' share (PhysxCloth.cpp): stepped with the scene, unanchored from a going actor,
+// released with the scene.
+void PhysxClothsStep(PhysxDynamics& dynamics, NxReal stepTime);
+void PhysxClothsAfterSimulate(PhysxDynamics& dynamics);
+void PhysxClothsForgetActor(PhysxDynamics& dynamics, const NxActor* actor);
+void PhysxClothsRelease(PhysxDynamics& dynamics);
 

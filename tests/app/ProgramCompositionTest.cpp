@@ -27,9 +27,15 @@
 #include "animation/AnimationTreeFile.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectDependencies.h"
+#include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/PhysicsWorld.h"
+#include "physics/PhysicsCloth.h"
+#include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsScene.h"
+#include "physics/MemoryStream.h"
 #include "tests/support/AnimationTestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/areas/IPlacementArea.h"
@@ -775,6 +781,73 @@ TEST_F(ProgramComposition, TheRegisteredPhysicsManagerMakesTheScenesWorlds)
     }
     world.reset();
     EXPECT_TRUE(physics.Shutdown());
+    Ydrin::RegisterAppServices(before);
+}
+
+// A cloth node's blueprint and node as the model assets will make them: the blueprint hands out
+// the cloth data, the node keeps the cloth made for it.
+class CompositionClothBlueprint final : public GraphicsStructures::ObjectNodeBlueprint
+{
+public:
+    const Physics::ClothPrototype* GetClothPrototype() const override { return &cloth; }
+    Physics::ClothPrototype cloth;
+};
+
+class CompositionClothNode final : public GraphicsStructures::ObjectNode
+{
+public:
+    using ObjectNode::ObjectNode;
+    void TakePhysicsCloth(Physics::IPhysicsCloth* made) override { cloth = made; }
+    void OnClothRemoved() override { cloth = nullptr; }
+    Physics::IPhysicsCloth* cloth = nullptr;
+};
+
+TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    auto* physics = dynamic_cast<Physics::PhysicsManager*>(&Ydrin::GetPhysics());
+    ASSERT_NE(physics, nullptr);
+    ASSERT_TRUE(physics->Initialize(0, 0));
+    {
+        const float points[] = {0, 0, 0, 1, 0, 0, 0, 0, -1, 1, 0, -1};
+        const uint32_t triangles[] = {0, 1, 2, 2, 1, 3};
+        Physics::ClothCookData mesh;
+        mesh.vertexCount = 4;
+        mesh.triangleCount = 2;
+        mesh.bytesPerVertex = 12;
+        mesh.bytesPerIndex = 4;
+        mesh.vertices = points;
+        mesh.indices = triangles;
+        Physics::MemoryStream cooked;
+        ASSERT_TRUE(physics->CookClothMesh(mesh, &cooked));
+        CompositionClothBlueprint blueprint;
+        blueprint.name = u"cloak";
+        blueprint.cloth.cookedMesh.assign(cooked.GetWriteStream().GetBuffer(),
+                                          cooked.GetWriteStream().GetBuffer() + cooked.GetWriteStream().GetSize());
+        blueprint.cloth.vertexCount = 4;
+        blueprint.cloth.indexCount = 6;
+
+        std::unique_ptr<Physics::IPhysicsWorld> world(physics->CreateWorld());
+        ASSERT_NE(world, nullptr);
+        Physics::IPhysicsScene* scene = world->CreateScene(1);
+        ASSERT_NE(scene, nullptr);
+        GraphicsStructures::Object cloaked(u"cloaked", 0, 0, 0, false);
+        cloaked.SetBlueprint(std::make_shared<GraphicsStructures::ObjectBlueprint>(), true);
+        auto node = std::make_unique<CompositionClothNode>(&cloaked, &blueprint);
+        CompositionClothNode* cloak = node.get();
+        cloaked.SetRootNode(std::move(node));
+        ASSERT_TRUE(cloaked.CreateSimulation(scene));
+        auto* cloth = dynamic_cast<Physics::PhysicsCloth*>(cloak->cloth);
+        ASSERT_NE(cloth, nullptr) << "the cloth node's prototype gives it a cloth";
+        EXPECT_NE(cloth->GetSdkCloth(), nullptr);
+        static_cast<Physics::PhysicsScene*>(scene)->Step(1.0f / 30.0f);
+        EXPECT_EQ(cloth->GetMeshBuffers()->GetVertexCount(), 4u) << "the step wrote the cloak's receive buffers";
+        cloaked.ReleaseSimulation(scene);
+        EXPECT_EQ(cloak->cloth, nullptr) << "told at once that the cloth goes";
+    }
+    EXPECT_TRUE(physics->Shutdown());
     Ydrin::RegisterAppServices(before);
 }
 
