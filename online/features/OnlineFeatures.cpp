@@ -27,6 +27,21 @@ namespace
 constexpr char16_t kOnlineFeaturesStoreHost[] = u"store.invalid";
 constexpr int32_t kOnlineFeaturesUrlCount = 9;
 
+// The entries of the program folder's URL table that are present, in key order. The facade's
+// table and the hosts that may receive the login token are both read through here, so they
+// cannot disagree about which file or keys count.
+template <typename Visit>
+void OnlineFeaturesForEachIniURL(const Visit& visit)
+{
+    const IniSection::Reader urls(YDBase::YDString(u".\\URLs.ini"));
+    for (int32_t index = 0; index < kOnlineFeaturesUrlCount; ++index)
+    {
+        YDBase::YDString value;
+        if (urls.ReadString(value, YDBase::YDString(u"URLs"), YDBase::YDString::Formatted(u"%d", index)))
+            visit(index, value);
+    }
+}
+
 // Game modes the screen gate knows.
 enum OnlineFeaturesGameMode : int32_t
 {
@@ -154,17 +169,10 @@ void OnlineFeatures::ReadSettingsFiles()
 {
     // A value that is missing, empty or too long leaves the default; "(UNASSIGNED)" reads as
     // empty, which GetURL answers with entry 0.
-    const IniSection::Reader urls(YDBase::YDString(u".\\URLs.ini"));
-    for (int32_t index = 0; index < kOnlineFeaturesUrlCount; ++index)
-    {
-        YDBase::YDString value;
-        YDBase::YDString key;
-        key.Format(u"%d", index);
-        if (!urls.ReadString(value, YDBase::YDString(u"URLs"), key))
-            continue;
+    OnlineFeaturesForEachIniURL([this](int32_t index, const YDBase::YDString& value) {
         m_urlTable[index] = value;
         QM_LOG(OnlineFeatures, u"Read URL (%d) from ini: %s", index, value.c_str());
-    }
+    });
     m_sku = YDBase::YDString(u"Unknown");
     YDBase::YDString sku;
     if (IniSection::ReadString(sku, YDBase::YDString(u"data\\sku.ini"), YDBase::YDString(u"SKU"),
@@ -177,17 +185,12 @@ bool OnlineFeatures::IsAccountWebHost(const YDBase::YDString& host) const
     if (!m_accountHostsRead)
     {
         m_accountHostsRead = true;
-        const IniSection::Reader urls(YDBase::YDString(u".\\URLs.ini"));
-        for (int32_t index = 0; index <= 8; ++index)
-        {
-            YDBase::YDString address;
-            if (!urls.ReadString(address, YDBase::YDString(u"URLs"), YDBase::YDString::Formatted(u"%d", index)))
-                continue;
+        OnlineFeaturesForEachIniURL([this](int32_t, const YDBase::YDString& address) {
             bool secure = false;
             const YDBase::YDString found = GUI::WebAddressHost(address, secure);
             if (secure && !found.IsEmpty())
                 m_accountHosts.push_back(found);
-        }
+        });
     }
     const YDBase::YDString lower = host.ToLower();
     for (const YDBase::YDString& known : m_accountHosts)
