@@ -2,6 +2,7 @@
 // results, the country list with its age checks, the persona, name and user lists, the field
 // errors and the account-creation walk, the terms, token and file-store records. Nothing may read
 // past the body or write past a record, whatever the counts and lengths the body claims.
+#include "fuzz/FuzzText.h"
 #include "online/sdk/framework/AccountReplies.h"
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/VoskDate.h"
@@ -19,10 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
-    std::vector<char> body(text.begin(), text.end());
-    body.push_back(0);
+    const std::string text = FuzzTextUpToNul(data, size);
+    std::vector<char> body = FuzzTextBody(text);
     Vosk::Txn reply(body.data(), static_cast<int32_t>(body.size()), Vosk::Txn::KeepText{});
 
     Vosk::LoginResult login;

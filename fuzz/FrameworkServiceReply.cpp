@@ -3,6 +3,7 @@
 // through the login transactor's inbound dispatch as the Hello's reply, as a push, and as chunks of
 // the Hello and of a server-initiated transaction. Nothing may read past the body or write past a
 // record, and nothing may be left behind when the connection closes.
+#include "fuzz/FuzzText.h"
 #include "online/sdk/framework/ConnectionTransport.h"
 #include "online/sdk/framework/FrameworkService.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
@@ -23,10 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
-    std::vector<char> body(text.begin(), text.end());
-    body.push_back(0);
+    const std::string text = FuzzTextUpToNul(data, size);
+    std::vector<char> body = FuzzTextBody(text);
 
     Vosk::Txn record(body.data(), static_cast<int32_t>(body.size()), Vosk::Txn::KeepText{});
     Vosk::HelloReply hello;

@@ -3,6 +3,7 @@
 // the same input. Whatever the text, the buffer must answer 0 or 'miss', keep its country to two
 // characters and its texts within their fields, and a token that is not accepted must leave the
 // buffer unable to upload.
+#include "fuzz/FuzzText.h"
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/TelemetryBuffer.h"
 
@@ -14,8 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
+    const std::string text = FuzzTextUpToNul(data, size);
     // A line feed splits the token from the disabled-country list.
     const size_t split = text.find('\n');
     const std::string token = text.substr(0, split);

@@ -2,6 +2,7 @@
 // small caller buffer), every key it names is found and read as a number, a 64-bit number, a float,
 // a text and base64, and map views with and without a prefix and suffix walk its entries. Nothing
 // may read past a chunk's text or write past an output.
+#include "fuzz/FuzzText.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/VoskFrame.h"
@@ -58,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text = text.substr(0, text.find('\0'));
+    const std::string text = FuzzTextUpToNul(data, size);
     Vosk::Txn growable;
     if (growable.SetBody(text.data(), static_cast<int32_t>(text.size())) == 0)
         TxnReadAll(growable, text);
