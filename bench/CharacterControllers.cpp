@@ -2,6 +2,7 @@
 // boxes (a floor, walls and steps) for 100 frames per iteration, beside one capsule sweep per
 // controller along the same displacement through the scene's SweepCapsule, in the same run.
 #include "bench/FigureReporter.h"
+#include "bench/PhysicsBenchScene.h"
 #include "base/time/ITimer.h"
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsScene.h"
@@ -32,14 +33,9 @@ struct ControllerBenchSetup
 ControllerBenchSetup ControllerBenchStart(benchmark::State& state)
 {
     ControllerBenchSetup setup;
-    Physics::PhysicsManager& manager = Physics::GetPhysicsManager();
-    if (!manager.Initialize(0, 0))
-    {
-        state.SkipWithError("the physics SDK did not start");
+    setup.scene = StartPhysicsBenchScene(state, setup.world);
+    if (!setup.scene)
         return setup;
-    }
-    setup.world = manager.MakeWorld();
-    setup.scene = static_cast<Physics::PhysicsScene*>(setup.world->CreateScene(1));
     NxScene& sdk = *setup.scene->GetSdkScene();
     std::mt19937 random(179);
     std::uniform_real_distribution<float> place(-48.0f, 48.0f);

@@ -5,6 +5,7 @@
 // called directly with the same mask, without the scene's lock and filter push and pop, in the
 // same run.
 #include "bench/FigureReporter.h"
+#include "bench/PhysicsBenchScene.h"
 #include "base/time/ITimer.h"
 #include "physics/MemoryStream.h"
 #include "physics/PhysicsManager.h"
@@ -75,14 +76,10 @@ void QueryBenchMesh(QueryBenchSetup& setup, Physics::PhysicsManager& manager)
 QueryBenchSetup QueryBenchStart(benchmark::State& state)
 {
     QueryBenchSetup setup;
-    Physics::PhysicsManager& manager = Physics::GetPhysicsManager();
-    if (!manager.Initialize(0, 0))
-    {
-        state.SkipWithError("the physics SDK did not start");
+    setup.scene = StartPhysicsBenchScene(state, setup.world);
+    if (!setup.scene)
         return setup;
-    }
-    setup.world = manager.MakeWorld();
-    setup.scene = static_cast<Physics::PhysicsScene*>(setup.world->CreateScene(1));
+    Physics::PhysicsManager& manager = Physics::GetPhysicsManager();
     NxScene& sdk = *setup.scene->GetSdkScene();
     QueryBenchMesh(setup, manager);
     if (!setup.ground)
