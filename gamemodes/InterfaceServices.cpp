@@ -1,5 +1,8 @@
 #include "gamemodes/InterfaceServices.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/HttpRequest.h"
+#include "base/app/services/ISystems.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
 #include "gamemodes/GameModeController.h"
@@ -18,6 +21,12 @@ GameModeMovie* MovieMode()
 {
     return GameModeMovie::GetControllerMode();
 }
+}
+
+// Uploads have one entry, the online features' own; without them it answers -1.
+int32_t InterfaceServices::QueueOnlineRequest(HttpRequest request)
+{
+    return Ydrin::GetOnline().QueueLockerUpload(std::move(request));
 }
 
 bool InterfaceServices::IsMoviePlaying()

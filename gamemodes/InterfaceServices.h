@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+struct HttpRequest;
+
 class InterfaceServices : public InstalledService<InterfaceServices>
 {
 public:
@@ -43,15 +45,6 @@ public:
         ObjectId target = InvalidObjectId;
         YDBase::YDString script;
         float time = 0.0f;
-    };
-    // A request of the online features' queue: the local file named by the url goes to the
-    // player's remote store. A new request has its first two flags set.
-    struct UploadRequest
-    {
-        YDBase::YDString url;
-        YDBase::YDString description;
-        int32_t slot = -1;
-        bool flags[3] = {true, true, false};
     };
     struct GeneralScoreboardEntry
     {
@@ -94,7 +87,8 @@ public:
     virtual bool GetAchievementCount(int32_t /*index*/, int32_t& /*count*/) { return false; }
     // The screenshot folders (user, achievement, story), as local paths.
     virtual std::vector<YDBase::YDString> GetScreenshotFolders() { return {}; }
-    virtual void QueueOnlineRequest(const UploadRequest& /*request*/) {}
+    // The online features' QueueLockerUpload: 1 queued, 0 already queued, -1 not taken.
+    virtual int32_t QueueOnlineRequest(HttpRequest request);
     // Lower-case names of the loaded packages.
     virtual std::vector<YDBase::YDString> GetLoadedPackages() { return {}; }
 

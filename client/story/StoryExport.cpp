@@ -1,5 +1,8 @@
 #include "client/story/StoryExport.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/HttpRequest.h"
+#include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
@@ -8,7 +11,6 @@
 #include "client/CClientOptions.h"
 #include "client/IPlayerWorld.h"
 #include "client/ModuleResourceManager.h"
-#include "client/story/OnlineRequestQueue.h"
 #include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -57,7 +59,8 @@ constexpr uint32_t PropertyListField = 16996;
 
 constexpr uint32_t LevelIdBase = 100000;
 constexpr int32_t PropertyTable = 98;
-constexpr int32_t UploadNumber = 2101;
+// The story document's resource type: its extension names the stored file's.
+constexpr int32_t UploadResourceType = 2101;
 
 uint64_t SystemCalendarClock()
 {
@@ -453,33 +456,14 @@ bool StoryExport::WriteStoryXml(const GFF4Struct& story, const YDBase::YDString&
         return false;
     }
 
-    Client::HttpRequest request;
-    request.first = fileName;
-    request.second = slotFolder;
-    request.third = YDBase::YDString(u"Story So Far");
-    request.number = UploadNumber;
-    request.next = 1;
-    request.flags[2] = true;
-    Client::QueueOnlineRequest(request);
+    HttpRequest request;
+    request.fileName = fileName;
+    request.folder = slotFolder;
+    request.description = YDBase::YDString(u"Story So Far");
+    request.resourceType = UploadResourceType;
+    request.kind = 1;
+    // A failed story upload is no news to the player, who did not ask for it.
+    request.quiet = true;
+    Ydrin::GetOnline().QueueLockerUpload(std::move(request));
     return true;
-}
-
-// --- the online request queue ---
-
-namespace
-{
-Client::IOnlineRequestQueue* g_requestQueue = nullptr;
-}
-
-namespace Client
-{
-void RegisterOnlineRequestQueue(IOnlineRequestQueue* queue)
-{
-    g_requestQueue = queue;
-}
-
-int32_t QueueOnlineRequest(const HttpRequest& request)
-{
-    return g_requestQueue ? g_requestQueue->QueueRequest(request) : -1;
-}
 }

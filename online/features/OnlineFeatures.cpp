@@ -3,6 +3,7 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/DialogBoxDescription.h"
+#include "base/app/services/HttpRequest.h"
 #include "base/app/services/IGameClient.h"
 #include "base/console/Console.h"
 #include "base/globals/EntryObjects.h"
@@ -16,6 +17,8 @@
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "online/sdk/framework/TxnWire.h"
 #include "online/sdk/kit/KitBase.h"
+#include "resources/images/ScreenshotUpload.h"
+#include "resources/tlk/CTlkTable.h"
 
 #include <cstdlib>
 #include <string>
@@ -124,9 +127,36 @@ OnlineFeatures::OnlineFeatures(const OnlineFeatures& other)
 {
 }
 
+namespace
+{
+// The screenshot writer's view of the online features: the player's sharing option, the
+// screenshot types' names and the one upload entry.
+class OnlineScreenshotUploads final : public YDFileAccess::IScreenshotUploadServices
+{
+public:
+    explicit OnlineScreenshotUploads(OnlineFeatures& features) : m_features(features) {}
+    bool IsSharingEnabled() override
+    {
+        return YDWinApp::Get() && Ydrin::GetOptions().GetBool(u"AutoUploadScreenshot");
+    }
+    YDBase::YDString GetTalkTableText(uint32_t stringId) override
+    {
+        YDBase::YDString text;
+        if (const CTlkTable* table = CTlkTable::GetInstance())
+            table->GetString(stringId, text);
+        return text;
+    }
+    int32_t QueueRequest(HttpRequest request) override { return m_features.QueueLockerUpload(std::move(request)); }
+
+private:
+    OnlineFeatures& m_features;
+};
+}
+
 OnlineFeatures::~OnlineFeatures()
 {
     Shutdown();
+    ReleaseScreenshotUploads();
     ForgetConsolePassword();
 }
 
@@ -209,6 +239,11 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
 {
     m_locale = locale;
     m_started = true;
+    if (!m_screenshotUploads)
+    {
+        m_screenshotUploads = std::make_unique<OnlineScreenshotUploads>(*this);
+        YDFileAccess::SetScreenshotUploadServices(m_screenshotUploads.get());
+    }
     if (m_framework && m_framework->IsStarted())
         return true;
     DeclareAttributes();
@@ -358,10 +393,23 @@ bool OnlineFeatures::CanShowScreen(int32_t screenId) const
     }
 }
 
-int32_t OnlineFeatures::QueueLockerUpload()
+int32_t OnlineFeatures::QueueLockerUpload(HttpRequest request)
 {
-    // No locker client takes uploads yet, and none while the developer console is on.
+    // A developer's build uploads nothing; the request and its body go with this call in every case.
+    const YDWinApp* app = YDWinApp::Get();
+    if (app && app->IsDeveloperConsoleEnabled())
+        return -1;
+    if (!m_servicesReady.load())
+        return -1;
+    // No locker client takes uploads yet.
+    (void)request;
     return -1;
+}
+
+void OnlineFeatures::ReleaseScreenshotUploads()
+{
+    if (m_screenshotUploads && YDFileAccess::GetScreenshotUploadServices() == m_screenshotUploads.get())
+        YDFileAccess::SetScreenshotUploadServices(nullptr);
 }
 
 void OnlineFeatures::Shutdown()
@@ -369,6 +417,7 @@ void OnlineFeatures::Shutdown()
     if (m_shutDown)
         return;
     m_started = false;
+    ReleaseScreenshotUploads();
     m_screenQueue.clear();
     m_achievementPopupQueue.clear();
     m_replies.clear();

@@ -30,6 +30,11 @@
 #include <vector>
 
 class ServiceHubImpl;
+struct HttpRequest;
+namespace YDFileAccess
+{
+class IScreenshotUploadServices;
+}
 
 namespace OnlineScreens
 {
@@ -102,8 +107,9 @@ public:
     std::vector<AchievementRecord>& GetAchievementRecords() { return m_achievements; }
     // A connection attempt when one is wanted and none is up.
     void TryConnect();
-    // -1 while the account's services are not ready or no locker client takes uploads.
-    int32_t QueueLockerUpload();
+    // -1 while the account's services are not ready, no locker client takes uploads, or the
+    // developer console is on.
+    int32_t QueueLockerUpload(HttpRequest request) override;
 
     bool IsConnected() const { return m_connected; }
     bool IsServerClosed() const { return m_serverClosed; }
@@ -159,6 +165,9 @@ private:
     // Every connection that ends takes the published state down with it.
     void ConnectionDown();
     void ForgetConsolePassword();
+    // Takes the screenshot services out of use; the object itself stays until this one goes, since
+    // a writer thread may still be inside a call.
+    void ReleaseScreenshotUploads();
 
     std::unique_ptr<IOnlineFramework> m_framework;
     ServiceHubImpl* m_hub = nullptr;
@@ -196,6 +205,8 @@ private:
     YDBase::YDString m_sku;
 
     bool m_started = false;
+    // What the screenshot writer asks of the online features, installed while started.
+    std::unique_ptr<YDFileAccess::IScreenshotUploadServices> m_screenshotUploads;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
     uint32_t m_settingsUpdates = 0;

@@ -2,6 +2,7 @@
 
 #include "resources/images/ScreenshotUpload.h"
 
+#include "base/app/services/HttpRequest.h"
 #include "base/binary/ByteReader.h"
 #include "base/binary/LittleEndian.h"
 #include "base/log/Log.h"
@@ -32,6 +33,7 @@ constexpr uint32_t kHeaderSize = 76 + kProductLength;
 // Screenshot kinds of the online file store, by the talk-table name of the screenshot's type.
 constexpr uint32_t kUserScreenshotText = 400316;
 constexpr uint32_t kAchievementScreenshotText = 400315;
+// The JPEG resource type: the stored file takes its extension.
 constexpr int32_t kUploadCategory = 3305;
 
 std::vector<YDBase::YDString> SplitKeepingEmpty(const YDBase::YDString& text, char16_t separator)
@@ -329,13 +331,11 @@ void JPGFileAccess::UploadScreenshot(const ImageMetadata* metadata)
         kind = 6;
     else
         return;
-    FileStoreRequest request;
-    request.path = m_path;
-    request.title = u"Screenshot";
-    request.category = kUploadCategory;
+    HttpRequest request;
+    request.fileName = m_path;
+    request.description = u"Screenshot";
+    request.resourceType = kUploadCategory;
     request.kind = kind;
-    request.flag1 = true;
-    request.flag2 = true;
-    services->QueueRequest(request);
+    services->QueueRequest(std::move(request));
 }
 }

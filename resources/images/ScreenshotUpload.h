@@ -1,26 +1,17 @@
 #pragma once
 // What a screenshot upload needs from outside the data layer: the player's sharing option and the
 // application object (game client options), the talk-table names of the screenshot types, and the
-// online file store's request queue. The online features install their implementation at start-up;
+// online file store's upload entry. The online features install their implementation at start-up;
 // until then (and in programs without them) nothing is uploaded.
 
 #include "base/text/YDString.h"
 
 #include <cstdint>
 
+struct HttpRequest;
+
 namespace YDFileAccess
 {
-// One request to the online file store.
-struct FileStoreRequest
-{
-    YDBase::YDString path;
-    YDBase::YDString title;
-    YDBase::YDString description;
-    int32_t category = 0;
-    int32_t kind = 0;
-    bool flag1 = false;
-    bool flag2 = false;
-};
 
 class IScreenshotUploadServices
 {
@@ -30,8 +21,8 @@ public:
     virtual bool IsSharingEnabled() = 0;
     // The talk-table text of a string id.
     virtual YDBase::YDString GetTalkTableText(uint32_t stringId) = 0;
-    // -1 when the online features cannot take requests.
-    virtual int QueueRequest(const FileStoreRequest& request) = 0;
+    // The online features' QueueLockerUpload: -1 when they cannot take uploads.
+    virtual int32_t QueueRequest(HttpRequest request) = 0;
 };
 
 // Null removes the services. Not owned.

@@ -4,6 +4,7 @@
 // generation, options, achievements, telemetry, the time played, screenshot upload and the log.
 #include "script/commands/CVirtualMachineCommands.h"
 
+#include "base/app/services/HttpRequest.h"
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
@@ -577,15 +578,15 @@ int32_t CVirtualMachineCommands::ExecuteCommandUploadScreenshot(int32_t, int32_t
     if (!online.HasApplication())
         return 0;
     // The request sends a local file to the player's remote store: only screenshots may go.
-    InterfaceServices::UploadRequest request;
-    if (!ResolveScreenshot(url, online.GetScreenshotFolders(), request.url))
+    HttpRequest request;
+    if (!ResolveScreenshot(url, online.GetScreenshotFolders(), request.fileName))
     {
         QM_LOG(Script, u"Screenshot upload refused: \"%ls\" is no file in the screenshot folders", url.c_str());
         return 0;
     }
     request.description = file;
-    request.flags[2] = true;
-    online.QueueOnlineRequest(request);
+    request.quiet = true;
+    online.QueueOnlineRequest(std::move(request));
     return 0;
 }
 

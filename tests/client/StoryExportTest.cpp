@@ -1,12 +1,13 @@
 #include "OptionsTestSupport.h"
 
+#include "base/app/services/HttpRequest.h"
 #include "client/CClientOptions.h"
-#include "client/story/OnlineRequestQueue.h"
 #include "client/story/StoryExport.h"
 #include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "tests/support/ScopedAppService.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,16 @@ struct StoryDocument
     GFF4Document document;
 };
 
-struct RecordingQueue final : Client::IOnlineRequestQueue
+// The online features as the export meets them: every upload handed over is kept.
+struct RecordingQueue final : Ydrin::IOnlineFeatures
 {
-    RecordingQueue() { Client::RegisterOnlineRequestQueue(this); }
-    ~RecordingQueue() override { Client::RegisterOnlineRequestQueue(nullptr); }
-    int32_t QueueRequest(const Client::HttpRequest& request) override
+    int32_t QueueLockerUpload(HttpRequest request) override
     {
-        requests.push_back(request);
-        return 0;
+        requests.push_back(std::move(request));
+        return 1;
     }
-    std::vector<Client::HttpRequest> requests;
+    std::vector<HttpRequest> requests;
+    QmTest::ScopedAppService<Ydrin::IOnlineFeatures> installed{&Ydrin::AppServices::online, this};
 };
 
 // A snapshot as a level-up records it: level 7, one spell, the six attributes and one item with
@@ -192,13 +193,16 @@ TEST_F(StoryRecord, XmlMatchesTheRecordAfterASaveAndReload)
     ASSERT_TRUE(StoryExport::WriteStoryXml(loaded, slot, YDBase::YDString(u"Hero")));
     EXPECT_EQ(ReadFile(std::filesystem::path(folder.Path()) / "Hero_Story.xml"), golden);
     ASSERT_EQ(queue.requests.size(), 1u);
-    const Client::HttpRequest& request = queue.requests[0];
-    EXPECT_EQ(request.first, YDBase::YDString(u"Hero_Story.xml"));
-    EXPECT_EQ(request.second, slot);
-    EXPECT_EQ(request.third, YDBase::YDString(u"Story So Far"));
-    EXPECT_EQ(request.number, 2101);
-    EXPECT_EQ(request.next, 1);
-    EXPECT_TRUE(request.flags[2]);
+    const HttpRequest& request = queue.requests[0];
+    EXPECT_EQ(request.fileName, YDBase::YDString(u"Hero_Story.xml"));
+    EXPECT_EQ(request.folder, slot);
+    EXPECT_EQ(request.description, YDBase::YDString(u"Story So Far"));
+    EXPECT_EQ(request.resourceType, 2101);
+    EXPECT_EQ(request.kind, 1);
+    EXPECT_TRUE(request.body.empty());
+    EXPECT_TRUE(request.overwrite);
+    EXPECT_TRUE(request.attributeFlag);
+    EXPECT_TRUE(request.quiet);
 }
 
 TEST_F(StoryRecord, AutoUploadProfileOffWritesNoFileAndQueuesNothing)

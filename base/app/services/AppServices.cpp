@@ -1,5 +1,6 @@
 #include "base/app/services/AppServices.h"
 
+#include "base/app/services/HttpRequest.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/IResourceService.h"
@@ -19,6 +20,12 @@ T& Pick(T* registered)
     static T standIn;
     return registered ? *registered : standIn;
 }
+}
+
+// Without the online features nothing can take an upload.
+int32_t IOnlineFeatures::QueueLockerUpload(HttpRequest)
+{
+    return -1;
 }
 
 void RegisterAppServices(const AppServices& services)

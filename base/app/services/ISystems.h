@@ -13,6 +13,7 @@
 #include <vector>
 
 class IGUISystem;
+struct HttpRequest;
 
 namespace Math
 {
@@ -420,6 +421,10 @@ public:
     {
     }
     virtual void RequestStat(const YDBase::YDString& /*stat*/, int32_t /*i*/) {}
+    // One file upload to the player's remote store: 1 queued, 0 refused (the same file is already
+    // queued), -1 when uploads cannot be taken. Callable from any thread; the request (and its
+    // body) is dropped in every case.
+    virtual int32_t QueueLockerUpload(HttpRequest request);
 };
 
 // The online framework's idle step.

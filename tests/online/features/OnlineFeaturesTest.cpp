@@ -6,9 +6,11 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/DialogBoxDescription.h"
+#include "base/app/services/HttpRequest.h"
 #include "base/app/services/IGameClient.h"
 #include "client/GameLayerServices.h"
 #include "online/sdk/kit/KitBase.h"
+#include "resources/images/ScreenshotUpload.h"
 #include "tests/support/FakeOnlineFramework.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedAppService.h"
@@ -395,9 +397,19 @@ TEST_F(OnlineFeaturesTest, AttributesFollowTheConnection)
     EXPECT_EQ(std::u16string(copy.GetURL(0).c_str()), std::u16string(features.GetURL(0).c_str()));
 }
 
-TEST_F(OnlineFeaturesTest, UploadsBeforeLoginAreRefused)
+TEST_F(OnlineFeaturesTest, UploadsBeforeLoginAreRefusedAndTheScreenshotWriterReachesTheSameEntry)
 {
+    EXPECT_EQ(YDFileAccess::GetScreenshotUploadServices(), nullptr);
     OnlineFeatures& features = Started();
-    EXPECT_EQ(features.QueueLockerUpload(), -1);
+    HttpRequest request;
+    request.fileName = u"shot.jpg";
+    request.body.assign(64, 7);
+    EXPECT_EQ(features.QueueLockerUpload(request), -1);
+    // The screenshot writer is given the facade's entry at start-up and loses it at shutdown.
+    YDFileAccess::IScreenshotUploadServices* screenshots = YDFileAccess::GetScreenshotUploadServices();
+    ASSERT_NE(screenshots, nullptr);
+    EXPECT_EQ(screenshots->QueueRequest(request), -1);
+    features.Shutdown();
+    EXPECT_EQ(YDFileAccess::GetScreenshotUploadServices(), nullptr);
 }
 }

@@ -3,6 +3,7 @@
 
 #include "ImageTestSupport.h"
 
+#include "base/app/services/HttpRequest.h"
 #include "base/binary/LittleEndian.h"
 
 #include <gtest/gtest.h>
@@ -340,14 +341,14 @@ public:
     {
         return YDString(id == 400316 ? u"User" : id == 400315 ? u"Achievement" : u"?");
     }
-    int QueueRequest(const YDFileAccess::FileStoreRequest& request) override
+    int32_t QueueRequest(HttpRequest request) override
     {
-        requests.push_back(request);
-        return 0;
+        requests.push_back(std::move(request));
+        return 1;
     }
 
     bool sharing = true;
-    std::vector<YDFileAccess::FileStoreRequest> requests;
+    std::vector<HttpRequest> requests;
 };
 }
 
@@ -381,13 +382,15 @@ TEST_F(JPGFileAccessTest, OnlyTaggedScreenshotsAreUploadedWhenSharingIsOn)
         ASSERT_EQ(services.requests.size(), c.kind ? 1u : 0u);
         if (c.kind)
         {
-            const YDFileAccess::FileStoreRequest& r = services.requests[0];
+            const HttpRequest& r = services.requests[0];
             EXPECT_EQ(r.kind, c.kind);
-            EXPECT_TRUE(r.path == YDString(m_path.c_str()));
-            EXPECT_TRUE(r.title == u"Screenshot");
-            EXPECT_TRUE(r.description.IsEmpty());
-            EXPECT_EQ(r.category, 3305);
-            EXPECT_TRUE(r.flag1 && r.flag2);
+            EXPECT_TRUE(r.fileName == YDString(m_path.c_str()));
+            EXPECT_TRUE(r.folder.IsEmpty());
+            EXPECT_TRUE(r.description == u"Screenshot");
+            EXPECT_EQ(r.resourceType, 3305);
+            EXPECT_TRUE(r.body.empty());
+            EXPECT_TRUE(r.overwrite && r.attributeFlag);
+            EXPECT_FALSE(r.quiet);
         }
     }
     file.UploadScreenshot(nullptr);

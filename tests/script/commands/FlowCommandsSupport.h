@@ -7,6 +7,7 @@
 #include "tests/script/commands/CommandsTestSupport.h"
 #include "tests/world/objects/ItemRulesFake.h"
 
+#include "base/app/services/HttpRequest.h"
 #include "base/hash/Crc32.h"
 #include "gamemodes/AreaAtmosphere.h"
 #include "gamemodes/InterfaceServices.h"
@@ -197,10 +198,12 @@ struct RecordingInterface final : InterfaceServices
         calls.push_back(Line("telemetry", name(group), name(code), N(text)));
     }
     std::vector<YDBase::YDString> GetScreenshotFolders() override { return folders; }
-    void QueueOnlineRequest(const UploadRequest& request) override
+    int32_t QueueOnlineRequest(HttpRequest request) override
     {
-        calls.push_back(Line("upload", N(request.url), N(request.description), request.slot, request.flags[0],
-                             request.flags[1], request.flags[2]));
+        calls.push_back(Line("upload", N(request.fileName), N(request.folder), N(request.description),
+                             request.resourceType, request.kind, request.overwrite, request.attributeFlag,
+                             request.quiet));
+        return 1;
     }
     int32_t GetGameMode() override { return mode; }
     int32_t GetPreviousGameMode() override { return previousMode; }

@@ -272,9 +272,9 @@ TEST_F(ScreenshotUpload, OnlyFilesInTheScreenshotFoldersAreQueued)
 {
     const std::string user = (root / "shots" / "user" / "a.png").string();
     const std::string story = (root / "shots" / "story" / "b.png").string();
-    EXPECT_EQ(Upload("a.png"), (std::vector<std::string>{"upload " + user + " my shot -1 1 1 1"}));
-    EXPECT_EQ(Upload("b.png"), (std::vector<std::string>{"upload " + story + " my shot -1 1 1 1"}));
-    EXPECT_EQ(Upload(user), (std::vector<std::string>{"upload " + user + " my shot -1 1 1 1"}));
+    EXPECT_EQ(Upload("a.png"), (std::vector<std::string>{"upload " + user + "  my shot -1 0 1 1 1"}));
+    EXPECT_EQ(Upload("b.png"), (std::vector<std::string>{"upload " + story + "  my shot -1 0 1 1 1"}));
+    EXPECT_EQ(Upload(user), (std::vector<std::string>{"upload " + user + "  my shot -1 0 1 1 1"}));
     const std::string refused[] = {
         "../../secret.txt",
         (root / "shots" / "user" / ".." / ".." / "secret.txt").string(),
