@@ -66,7 +66,9 @@ TEST(MovieProgram, AMoviePlaysToItsLastFrameBeforeTheGameComesBackAndAMissingOne
             break;
         modesBeforeTheEnd += line.find("qm-movie mode") != std::string::npos ? 1 : 0;
     }
-    EXPECT_TRUE(run.WaitForLogLines("qm-movie mode", modesBeforeTheEnd + 1));
+    EXPECT_GE(ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-movie mode", modesBeforeTheEnd + 1), "qm-movie mode")
+                  .size(),
+              modesBeforeTheEnd + 1);
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 

@@ -198,6 +198,18 @@ std::vector<std::string> ProgramRun::WaitForLoggedValue(const std::string& label
     return lines;
 }
 
+std::vector<std::string> ProgramRun::WaitForLoggedValues(const std::string& label, size_t count) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> lines = LogLines();
+    while (LoggedValues(lines, label).size() < count && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lines = LogLines();
+    }
+    return lines;
+}
+
 std::vector<std::string> ProgramRun::LogLines() const
 {
     const std::string bytes = ReadFile(LogPath());

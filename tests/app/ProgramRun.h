@@ -82,6 +82,9 @@ public:
     bool WaitForLogLines(const std::string& text, size_t count = 1, int seconds = 60) const;
     // The log's lines once LoggedValue finds a value under `label`, or when a minute has passed.
     std::vector<std::string> WaitForLoggedValue(const std::string& label) const;
+    // The same once `count` values are logged under `label` (a label and its value are two lines,
+    // so a wait for the label alone can end between them).
+    std::vector<std::string> WaitForLoggedValues(const std::string& label, size_t count) const;
     static std::string ReadFile(const std::string& path);
     // Reads the file again until it holds `text` (files the program writes without announcing
     // them, such as the options file); false when a minute passes first.
