@@ -25,6 +25,12 @@ void ModeFrontEnd::PlayMusic(const YDBase::YDString& name)
     Ydrin::GetAudio().SetMusicTheme(name, false);
 }
 
+void ModeFrontEnd::SetCreditsFile(const YDBase::YDString& file)
+{
+    if (IGUISystem* gui = FrontEndGUISystem())
+        gui->SetCreditsFileName(file);
+}
+
 void ModeFrontEnd::SetAddInCredits(bool addIn)
 {
     Ydrin::GetAudio().SetCreditsChoice(addIn);

@@ -46,7 +46,7 @@ public:
     {
     }
     // The credits screen's file.
-    virtual void SetCreditsFile(const YDBase::YDString& /*file*/) {}
+    virtual void SetCreditsFile(const YDBase::YDString& file);
     // The character creator's paperdoll and hero caches go.
     virtual void ReleaseCharGenCaches() {}
 

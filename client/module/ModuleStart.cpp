@@ -119,6 +119,8 @@ void CClientExoApp::StartMainMenuOrNewGame(bool showCredits)
         if (StartModule(app->GetAutoLoginName(), false))
             return;
     }
+    if (showCredits && m_gui)
+        m_gui->SetCreditsFileName(GetCreditsFileName());
     RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(showCredits ? kCreditsScreen : -1));
 }
 

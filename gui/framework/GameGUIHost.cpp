@@ -5,6 +5,7 @@
 #include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
+#include "client/module/ModuleJournal.h"
 #include "client/module/ModuleWorldMap.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeGUI.h"
@@ -154,6 +155,22 @@ void GameGUIHost::RefreshCharacterViews(uint32_t creature)
     CCCreature* found = app ? app->GetCreatureByObjectId(creature) : nullptr;
     if (CCCreatureStats* stats = found ? found->GetStats() : nullptr)
         stats->UpdateAttributeViews();
+}
+
+Journal* GameGUIHost::GetJournal() const
+{
+    CClientExoApp* app = HostApp();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    Client::IModuleJournal* journal = module ? module->GetJournal() : nullptr;
+    return journal ? journal->AsJournal() : nullptr;
+}
+
+uint32_t GameGUIHost::GetWorldMapTravelStatus() const
+{
+    CClientExoApp* app = HostApp();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    Client::IModuleWorldMap* map = module ? module->GetWorldMap() : nullptr;
+    return map ? map->GetGUITravelStatus() : 0;
 }
 
 bool GameGUIHost::PublishContainer(uint32_t object)

@@ -63,13 +63,13 @@ constexpr std::array<GameScreenEntry, 59> kGameScreens{{
     {52, u"ContentManager", u"ContentManager", 6, 0, 0x20},
     {53, u"LoginViewTOS", u"LoginViewTOS", 7, 0, 0x20},
     {54, u"Screenshots", u"Screenshots", 6, 0, 0x20},
-    {55, u"AchievementUnlocked", u"AchievementUnlocked", 7, 0, 0},
+    {55, u"GUIAchievementUnlocked", u"GUIAchievementUnlocked", 7, 2, 0},
     {56, u"CommunityFeatures", u"CommunityFeatures", 6, 0, 0x20},
     {57, u"ContentInstalling", u"ContentInstalling", 7, 0, 0x20},
-    {58, u"ItemExamine", u"ItemExamine", 7, 0, 0},
-    {59, u"BookBack", u"BookBack", 1, 0, 0},
+    {58, u"ItemExamine", u"ItemExamine", 4, 0, 0x20},
+    {59, u"BookBack", u"BookBack", 2, 0, 0},
     {60, u"BookFront", u"BookFront", 4, 0, 0},
-    {62, u"Credits", u"Credits", 6, 0, 0},
+    {62, u"Credits", u"Credits", 6, 0, 0x20},
     {63, u"NewGame", u"NewGame", 6, 0, 0x20},
 }};
 

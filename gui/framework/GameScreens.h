@@ -61,8 +61,10 @@ inline constexpr int32_t LevelUp = 46;
 inline constexpr int32_t FloatyLayer = 47;
 inline constexpr int32_t Slideshow = 48;
 inline constexpr int32_t AchievementUnlocked = 55;
+inline constexpr int32_t ItemExamine = 58;
 inline constexpr int32_t BookBack = 59;
 inline constexpr int32_t BookFront = 60;
+inline constexpr int32_t Credits = 62;
 }
 
 struct GameScreenEntry
@@ -115,6 +117,34 @@ public:
     virtual void SetQuestNotification(const YDBase::YDString& quest, bool flag) = 0;
     virtual void SetCodexNotification(const YDBase::YDString& entry) = 0;
     virtual void SetPRCTabNotification(const YDBase::YDString& contentId) = 0;
+};
+
+// The achievement toast (screen 55): takes one achievement at a time and tells when it may show.
+class IAchievementToastScreen
+{
+public:
+    virtual ~IAchievementToastScreen() = default;
+    // Nothing changes while an earlier achievement is still taken.
+    virtual void SetAchievement(const YDBase::YDString& title, const YDBase::YDString& text,
+                                const YDBase::YDString& icon, float seconds) = 0;
+    // The icon's load has ended, so the toast may come up.
+    virtual bool IsIconLoaded() const = 0;
+};
+
+// The book's back layer (screen 59): its contents page goes when the layer is let go.
+class IBookBackScreen
+{
+public:
+    virtual ~IBookBackScreen() = default;
+    virtual void SetShowContents(bool shown) = 0;
+};
+
+// The credits (screen 62): the text resource its next show reads.
+class ICreditsScreen
+{
+public:
+    virtual ~ICreditsScreen() = default;
+    virtual void SetCreditsFileName(const YDBase::YDString& name) = 0;
 };
 
 // Character creation (screen 1): the sound set of the creature being made. Both answer false

@@ -43,6 +43,7 @@ class SelectPreviousCharacterMessage;
 class ShowCraftingGUIMessage;
 class HideCraftingGUIMessage;
 class SetSoundSetMessage;
+class Journal;
 namespace Ydrin
 {
 class IOnlineFeatures;
@@ -270,6 +271,10 @@ public:
     virtual bool GetPartyList(PartyList& list) const;
     // The creature's views of the character screens are rebuilt.
     virtual void RefreshCharacterViews(uint32_t creature);
+    // The current module's journal; null without a module or journal.
+    virtual Journal* GetJournal() const;
+    // The module's world map's "GUITravelStatus"; 0 without a module or world map.
+    virtual uint32_t GetWorldMapTravelStatus() const;
 
     // --- what the panel and link messages reach
     // Publishes the placed object of the id as the token "Container"; false, and the token left
@@ -341,6 +346,15 @@ public:
     const std::vector<int32_t>& GetFullScreenPanels() const { return m_fullScreenPanels; }
     void CloseFullScreenMode();
     bool IsAnyFullScreenShown() const;
+    // The book's back layer is held up while a book-style panel shows; letting it go also turns
+    // its contents page off.
+    void SetBookBackShown(bool shown) override;
+    bool IsBookBackShown() const override { return m_showBookBack.Value(); }
+    // Hands the achievement to the toast (55) and shows it once its icon has loaded; false
+    // without the toast or while the icon loads, so the caller asks again.
+    bool ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text,
+                                 const YDBase::YDString& icon, float seconds) override;
+    void SetCreditsFileName(const YDBase::YDString& name) override;
     // The dialog of screen 49 (the add-in restart notice) is that screen.
     void ShowDialog(int32_t dialogId) override;
     void PreloadScreens() override;

@@ -304,6 +304,34 @@ void QuellmoorGUISystem::ShowDialog(int32_t dialogId)
     ShowGameScreen(dialogId);
 }
 
+void QuellmoorGUISystem::SetBookBackShown(bool shown)
+{
+    m_showBookBack.SetValue(shown);
+    if (shown)
+        return;
+    if (auto* back = dynamic_cast<IBookBackScreen*>(GetScreen(ScreenId::BookBack)))
+        back->SetShowContents(false);
+}
+
+bool QuellmoorGUISystem::ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text,
+                                                 const YDBase::YDString& icon, float seconds)
+{
+    auto* toast = dynamic_cast<IAchievementToastScreen*>(GetScreen(ScreenId::AchievementUnlocked));
+    if (!toast)
+        return false;
+    toast->SetAchievement(title, text, icon, seconds);
+    if (!toast->IsIconLoaded())
+        return false;
+    ShowGameScreen(ScreenId::AchievementUnlocked);
+    return true;
+}
+
+void QuellmoorGUISystem::SetCreditsFileName(const YDBase::YDString& name)
+{
+    if (auto* credits = dynamic_cast<ICreditsScreen*>(GetScreen(ScreenId::Credits)))
+        credits->SetCreditsFileName(name);
+}
+
 void QuellmoorGUISystem::PreloadScreens()
 {
     if (ScaleformManager* movies = GetMovieManager())

@@ -4,11 +4,12 @@
 #include "base/objects/ObjectId.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/screens/GUIAchievementUnlocked.h"
+#include "gui/screens/GUIBookback.h"
+#include "gui/screens/GUICredits.h"
 #include "gui/screens/GUIDebugOptions.h"
-#include "messages/MessageCatalogue.h"
+#include "gui/screens/GUIJournal.h"
 #include "messages/core/MessageHandler.h"
-#include "messages/core/MessageManager.h"
-#include "messages/smartdata/TokenManager.h"
 
 QM_DEFINE_GAME_MESSAGES(QM_POPUP_LAYER_MESSAGES)
 
@@ -24,14 +25,12 @@ constexpr const char16_t* kPopupCallbackNames[4] = {u"Callback0", u"Callback1", 
 }
 
 GUIPopupLayer::GUIPopupLayer()
-    : GUIScene(YDBase::YDString(u"PopupLayer"), YDBase::YDString(u"PopupLayer"), 7, 0, 32)
+    : GUIScene(YDBase::YDString(u"PopupLayer"), YDBase::YDString(u"PopupLayer"), 7, 0, 32),
+      m_member(kPopupMember, this)
 {
     DeclarePopupAttributes();
     InitClass();
-    MessageCatalogue::GetInterfaceCatalogue().Register<ScriptDialogResultMessage>();
-    Messages::MessageManager::GetInstance().AssignMessageTypeId(ScriptDialogResultMessage::StaticTypeRecord());
-    SmartData::TokenManager::GetInstance().RegisterRoot(kPopupMember, this);
-    m_registered = true;
+    RegisterScreenMessage<ScriptDialogResultMessage>();
 }
 
 GUIPopupLayer::GUIPopupLayer(const GUIPopupLayer& other)
@@ -42,7 +41,7 @@ GUIPopupLayer::GUIPopupLayer(const GUIPopupLayer& other)
       m_pickerList(other.m_pickerList.Value()), m_pickerDescriptions(other.m_pickerDescriptions.Value()),
       m_pickerDefault(other.m_pickerDefault.Value()), m_pickerResult(other.m_pickerResult.Value()),
       m_itemSplitAmount(other.m_itemSplitAmount.Value()), m_itemSplitMax(other.m_itemSplitMax.Value()),
-      m_itemStack(other.m_itemStack.Value())
+      m_itemStack(other.m_itemStack.Value()), m_member(other.m_member)
 {
     for (int32_t i = 0; i < 4; ++i)
     {
@@ -50,18 +49,6 @@ GUIPopupLayer::GUIPopupLayer(const GUIPopupLayer& other)
         m_callbacks[i].SetValue(other.m_callbacks[i].Value());
     }
     DeclarePopupAttributes();
-}
-
-GUIPopupLayer::~GUIPopupLayer()
-{
-    if (!m_registered)
-        return;
-    if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
-    {
-        const uint32_t id = Crc32Wide(kPopupMember);
-        if (tokens->GetRootObject(id) == this)
-            tokens->RemoveRoot(id);
-    }
 }
 
 void GUIPopupLayer::DeclarePopupAttributes()
@@ -164,5 +151,13 @@ void RegisterGameScreens()
 {
     RegisterScreenFactory(29, []() -> GUIScene* { return new GUIDebugOptions(); });
     RegisterScreenFactory(ScreenId::PopupLayer, []() -> GUIScene* { return new GUIPopupLayer(); });
+    RegisterScreenFactory(ScreenId::Journal, []() -> GUIScene* { return new GUIJournal(); });
+    RegisterScreenFactory(ScreenId::AchievementUnlocked, []() -> GUIScene* {
+        return new GUIAchievementUnlocked(YDBase::YDString(u"Title"), YDBase::YDString(u"Text"),
+                                          YDBase::YDString(u"Icon"), 5.0f);
+    });
+    RegisterScreenFactory(ScreenId::ItemExamine, []() -> GUIScene* { return new GUIItemExamine(); });
+    RegisterScreenFactory(ScreenId::BookBack, []() -> GUIScene* { return new GUIBookback(); });
+    RegisterScreenFactory(ScreenId::Credits, []() -> GUIScene* { return new GUICredits(); });
 }
 }

@@ -8,6 +8,7 @@
 
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
+#include "gui/screens/ScreenRegistration.h"
 #include "messages/core/GameMessageClass.h"
 
 #define QM_POPUP_LAYER_MESSAGES(M0, M1, M2, M3, M4, M5)                                                               \
@@ -28,7 +29,6 @@ public:
 
     GUIPopupLayer();
     GUIPopupLayer(const GUIPopupLayer& other);
-    ~GUIPopupLayer() override;
     GUIPopupLayer* Clone() const override { return new GUIPopupLayer(*this); }
 
     void SetDialogBox(const DialogBoxDescription& description) override;
@@ -72,10 +72,11 @@ private:
     SmartData::IntAttribute m_itemSplitAmount{0};
     SmartData::IntAttribute m_itemSplitMax{0};
     SmartData::ObjectIdAttribute m_itemStack{0xFFFFFFFFu};
-    bool m_registered = false;
+    ScreenTokenMember m_member;
 };
 
-// Puts the screens of this library into the game GUI system's factory table (the debug options
-// and the popup layer); run at program start, before the GUI system is created.
+// Puts the screens of this library into the game GUI system's factory table (the debug options,
+// the popup layer, the journal, the achievement toast, item examine, the book's back layer and the
+// credits); run at program start, before the GUI system is created.
 void RegisterGameScreens();
 }

@@ -1,6 +1,8 @@
 #include "world/areas/SharedCharacterStage.h"
 
 #include "client/CClientExoApp.h"
+#include "client/ModuleResourceManager.h"
+#include "client/RIMTreeManager.h"
 #include "base/math/Vector4f.h"
 #include "world/areas/IAreaLayout.h"
 #include "world/areas/layout/RoomLayout.h"
@@ -13,10 +15,35 @@ SharedCharacterStage::SharedCharacterStage(const YDBase::YDString& resourceName)
     SetActive(false);
 }
 
+SharedCharacterStage::~SharedCharacterStage()
+{
+    m_waypoints.clear();
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    if (ModuleResourceManager* tree = app ? app->GetModuleResourceManager() : nullptr)
+        UnloadArchives(*tree, GetResourceName());
+}
+
+void SharedCharacterStage::LoadArchives(RIMTreeManager& tree, const YDBase::YDString& name)
+{
+    RIMTreeNode* node = tree.FindNode(name);
+    if (!node || tree.IsLoaded(node))
+        return;
+    tree.LoadBranch(node);
+    tree.Update(0.0f);
+}
+
+void SharedCharacterStage::UnloadArchives(RIMTreeManager& tree, const YDBase::YDString& name)
+{
+    if (tree.UnloadBranch(tree.FindNode(name)))
+        tree.Update(0.0f);
+}
+
 bool SharedCharacterStage::Load()
 {
-    const bool loaded = CCArea::Load();
     CClientExoApp* app = CClientExoApp::GetInstance();
+    if (ModuleResourceManager* tree = app ? app->GetModuleResourceManager() : nullptr)
+        LoadArchives(*tree, GetResourceName());
+    const bool loaded = CCArea::Load();
     if (!app)
         return loaded;
     for (ObjectId id : GetObjectIds())

@@ -18,14 +18,24 @@
 
 #include <vector>
 
+class RIMTreeManager;
+
 class SharedCharacterStage final : public CCArea
 {
 public:
     using Waypoint = StageWaypoint;
 
     explicit SharedCharacterStage(const YDBase::YDString& resourceName);
+    // The stage's archives go with it.
+    ~SharedCharacterStage() override;
 
-    // The area's load, then its waypoints are listed.
+    // The stage is wanted at once, so its archive node of the campaign's tree (when it has one
+    // that is not loaded yet) is read before its area, not over later frames. A name without a
+    // node reads from what is mounted already.
+    static void LoadArchives(RIMTreeManager& tree, const YDBase::YDString& name);
+    static void UnloadArchives(RIMTreeManager& tree, const YDBase::YDString& name);
+
+    // The stage's archives, the area's load, then its waypoints are listed.
     bool Load() override;
     void AddWaypoint(const Waypoint& waypoint) { m_waypoints.push_back(waypoint); }
     const std::vector<Waypoint>& GetWaypoints() const { return m_waypoints; }

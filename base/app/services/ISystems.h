@@ -515,6 +515,8 @@ public:
     // The book back (screen 59) behind the book-style panels.
     virtual void SetBookBackShown(bool /*shown*/) {}
     virtual bool IsBookBackShown() const { return false; }
+    // The credits text (a ".cre" resource) the credits screen (62) reads when it next shows.
+    virtual void SetCreditsFileName(const YDBase::YDString& /*name*/) {}
     virtual void ShowMainInterface() {}
     virtual void HideMainInterface() {}
     virtual void CloseMainInterface() {}
