@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -619,10 +620,30 @@ bool NxuPhysicsCollection::ReadXml(const char* data, size_t size)
     return Valid();
 }
 
+static bool NxuFinitePose(const NxMat34& pose)
+{
+    for (const auto& row : pose.M)
+        for (NxReal v : row)
+            if (!std::isfinite(v))
+                return false;
+    return std::isfinite(pose.t.x) && std::isfinite(pose.t.y) && std::isfinite(pose.t.z);
+}
+
 bool NxuPhysicsCollection::Valid() const
 {
     for (const NxuActor& actor : actors)
     {
+        bool finite = NxuFinitePose(actor.pose) && std::isfinite(actor.mass);
+        for (const NxuShape& shape : actor.shapes)
+            finite = finite && NxuFinitePose(shape.pose) && std::isfinite(shape.skinWidth) &&
+                     std::isfinite(shape.sizes[0]) && std::isfinite(shape.sizes[1]) &&
+                     std::isfinite(shape.sizes[2]) && std::isfinite(shape.sizes[3]);
+        if (!finite)
+        {
+            // The collision library takes no infinite or undefined pose or size.
+            NxuError("NXU: an actor of the collection has a number that is not finite");
+            return false;
+        }
         if (actor.shapes.empty() || actor.shapes.size() > kNxuMaxShapes)
         {
             NxuError("NXU: an actor of the collection has %zu shapes", actor.shapes.size());

@@ -302,6 +302,10 @@ TEST_F(NxuStream, DamagedCollectionsAreRefusedWithAnError)
          "<NxuCollection name=\"x\" version=\"1\"><Actor pose=\"1 0 0 0 1 0 0 0 1 0 0 0\" dynamic=\"0\" mass=\"0\" "
          "group=\"5\"><Shape type=\"6\" pose=\"1 0 0 0 1 0 0 0 1 0 0 0\" group=\"5\" material=\"0\" groupsMask=\"0 0 0 "
          "0\" flags=\"8\" skinWidth=\"-1\" sizes=\"1 1 1 0\" mesh=\"3\"/></Actor></NxuCollection>"},
+        {"a pose that is not finite", NXU::FT_XML,
+         "<NxuCollection name=\"x\" version=\"1\"><Actor pose=\"1 0 0 0 1 0 0 0 1 nan 0 0\" dynamic=\"0\" mass=\"0\" "
+         "group=\"5\"><Shape type=\"2\" pose=\"1 0 0 0 1 0 0 0 1 0 0 0\" group=\"5\" material=\"0\" groupsMask=\"0 0 0 "
+         "0\" flags=\"8\" skinWidth=\"-1\" sizes=\"1 1 1 0\" mesh=\"-1\"/></Actor></NxuCollection>"},
         {"an actor without shapes", NXU::FT_XML,
          "<NxuCollection name=\"x\" version=\"1\"><Actor pose=\"1 0 0 0 1 0 0 0 1 0 0 0\" dynamic=\"0\" mass=\"0\" "
          "group=\"5\"/></NxuCollection>"},
