@@ -225,6 +225,8 @@ PhysicsScene::~PhysicsScene()
         m_controllerManager->releaseController(*controller);
     }
     m_postStepActors.clear();
+    // Loaded actors point into the scene's record arrays, which the loop below must not free.
+    ReleaseLoadedState();
     // What is left is deleted below with the SDK actors it holds.
     m_madeActors.clear();
     m_capsules.clear();

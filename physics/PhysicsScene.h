@@ -14,8 +14,6 @@
 // a query of this step still names goes away under it. The contacts of the last step are kept
 // until the next one begins.
 //
-// The controller and save operations keep IPhysicsScene's "nothing" answers until the
-// controllers and the state save build them.
 
 #include "base/threads/Mutex.h"
 #include "graphics/scene/PhysicsPrototypes.h"
@@ -79,6 +77,9 @@ private:
 class PhysicsActor;
 class PhysicsObject;
 class PhysicsScene;
+class IWalkableCells;
+struct ActorUserData;
+struct ShapeUserData;
 
 // The scene's lock, then the physics manager's, for one scope: what every operation on the
 // scene's SDK objects holds.
@@ -326,6 +327,28 @@ public:
 
     IPhysicsTriggerReport* GetTriggerHandler() const { return m_triggerReport.GetHandler(); }
 
+    // ---- Static state (PhysicsSceneState.h: the buffer's layout). The state operations run
+    // outside a step, at area load and save time.
+    // Saves the static actors near a walkable cell of the grid (each shape's world bounds, shapes
+    // with the unsaved category bit passed over) into `buffer`, which stays empty when none is;
+    // with `removeUnsaved` the actors tested and not saved leave their physics actors. False only
+    // without a grid, or without a buffer when nothing is to be removed.
+    bool SaveState(const IWalkableCells* grid, std::vector<uint8_t>* buffer, bool removeUnsaved);
+    // Flag 0 binary, 1 XML; `size` the bytes available. The previous load's actors, meshes and
+    // records go first, also when this load fails.
+    bool LoadState(const uint8_t* bytes, uint32_t size, uint32_t flag) override;
+    // A save's struct: struct 3110, in it struct 3744, in it the state as the byte list 3745.
+    // False while the application's physics-state switch is off.
+    bool LoadStaticGeometry(const GFF4StructView& geometry) override;
+    bool HasStaticGeometry() const override { return HasLoadedState(); }
+    void AddLoadedActor(NxActor* actor);
+    void AddLoadedMesh(NxTriangleMesh* mesh);
+    // Last to first; the records stay with the arrays.
+    void ReleaseLoadedActors();
+    void ReleaseLoadedMeshes();
+    size_t GetLoadedActorCount() const { return m_loadedActors.size(); }
+    size_t GetLoadedMeshCount() const { return m_loadedMeshes.size(); }
+
 private:
     // The capsule of axis a-b swept by `motion`, its records appended.
     bool SweepCapsuleAxis(std::vector<Math::CollisionOutputParameter>& hits, const Math::Vector3f& a,
@@ -338,6 +361,8 @@ private:
     // The filter stacks' tops into the SDK, each value only where it differs.
     void ApplyFilterState();
     void ApplyFilterOps();
+    // The loaded actors and meshes, then the record arrays they pointed into.
+    void ReleaseLoadedState();
 
     Multithreading::Mutex m_lock{true};
     NxScene* m_scene;
@@ -378,5 +403,12 @@ private:
     std::atomic<bool> m_flagB{false};
     std::atomic<bool> m_flagC{false};
     std::atomic<bool> m_stateLoaded{false};
+    std::vector<NxActor*> m_loadedActors;
+    std::vector<NxTriangleMesh*> m_loadedMeshes;
+    // Fixed arrays: the loaded actors and shapes point into them.
+    std::unique_ptr<ActorUserData[]> m_loadedActorRecords;
+    uint32_t m_loadedActorRecordCount = 0;
+    std::unique_ptr<ShapeUserData[]> m_loadedShapeRecords;
+    uint32_t m_loadedShapeRecordCount = 0;
 };
 }

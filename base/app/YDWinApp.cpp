@@ -228,6 +228,10 @@ void YDWinApp::ApplyOption(const YDString& name, const YDString& value, bool fir
     {
         m_developerConsole = true;
     }
+    else if (name.EqualsNoCase(u"nophysicsstate"))
+    {
+        m_physicsState = false;
+    }
 }
 
 void YDWinApp::ApplyMovieCapture(const YDString& value)

@@ -129,6 +129,9 @@ public:
     bool IsConsoleOpen() const { return m_consoleOpen; }
     void SetConsoleOpen(bool open) { m_consoleOpen = open; }
     bool IsDeveloperConsoleEnabled() const { return m_developerConsole; }
+    // Whether a save game's physics state is restored with its area (on unless switched off).
+    bool IsPhysicsStateEnabled() const { return m_physicsState; }
+    void SetPhysicsStateEnabled(bool enabled) { m_physicsState = enabled; }
     uint32_t GetWidthOverride() const { return m_width; }
     uint32_t GetHeightOverride() const { return m_height; }
     bool GetStartFlag() const { return m_start; }
@@ -219,6 +222,7 @@ private:
     YDBase::YDString m_autoLogin;
     YDBase::YDString m_autoLoadName;
     bool m_start = true;
+    bool m_physicsState = true;
     YDBase::YDString m_cutscene;
     YDBase::YDString m_cutsceneStage;
     bool m_runCutscene = false;

@@ -765,6 +765,9 @@ public:
     // space, else in the shape's own), handed to the report; NX_QUERY_FIRST_CONTACT stops at the
     // first. False for a shape of another kind; else whether a triangle was found.
     bool overlapAABBTriangles(const NxBounds3& bounds, NxU32 flags, NxUserEntityReport<NxU32>* report) const;
+    // The shape into a descriptor of its own kind (false for another kind, which is left alone):
+    // the common fields, user data and name included, and the kind's sizes, plane or mesh.
+    bool saveToDesc(NxShapeDesc& desc) const;
     void* userData = nullptr;
 };
 
@@ -819,6 +822,10 @@ public:
     // A dynamic actor that came to rest moves again; nothing for others.
     void wakeUp();
     bool isSleeping() const;
+    // The actor as a descriptor: pose, group, name and user data; no shapes and no body (a
+    // dynamic actor's comes from saveBodyDesc, false for a static one).
+    bool saveToDesc(NxActorDesc& desc) const;
+    bool saveBodyDesc(NxBodyDesc& body) const;
     void* userData = nullptr;
 };
 

@@ -1163,7 +1163,74 @@ void NxActor::resetUserActorPairFiltering()
                       [this](const auto& entry) { return entry.first.first == this || entry.first.second == this; });
 }
 
+bool NxActor::saveToDesc(NxActorDesc& desc) const
+{
+    const PhysxActorImpl& actor = ActorOf(this);
+    desc.globalPose = getGlobalPose();
+    desc.group = actor.group;
+    desc.name = getName();
+    desc.userData = userData;
+    desc.body = nullptr;
+    desc.density = 0;
+    desc.shapeCount = 0;
+    return true;
+}
+
+bool NxActor::saveBodyDesc(NxBodyDesc& body) const
+{
+    const PhysxActorImpl& actor = ActorOf(this);
+    if (!actor.dynamic)
+        return false;
+    body.mass = actor.mass;
+    body.flags = actor.bodyFlags;
+    body.linearVelocity = getLinearVelocity();
+    body.angularVelocity = getAngularVelocity();
+    return true;
+}
+
 // ---- Shape
+
+bool NxShape::saveToDesc(NxShapeDesc& desc) const
+{
+    const PhysxShapeImpl& shape = ShapeOf(this);
+    if (desc.getType() != shape.type)
+        return false;
+    desc.localPose = shape.localPose;
+    desc.shapeFlags = shape.flags;
+    desc.group = shape.group;
+    desc.materialIndex = shape.material;
+    desc.groupsMask = shape.groupsMask;
+    desc.skinWidth = shape.skinWidth;
+    desc.userData = userData;
+    desc.name = getName();
+    switch (shape.type)
+    {
+    case NX_SHAPE_SPHERE:
+        static_cast<NxSphereShapeDesc&>(desc).radius = getRadius();
+        break;
+    case NX_SHAPE_BOX:
+        static_cast<NxBoxShapeDesc&>(desc).dimensions = getDimensions();
+        break;
+    case NX_SHAPE_CAPSULE:
+        static_cast<NxCapsuleShapeDesc&>(desc).radius = getRadius();
+        static_cast<NxCapsuleShapeDesc&>(desc).height = getHeight();
+        break;
+    case NX_SHAPE_PLANE:
+    {
+        const auto& plane = static_cast<const btStaticPlaneShape&>(*shape.collision);
+        static_cast<NxPlaneShapeDesc&>(desc).normal = DynamicsVec3(plane.getPlaneNormal());
+        static_cast<NxPlaneShapeDesc&>(desc).d = plane.getPlaneConstant();
+        break;
+    }
+    case NX_SHAPE_CONVEX:
+        static_cast<NxConvexShapeDesc&>(desc).meshData = shape.convexMesh;
+        break;
+    case NX_SHAPE_MESH:
+        static_cast<NxTriangleMeshShapeDesc&>(desc).meshData = shape.triangleMesh;
+        break;
+    }
+    return true;
+}
 
 NxActor& NxShape::getActor() const
 {

@@ -16,4 +16,6 @@ int RunPathGridCommand(int argc, char** argv);
 int RunFaceCommand(int argc, char** argv);
 // A model's physics asset, as its reader walks it.
 int RunPhyCommand(int argc, char** argv);
+// An area's stored physics state written from described static boxes.
+int RunPhysicsStateCommand(int argc, char** argv);
 }

@@ -25,6 +25,8 @@ const Command Commands[] = {
     {"pathgrid", "pathgrid FILE   print an area layout's path grid and its regions as JSON", &YDTool::RunPathGridCommand},
     {"facefx", "facefx DESCRIPTION OUT   write a face actor or animation set from its text description",
      &YDTool::RunFaceCommand},
+    {"physics-state", "physics-state DESCRIPTION OUT   write an area's \".bin\" physics state from described boxes",
+     &YDTool::RunPhysicsStateCommand},
 };
 
 void PrintUsage()
