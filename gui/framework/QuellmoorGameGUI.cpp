@@ -7,6 +7,7 @@
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
+#include "gui/framework/InterfaceQueries.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
@@ -187,6 +188,8 @@ void QuellmoorGUISystem::DeclareGameAttributes()
 bool QuellmoorGUISystem::Initialise(const YDBase::YDString& language)
 {
     const bool initialised = GUISystem::Initialise(language);
+    if (ScaleformManager* movies = GetMovieManager())
+        RegisterInterfaceQueryFunctions(movies->GetCommandTable());
     // An interactive start shows the start menu first, so its definition stays loaded.
     YDWinApp* app = YDWinApp::Get();
     if (app && app->GetStartFlag())
