@@ -29,8 +29,6 @@ namespace
 {
 using YDBase::YDString;
 
-InterfaceQueryHost* g_installedQueryHost = nullptr;
-
 // --- the live game
 
 CClientExoApp* QueryApp()
@@ -498,19 +496,6 @@ constexpr QueryCallCommand kQueryCallCommands[] = {
 }
 
 // --- the host over the live game
-
-InterfaceQueryHost& InterfaceQueryHost::Get()
-{
-    static InterfaceQueryHost live;
-    return g_installedQueryHost ? *g_installedQueryHost : live;
-}
-
-InterfaceQueryHost* InterfaceQueryHost::Install(InterfaceQueryHost* host)
-{
-    InterfaceQueryHost* previous = g_installedQueryHost;
-    g_installedQueryHost = host;
-    return previous;
-}
 
 void InterfaceQueryHost::ListTacticTargets(ObjectId creature, std::vector<int32_t>& rows,
                                            std::vector<int32_t>& members) const

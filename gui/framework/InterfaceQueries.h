@@ -9,6 +9,7 @@
 // client's objects, the creatures' stats, the party's tactics, the online features), tests install
 // their own. Update thread only, like the movies that call them.
 
+#include "base/app/services/InstalledService.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
@@ -47,15 +48,11 @@ struct InterfaceItemData
     std::vector<int32_t> properties;
 };
 
-class InterfaceQueryHost
+// Installed by tests; the default instance asks the live game.
+class InterfaceQueryHost : public InstalledService<InterfaceQueryHost>
 {
 public:
     virtual ~InterfaceQueryHost() = default;
-
-    // The installed host, else the one over the live game.
-    static InterfaceQueryHost& Get();
-    // Installs `host` (null: back to the live game's); returns the one it replaces.
-    static InterfaceQueryHost* Install(InterfaceQueryHost* host);
 
     // --- the party's tactics; an unknown creature or row gives an empty list
     virtual void ListTacticTargets(ObjectId creature, std::vector<int32_t>& rows, std::vector<int32_t>& members) const;
