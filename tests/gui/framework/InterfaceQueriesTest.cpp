@@ -506,7 +506,7 @@ TEST_F(InterfaceQueries, ItemAndAbilityAttributeArraysWithTheirKindsAndTheBadCal
         {"GetAbilityAttributes", {}},
         {"GetAbilityAttributes", {QueryNumber(5)}},
         {"GetAbilityAttributes", {QueryWide(u"QueryAbility")}},
-        {"GetAbilityAttributes", {QueryText("Nowhere.At.All")}},
+        {"GetAbilityAttributes", {QueryText("QueryNoSuchRoot.At.All")}},
         {"GetAbilityAttributes", {QueryText("QueryBare")}}, // an instance without its ability
         {"GetAbilityAttributes", {Value()}},
     };
