@@ -1,8 +1,10 @@
 // Runs movie commands on a movie over the kit: one command a line, "t<name> <argument text>" for a
 // text command, "c<name> <value>|<value>..." for a call, each value a kind digit (0 undefined,
 // 1 null, 2 bool, 3 number, 4 text, 5 wide text) and its payload. Messages the commands post are
-// delivered before the next input.
+// delivered before the next input. The movie's commands reach the built-in commands and the game's
+// queries, which answer from a game that has no objects.
 #include "gui/framework/GUIMessages.h"
+#include "gui/framework/InterfaceQueries.h"
 #include "gui/framework/MovieCommandTable.h"
 #include "gui/framework/ScaleformMovie.h"
 #include "messages/MessageCatalogue.h"
@@ -34,6 +36,33 @@ std::vector<std::string> SplitMovieFuzzText(const std::string& text, char separa
     return out;
 }
 
+// The kit's calls from the movie, run on the fuzz world's table.
+class MovieFuzzTextCommands final : public KitFSCommandHandler
+{
+public:
+    explicit MovieFuzzTextCommands(const GUI::MovieCommandTable& table) : m_table(table) {}
+    void Callback(GFxMovieView* view, const char* command, const char* argument) override
+    {
+        m_table.RunTextCommand(GUI::ScaleformMovie::FromView(view), command, argument);
+    }
+
+private:
+    const GUI::MovieCommandTable& m_table;
+};
+
+class MovieFuzzCallCommands final : public KitExternalInterface
+{
+public:
+    explicit MovieFuzzCallCommands(const GUI::MovieCommandTable& table) : m_table(table) {}
+    void Callback(GFxMovieView* view, const char* method, const KitValue* args, uint32_t count) override
+    {
+        m_table.RunCallCommand(GUI::ScaleformMovie::FromView(view), method, args, count);
+    }
+
+private:
+    const GUI::MovieCommandTable& m_table;
+};
+
 struct MovieFuzzWorld
 {
     MovieFuzzWorld()
@@ -41,17 +70,24 @@ struct MovieFuzzWorld
         MessageCatalogue::RegisterGameMessages();
         GUI::RegisterGUIMessages();
         SmartData::TokenManager::GetInstance();
+        GUI::RegisterInterfaceQueryFunctions(table);
         opener = KitPtr<FlashStandIn::MemoryFileOpener>::Adopt(new FlashStandIn::MemoryFileOpener);
         opener->Add("fuzz.gfx", Fixtures::InterfaceMovie().Bytes());
         zlib = KitPtr<KitZlibSupport>::Adopt(new KitZlibSupport);
         loader = std::make_unique<GFxLoader>(opener.Get(), zlib.Get(), nullptr);
+        for (KitState* state : {static_cast<KitState*>(new MovieFuzzTextCommands(table)),
+                                static_cast<KitState*>(new MovieFuzzCallCommands(table))})
+        {
+            loader->SetState(state->GetStateKind(), state);
+            state->Release();
+        }
         definition = KitPtr<GFxMovieDef>::Adopt(loader->LoadMovie("fuzz.gfx"));
     }
+    GUI::MovieCommandTable table;
     KitPtr<FlashStandIn::MemoryFileOpener> opener;
     KitPtr<KitZlibSupport> zlib;
     std::unique_ptr<GFxLoader> loader;
     KitPtr<GFxMovieDef> definition;
-    GUI::MovieCommandTable table;
 };
 }
 

@@ -129,31 +129,10 @@ using YDBase::YDString;
 
 // --- argument texts
 
-struct MovieCommandHalves
-{
-    YDString first;
-    YDString second;
-};
-
-// Before and after the first space; both halves are the whole text when it holds none.
-MovieCommandHalves SplitMovieArgumentAtSpace(const YDString& text)
-{
-    const int32_t blank = text.Find(u' ');
-    if (blank < 0)
-        return {text, text};
-    return {text.Left(uint32_t(blank)), text.Mid(uint32_t(blank) + 1)};
-}
-
 uint32_t MovieArgumentUnsigned(const YDString& text)
 {
     const std::wstring wide(text.c_str(), text.c_str() + text.Length());
     return uint32_t(std::wcstoul(wide.c_str(), nullptr, 10));
-}
-
-int32_t MovieArgumentSigned(const YDString& text)
-{
-    const std::wstring wide(text.c_str(), text.c_str() + text.Length());
-    return int32_t(std::wcstol(wide.c_str(), nullptr, 10));
 }
 
 float MovieArgumentFloat(const YDString& text)
@@ -186,17 +165,6 @@ void AnswerNumber(ScaleformMovie* movie, double number)
         movie->SetReturnValue(KitValue::Number(number));
 }
 
-// The call's result on the movie's view; the view reference is the caller's to give back.
-void AnswerCall(ScaleformMovie* movie, const KitValue& value)
-{
-    if (!movie)
-        return;
-    if (GFxMovieView* view = movie->GetMovieView())
-    {
-        view->SetExternalInterfaceRetVal(value);
-        view->Release();
-    }
-}
 
 // A one-string call's path, or false when the call has another count or kind.
 bool SingleStringArgument(const KitValue* values, uint32_t count, YDString& path)
@@ -318,13 +286,13 @@ void MoviePlaySound(ScaleformMovie*, const char* argument)
 
 void MoviePlayGUISound(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     GUIManager::GetInstance().PlaySound(MovieArgumentSigned(parts.first), parts.second);
 }
 
 void MovieStopGUISound(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     GUIManager::GetInstance().StopSound(MovieArgumentSigned(parts.first), parts.second);
 }
 
@@ -338,7 +306,7 @@ void MovieGet2DAHash(ScaleformMovie* movie, const char* argument)
 
 void MovieSetValue(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     SmartData::IAttribute* attribute = ResolveMoviePath(parts.first);
     if (!IsNullAttribute(attribute))
         attribute->FromString(parts.second);
@@ -416,13 +384,13 @@ int32_t MovieActionId(const YDString& name)
 
 void MovieEnableGameState(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     MovieContext(parts.first).EnableGameState(MovieActionId(parts.second));
 }
 
 void MovieBlockGameState(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     MovieContext(parts.first).BlockGameState(MovieActionId(parts.second));
 }
 
@@ -433,13 +401,13 @@ void MovieBlockGameStatesByDefault(ScaleformMovie*, const char* argument)
 
 void MovieEnableGameMessage(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     MovieContext(parts.first).EnableGameMessage(parts.second);
 }
 
 void MovieBlockGameMessage(ScaleformMovie*, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     MovieContext(parts.first).BlockGameMessage(parts.second);
 }
 
@@ -456,7 +424,7 @@ void MovieGetGameStateValueFloat(ScaleformMovie* movie, const char* argument)
 
 void MovieFormatFloat(ScaleformMovie* movie, const char* argument)
 {
-    const MovieCommandHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
     const uint32_t digits = MovieArgumentUnsigned(parts.first);
     YDString result;
     // More fraction digits than a float holds would only print noise.
@@ -486,7 +454,7 @@ void MovieCallAddTokenObserver(ScaleformMovie* movie, const KitValue* values, ui
     stream.ReadString(name);
     stream.ReadString(second);
     stream.ReadString(token);
-    AnswerCall(movie, KitValue::Number(double(uint32_t(movie->AddTokenObserver(name, token, second)))));
+    AnswerMovieCall(movie, KitValue::Number(double(uint32_t(movie->AddTokenObserver(name, token, second)))));
 }
 
 void MovieCallAddTokenObserverWithID(ScaleformMovie* movie, const KitValue* values, uint32_t count)
@@ -500,7 +468,7 @@ void MovieCallAddTokenObserverWithID(ScaleformMovie* movie, const KitValue* valu
     stream.ReadInt(id);
     stream.ReadString(token);
     stream.ReadFloat(interval);
-    AnswerCall(movie, KitValue::Number(double(uint32_t(movie->AddTokenObserverWithID(id, token, interval)))));
+    AnswerMovieCall(movie, KitValue::Number(double(uint32_t(movie->AddTokenObserverWithID(id, token, interval)))));
 }
 
 void MovieCallGetValue(ScaleformMovie* movie, const KitValue* values, uint32_t count)
@@ -510,11 +478,11 @@ void MovieCallGetValue(ScaleformMovie* movie, const KitValue* values, uint32_t c
         SingleStringArgument(values, count, path) ? ResolveMoviePath(path) : &SmartData::NullAttribute::Get();
     if (IsNullAttribute(attribute))
     {
-        AnswerCall(movie, KitValue::Null());
+        AnswerMovieCall(movie, KitValue::Null());
         return;
     }
     const YDString text = attribute->ToString();
-    AnswerCall(movie, KitValue::Wide(text.c_str()));
+    AnswerMovieCall(movie, KitValue::Wide(text.c_str()));
 }
 
 void MovieCallGetNumber(ScaleformMovie* movie, const KitValue* values, uint32_t count)
@@ -522,7 +490,7 @@ void MovieCallGetNumber(ScaleformMovie* movie, const KitValue* values, uint32_t 
     YDString path;
     SmartData::IAttribute* attribute =
         SingleStringArgument(values, count, path) ? ResolveMoviePath(path) : &SmartData::NullAttribute::Get();
-    AnswerCall(movie, IsNullAttribute(attribute) ? KitValue::Null() : KitValue::Number(attribute->AsFloat()));
+    AnswerMovieCall(movie, IsNullAttribute(attribute) ? KitValue::Null() : KitValue::Number(attribute->AsFloat()));
 }
 
 void MovieCallSendMessage(ScaleformMovie*, const KitValue* values, uint32_t count)
@@ -554,6 +522,31 @@ uint32_t MovieCommandTable::KeyOf(std::string_view name)
 uint32_t MovieCommandTable::KeyOf(const YDBase::YDString& name)
 {
     return KeyOf(std::string_view(EngineTextToKit(name)));
+}
+
+MovieArgumentHalves SplitMovieArgumentAtSpace(const YDBase::YDString& text)
+{
+    const int32_t blank = text.Find(u' ');
+    if (blank < 0)
+        return {text, text};
+    return {text.Left(uint32_t(blank)), text.Mid(uint32_t(blank) + 1)};
+}
+
+int32_t MovieArgumentSigned(const YDBase::YDString& text)
+{
+    const std::wstring wide(text.c_str(), text.c_str() + text.Length());
+    return int32_t(std::wcstol(wide.c_str(), nullptr, 10));
+}
+
+void AnswerMovieCall(ScaleformMovie* movie, const KitValue& value)
+{
+    if (!movie)
+        return;
+    if (GFxMovieView* view = movie->GetMovieView())
+    {
+        view->SetExternalInterfaceRetVal(value);
+        view->Release();
+    }
 }
 
 MovieCommandTable::MovieCommandTable()

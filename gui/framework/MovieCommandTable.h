@@ -118,6 +118,19 @@ private:
     std::vector<YDBase::YDString> m_names;
 };
 
+// A movie's argument text before and after its first space; both halves are the whole text when it
+// holds none.
+struct MovieArgumentHalves
+{
+    YDBase::YDString first;
+    YDBase::YDString second;
+};
+MovieArgumentHalves SplitMovieArgumentAtSpace(const YDBase::YDString& text);
+// The text's leading decimal integer, 0 when it holds none.
+int32_t MovieArgumentSigned(const YDBase::YDString& text);
+// The value as the result of the call being run on the movie (null: nothing).
+void AnswerMovieCall(ScaleformMovie* movie, const KitValue& value);
+
 // The kit's 8-bit text read as UTF-8; each invalid or truncated sequence becomes U+FFFD.
 YDBase::YDString DecodeMovieUtf8(const char* text);
 

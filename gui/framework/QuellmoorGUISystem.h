@@ -289,6 +289,9 @@ public:
     virtual YDBase::YDString GetTalkText(uint32_t stringId) const;
     // Null without an application.
     virtual Ydrin::IOnlineFeatures* GetOnlineFeatures() const;
+    // The client's book backdrop (the blur and colour fade behind the book): 0 held up, 1 full
+    // strength, 2 off. The client has no backdrop effect yet, so the default does nothing.
+    virtual void SetBookBackdrop(int32_t /*state*/) {}
 };
 
 // The address a web page opens: the login token rides along ("?token=") only to an https address
@@ -363,6 +366,12 @@ public:
     void ResetInGameScreens() override { PopAllScreens(); }
 
     // --- main interface
+    // Invokes the function on the screen's movie with the text, blanks and tabs trimmed, as its one
+    // argument; nothing without the screen or its movie.
+    void CallScreenFunction(int32_t screenId, const YDBase::YDString& path, const YDBase::YDString& text) override;
+    // Hiding the book back also hides its contents, so the next book opens on an empty back.
+    void SetBookBackShown(bool shown) override;
+    bool IsBookBackShown() const override { return m_showBookBack.Value(); }
     void ShowMainInterface() override;
     void HideMainInterface() override;
     void CloseMainInterface() override;

@@ -1,5 +1,6 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/DialogBoxDescription.h"
+#include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "client/IGameModeController.h"
@@ -7,12 +8,14 @@
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
+#include "gui/framework/InterfaceQueries.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/InterfaceMessages.h"
 #include "messages/game/MovementMessages.h"
+#include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/Trace.h"
 #include "world/objects/creature/CreatureMessages.h"
@@ -187,6 +190,8 @@ void QuellmoorGUISystem::DeclareGameAttributes()
 bool QuellmoorGUISystem::Initialise(const YDBase::YDString& language)
 {
     const bool initialised = GUISystem::Initialise(language);
+    if (ScaleformManager* movies = GetMovieManager())
+        RegisterInterfaceQueryFunctions(movies->GetCommandTable());
     // An interactive start shows the start menu first, so its definition stays loaded.
     YDWinApp* app = YDWinApp::Get();
     if (app && app->GetStartFlag())
@@ -454,6 +459,29 @@ bool QuellmoorGUISystem::DisplayPendingDialogBox()
     }
     Messages::Send(ShowDialogBoxMessage(), this);
     return true;
+}
+
+void QuellmoorGUISystem::CallScreenFunction(int32_t screenId, const YDBase::YDString& path,
+                                            const YDBase::YDString& text)
+{
+    GUIScene* screen = GetScreen(screenId);
+    ScaleformMovie* movie = screen ? screen->FindMovie() : nullptr;
+    if (!movie)
+        return;
+    const YDBase::YDString argument = text.Trim(u" \t");
+    const KitValue value = KitValue::Wide(argument.c_str());
+    movie->Invoke(path.ToNarrow().c_str(), nullptr, &value, 1);
+}
+
+void QuellmoorGUISystem::SetBookBackShown(bool shown)
+{
+    m_showBookBack.SetValue(shown);
+    if (!shown)
+        if (GUIScene* back = GetScreen(ScreenId::BookBack))
+            if (SmartData::IAttribute* contents = back->GetMember(Crc32Wide(u"ShowContents"));
+                !SmartData::IsMissing(contents))
+                contents->FromString(YDBase::YDString(u"0"));
+    GetHost().SetBookBackdrop(shown ? 0 : 1);
 }
 
 void QuellmoorGUISystem::InvokePopup(const char* function)

@@ -150,6 +150,7 @@ const std::vector<Seam>& Seams()
         {"CutsceneServices", &IsInstalled<CutsceneServices>},
         {"IModelBuilder", nullptr, "the model-asset side's model building is not built: creatures keep the model they have"},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
+        {"InterfaceQueryHost", nullptr, "its default asks the live game's objects: the default is the owner"},
         {"IGraphicsStructuresManager", &IsInstalled<Graphics::IGraphicsStructuresManager>},
         {"VegetationServices", &IsInstalled<GraphicsStructures::VegetationServices>},
         {"ObjectServices", &IsInstalled<GraphicsStructures::ObjectServices>},

@@ -26,10 +26,12 @@ inline constexpr uint32_t DefaultIcon = Crc32Wide(u"defaulticon");
 inline constexpr uint32_t DefaultModel = Crc32Wide(u"defaultmodel");
 inline constexpr uint32_t SoundVariation = Crc32Wide(u"soundvariation");
 inline constexpr uint32_t IsHeavy = Crc32Wide(u"isheavy");
-// Three columns are known by their hash alone: no name that the data shows hashes to these.
+// Four columns are known by their hash alone: no name that the data shows hashes to these.
 inline constexpr uint32_t VariationTable = 0x43B54707u;
 inline constexpr uint32_t SuppressOnHitVisual = 0x6E6F65B3u;
 inline constexpr uint32_t CommandValue = 0x97F088C1u;
+// The creature kinds that may equip the base item, a mask; 0 or missing for every kind.
+inline constexpr uint32_t UsableBy = 0xD5B0AE22u;
 }
 
 class ItemRules

@@ -19,7 +19,6 @@ constexpr uint32_t BaseDamageColumn = 0x3f1a84f6u;
 constexpr uint32_t StrengthModifierColumn = 0x1772174cu;
 constexpr uint32_t ArmourPenetrationColumn = 0x16731bcdu;
 constexpr uint32_t TypeColumn = 0x12a02374u;
-constexpr uint32_t UsableByColumn = 0xd5b0ae22u;
 constexpr uint32_t DefaultAmmunitionColumn = 0xe6203b7eu;
 constexpr uint32_t UsedUpColumn = 0x015032bbu;
 constexpr uint32_t AmmunitionTemplateColumn = 0x575cb751u;
@@ -305,6 +304,6 @@ void CCCreature::ApplyEquipmentLayout()
 
 bool CCCreature::CanEquipByMask(const CCItem& item) const
 {
-    const uint32_t usableBy = static_cast<uint32_t>(item.GetBaseItemColumn(UsableByColumn, 0));
+    const uint32_t usableBy = static_cast<uint32_t>(item.GetBaseItemColumn(BaseItemColumn::UsableBy, 0));
     return (usableBy & m_equippableMask) != 0;
 }

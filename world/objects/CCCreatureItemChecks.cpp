@@ -21,7 +21,6 @@ constexpr uint32_t PropertyScriptColumn = 0x75784cdeu;
 // Properties of this kind run a script that decides whether the item may be used.
 constexpr int32_t ScriptedPropertyKind = 3;
 constexpr int32_t ItemPropertyScriptEvent = 70;
-constexpr uint32_t UsableByColumn = 0xd5b0ae22u;
 // Ability a follower needs for the off-hand items of the restricted kind.
 constexpr int32_t OffHandAbility = 3036;
 constexpr float RequirementEpsilon = 1e-6f;
@@ -52,7 +51,7 @@ bool CCCreature::CheckItemPropertyScripts(const CCItem* item)
                 !RunItemPropertyScript(*item, i))
                 return false;
     }
-    if (item->GetBaseItemColumn(UsableByColumn, 0) != 0 && !CanEquipByMask(*item))
+    if (item->GetBaseItemColumn(BaseItemColumn::UsableBy, 0) != 0 && !CanEquipByMask(*item))
         return false;
     const std::vector<ObjectId>& users = item->GetUsers();
     if (static_cast<int32_t>(users.size()) >= item->GetUserLimit() && item->GetUserLimit() > 0 &&

@@ -92,6 +92,29 @@ inline std::vector<uint8_t> SoundTable()
 
 inline void NoRulesPause(uint32_t) {}
 
+// Commands fired from a movie through the kit, and what they answered.
+struct MovieCommandCaller
+{
+    void Command(const std::string& name, const std::string& argument)
+    {
+        FlashStandIn::Control::FireCommand(movie->View(), name, argument);
+    }
+    // "_root.fsc_retval", undefined when nothing was ever answered.
+    FlashStandIn::Value Answer() const
+    {
+        KitValue value;
+        if (!movie->View()->GetVariable(&value, "_root.fsc_retval"))
+            return FlashStandIn::Value();
+        return FlashStandIn::Value::From(value);
+    }
+    FlashStandIn::Value Call(const std::string& name, const std::vector<FlashStandIn::Value>& args)
+    {
+        return FlashStandIn::Control::FireExternalCall(movie->View(), name, args);
+    }
+
+    GUI::ScaleformMovie* movie = nullptr;
+};
+
 // A GUI system over the doubles, its movie manager reading the movies added to the resource folder.
 class GUIWorld : public ::testing::Test
 {

@@ -64,7 +64,7 @@ Value Text(const char* text)
     return Value::From(KitValue::String(text));
 }
 
-class MovieCommands : public GUIWorld
+class MovieCommands : public GUIWorld, protected MovieCommandCaller
 {
 protected:
     void SetUp() override
@@ -85,24 +85,8 @@ protected:
         GUI::InterfaceContextStack::Get().Clear();
     }
 
-    void Command(const std::string& name, const std::string& argument)
-    {
-        FlashStandIn::Control::FireCommand(movie->View(), name, argument);
-    }
-    Value Answer() const
-    {
-        KitValue value;
-        if (!movie->View()->GetVariable(&value, "_root.fsc_retval"))
-            return Value();
-        return Value::From(value);
-    }
-    Value Call(const std::string& name, const std::vector<Value>& args)
-    {
-        return FlashStandIn::Control::FireExternalCall(movie->View(), name, args);
-    }
 
     MovieProbe probe;
-    GUI::ScaleformMovie* movie = nullptr;
 };
 
 TEST(MovieCommandTable, KeysAreTheStandardCrcOfTheNameAndTheLastRegistrationWins)

@@ -86,6 +86,7 @@ public:
         return it == talk.end() ? YDString() : YDString(it->second.c_str());
     }
     Ydrin::IOnlineFeatures* GetOnlineFeatures() const override { return online; }
+    void SetBookBackdrop(int32_t state) override { backdrop.push_back(state); }
 
     int32_t mode = GameModeNumber::Explore;
     bool module = true;
@@ -107,6 +108,19 @@ public:
     std::set<uint32_t> pool;
     std::map<uint32_t, std::u16string> talk;
     Ydrin::IOnlineFeatures* online = nullptr;
+    std::vector<int32_t> backdrop;
+};
+
+// The book back with the one attribute the game GUI system clears on it.
+class BookBackWithContents final : public GUI::GUIScene
+{
+public:
+    BookBackWithContents() : GUIScene(YDString(u"BookBack"), YDString(u"BookBack"), 2, 0, 0)
+    {
+        DeclareAttribute(u"ShowContents", contents);
+    }
+    BookBackWithContents* Clone() const override { return nullptr; }
+    SmartData::BoolAttribute contents{true};
 };
 
 class GameGUI : public GUITest::GUIWorld
@@ -865,6 +879,53 @@ TEST_F(GameGUI, ACallbackInvokesTheNamedMovieWithTheTrimmedArgument)
     for (const std::string& line : log.Lines("Warning"))
         reported += line.find("\"Nowhere\"") != std::string::npos ? 1 : 0;
     EXPECT_EQ(reported, 1u) << "logged once";
+}
+
+TEST_F(GameGUI, InitialiseGivesTheMoviesTheGamesQueries)
+{
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    const GUI::MovieCommandTable& commands = game->GetMovieManager()->GetCommandTable();
+    EXPECT_TRUE(commands.HasTextCommand("GetItemRequirements"));
+    EXPECT_TRUE(commands.HasCallCommand("GetGender"));
+}
+
+TEST_F(GameGUI, AScreenFunctionGetsTheTrimmedTextAndOnlyAShownScreenIsCalled)
+{
+    AddMovie("Quickbar.gfx");
+    ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
+    game->ShowScreen(Screen::Quickbar);
+    GUI::ScaleformMovie* quickbar = game->GetMovieManager()->FindMovie(YDString(u"Quickbar"));
+    ASSERT_NE(quickbar, nullptr);
+    game->CallScreenFunction(Screen::Quickbar, YDString(u"Quickbar.Refresh"), YDString(u" \t5 6\t "));
+    const auto invokes = FlashStandIn::Control::Invokes(quickbar->View(), "Quickbar.Refresh");
+    ASSERT_EQ(invokes.size(), 1u);
+    ASSERT_EQ(invokes[0].args.size(), 1u);
+    EXPECT_EQ(invokes[0].args[0].type, KitValue_WideString);
+    EXPECT_EQ(invokes[0].args[0].wideText, u"5 6");
+    // A screen without its movie, and an id without a screen, call nothing.
+    game->CallScreenFunction(Screen::Inventory, YDString(u"Inventory.Refresh"), YDString(u"1"));
+    game->CallScreenFunction(999, YDString(u"Nowhere.Refresh"), YDString(u"1"));
+    game->CallScreenFunction(Screen::None, YDString(u"Nowhere.Refresh"), YDString());
+}
+
+TEST_F(GameGUI, TheBookBackHeldUpAndLetDownSwitchesTheBackdropAndHidesItsContents)
+{
+    GUI::RegisterScreenFactory(Screen::BookBack, []() -> GUI::GUIScene* { return new BookBackWithContents(); });
+    game->Shutdown();
+    game = std::make_unique<QuellmoorGUISystem>();
+    game->SetHost(&host);
+    GUI::RegisterScreenFactory(Screen::BookBack, nullptr);
+    auto* back = dynamic_cast<BookBackWithContents*>(game->GetScreen(Screen::BookBack));
+    ASSERT_NE(back, nullptr);
+
+    EXPECT_FALSE(game->IsBookBackShown());
+    game->SetBookBackShown(true);
+    EXPECT_TRUE(game->IsBookBackShown());
+    EXPECT_TRUE(back->contents.Value()) << "holding the back up leaves its contents";
+    game->SetBookBackShown(false);
+    EXPECT_FALSE(game->IsBookBackShown());
+    EXPECT_FALSE(back->contents.Value());
+    EXPECT_EQ(host.backdrop, (std::vector<int32_t>{0, 1}));
 }
 
 // Drags follow the cursor: the input layer over the stand-in device places it.
