@@ -349,10 +349,6 @@ public:
     const std::vector<int32_t>& GetFullScreenPanels() const { return m_fullScreenPanels; }
     void CloseFullScreenMode();
     bool IsAnyFullScreenShown() const;
-    // The book's back layer is held up while a book-style panel shows; letting it go also turns
-    // its contents page off.
-    void SetBookBackShown(bool shown) override;
-    bool IsBookBackShown() const override { return m_showBookBack.Value(); }
     // Hands the achievement to the toast (55) and shows it once its icon has loaded; false
     // without the toast or while the icon loads, so the caller asks again.
     bool ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text,
@@ -369,7 +365,8 @@ public:
     // Invokes the function on the screen's movie with the text, blanks and tabs trimmed, as its one
     // argument; nothing without the screen or its movie.
     void CallScreenFunction(int32_t screenId, const YDBase::YDString& path, const YDBase::YDString& text) override;
-    // Hiding the book back also hides its contents, so the next book opens on an empty back.
+    // The book's back layer is held up while a book-style panel shows; letting it go also turns
+    // its contents page off, so the next book opens on an empty back. The book backdrop follows.
     void SetBookBackShown(bool shown) override;
     bool IsBookBackShown() const override { return m_showBookBack.Value(); }
     void ShowMainInterface() override;

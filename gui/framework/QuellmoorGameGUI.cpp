@@ -309,15 +309,6 @@ void QuellmoorGUISystem::ShowDialog(int32_t dialogId)
     ShowGameScreen(dialogId);
 }
 
-void QuellmoorGUISystem::SetBookBackShown(bool shown)
-{
-    m_showBookBack.SetValue(shown);
-    if (shown)
-        return;
-    if (auto* back = dynamic_cast<IBookBackScreen*>(GetScreen(ScreenId::BookBack)))
-        back->SetShowContents(false);
-}
-
 bool QuellmoorGUISystem::ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text,
                                                  const YDBase::YDString& icon, float seconds)
 {
@@ -477,10 +468,8 @@ void QuellmoorGUISystem::SetBookBackShown(bool shown)
 {
     m_showBookBack.SetValue(shown);
     if (!shown)
-        if (GUIScene* back = GetScreen(ScreenId::BookBack))
-            if (SmartData::IAttribute* contents = back->GetMember(Crc32Wide(u"ShowContents"));
-                !SmartData::IsMissing(contents))
-                contents->FromString(YDBase::YDString(u"0"));
+        if (auto* back = dynamic_cast<IBookBackScreen*>(GetScreen(ScreenId::BookBack)))
+            back->SetShowContents(false);
     GetHost().SetBookBackdrop(shown ? 0 : 1);
 }
 

@@ -59,6 +59,9 @@ bool GUIBookback::Show()
 void GUIBookback::Hide()
 {
     GUIScene::Hide();
+    // The backdrop behind the book goes with its back layer.
+    if (QuellmoorGUISystem* game = Game())
+        game->GetHost().SetBookBackdrop(2);
     m_showContents.SetValue(false);
 }
 

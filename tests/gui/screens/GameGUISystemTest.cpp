@@ -112,7 +112,7 @@ public:
 };
 
 // The book back with the one attribute the game GUI system clears on it.
-class BookBackWithContents final : public GUI::GUIScene
+class BookBackWithContents final : public GUI::GUIScene, public GUI::IBookBackScreen
 {
 public:
     BookBackWithContents() : GUIScene(YDString(u"BookBack"), YDString(u"BookBack"), 2, 0, 0)
@@ -120,6 +120,7 @@ public:
         DeclareAttribute(u"ShowContents", contents);
     }
     BookBackWithContents* Clone() const override { return nullptr; }
+    void SetShowContents(bool shown) override { contents.SetValue(shown); }
     SmartData::BoolAttribute contents{true};
 };
 

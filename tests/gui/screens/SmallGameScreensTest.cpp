@@ -33,8 +33,10 @@ public:
     bool HasModule() const override { return false; }
     Journal* GetJournal() const override { return journal; }
     uint32_t GetWorldMapTravelStatus() const override { return travelStatus; }
+    void SetBookBackdrop(int32_t state) override { backdrop.push_back(state); }
     Journal* journal = nullptr;
     uint32_t travelStatus = 0;
+    std::vector<int32_t> backdrop;
 };
 
 class CreditsAudio final : public Ydrin::IAudioDirector
@@ -265,6 +267,7 @@ TEST_F(SmallScreens, TheBookMessagesShowAndHideTheLayersUnlessHeldOrTravelling)
     EXPECT_TRUE(Messages::Send(HideBookFrontMessage(), &back));
     EXPECT_FALSE(game->IsScreenShown(Screen::BookFront));
 
+    host.backdrop.clear();
     game->SetBookBackShown(true);
     EXPECT_TRUE(Messages::Send(HideBookBackMessage(), &back));
     EXPECT_TRUE(game->IsScreenShown(Screen::BookBack)) << "a book-style panel holds it up";
@@ -273,6 +276,8 @@ TEST_F(SmallScreens, TheBookMessagesShowAndHideTheLayersUnlessHeldOrTravelling)
     Messages::Send(HideBookBackMessage(), &back);
     EXPECT_FALSE(game->IsScreenShown(Screen::BookBack));
     EXPECT_FALSE(back.IsShowingContents());
+    // Held up, let go, then switched off with the back layer.
+    EXPECT_EQ(host.backdrop, (std::vector<int32_t>{0, 1, 2}));
 }
 
 TEST_F(SmallScreens, ABookStylePanelHoldsTheBackUpWhileShown)
