@@ -2,10 +2,9 @@
 // maps, group definitions, owned awards in both forms, histories in both forms, status notices and
 // exceptions (read through twice, as the reader starts again). Nothing may read past the body or
 // write past a record, whatever the keys and values claim.
-#include "fuzz/FuzzText.h"
+#include "fuzz/FuzzOnlineReply.h"
 #include "online/sdk/framework/AchievementService.h"
 #include "online/sdk/framework/Txn.h"
-#include "online/sdk/framework/VoskFrame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        AllocatorImpl::Init(nullptr, nullptr);
-        return true;
-    }();
-    (void)ready;
-    const std::string text = FuzzTextUpToNul(data, size);
-    std::vector<char> body = FuzzTextBody(text);
-    Vosk::Txn reply(body.data(), static_cast<int32_t>(body.size()), Vosk::Txn::KeepText{});
+    FuzzOnlineReply fuzzReply(data, size);
+    Vosk::Txn& reply = fuzzReply.Reply();
 
     // Each list ends at its first missing key; the bound only keeps a run short.
     constexpr int kAchievementFuzzEntries = 256;

@@ -44,13 +44,6 @@ enum AchievementCommand : int32_t
     StatusChange,
 };
 
-void AchievementServiceInt64(Txn& record, const char* name, int64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%" PRId64, value);
-    record.SetString(name, text);
-}
-
 void AchievementServiceBegin(Txn& record, AchievementCommand command)
 {
     Service::BeginRequest(record, AchievementService::Tag, AchievementServiceCommands[command].name);
@@ -65,7 +58,7 @@ void AchievementServiceOwnerList(Txn& record, const AchievementOwner* owners, in
     for (int32_t i = 0; i < count; ++i)
     {
         std::snprintf(key, sizeof key, "ownerIds.%d", i);
-        AchievementServiceInt64(record, key, owners[i].id);
+        Service::SetDecimal(record, key, owners[i].id);
     }
     if (count != 0)
         record.SetNumber("ownerType", owners[0].type);
@@ -89,7 +82,7 @@ void AchievementServiceSingleOwner(Txn& record, const AchievementOwner* owner)
     if (!owner)
         return;
     record.SetNumber("ownerType", owner->type);
-    AchievementServiceInt64(record, "ownerId", owner->id);
+    Service::SetDecimal(record, "ownerId", owner->id);
 }
 
 void AchievementServiceRange(Txn& record, const AchievementDateRange* range)
@@ -110,7 +103,7 @@ void AchievementServiceSource(Txn& record, const AchievementSource* source)
     char type[sizeof source->type + 1] = {};
     KitCopyPart(type, sizeof type, source->type, static_cast<int32_t>(sizeof source->type));
     record.SetString("sourceType", type);
-    AchievementServiceInt64(record, "sourceId", source->id);
+    Service::SetDecimal(record, "sourceId", source->id);
 }
 
 // A 32-byte text field, "" when absent; false when absent.
