@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace Vosk
 {
@@ -521,8 +522,18 @@ void AchievementManager::OnDefinitions(Txn& reply, void*, int32_t)
     if (reply.error != 0)
         return FailSynch(reply.error);
     AchievementDefinitionReader reader(reply);
+    std::set<std::string> seen;
     for (AchievementDefinition definition; reader.Next(definition);)
     {
+        const std::string key = std::string(definition.groupName) + '\n' + definition.name;
+        if (!seen.insert(key).second)
+        {
+            // The first definition of a name stands; a second one in the same reply is a fault of
+            // the service's catalogue.
+            Printf("AchievementManager: definition \"%s\" of group \"%s\" comes twice; the second is skipped\n",
+                   definition.name, definition.groupName);
+            continue;
+        }
         if (!FindGroup(definition.groupName))
         {
             // A definition may only land in a group the service has announced.
@@ -779,7 +790,7 @@ AchievementView* AchievementManager::GetAchievement(const char* name)
         if (AchievementView* view = m_achievementViews.FindByName(name))
         {
             if (IsOnline())
-                const_cast<AchievementOwner&>(view->GetOwner()) = CurrentUser();
+                view->SetOwner(CurrentUser());
             return view;
         }
     }

@@ -143,7 +143,7 @@ bool AchievementView::IsTitleDefined() const
     return record && record->local;
 }
 
-int32_t AchievementView::GetAwardCount()
+int32_t AchievementView::GetAwardCount() const
 {
     // Another owner's view keeps what its fetch brought while online.
     if (!m_manager->IsOnline() || m_manager->IsCurrentUser(m_owner))
@@ -295,14 +295,12 @@ void AchievementView::DeliverDeferred(int32_t kind, int32_t code)
 
 int32_t AchievementView::DefaultOrder(const AchievementView& a, const AchievementView& b)
 {
-    auto& left = const_cast<AchievementView&>(a);
-    auto& right = const_cast<AchievementView&>(b);
-    const bool leftAwarded = left.IsAwarded();
-    const bool rightAwarded = right.IsAwarded();
+    const bool leftAwarded = a.IsAwarded();
+    const bool rightAwarded = b.IsAwarded();
     if (leftAwarded != rightAwarded)
         return leftAwarded ? -1 : 1;
     if (leftAwarded)
-        return AchievementViewCompareDates(left.GetAwardDate(), right.GetAwardDate());
+        return AchievementViewCompareDates(a.GetAwardDate(), b.GetAwardDate());
     return strcasecmp(a.m_name, b.m_name);
 }
 

@@ -132,8 +132,9 @@ public:
     bool GetAttribute(const char* key, char* out, int32_t size) const;
     const AchievementOwner& GetOwner() const { return m_owner; }
     bool IsTitleDefined() const;
-    int32_t GetAwardCount();
-    bool IsAwarded() { return GetAwardCount() > 0; }
+    // The count is refreshed from the catalogue where the catalogue speaks for the view's owner.
+    int32_t GetAwardCount() const;
+    bool IsAwarded() const { return GetAwardCount() > 0; }
     // Null offline.
     const VoskDateTime* GetAwardDate() const;
     void FetchHistories(int32_t chunkSize);
@@ -147,6 +148,7 @@ public:
     void SetCount(int32_t count) { m_count = count; }
     int32_t StoredCount() const { return m_count; }
     void SetDate(const VoskDateTime& date) { m_date = date; }
+    void SetOwner(const AchievementOwner& owner) { m_owner = owner; }
     void AddHistory(const AchievementHistory& history);
     void DeliverDeferred(int32_t kind, int32_t code) override;
     // Awarded first, by award date; then by name without regard to case.
@@ -159,7 +161,7 @@ private:
 
     char m_groupName[32] = {};
     char m_name[32] = {};
-    int32_t m_count = 0;
+    mutable int32_t m_count = 0;
     AchievementOwner m_owner;
     VoskDateTime m_date;
     AchievementHistoryList m_histories;

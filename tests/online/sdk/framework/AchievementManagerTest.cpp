@@ -321,6 +321,7 @@ TEST_F(AchievementManagerTest, LoginSynchronisesInOrderAndIsReadyOnlyAtTheEnd)
               std::string::npos);
     Answer(kAchievementDefinitionReply);
     EXPECT_NE(g_achievementManagerLog.find("\"stray\" names an unknown group"), std::string::npos);
+    EXPECT_NE(g_achievementManagerLog.find("\"slayer\" of group \"combat\" comes twice"), std::string::npos);
     EXPECT_EQ(LastTxn(), "GetOwnerAchievementsByGroup");
     EXPECT_NE(m_transport.sent.back().body.find("names.0=combat\nnames.1=support\nnames.2=ranks\n"), std::string::npos);
     EXPECT_EQ(m_manager->GetLoginState(), Vosk::AchievementManager::StateInitialised);
