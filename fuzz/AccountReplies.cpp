@@ -2,11 +2,10 @@
 // results, the country list with its age checks, the persona, name and user lists, the field
 // errors and the account-creation walk, the terms, token and file-store records. Nothing may read
 // past the body or write past a record, whatever the counts and lengths the body claims.
-#include "fuzz/FuzzText.h"
+#include "fuzz/FuzzOnlineReply.h"
 #include "online/sdk/framework/AccountReplies.h"
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/VoskDate.h"
-#include "online/sdk/framework/VoskFrame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool ready = [] {
-        AllocatorImpl::Init(nullptr, nullptr);
-        return true;
-    }();
-    (void)ready;
-    const std::string text = FuzzTextUpToNul(data, size);
-    std::vector<char> body = FuzzTextBody(text);
-    Vosk::Txn reply(body.data(), static_cast<int32_t>(body.size()), Vosk::Txn::KeepText{});
+    FuzzOnlineReply fuzzReply(data, size);
+    Vosk::Txn& reply = fuzzReply.Reply();
 
     Vosk::LoginResult login;
     login.Read(reply);

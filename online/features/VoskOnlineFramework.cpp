@@ -6,6 +6,7 @@
 #include "base/memory/Allocation.h"
 #include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/AchievementManager.h"
 #include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/VoskFrame.h"
@@ -155,9 +156,13 @@ bool VoskOnlineFramework::CreateTitleParameters(const char* product, const char*
                                                 int32_t port, int32_t environment)
 {
     TitleParameters* parameters = TitleParameters::Initialise(product, version, client, port, environment);
-    // The connection manager makes the telemetry manager with the rest of its init-time list.
+    // The connection manager makes the telemetry and achievement managers with the rest of its
+    // init-time list; every login then waits for the achievements' synchronisation.
     if (parameters)
+    {
         Vosk::RegisterTelemetryManager(*parameters);
+        Vosk::RegisterAchievementManager(*parameters);
+    }
     return parameters != nullptr;
 }
 

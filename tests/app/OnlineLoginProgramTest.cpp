@@ -2,7 +2,8 @@
 // development switches and the tests' authority trusted through the options, the connection
 // manager connects and greets the service; a module script asks the developer console for a login,
 // which waits for the service to ask, then logs the account and the named persona in. The log
-// shows the states up to OnLoggedIn, the password never reaches the log, and SIGTERM ends the
+// shows the states up to OnLoggedIn, reached only once the achievement manager has synchronised
+// the catalogue in its order, the password never reaches the log, and SIGTERM ends the
 // connection with the Goodbye.
 
 #include "ProgramRun.h"
@@ -49,6 +50,15 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=2\npersonas.0=Ilse\npersonas.1=Brann\n");
     service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The service's achievement catalogue: one plain group, one tiered, and the player's awards.
+    service.Script("GetAchievementGroupDefinitions",
+                   "TXN=GetAchievementGroupDefinitions\nachiGrpDefs.0.name=default\nachiGrpDefs.1.name=ranks\n");
+    service.Script("GetAchievementDefinitionsByGroup",
+                   "TXN=GetAchievementDefinitionsByGroup\nachiDefs.0.name=first-steps\nachiDefs.0.groupName=default\n"
+                   "achiDefs.1.name=rank-0\nachiDefs.1.groupName=ranks\nachiDefs.1.pos=0\n");
+    service.Script("GetOwnerAchievementsByGroup",
+                   "TXN=GetOwnerAchievementsByGroup\nachievements.0.ownerId=78\nachievements.0.name=first-steps\n"
+                   "achievements.0.groupName=default\nachievements.0.count=1\n");
 
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture() && run.WriteModuleFile("data/testmod_events.ncs", LoginScript()));
@@ -66,21 +76,38 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
-    // The telemetry manager is one of the connection's clients: the login waits for its token.
-    const auto packets = service.WaitForPackets(6);
+    // The telemetry and achievement managers are the connection's clients: the login waits for
+    // the token and for the achievements' synchronisation, whose requests go in this order.
+    const auto packets = service.WaitForPackets(9);
     std::vector<std::string> txns;
     for (const auto& packet : packets)
         txns.push_back(TestPeers::FakeLoginService::Field(packet.body, "TXN"));
     EXPECT_EQ(txns, (std::vector<std::string>{"Hello", "CvLogin", "CvGetPersonas", "CvLoginPersona",
-                                              "GetTelemetryToken", "Goodbye"}));
-    if (packets.size() == 6)
-        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[5].body, "message"), "Shutdown");
+                                              "GetTelemetryToken", "GetAchievementGroupDefinitions",
+                                              "GetAchievementDefinitionsByGroup", "GetOwnerAchievementsByGroup",
+                                              "Goodbye"}));
+    if (packets.size() == 9)
+    {
+        // Plain groups first, then tiered ones; the awards asked for the persona's user.
+        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[6].body, "names.1"), "ranks");
+        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[7].body, "ownerIds.0"), "78");
+        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[8].body, "message"), "Shutdown");
+    }
 
     const std::vector<std::string> lines = run.LogLines();
     for (const char* state : {"ConnMgr: state 0 -> 1", "ConnMgr: state 3 -> 6", "ConnMgr: state 6 -> 7",
                               "ConnMgr: state 7 -> 12", "ConnMgr: state 12 -> 14", "ConnMgr: state 15 -> 17",
                               "ConnMgr: state 17 -> 18"})
         EXPECT_EQ(LinesWith(lines, state), 1u) << state;
+    size_t synchronised = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("AchievementManager: synchronised") != std::string::npos)
+            synchronised = i;
+    size_t loggedIn = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("Online login: OnLoggedIn") != std::string::npos)
+            loggedIn = i;
+    EXPECT_LT(synchronised, loggedIn) << "the login is reported once the achievements are synchronised";
     EXPECT_EQ(LinesWith(lines, "Online login: OnLoginRequired"), 1u);
     EXPECT_EQ(LinesWith(lines, "Online login: OnPersonaList (2)"), 1u);
     EXPECT_EQ(LinesWith(lines, "Online login: OnDisconnected"), 1u);

@@ -3,6 +3,8 @@
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "online/sdk/framework/Txn.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -73,4 +75,11 @@ int32_t ServiceSlotForTag(uint32_t tag)
             return entry.slot;
     return -1;
 }
+}
+
+void Vosk::Service::SetDecimal(Txn& record, const char* name, int64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRId64, value);
+    record.SetString(name, text);
 }

@@ -38,6 +38,8 @@ public:
 
     // Resets the record (fields emptied, error 0, stage 4), sets the tag and writes "TXN".
     static void BeginRequest(Txn& record, const char* tag, const char* command);
+    // A 64-bit id as the services send it: decimal text.
+    static void SetDecimal(Txn& record, const char* name, int64_t value);
 
 protected:
     // The service's table, filled once per process.

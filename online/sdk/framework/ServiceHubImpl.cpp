@@ -79,6 +79,20 @@ void ServiceHubImpl::RemoveIdleListener(Vosk::IdleListener* listener)
         }
 }
 
+bool ServiceHubImpl::JoinManager(Vosk::IdleListener* listener, Vosk::ConnectionClient* client)
+{
+    const bool joined = AddIdleListener(listener);
+    Reports().AddClient(client);
+    return joined;
+}
+
+void ServiceHubImpl::LeaveManager(Vosk::IdleListener* listener, Vosk::ConnectionClient* client, bool idleJoined)
+{
+    if (idleJoined)
+        RemoveIdleListener(listener);
+    Reports().RemoveClient(client);
+}
+
 int32_t ServiceHubImpl::IdleListenerCount() const
 {
     int32_t count = 0;

@@ -13,6 +13,7 @@
 
 namespace Vosk
 {
+class ConnectionClient;
 class ConnectionReports;
 class ConnectionTransport;
 class ServerAddressBook;
@@ -72,6 +73,10 @@ public:
     bool AddIdleListener(Vosk::IdleListener* listener);
     void RemoveIdleListener(Vosk::IdleListener* listener);
     int32_t IdleListenerCount() const;
+    // A per-user manager joins the idle list and the connection manager's clients together; the
+    // answer says whether it found an idle place, which it hands back when it leaves.
+    bool JoinManager(Vosk::IdleListener* listener, Vosk::ConnectionClient* client);
+    void LeaveManager(Vosk::IdleListener* listener, Vosk::ConnectionClient* client, bool idleJoined);
 
     // Copies up to 48 bytes of argument data; false without a function, with too much data or
     // with 16 calls already waiting.

@@ -60,18 +60,13 @@ TelemetryManager::TelemetryManager(ServiceHubImpl* hub, TransactorImpl* transact
     const TitleParameters* parameters = TitleParameters::Get();
     m_buffer = TelemetryCreate(parameters ? parameters->framework.maxTelemetryEvents : 0, 1);
     if (m_hub)
-    {
-        m_idleJoined = m_hub->AddIdleListener(this);
-        m_hub->Reports().AddClient(this);
-    }
+        m_idleJoined = m_hub->JoinManager(this, this);
 }
 
 TelemetryManager::~TelemetryManager()
 {
-    if (m_hub && m_idleJoined)
-        m_hub->RemoveIdleListener(this);
     if (m_hub)
-        m_hub->Reports().RemoveClient(this);
+        m_hub->LeaveManager(this, this, m_idleJoined);
     if (TransactorImpl* transactor = Transactor())
         transactor->CancelOwner(this);
     TelemetryDestroy(m_buffer);
