@@ -183,6 +183,15 @@ void ObjectNodeEmitter::ResetParameters()
     p.worldAxisAcceleration = b->worldAxisAcceleration;
     p.meshRollAxis = b->meshParticleRollAxis;
     p.meshUpAxis = b->meshParticleUpAxis;
+    if (b->flags[0] & ObjectNodeEmitterBlueprint::kPhysicsEmitter)
+    {
+        // The physics scene moves these particles: they neither turn at random nor brake, and
+        // their spin keeps its birth speed.
+        p.movementSpreadX = 0.0f;
+        p.movementSpreadY = 0.0f;
+        p.acceleration = 0.0f;
+        p.rotationalAcceleration = 0.0f;
+    }
 }
 
 bool ObjectNodeEmitter::TakeResetPending()

@@ -282,6 +282,8 @@ public:
 protected:
     // The graphics front end's current frame step in seconds (0 when there is none).
     virtual float GetFrameStep() const;
+    // The name the emitter's physics material goes by, given to an unnamed emitter.
+    void SetEmitterName(const YDBase::YDString& name) { m_name = name; }
 
 private:
     void CreateSplatSystem();

@@ -16,10 +16,14 @@
 #include "graphics/scene/ParticleVertexPools.h"
 #include "graphics/scene/SpawnVolume.h"
 #include "platform/d3d9/D3D9.h"
+#include "world/IPhysicsScene.h"
+#include "world/PhysicsActor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace GraphicsStructures
 {
@@ -138,6 +142,106 @@ float SpriteCompactW(const SpriteParticle& particle)
 {
     return static_cast<float>(particle.collided != 0 ? 1 : 0);
 }
+
+// Numbers unnamed physics emitters: their materials must not share a name in one scene.
+std::atomic<int32_t> g_unnamedSpriteEmitters{0};
+
+// Force mode 5 of the physics engine: an acceleration, integrated over the engine's own step.
+constexpr int32_t kSpriteAccelerationMode = 5;
+constexpr float kSpriteStaticFriction = 0.5f;
+}
+
+PhysicsSpriteParticle::PhysicsSpriteParticle(PhysicsSpriteParticle&& other) noexcept
+    : SpriteParticle(other), actor(other.actor), scene(other.scene)
+{
+    other.actor = nullptr;
+    other.scene = nullptr;
+}
+
+PhysicsSpriteParticle& PhysicsSpriteParticle::operator=(PhysicsSpriteParticle&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    ReleaseActor();
+    static_cast<SpriteParticle&>(*this) = other;
+    actor = other.actor;
+    scene = other.scene;
+    other.actor = nullptr;
+    other.scene = nullptr;
+    return *this;
+}
+
+void PhysicsSpriteParticle::CreateActor(Physics::IPhysicsScene* physicsScene, float gravityMultiplier, void* emitter,
+                                        int32_t group, const YDBase::YDString& material)
+{
+    ReleaseActor();
+    scene = physicsScene;
+    collided = 0;
+    if (!physicsScene)
+        return;
+    actor = physicsScene->CreateParticleActor(kActorRadius, position.XYZ(), velocity.XYZ(), gravityMultiplier, emitter,
+                                              group, material);
+}
+
+void PhysicsSpriteParticle::UpdateFromActor(const Math::Vector4f& worldAcceleration)
+{
+    if (!actor)
+        return;
+    actor->AddForce(worldAcceleration.XYZ(), kSpriteAccelerationMode);
+    Math::Matrix4x4f pose;
+    actor->GetPose(pose);
+    const float w = pose(3, 3);
+    // A pose without a usable w keeps the particle where it was.
+    if (!(std::fabs(w) > 1e-12f) || !std::isfinite(w))
+        return;
+    const float inverse = Math::FastReciprocal(w);
+    position = Math::Vector4f(pose(0, 3) * inverse, pose(1, 3) * inverse, pose(2, 3) * inverse, position.w);
+}
+
+void PhysicsSpriteParticle::ReportCollision(const Math::Vector3f& point, const Math::Vector3f& normal)
+{
+    collided = 1;
+    const Math::Vector3f f = SpriteNormalise(Math::Vector3f::Cross(axisA.XYZ(), axisB.XYZ()));
+    const Math::Vector3f m = SpriteNormalise(-normal);
+    // Rounding can put the cosine a hair outside [-1, 1], and opposite vectors give no axis
+    // from their cross product: any axis across f turns it onto m then.
+    const float cosine = std::clamp(Math::Dot(f, m), -1.0f, 1.0f);
+    Math::Vector3f axis = Math::Vector3f::Cross(f, m);
+    if (axis.LengthSquared() < 1e-12f)
+    {
+        axis = Math::Vector3f::Cross(f, Math::Vector3f(1.0f, 0.0f, 0.0f));
+        if (axis.LengthSquared() < 1e-6f)
+            axis = Math::Vector3f::Cross(f, Math::Vector3f(0.0f, 1.0f, 0.0f));
+    }
+    axis = SpriteNormalise(axis);
+    const float angle = std::acos(cosine);
+    if (angle != 0.0f && axis.LengthSquared() > 0.0f)
+    {
+        axisA = SpriteAxis(RotateAboutAxis(axisA.XYZ(), axis, angle));
+        axisB = SpriteAxis(RotateAboutAxis(axisB.XYZ(), axis, angle));
+    }
+    axisN = SpriteAxis(m);
+    position = Math::Vector4f(point + m * kSurfaceOffset, position.w);
+    ReleaseActor();
+}
+
+void PhysicsSpriteParticle::ReleaseActor()
+{
+    if (scene && actor)
+        scene->ReleaseActor(actor);
+    actor = nullptr;
+}
+
+void PhysicsSpriteParticle::SetActorRadius(float radius) const
+{
+    if (actor)
+        actor->SetParticleRadius(radius);
+}
+
+namespace
+{
+template <class Particle>
+constexpr bool kSpritePhysics = std::is_same_v<Particle, PhysicsSpriteParticle>;
 }
 
 RandomGenerator& SpriteSpawnRandom()
@@ -382,6 +486,13 @@ void ObjectNodeEmitterSprite<Particle>::SpawnParticle(const Math::Vector4f& posi
     ComputeSpawnState(state, position, direction, useGivenDirection);
     particle.position = Math::Vector4f(state[0], state[1], state[2], state[3]);
     particle.velocity = Math::Vector4f(state[4], state[5], state[6], state[7]);
+    if constexpr (kSpritePhysics<Particle>)
+    {
+        const int32_t group = blueprint && blueprint->splat.splatEmitter ? Physics::IPhysicsScene::kSplatParticleGroup
+                                                                        : Physics::IPhysicsScene::kParticleGroup;
+        particle.CreateActor(m_physicsScene, p.gravityMultiplier, static_cast<ObjectNodeEmitter*>(this), group,
+                             GetName());
+    }
     OrientAtBirth(particle, context);
 }
 
@@ -461,12 +572,16 @@ void ObjectNodeEmitterSprite<Particle>::SimulateParticles(const EmitterStepConte
             remove = SpriteParticleExpired(particle);
         if (remove)
         {
-            // Order does not matter: the last particle takes the slot, which is visited again.
-            particle = m_particles.back();
+            // Order does not matter: the last particle takes the slot, which is visited again. A
+            // physics record lets its actor go before it takes the last one's.
+            particle = std::move(m_particles.back());
             m_particles.pop_back();
             continue;
         }
-        MoveParticle(particle, context, timeStep);
+        if constexpr (kSpritePhysics<Particle>)
+            particle.UpdateFromActor(m_worldAcceleration);
+        else
+            MoveParticle(particle, context, timeStep);
         OrientParticle(particle, context, timeStep);
         particle.flipbookPhase += flipbookStep;
         ++j;
@@ -582,6 +697,63 @@ void ObjectNodeEmitterSprite<Particle>::OrientParticle(Particle& particle, const
 }
 
 template <class Particle>
+bool ObjectNodeEmitterSprite<Particle>::HasPhysicsParticles() const
+{
+    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
+    return blueprint && (blueprint->flags[0] & ObjectNodeEmitterBlueprint::kPhysicsEmitter);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::CreatePhysicsMaterial(Physics::IPhysicsScene* scene)
+{
+    if (!HasPhysicsParticles())
+        return;
+    if (GetName().empty())
+        SetEmitterName(YDBase::YDString::Formatted(u"ObjectNodeEmitterSprite_%d",
+                                                   g_unnamedSpriteEmitters.fetch_add(1, std::memory_order_relaxed)));
+    // A second entry without a leave first gives the old scene its material back.
+    if (m_physicsScene && m_physicsScene != scene)
+        ReleasePhysicsMaterial();
+    m_physicsScene = scene;
+    if (!scene)
+        return;
+    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
+    scene->CreatePhysicsMaterial(GetName(), blueprint->friction, kSpriteStaticFriction, blueprint->bounciness);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::ReleasePhysicsMaterial()
+{
+    if (!HasPhysicsParticles())
+        return;
+    if (m_physicsScene)
+        m_physicsScene->ReleasePhysicsMaterial(GetName());
+    // The particles stay without actors: they no longer move, and die by age.
+    if constexpr (kSpritePhysics<Particle>)
+        for (Particle& particle : m_particles)
+            particle.ReleaseActor();
+    m_physicsScene = nullptr;
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::OnParticleContact(Physics::IPhysicsActor* actor, const Math::Vector3f& point,
+                                                          const Math::Vector3f& normal)
+{
+    if constexpr (kSpritePhysics<Particle>)
+    {
+        // An actor no live particle holds (released since the contact was reported) is skipped.
+        if (!actor)
+            return;
+        for (Particle& particle : m_particles)
+            if (particle.actor == actor && particle.age >= 0.0f)
+            {
+                particle.ReportCollision(point, normal);
+                return;
+            }
+    }
+}
+
+template <class Particle>
 void ObjectNodeEmitterSprite<Particle>::ClearParticles()
 {
     m_particles.clear();
@@ -666,6 +838,9 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
             minimum = Math::Vector4f(std::min(minimum.x, c.x), std::min(minimum.y, c.y), std::min(minimum.z, c.z), 1.0f);
             maximum = Math::Vector4f(std::max(maximum.x, c.x), std::max(maximum.y, c.y), std::max(maximum.z, c.z), 1.0f);
             halfSize = std::max({halfSize, hx, hy});
+            // The collision sphere follows the drawn size.
+            if constexpr (kSpritePhysics<Particle>)
+                particle.SetActorRadius(std::max(hx, hy));
         }
         m_verticesReady = true;
         m_writtenQuads = granted;

@@ -51,9 +51,36 @@ struct SpriteParticle
     uint8_t collided = 0;
 };
 
-// The physics kind's particle: its actor and scene belong to the physics particles.
+// The physics kind's particle: a sphere actor of the physics scene moves it. A record owns its
+// actor, so records only move (a removal moves the last particle into the freed slot) and the
+// actor goes back to its scene when the record that holds it dies. The actor's user data is the
+// emitter, which finds the particle of a contact by its actor: no record address is ever handed
+// to the physics side.
 struct PhysicsSpriteParticle : SpriteParticle
 {
+    // The sphere's radius at birth; the drawn size sets it from the first written frame on.
+    static constexpr float kActorRadius = 0.1f;
+    // A laid particle floats this far off the surface it hit.
+    static constexpr float kSurfaceOffset = 0.01f;
+
+    PhysicsSpriteParticle() = default;
+    PhysicsSpriteParticle(PhysicsSpriteParticle&& other) noexcept;
+    PhysicsSpriteParticle& operator=(PhysicsSpriteParticle&& other) noexcept;
+    PhysicsSpriteParticle(const PhysicsSpriteParticle&) = delete;
+    PhysicsSpriteParticle& operator=(const PhysicsSpriteParticle&) = delete;
+    ~PhysicsSpriteParticle() { ReleaseActor(); }
+
+    // The particle's actor at its position and velocity; without a scene, or when the scene
+    // makes none, the particle goes on without one (it stays where it is).
+    void CreateActor(Physics::IPhysicsScene* physicsScene, float gravityMultiplier, void* emitter, int32_t group,
+                     const YDBase::YDString& material);
+    // Pushes the step's acceleration and reads the position back.
+    void UpdateFromActor(const Math::Vector4f& worldAcceleration);
+    // Lays the quad flat on the surface hit and lets the actor go.
+    void ReportCollision(const Math::Vector3f& point, const Math::Vector3f& normal);
+    void ReleaseActor();
+    void SetActorRadius(float radius) const;
+
     Physics::IPhysicsActor* actor = nullptr;
     Physics::IPhysicsScene* scene = nullptr;
 };
@@ -99,8 +126,13 @@ public:
     // makes the batch over the layout's pool.
     void PrepareRenderResources() override;
     void Update(bool warmUp, float timeStep) override;
-    void RegisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) override {}
-    void UnregisterPhysicsParticles() override {}
+    // Entering a physics scene makes the physics material; leaving releases it and every actor.
+    // Both do nothing unless the blueprint makes a physics emitter.
+    void RegisterPhysicsParticles(Physics::IPhysicsScene* scene) override { CreatePhysicsMaterial(scene); }
+    void UnregisterPhysicsParticles() override { ReleasePhysicsMaterial(); }
+    bool HasPhysicsParticles() const override;
+    void OnParticleContact(Physics::IPhysicsActor* actor, const Math::Vector3f& point,
+                           const Math::Vector3f& normal) override;
     void SpawnParticle(const Math::Vector4f& position, const Math::Vector4f& direction,
                        const EmitterStepContext& context, bool useGivenDirection) override;
     Graphics::MaterialObjectInstance* GetEmitterMaterial() override { return GetMaterialInstance(); }
@@ -114,6 +146,12 @@ public:
     // The splats, then this frame's quads once.
     void Render(Renderer::RenderContext& context) override;
     void RenderPass(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex) override;
+
+    // ---- Physics
+    void CreatePhysicsMaterial(Physics::IPhysicsScene* scene);
+    void ReleasePhysicsMaterial();
+    // The scene the particles' actors are made in; null outside a physics scene.
+    Physics::IPhysicsScene* GetPhysicsScene() const { return m_physicsScene; }
 
     // ---- The particles
     void SimulateParticles(const EmitterStepContext& context, float timeStep);
@@ -158,6 +196,7 @@ private:
     void ReleaseBatch();
 
     std::vector<Particle> m_particles;
+    Physics::IPhysicsScene* m_physicsScene = nullptr;
     Math::Vector4f m_worldAcceleration{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 1.0f};
