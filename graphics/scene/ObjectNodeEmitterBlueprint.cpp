@@ -8,6 +8,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterSprite.h"
+#include "graphics/scene/ObjectNodeEmitterSpriteLinked.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +139,13 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& coun
     case NodeClass::kPhysicsSprites:
         node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsSprites>(object, this, driver);
         break;
+    case NodeClass::kLinkedSprites: node = MakeSpriteEmitterNode<ObjectNodeEmitterRibbon>(object, this, driver); break;
+    case NodeClass::kLinkedPhysicsSprites:
+        node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsRibbon>(object, this, driver);
+        break;
     default:
-        // The linked-sprite and mesh-particle emitter nodes are not part of this build: an object
-        // built from the model carries every other node and no such emitter.
+        // The mesh-particle emitter node is not part of this build: an object built from the
+        // model carries every other node and no such emitter.
         return nullptr;
     }
     InitNode(object, *node);
@@ -163,6 +168,8 @@ uint32_t ObjectNodeEmitterBlueprint::GetNodeSize() const
     {
     case NodeClass::kSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterSprites));
     case NodeClass::kPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsSprites));
+    case NodeClass::kLinkedSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterRibbon));
+    case NodeClass::kLinkedPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsRibbon));
     default: return 0;
     }
 }

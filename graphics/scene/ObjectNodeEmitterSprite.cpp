@@ -64,9 +64,16 @@ uint32_t SpriteColourByte(float value)
     const float clamped = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
     return static_cast<uint32_t>(clamped * 255.0f);
 }
+}
 
-// The life fraction that samples the age map: a particle past its end, or with a life that gives
-// no fraction in [0, 1) (0, negative or not a number), counts as at its end.
+uint32_t PackSpriteColour(const Math::Vector4f& colour, float alphaScale)
+{
+    return SpriteColourByte(colour.w * alphaScale) << 24 | SpriteColourByte(colour.x) << 16 |
+           SpriteColourByte(colour.y) << 8 | SpriteColourByte(colour.z);
+}
+
+// A particle past its end, or with a life that gives no fraction in [0, 1) (0, negative or not a
+// number), counts as at its end.
 float SpriteLifeFraction(const SpriteParticle& particle)
 {
     if (particle.inverseLife == -1.0f)
@@ -84,6 +91,8 @@ bool SpriteParticleExpired(const SpriteParticle& particle)
     return SpriteLifeFraction(particle) >= 1.0f;
 }
 
+namespace
+{
 void FillSpriteDeclaration(Graphics::VertexElement* out, bool tangent)
 {
     uint32_t n = 0;
@@ -486,14 +495,37 @@ void ObjectNodeEmitterSprite<Particle>::SpawnParticle(const Math::Vector4f& posi
     ComputeSpawnState(state, position, direction, useGivenDirection);
     particle.position = Math::Vector4f(state[0], state[1], state[2], state[3]);
     particle.velocity = Math::Vector4f(state[4], state[5], state[6], state[7]);
+    CreateParticleActor(particle);
+    OrientAtBirth(particle, context);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::CreateParticleActor(Particle& particle)
+{
     if constexpr (kSpritePhysics<Particle>)
     {
+        const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
         const int32_t group = blueprint && blueprint->splat.splatEmitter ? Physics::IPhysicsScene::kSplatParticleGroup
                                                                         : Physics::IPhysicsScene::kParticleGroup;
-        particle.CreateActor(m_physicsScene, p.gravityMultiplier, static_cast<ObjectNodeEmitter*>(this), group,
-                             GetName());
+        particle.CreateActor(m_physicsScene, GetParameters().gravityMultiplier, static_cast<ObjectNodeEmitter*>(this),
+                             group, GetName());
     }
-    OrientAtBirth(particle, context);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::SetWritten(bool ready, uint32_t quads, uint32_t firstVertex)
+{
+    m_verticesReady = ready;
+    m_writtenQuads = quads;
+    m_firstVertex = firstVertex;
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::SetParticleBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum)
+{
+    m_boundsMinimum = minimum;
+    m_boundsMaximum = maximum;
+    m_boundsValid = true;
 }
 
 template <class Particle>
@@ -821,9 +853,7 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
                 blueprint ? SampleAgeMap(blueprint->ageMap, SpriteLifeFraction(particle), p.ageMapColorMultiplier,
                                          p.ageMapScaleXMultiplier, p.ageMapScaleYMultiplier, particle.sizeScale)
                           : AgeMapSample{};
-            const uint32_t colour = SpriteColourByte(sample.color.w * alphaScale) << 24 |
-                                    SpriteColourByte(sample.color.x) << 16 | SpriteColourByte(sample.color.y) << 8 |
-                                    SpriteColourByte(sample.color.z);
+            const uint32_t colour = PackSpriteColour(sample.color, alphaScale);
             const float hx = sample.xScale * scale;
             const float hy = sample.yScale * scale;
             const Math::Vector4f x = particle.axisA * hx;
@@ -870,7 +900,7 @@ void ObjectNodeEmitterSprite<Particle>::Render(Renderer::RenderContext& context)
         return;
     RenderSplats(context);
     Graphics::MaterialObjectInstance* material = GetMaterialInstance();
-    if (!(GetAlpha() > 0.0f) || m_particles.empty() || !m_verticesReady || !material)
+    if (!(GetAlpha() > 0.0f) || GetParticleCount() == 0 || !m_verticesReady || !material)
         return;
     m_verticesReady = false;
     if (Graphics::Batch* batch = GetBatch())
@@ -883,7 +913,7 @@ void ObjectNodeEmitterSprite<Particle>::RenderPass(Renderer::RenderContext& cont
 {
     Object* owner = GetOwner();
     Graphics::MaterialObjectInstance* material = GetMaterialInstance();
-    if ((owner && !(owner->GetFlags() & kSpriteOwnerSeen)) || !(GetAlpha() > 0.0f) || m_particles.empty() ||
+    if ((owner && !(owner->GetFlags() & kSpriteOwnerSeen)) || !(GetAlpha() > 0.0f) || GetParticleCount() == 0 ||
         !material)
         return;
     if (Graphics::Batch* batch = GetBatch())

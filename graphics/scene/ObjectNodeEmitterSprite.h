@@ -85,6 +85,13 @@ struct PhysicsSpriteParticle : SpriteParticle
     Physics::IPhysicsScene* scene = nullptr;
 };
 
+// The life fraction that samples the age map (1 for a particle past its end, or whose life gives
+// no fraction), and whether the particle is dead.
+float SpriteLifeFraction(const SpriteParticle& particle);
+bool SpriteParticleExpired(const SpriteParticle& particle);
+// An age-map colour as the vertices carry it (A R G B bytes), its alpha scaled first.
+uint32_t PackSpriteColour(const Math::Vector4f& colour, float alphaScale);
+
 // Written for each particle vertex: the compact layout, then the tangent frame's three axes.
 struct CompactParticleVertex
 {
@@ -154,9 +161,9 @@ public:
     Physics::IPhysicsScene* GetPhysicsScene() const { return m_physicsScene; }
 
     // ---- The particles
-    void SimulateParticles(const EmitterStepContext& context, float timeStep);
-    void ClearParticles();
-    uint32_t GetParticleCount() const { return static_cast<uint32_t>(m_particles.size()); }
+    virtual void SimulateParticles(const EmitterStepContext& context, float timeStep);
+    virtual void ClearParticles();
+    virtual uint32_t GetParticleCount() const { return static_cast<uint32_t>(m_particles.size()); }
     const std::vector<Particle>& GetParticles() const { return m_particles; }
     std::vector<Particle>& GetParticles() { return m_particles; }
     // The driver the node's batch is made through (null: the front end's submission driver); the
@@ -165,9 +172,12 @@ public:
     // Makes the node's batch over the layout's pool; false when the pool or the driver has none.
     bool CreateRenderBatch(const Graphics::VertexElement* declaration);
     // This frame's quads into the layout's pool.
-    void WriteVertices();
+    virtual void WriteVertices();
     uint32_t GetVertexLayout() const { return m_vertexLayout; }
-    void SetVertexLayout(uint32_t layout) { m_vertexLayout = layout == kLayoutTangent ? kLayoutTangent : kLayoutCompact; }
+    void SetVertexLayout(uint32_t layout)
+    {
+        m_vertexLayout = layout == kLayoutTangent && !m_compactOnly ? kLayoutTangent : kLayoutCompact;
+    }
     bool AreVerticesReady() const { return m_verticesReady; }
     // The quads written this frame and the pool's first vertex of them.
     uint32_t GetWrittenQuads() const { return m_writtenQuads; }
@@ -183,16 +193,27 @@ protected:
     // Whether frames are drawn at all: an emitter that updates only when seen updates always
     // while nothing draws.
     virtual bool IsRenderingEnabled() const;
-
-private:
+    // What the kinds that store their particles otherwise (the ribbon) share with this one.
     void MoveParticle(Particle& particle, const EmitterStepContext& context, float timeStep);
     void OrientParticle(Particle& particle, const EmitterStepContext& context, float timeStep);
     void OrientAtBirth(Particle& particle, const EmitterStepContext& context);
+    // The physics particle's actor, in the emitter's scene, group and material.
+    void CreateParticleActor(Particle& particle);
+    ParticleVertexPool* GetPool() const;
+    void SetWritten(bool ready, uint32_t quads, uint32_t firstVertex);
+    void SetParticleBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    // Keeps the emitter on the compact layout whatever its material asks for.
+    void KeepCompactLayout()
+    {
+        m_compactOnly = true;
+        m_vertexLayout = kLayoutCompact;
+    }
+
+private:
     void SpawnStep(const EmitterStepContext& context, float timeStep);
     void SpawnOnShapes(const EmitterStepContext& context, uint32_t count);
     template <class Vertex>
     void WriteQuads(ParticleVertexPool& pool);
-    ParticleVertexPool* GetPool() const;
     void ReleaseBatch();
 
     std::vector<Particle> m_particles;
@@ -207,6 +228,7 @@ private:
     uint32_t m_firstVertex = 0;
     bool m_verticesReady = false;
     bool m_boundsValid = false;
+    bool m_compactOnly = false;
 };
 
 using ObjectNodeEmitterSprites = ObjectNodeEmitterSprite<SpriteParticle>;
