@@ -8,6 +8,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterSprite.h"
+#include "graphics/scene/ObjectNodeEmitterMesh.h"
 #include "graphics/scene/ObjectNodeEmitterSpriteLinked.h"
 
 #include <algorithm>
@@ -143,10 +144,8 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& coun
     case NodeClass::kLinkedPhysicsSprites:
         node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsRibbon>(object, this, driver);
         break;
-    default:
-        // The mesh-particle emitter node is not part of this build: an object built from the
-        // model carries every other node and no such emitter.
-        return nullptr;
+    case NodeClass::kMeshParticles: node = std::make_unique<ObjectNodeEmitterMesh>(object, this); break;
+    default: return nullptr;
     }
     InitNode(object, *node);
     node->GetParameters().birthAccumulator = 0.0f;
@@ -170,6 +169,7 @@ uint32_t ObjectNodeEmitterBlueprint::GetNodeSize() const
     case NodeClass::kPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsSprites));
     case NodeClass::kLinkedSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterRibbon));
     case NodeClass::kLinkedPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsRibbon));
+    case NodeClass::kMeshParticles: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterMesh));
     default: return 0;
     }
 }

@@ -74,14 +74,19 @@ uint32_t PackSpriteColour(const Math::Vector4f& colour, float alphaScale)
 
 // A particle past its end, or with a life that gives no fraction in [0, 1) (0, negative or not a
 // number), counts as at its end.
-float SpriteLifeFraction(const SpriteParticle& particle)
+float ParticleLifeFraction(float age, float inverseLife)
 {
-    if (particle.inverseLife == -1.0f)
+    if (inverseLife == -1.0f)
         return 0.0f;
-    const float t = particle.age * particle.inverseLife;
-    if (particle.age < 0.0f || !(particle.inverseLife >= 0.0f) || !(t < 1.0f))
+    const float t = age * inverseLife;
+    if (age < 0.0f || !(inverseLife >= 0.0f) || !(t < 1.0f))
         return 1.0f;
     return std::max(t, 0.0f);
+}
+
+float SpriteLifeFraction(const SpriteParticle& particle)
+{
+    return ParticleLifeFraction(particle.age, particle.inverseLife);
 }
 
 bool SpriteParticleExpired(const SpriteParticle& particle)
@@ -624,27 +629,9 @@ template <class Particle>
 void ObjectNodeEmitterSprite<Particle>::MoveParticle(Particle& particle, const EmitterStepContext& context, float dt)
 {
     const EmitterParameters& p = GetParameters();
-    if (context.inherits && dt > 1e-6f)
-    {
-        // Particles move rigidly with the frame they inherit from.
-        Math::Vector3f r = particle.position.XYZ() - context.previousInheritancePosition.XYZ();
-        r = Math::QuaternionRotate(context.inheritanceOrientation,
-                                   Math::QuaternionRotate(context.previousInheritanceOrientationInverted, r));
-        const Math::Vector3f v =
-            Math::QuaternionRotate(context.inheritanceOrientation,
-                                   Math::QuaternionRotate(context.previousInheritanceOrientationInverted,
-                                                          particle.velocity.XYZ()));
-        particle.position = Math::Vector4f(context.inheritancePosition.XYZ() + r, particle.position.w);
-        particle.velocity = Math::Vector4f(v, particle.velocity.w);
-    }
-    const float k = p.acceleration * dt;
-    const Math::Vector3f a = m_worldAcceleration.XYZ();
-    const Math::Vector3f v0 = particle.velocity.XYZ();
-    const Math::Vector3f v1 = v0 + v0 * k + a * dt;
-    Math::Vector3f position = particle.position.XYZ() + (v1 + (v0 * (0.5f * k) + a * (0.5f * dt)) * dt) * dt;
-    // Gravity from the age itself, so that the fall does not depend on the step lengths.
-    const float before = particle.age - dt;
-    position.z += -0.5f * kGravity * p.gravityMultiplier * (particle.age * particle.age - before * before);
+    FollowInheritedFrame(context, dt, particle.position, particle.velocity);
+    Math::Vector3f v1 = particle.velocity.XYZ();
+    Math::Vector3f position = StepKinematics(p, m_worldAcceleration, particle.age, dt, particle.position, v1);
 
     if (p.flags[1] & ObjectNodeEmitterBlueprint::kHasTargetName)
     {

@@ -88,6 +88,8 @@ struct PhysicsSpriteParticle : SpriteParticle
 // The life fraction that samples the age map (1 for a particle past its end, or whose life gives
 // no fraction), and whether the particle is dead.
 float SpriteLifeFraction(const SpriteParticle& particle);
+// The same from a particle's age and inverse life, for the kinds with other records.
+float ParticleLifeFraction(float age, float inverseLife);
 bool SpriteParticleExpired(const SpriteParticle& particle);
 // An age-map colour as the vertices carry it (A R G B bytes), its alpha scaled first.
 uint32_t PackSpriteColour(const Math::Vector4f& colour, float alphaScale);
@@ -117,7 +119,7 @@ public:
     // Warm-up steps last this long, and no warm-up runs more of them.
     static constexpr float kPresimulationStep = 0.0666f;
     static constexpr uint32_t kMaxPresimulationSteps = 900;
-    static constexpr float kGravity = 9.8f;
+    static constexpr float kGravity = kParticleGravity;
 
     enum VertexLayout : uint32_t
     {
