@@ -224,6 +224,22 @@ Math::Vector3f ObjectNodeEmitter::StepKinematics(const EmitterParameters& p, con
     return moved;
 }
 
+bool ObjectNodeEmitter::DrawParticleBirth(RandomGenerator& random, ParticleBirth& birth) const
+{
+    const EmitterParameters& p = m_parameters;
+    float life = p.life + p.lifeRange * random.Signed();
+    if (!(life > 0.0f))
+        life = p.life;
+    if (std::isnan(life))
+        return false;
+    birth.inverseLife = 1.0f / life;
+    birth.rotationSpeed = p.initialRotationSpeed + p.initialRotationSpeedRange * random.Signed();
+    birth.sizeScale = 1.0f + p.scaleRange * random.Signed();
+    birth.flipbookPhase =
+        (m_emitterBlueprint && m_emitterBlueprint->flipbook.randomStartFrame) ? random.Unit() : 0.0f;
+    return true;
+}
+
 bool ObjectNodeEmitter::TakeResetPending()
 {
     const bool pending = m_resetPending;

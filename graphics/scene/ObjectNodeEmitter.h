@@ -39,6 +39,7 @@ namespace GraphicsStructures
 {
 class ObjectNodeEmitter;
 class ObjectNodeEmitterBlueprint;
+class RandomGenerator;
 
 // The values of an emitter that animation channels drive, filled from the blueprint. Angles in
 // radians.
@@ -293,6 +294,16 @@ protected:
                                          float age, float dt, const Math::Vector4f& position,
                                          Math::Vector3f& velocity);
     static constexpr float kParticleGravity = 9.8f;
+    // The birth values a spawned particle draws, in this order; false when the life is not a
+    // number (such data gives no particles).
+    struct ParticleBirth
+    {
+        float inverseLife = 0.0f;
+        float rotationSpeed = 0.0f;
+        float sizeScale = 1.0f;
+        float flipbookPhase = 0.0f;
+    };
+    bool DrawParticleBirth(RandomGenerator& random, ParticleBirth& birth) const;
     // The name the emitter's physics material goes by, given to an unnamed emitter.
     void SetEmitterName(const YDBase::YDString& name) { m_name = name; }
 

@@ -482,20 +482,15 @@ void ObjectNodeEmitterSprite<Particle>::SpawnParticle(const Math::Vector4f& posi
         return;
     const EmitterParameters& p = GetParameters();
     const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
-    RandomGenerator& spawn = SpriteSpawnRandom();
-    float life = p.life + p.lifeRange * spawn.Signed();
-    if (!(life > 0.0f))
-        life = p.life;
-    // A life that is not a number never ends by age: such data gives no particles.
-    if (std::isnan(life))
+    ParticleBirth birth;
+    if (!DrawParticleBirth(SpriteSpawnRandom(), birth))
         return;
     Particle& particle = m_particles.emplace_back();
-    particle.inverseLife = 1.0f / life;
+    particle.inverseLife = birth.inverseLife;
     particle.age = 0.0f;
-    particle.rotationSpeed = p.initialRotationSpeed + p.initialRotationSpeedRange * spawn.Signed();
-    particle.sizeScale = 1.0f + p.scaleRange * spawn.Signed();
-    particle.flipbookPhase = (blueprint && blueprint->flipbook.randomStartFrame) ? spawn.Unit() : 0.0f;
-
+    particle.rotationSpeed = birth.rotationSpeed;
+    particle.sizeScale = birth.sizeScale;
+    particle.flipbookPhase = birth.flipbookPhase;
     float state[8];
     ComputeSpawnState(state, position, direction, useGivenDirection);
     particle.position = Math::Vector4f(state[0], state[1], state[2], state[3]);
