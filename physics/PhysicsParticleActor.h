@@ -53,6 +53,7 @@ public:
     NxActor* GetSdkActor(uint32_t index) const override { return index == 0 ? m_actor : nullptr; }
     int32_t GetType() const override { return kTypeParticle; }
     void* GetUserData() const override { return m_userData; }
+    void SetParticleRadius(float radius) override { SetRadius(radius); }
 
 private:
     NxShape* FirstShape() const;

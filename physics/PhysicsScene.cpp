@@ -408,19 +408,22 @@ void PhysicsScene::ReleaseActor(IPhysicsActor* actor)
 }
 
 IPhysicsActor* PhysicsScene::CreateParticleActor(float radius, const Math::Vector3f& position,
-                                                 const Math::Vector3f& velocity, float gravityFactor, void* userData)
+                                                 const Math::Vector3f& velocity, float gravityFactor, void* userData,
+                                                 int32_t group, const YDBase::YDString& material)
 {
-    if (!m_scene || !(radius > 0.0f))
+    if (!m_scene || !(radius > 0.0f) || group < 0 || group > 31)
         return nullptr;
     RigidBodyPrototype prototype;
     prototype.motionKind = RigidBodyPrototype::kDynamic;
     auto sphere = std::make_unique<SphereShapePrototype>(radius);
     // Particles meet static geometry (group 5) as group 1 does.
-    sphere->collisionGroup = 1;
+    sphere->collisionGroup = group;
     sphere->collisionGroupsMask = 64;
+    if (!material.empty())
+        sphere->SetMaterialName(material);
     prototype.AddShape(std::move(sphere));
     auto actor = std::make_unique<PhysicsParticleActor>(this);
-    if (!actor->Create(position, velocity, gravityFactor, prototype, userData, 1))
+    if (!actor->Create(position, velocity, gravityFactor, prototype, userData, group))
         return nullptr;
     SceneLock lock(m_lock);
     m_madeActors.insert(actor.get());
@@ -658,6 +661,29 @@ NxMaterialIndex PhysicsScene::AddMaterial(const MaterialDescription* description
     m_materialByIndex[index] = description;
     m_materialIndexByName[description->name] = index;
     return index;
+}
+
+bool PhysicsScene::CreatePhysicsMaterial(const YDBase::YDString& name, float dynamicFriction, float staticFriction,
+                                         float restitution)
+{
+    if (!m_scene || name.empty())
+        return false;
+    {
+        SceneLock lock(m_lock);
+        const auto known = m_materialIndexByName.find(name);
+        if (known != m_materialIndexByName.end() && known->second != 0)
+            return false;
+    }
+    auto description = std::make_unique<MaterialDescription>();
+    description->name = name;
+    description->dynamicFriction = dynamicFriction;
+    description->staticFriction = staticFriction;
+    description->restitution = restitution;
+    if (AddMaterial(description.get()) == 0)
+        return false;
+    SceneLock lock(m_lock);
+    m_ownedDescriptions.push_back(std::move(description));
+    return true;
 }
 
 void PhysicsScene::RemoveMaterial(const YDBase::YDString& name)

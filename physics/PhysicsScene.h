@@ -212,8 +212,15 @@ public:
                                const YDBase::YDString& name) override;
     void MoveActor(IPhysicsActor* actor, const Math::Matrix4x4f& transform) override;
     void ReleaseActor(IPhysicsActor* actor) override;
+    using IPhysicsScene::CreateParticleActor;
     IPhysicsActor* CreateParticleActor(float radius, const Math::Vector3f& position, const Math::Vector3f& velocity,
-                                       float gravityFactor, void* userData) override;
+                                       float gravityFactor, void* userData, int32_t group,
+                                       const YDBase::YDString& material) override;
+    // An emitter's particle material, its description owned by the scene until released; a name
+    // already made is refused so that its material is never lost.
+    bool CreatePhysicsMaterial(const YDBase::YDString& name, float dynamicFriction, float staticFriction,
+                               float restitution) override;
+    void ReleasePhysicsMaterial(const YDBase::YDString& name) override { RemoveMaterialAndDescription(name); }
     IModelPhysicsScene* GetModelScene() override { return m_scene ? this : nullptr; }
     // A trigger of the prototype: static, every shape reporting overlaps, owned by the caller
     // until handed to QueueActorRelease. Null when the scene has no SDK scene.

@@ -214,12 +214,33 @@ public:
     // The actor of one simulated particle: a sphere of the radius at the position, moving at the
     // velocity, without gravity for a factor of 0 or less, carrying the user data (the emitter's
     // particle). Given back with ReleaseActor; null when none is made.
+    IPhysicsActor* CreateParticleActor(float radius, const Math::Vector3f& position, const Math::Vector3f& velocity,
+                                       float gravityFactor, void* userData)
+    {
+        return CreateParticleActor(radius, position, velocity, gravityFactor, userData, kParticleGroup,
+                                   YDBase::YDString());
+    }
+    // As above, the sphere in the collision group and of the named material (empty: the scene's
+    // default material).
     virtual IPhysicsActor* CreateParticleActor(float /*radius*/, const Math::Vector3f& /*position*/,
                                                const Math::Vector3f& /*velocity*/, float /*gravityFactor*/,
-                                               void* /*userData*/)
+                                               void* /*userData*/, int32_t /*group*/,
+                                               const YDBase::YDString& /*material*/)
     {
         return nullptr;
     }
+    // Particles of emitters that lay splats collide as their own group.
+    static constexpr int32_t kParticleGroup = 1;
+    static constexpr int32_t kSplatParticleGroup = 6;
+    // A named material for the particles of one emitter; false when none was made. Values are
+    // passed as given: the scene clamps what it cannot take.
+    virtual bool CreatePhysicsMaterial(const YDBase::YDString& /*name*/, float /*dynamicFriction*/,
+                                       float /*staticFriction*/, float /*restitution*/)
+    {
+        return false;
+    }
+    // The material of that name goes; a name the scene does not know is left alone.
+    virtual void ReleasePhysicsMaterial(const YDBase::YDString& /*name*/) {}
     // The scene as the models in it see it (named picking capsules); null for a scene without.
     virtual IModelPhysicsScene* GetModelScene() { return nullptr; }
 };

@@ -120,6 +120,8 @@ public:
     // What the actor's maker hung on it: for a particle actor, the emitter that owns it (which may
     // have left its scene since the contact was reported).
     virtual void* GetUserData() const { return nullptr; }
+    // A particle actor's sphere takes the radius; other actors ignore it.
+    virtual void SetParticleRadius(float /*radius*/) {}
     virtual uint32_t GetShapeCount() const { return 0; }
     // Null for an index out of range.
     virtual PhysicsShape* GetShape(uint32_t /*index*/) const { return nullptr; }

@@ -183,6 +183,61 @@ void ObjectNodeEmitter::ResetParameters()
     p.worldAxisAcceleration = b->worldAxisAcceleration;
     p.meshRollAxis = b->meshParticleRollAxis;
     p.meshUpAxis = b->meshParticleUpAxis;
+    if (b->flags[0] & ObjectNodeEmitterBlueprint::kPhysicsEmitter)
+    {
+        // The physics scene moves these particles: they neither turn at random nor brake, and
+        // their spin keeps its birth speed.
+        p.movementSpreadX = 0.0f;
+        p.movementSpreadY = 0.0f;
+        p.acceleration = 0.0f;
+        p.rotationalAcceleration = 0.0f;
+    }
+}
+
+void ObjectNodeEmitter::FollowInheritedFrame(const EmitterStepContext& context, float dt, Math::Vector4f& position,
+                                             Math::Vector4f& velocity)
+{
+    if (!context.inherits || !(dt > 1e-6f))
+        return;
+    Math::Vector3f r = position.XYZ() - context.previousInheritancePosition.XYZ();
+    r = Math::QuaternionRotate(context.inheritanceOrientation,
+                               Math::QuaternionRotate(context.previousInheritanceOrientationInverted, r));
+    const Math::Vector3f v = Math::QuaternionRotate(
+        context.inheritanceOrientation,
+        Math::QuaternionRotate(context.previousInheritanceOrientationInverted, velocity.XYZ()));
+    position = Math::Vector4f(context.inheritancePosition.XYZ() + r, position.w);
+    velocity = Math::Vector4f(v, velocity.w);
+}
+
+Math::Vector3f ObjectNodeEmitter::StepKinematics(const EmitterParameters& p, const Math::Vector4f& worldAcceleration,
+                                                 float age, float dt, const Math::Vector4f& position,
+                                                 Math::Vector3f& velocity)
+{
+    const float k = p.acceleration * dt;
+    const Math::Vector3f a = worldAcceleration.XYZ();
+    const Math::Vector3f v0 = velocity;
+    const Math::Vector3f v1 = v0 + v0 * k + a * dt;
+    Math::Vector3f moved = position.XYZ() + (v1 + (v0 * (0.5f * k) + a * (0.5f * dt)) * dt) * dt;
+    const float before = age - dt;
+    moved.z += -0.5f * kParticleGravity * p.gravityMultiplier * (age * age - before * before);
+    velocity = v1;
+    return moved;
+}
+
+bool ObjectNodeEmitter::DrawParticleBirth(RandomGenerator& random, ParticleBirth& birth) const
+{
+    const EmitterParameters& p = m_parameters;
+    float life = p.life + p.lifeRange * random.Signed();
+    if (!(life > 0.0f))
+        life = p.life;
+    if (std::isnan(life))
+        return false;
+    birth.inverseLife = 1.0f / life;
+    birth.rotationSpeed = p.initialRotationSpeed + p.initialRotationSpeedRange * random.Signed();
+    birth.sizeScale = 1.0f + p.scaleRange * random.Signed();
+    birth.flipbookPhase =
+        (m_emitterBlueprint && m_emitterBlueprint->flipbook.randomStartFrame) ? random.Unit() : 0.0f;
+    return true;
 }
 
 bool ObjectNodeEmitter::TakeResetPending()

@@ -39,6 +39,7 @@ namespace GraphicsStructures
 {
 class ObjectNodeEmitter;
 class ObjectNodeEmitterBlueprint;
+class RandomGenerator;
 
 // The values of an emitter that animation channels drive, filled from the blueprint. Angles in
 // radians.
@@ -205,6 +206,7 @@ public:
     // ---- Parameters
     void ResetParameters();
     EmitterParameters& GetParameters() { return m_parameters; }
+    const EmitterParameters& GetParameters() const { return m_parameters; }
     const ObjectNodeEmitterBlueprint* GetEmitterBlueprint() const { return m_emitterBlueprint; }
     int32_t GetEmitterType() const { return m_emitterType; }
     int32_t GetLevelOfDetail() const { return m_levelOfDetail; }
@@ -282,6 +284,28 @@ public:
 protected:
     // The graphics front end's current frame step in seconds (0 when there is none).
     virtual float GetFrameStep() const;
+    // The kinematics every emitter kind shares. The particle moves rigidly with the frame it
+    // inherits from (when the context has one).
+    static void FollowInheritedFrame(const EmitterStepContext& context, float dt, Math::Vector4f& position,
+                                     Math::Vector4f& velocity);
+    // One step of braking, world acceleration and gravity taken from the age (so that the fall does
+    // not depend on the step lengths): the new position, with the new velocity in `velocity`.
+    static Math::Vector3f StepKinematics(const EmitterParameters& p, const Math::Vector4f& worldAcceleration,
+                                         float age, float dt, const Math::Vector4f& position,
+                                         Math::Vector3f& velocity);
+    static constexpr float kParticleGravity = 9.8f;
+    // The birth values a spawned particle draws, in this order; false when the life is not a
+    // number (such data gives no particles).
+    struct ParticleBirth
+    {
+        float inverseLife = 0.0f;
+        float rotationSpeed = 0.0f;
+        float sizeScale = 1.0f;
+        float flipbookPhase = 0.0f;
+    };
+    bool DrawParticleBirth(RandomGenerator& random, ParticleBirth& birth) const;
+    // The name the emitter's physics material goes by, given to an unnamed emitter.
+    void SetEmitterName(const YDBase::YDString& name) { m_name = name; }
 
 private:
     void CreateSplatSystem();

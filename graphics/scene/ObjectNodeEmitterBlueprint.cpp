@@ -8,6 +8,8 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterSprite.h"
+#include "graphics/scene/ObjectNodeEmitterMesh.h"
+#include "graphics/scene/ObjectNodeEmitterSpriteLinked.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,10 +140,12 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& coun
     case NodeClass::kPhysicsSprites:
         node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsSprites>(object, this, driver);
         break;
-    default:
-        // The linked-sprite and mesh-particle emitter nodes are not part of this build: an object
-        // built from the model carries every other node and no such emitter.
-        return nullptr;
+    case NodeClass::kLinkedSprites: node = MakeSpriteEmitterNode<ObjectNodeEmitterRibbon>(object, this, driver); break;
+    case NodeClass::kLinkedPhysicsSprites:
+        node = MakeSpriteEmitterNode<ObjectNodeEmitterPhysicsRibbon>(object, this, driver);
+        break;
+    case NodeClass::kMeshParticles: node = std::make_unique<ObjectNodeEmitterMesh>(object, this); break;
+    default: return nullptr;
     }
     InitNode(object, *node);
     node->GetParameters().birthAccumulator = 0.0f;
@@ -163,6 +167,9 @@ uint32_t ObjectNodeEmitterBlueprint::GetNodeSize() const
     {
     case NodeClass::kSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterSprites));
     case NodeClass::kPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsSprites));
+    case NodeClass::kLinkedSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterRibbon));
+    case NodeClass::kLinkedPhysicsSprites: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterPhysicsRibbon));
+    case NodeClass::kMeshParticles: return static_cast<uint32_t>(sizeof(ObjectNodeEmitterMesh));
     default: return 0;
     }
 }

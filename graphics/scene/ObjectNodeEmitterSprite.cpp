@@ -16,10 +16,14 @@
 #include "graphics/scene/ParticleVertexPools.h"
 #include "graphics/scene/SpawnVolume.h"
 #include "platform/d3d9/D3D9.h"
+#include "world/IPhysicsScene.h"
+#include "world/PhysicsActor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace GraphicsStructures
 {
@@ -60,17 +64,29 @@ uint32_t SpriteColourByte(float value)
     const float clamped = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
     return static_cast<uint32_t>(clamped * 255.0f);
 }
+}
 
-// The life fraction that samples the age map: a particle past its end, or with a life that gives
-// no fraction in [0, 1) (0, negative or not a number), counts as at its end.
-float SpriteLifeFraction(const SpriteParticle& particle)
+uint32_t PackSpriteColour(const Math::Vector4f& colour, float alphaScale)
 {
-    if (particle.inverseLife == -1.0f)
+    return SpriteColourByte(colour.w * alphaScale) << 24 | SpriteColourByte(colour.x) << 16 |
+           SpriteColourByte(colour.y) << 8 | SpriteColourByte(colour.z);
+}
+
+// A particle past its end, or with a life that gives no fraction in [0, 1) (0, negative or not a
+// number), counts as at its end.
+float ParticleLifeFraction(float age, float inverseLife)
+{
+    if (inverseLife == -1.0f)
         return 0.0f;
-    const float t = particle.age * particle.inverseLife;
-    if (particle.age < 0.0f || !(particle.inverseLife >= 0.0f) || !(t < 1.0f))
+    const float t = age * inverseLife;
+    if (age < 0.0f || !(inverseLife >= 0.0f) || !(t < 1.0f))
         return 1.0f;
     return std::max(t, 0.0f);
+}
+
+float SpriteLifeFraction(const SpriteParticle& particle)
+{
+    return ParticleLifeFraction(particle.age, particle.inverseLife);
 }
 
 bool SpriteParticleExpired(const SpriteParticle& particle)
@@ -80,6 +96,8 @@ bool SpriteParticleExpired(const SpriteParticle& particle)
     return SpriteLifeFraction(particle) >= 1.0f;
 }
 
+namespace
+{
 void FillSpriteDeclaration(Graphics::VertexElement* out, bool tangent)
 {
     uint32_t n = 0;
@@ -138,6 +156,106 @@ float SpriteCompactW(const SpriteParticle& particle)
 {
     return static_cast<float>(particle.collided != 0 ? 1 : 0);
 }
+
+// Numbers unnamed physics emitters: their materials must not share a name in one scene.
+std::atomic<int32_t> g_unnamedSpriteEmitters{0};
+
+// Force mode 5 of the physics engine: an acceleration, integrated over the engine's own step.
+constexpr int32_t kSpriteAccelerationMode = 5;
+constexpr float kSpriteStaticFriction = 0.5f;
+}
+
+PhysicsSpriteParticle::PhysicsSpriteParticle(PhysicsSpriteParticle&& other) noexcept
+    : SpriteParticle(other), actor(other.actor), scene(other.scene)
+{
+    other.actor = nullptr;
+    other.scene = nullptr;
+}
+
+PhysicsSpriteParticle& PhysicsSpriteParticle::operator=(PhysicsSpriteParticle&& other) noexcept
+{
+    if (&other == this)
+        return *this;
+    ReleaseActor();
+    static_cast<SpriteParticle&>(*this) = other;
+    actor = other.actor;
+    scene = other.scene;
+    other.actor = nullptr;
+    other.scene = nullptr;
+    return *this;
+}
+
+void PhysicsSpriteParticle::CreateActor(Physics::IPhysicsScene* physicsScene, float gravityMultiplier, void* emitter,
+                                        int32_t group, const YDBase::YDString& material)
+{
+    ReleaseActor();
+    scene = physicsScene;
+    collided = 0;
+    if (!physicsScene)
+        return;
+    actor = physicsScene->CreateParticleActor(kActorRadius, position.XYZ(), velocity.XYZ(), gravityMultiplier, emitter,
+                                              group, material);
+}
+
+void PhysicsSpriteParticle::UpdateFromActor(const Math::Vector4f& worldAcceleration)
+{
+    if (!actor)
+        return;
+    actor->AddForce(worldAcceleration.XYZ(), kSpriteAccelerationMode);
+    Math::Matrix4x4f pose;
+    actor->GetPose(pose);
+    const float w = pose(3, 3);
+    // A pose without a usable w keeps the particle where it was.
+    if (!(std::fabs(w) > 1e-12f) || !std::isfinite(w))
+        return;
+    const float inverse = Math::FastReciprocal(w);
+    position = Math::Vector4f(pose(0, 3) * inverse, pose(1, 3) * inverse, pose(2, 3) * inverse, position.w);
+}
+
+void PhysicsSpriteParticle::ReportCollision(const Math::Vector3f& point, const Math::Vector3f& normal)
+{
+    collided = 1;
+    const Math::Vector3f f = SpriteNormalise(Math::Vector3f::Cross(axisA.XYZ(), axisB.XYZ()));
+    const Math::Vector3f m = SpriteNormalise(-normal);
+    // Rounding can put the cosine a hair outside [-1, 1], and opposite vectors give no axis
+    // from their cross product: any axis across f turns it onto m then.
+    const float cosine = std::clamp(Math::Dot(f, m), -1.0f, 1.0f);
+    Math::Vector3f axis = Math::Vector3f::Cross(f, m);
+    if (axis.LengthSquared() < 1e-12f)
+    {
+        axis = Math::Vector3f::Cross(f, Math::Vector3f(1.0f, 0.0f, 0.0f));
+        if (axis.LengthSquared() < 1e-6f)
+            axis = Math::Vector3f::Cross(f, Math::Vector3f(0.0f, 1.0f, 0.0f));
+    }
+    axis = SpriteNormalise(axis);
+    const float angle = std::acos(cosine);
+    if (angle != 0.0f && axis.LengthSquared() > 0.0f)
+    {
+        axisA = SpriteAxis(RotateAboutAxis(axisA.XYZ(), axis, angle));
+        axisB = SpriteAxis(RotateAboutAxis(axisB.XYZ(), axis, angle));
+    }
+    axisN = SpriteAxis(m);
+    position = Math::Vector4f(point + m * kSurfaceOffset, position.w);
+    ReleaseActor();
+}
+
+void PhysicsSpriteParticle::ReleaseActor()
+{
+    if (scene && actor)
+        scene->ReleaseActor(actor);
+    actor = nullptr;
+}
+
+void PhysicsSpriteParticle::SetActorRadius(float radius) const
+{
+    if (actor)
+        actor->SetParticleRadius(radius);
+}
+
+namespace
+{
+template <class Particle>
+constexpr bool kSpritePhysics = std::is_same_v<Particle, PhysicsSpriteParticle>;
 }
 
 RandomGenerator& SpriteSpawnRandom()
@@ -364,25 +482,50 @@ void ObjectNodeEmitterSprite<Particle>::SpawnParticle(const Math::Vector4f& posi
         return;
     const EmitterParameters& p = GetParameters();
     const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
-    RandomGenerator& spawn = SpriteSpawnRandom();
-    float life = p.life + p.lifeRange * spawn.Signed();
-    if (!(life > 0.0f))
-        life = p.life;
-    // A life that is not a number never ends by age: such data gives no particles.
-    if (std::isnan(life))
+    ParticleBirth birth;
+    if (!DrawParticleBirth(SpriteSpawnRandom(), birth))
         return;
     Particle& particle = m_particles.emplace_back();
-    particle.inverseLife = 1.0f / life;
+    particle.inverseLife = birth.inverseLife;
     particle.age = 0.0f;
-    particle.rotationSpeed = p.initialRotationSpeed + p.initialRotationSpeedRange * spawn.Signed();
-    particle.sizeScale = 1.0f + p.scaleRange * spawn.Signed();
-    particle.flipbookPhase = (blueprint && blueprint->flipbook.randomStartFrame) ? spawn.Unit() : 0.0f;
-
+    particle.rotationSpeed = birth.rotationSpeed;
+    particle.sizeScale = birth.sizeScale;
+    particle.flipbookPhase = birth.flipbookPhase;
     float state[8];
     ComputeSpawnState(state, position, direction, useGivenDirection);
     particle.position = Math::Vector4f(state[0], state[1], state[2], state[3]);
     particle.velocity = Math::Vector4f(state[4], state[5], state[6], state[7]);
+    CreateParticleActor(particle);
     OrientAtBirth(particle, context);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::CreateParticleActor(Particle& particle)
+{
+    if constexpr (kSpritePhysics<Particle>)
+    {
+        const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
+        const int32_t group = blueprint && blueprint->splat.splatEmitter ? Physics::IPhysicsScene::kSplatParticleGroup
+                                                                        : Physics::IPhysicsScene::kParticleGroup;
+        particle.CreateActor(m_physicsScene, GetParameters().gravityMultiplier, static_cast<ObjectNodeEmitter*>(this),
+                             group, GetName());
+    }
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::SetWritten(bool ready, uint32_t quads, uint32_t firstVertex)
+{
+    m_verticesReady = ready;
+    m_writtenQuads = quads;
+    m_firstVertex = firstVertex;
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::SetParticleBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum)
+{
+    m_boundsMinimum = minimum;
+    m_boundsMaximum = maximum;
+    m_boundsValid = true;
 }
 
 template <class Particle>
@@ -461,12 +604,16 @@ void ObjectNodeEmitterSprite<Particle>::SimulateParticles(const EmitterStepConte
             remove = SpriteParticleExpired(particle);
         if (remove)
         {
-            // Order does not matter: the last particle takes the slot, which is visited again.
-            particle = m_particles.back();
+            // Order does not matter: the last particle takes the slot, which is visited again. A
+            // physics record lets its actor go before it takes the last one's.
+            particle = std::move(m_particles.back());
             m_particles.pop_back();
             continue;
         }
-        MoveParticle(particle, context, timeStep);
+        if constexpr (kSpritePhysics<Particle>)
+            particle.UpdateFromActor(m_worldAcceleration);
+        else
+            MoveParticle(particle, context, timeStep);
         OrientParticle(particle, context, timeStep);
         particle.flipbookPhase += flipbookStep;
         ++j;
@@ -477,27 +624,9 @@ template <class Particle>
 void ObjectNodeEmitterSprite<Particle>::MoveParticle(Particle& particle, const EmitterStepContext& context, float dt)
 {
     const EmitterParameters& p = GetParameters();
-    if (context.inherits && dt > 1e-6f)
-    {
-        // Particles move rigidly with the frame they inherit from.
-        Math::Vector3f r = particle.position.XYZ() - context.previousInheritancePosition.XYZ();
-        r = Math::QuaternionRotate(context.inheritanceOrientation,
-                                   Math::QuaternionRotate(context.previousInheritanceOrientationInverted, r));
-        const Math::Vector3f v =
-            Math::QuaternionRotate(context.inheritanceOrientation,
-                                   Math::QuaternionRotate(context.previousInheritanceOrientationInverted,
-                                                          particle.velocity.XYZ()));
-        particle.position = Math::Vector4f(context.inheritancePosition.XYZ() + r, particle.position.w);
-        particle.velocity = Math::Vector4f(v, particle.velocity.w);
-    }
-    const float k = p.acceleration * dt;
-    const Math::Vector3f a = m_worldAcceleration.XYZ();
-    const Math::Vector3f v0 = particle.velocity.XYZ();
-    const Math::Vector3f v1 = v0 + v0 * k + a * dt;
-    Math::Vector3f position = particle.position.XYZ() + (v1 + (v0 * (0.5f * k) + a * (0.5f * dt)) * dt) * dt;
-    // Gravity from the age itself, so that the fall does not depend on the step lengths.
-    const float before = particle.age - dt;
-    position.z += -0.5f * kGravity * p.gravityMultiplier * (particle.age * particle.age - before * before);
+    FollowInheritedFrame(context, dt, particle.position, particle.velocity);
+    Math::Vector3f v1 = particle.velocity.XYZ();
+    Math::Vector3f position = StepKinematics(p, m_worldAcceleration, particle.age, dt, particle.position, v1);
 
     if (p.flags[1] & ObjectNodeEmitterBlueprint::kHasTargetName)
     {
@@ -582,6 +711,63 @@ void ObjectNodeEmitterSprite<Particle>::OrientParticle(Particle& particle, const
 }
 
 template <class Particle>
+bool ObjectNodeEmitterSprite<Particle>::HasPhysicsParticles() const
+{
+    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
+    return blueprint && (blueprint->flags[0] & ObjectNodeEmitterBlueprint::kPhysicsEmitter);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::CreatePhysicsMaterial(Physics::IPhysicsScene* scene)
+{
+    if (!HasPhysicsParticles())
+        return;
+    if (GetName().empty())
+        SetEmitterName(YDBase::YDString::Formatted(u"ObjectNodeEmitterSprite_%d",
+                                                   g_unnamedSpriteEmitters.fetch_add(1, std::memory_order_relaxed)));
+    // A second entry without a leave first gives the old scene its material back.
+    if (m_physicsScene && m_physicsScene != scene)
+        ReleasePhysicsMaterial();
+    m_physicsScene = scene;
+    if (!scene)
+        return;
+    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
+    scene->CreatePhysicsMaterial(GetName(), blueprint->friction, kSpriteStaticFriction, blueprint->bounciness);
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::ReleasePhysicsMaterial()
+{
+    if (!HasPhysicsParticles())
+        return;
+    if (m_physicsScene)
+        m_physicsScene->ReleasePhysicsMaterial(GetName());
+    // The particles stay without actors: they no longer move, and die by age.
+    if constexpr (kSpritePhysics<Particle>)
+        for (Particle& particle : m_particles)
+            particle.ReleaseActor();
+    m_physicsScene = nullptr;
+}
+
+template <class Particle>
+void ObjectNodeEmitterSprite<Particle>::OnParticleContact(Physics::IPhysicsActor* actor, const Math::Vector3f& point,
+                                                          const Math::Vector3f& normal)
+{
+    if constexpr (kSpritePhysics<Particle>)
+    {
+        // An actor no live particle holds (released since the contact was reported) is skipped.
+        if (!actor)
+            return;
+        for (Particle& particle : m_particles)
+            if (particle.actor == actor && particle.age >= 0.0f)
+            {
+                particle.ReportCollision(point, normal);
+                return;
+            }
+    }
+}
+
+template <class Particle>
 void ObjectNodeEmitterSprite<Particle>::ClearParticles()
 {
     m_particles.clear();
@@ -649,9 +835,7 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
                 blueprint ? SampleAgeMap(blueprint->ageMap, SpriteLifeFraction(particle), p.ageMapColorMultiplier,
                                          p.ageMapScaleXMultiplier, p.ageMapScaleYMultiplier, particle.sizeScale)
                           : AgeMapSample{};
-            const uint32_t colour = SpriteColourByte(sample.color.w * alphaScale) << 24 |
-                                    SpriteColourByte(sample.color.x) << 16 | SpriteColourByte(sample.color.y) << 8 |
-                                    SpriteColourByte(sample.color.z);
+            const uint32_t colour = PackSpriteColour(sample.color, alphaScale);
             const float hx = sample.xScale * scale;
             const float hy = sample.yScale * scale;
             const Math::Vector4f x = particle.axisA * hx;
@@ -666,6 +850,9 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
             minimum = Math::Vector4f(std::min(minimum.x, c.x), std::min(minimum.y, c.y), std::min(minimum.z, c.z), 1.0f);
             maximum = Math::Vector4f(std::max(maximum.x, c.x), std::max(maximum.y, c.y), std::max(maximum.z, c.z), 1.0f);
             halfSize = std::max({halfSize, hx, hy});
+            // The collision sphere follows the drawn size.
+            if constexpr (kSpritePhysics<Particle>)
+                particle.SetActorRadius(std::max(hx, hy));
         }
         m_verticesReady = true;
         m_writtenQuads = granted;
@@ -695,7 +882,7 @@ void ObjectNodeEmitterSprite<Particle>::Render(Renderer::RenderContext& context)
         return;
     RenderSplats(context);
     Graphics::MaterialObjectInstance* material = GetMaterialInstance();
-    if (!(GetAlpha() > 0.0f) || m_particles.empty() || !m_verticesReady || !material)
+    if (!(GetAlpha() > 0.0f) || GetParticleCount() == 0 || !m_verticesReady || !material)
         return;
     m_verticesReady = false;
     if (Graphics::Batch* batch = GetBatch())
@@ -708,7 +895,7 @@ void ObjectNodeEmitterSprite<Particle>::RenderPass(Renderer::RenderContext& cont
 {
     Object* owner = GetOwner();
     Graphics::MaterialObjectInstance* material = GetMaterialInstance();
-    if ((owner && !(owner->GetFlags() & kSpriteOwnerSeen)) || !(GetAlpha() > 0.0f) || m_particles.empty() ||
+    if ((owner && !(owner->GetFlags() & kSpriteOwnerSeen)) || !(GetAlpha() > 0.0f) || GetParticleCount() == 0 ||
         !material)
         return;
     if (Graphics::Batch* batch = GetBatch())

@@ -51,12 +51,48 @@ struct SpriteParticle
     uint8_t collided = 0;
 };
 
-// The physics kind's particle: its actor and scene belong to the physics particles.
+// The physics kind's particle: a sphere actor of the physics scene moves it. A record owns its
+// actor, so records only move (a removal moves the last particle into the freed slot) and the
+// actor goes back to its scene when the record that holds it dies. The actor's user data is the
+// emitter, which finds the particle of a contact by its actor: no record address is ever handed
+// to the physics side.
 struct PhysicsSpriteParticle : SpriteParticle
 {
+    // The sphere's radius at birth; the drawn size sets it from the first written frame on.
+    static constexpr float kActorRadius = 0.1f;
+    // A laid particle floats this far off the surface it hit.
+    static constexpr float kSurfaceOffset = 0.01f;
+
+    PhysicsSpriteParticle() = default;
+    PhysicsSpriteParticle(PhysicsSpriteParticle&& other) noexcept;
+    PhysicsSpriteParticle& operator=(PhysicsSpriteParticle&& other) noexcept;
+    PhysicsSpriteParticle(const PhysicsSpriteParticle&) = delete;
+    PhysicsSpriteParticle& operator=(const PhysicsSpriteParticle&) = delete;
+    ~PhysicsSpriteParticle() { ReleaseActor(); }
+
+    // The particle's actor at its position and velocity; without a scene, or when the scene
+    // makes none, the particle goes on without one (it stays where it is).
+    void CreateActor(Physics::IPhysicsScene* physicsScene, float gravityMultiplier, void* emitter, int32_t group,
+                     const YDBase::YDString& material);
+    // Pushes the step's acceleration and reads the position back.
+    void UpdateFromActor(const Math::Vector4f& worldAcceleration);
+    // Lays the quad flat on the surface hit and lets the actor go.
+    void ReportCollision(const Math::Vector3f& point, const Math::Vector3f& normal);
+    void ReleaseActor();
+    void SetActorRadius(float radius) const;
+
     Physics::IPhysicsActor* actor = nullptr;
     Physics::IPhysicsScene* scene = nullptr;
 };
+
+// The life fraction that samples the age map (1 for a particle past its end, or whose life gives
+// no fraction), and whether the particle is dead.
+float SpriteLifeFraction(const SpriteParticle& particle);
+// The same from a particle's age and inverse life, for the kinds with other records.
+float ParticleLifeFraction(float age, float inverseLife);
+bool SpriteParticleExpired(const SpriteParticle& particle);
+// An age-map colour as the vertices carry it (A R G B bytes), its alpha scaled first.
+uint32_t PackSpriteColour(const Math::Vector4f& colour, float alphaScale);
 
 // Written for each particle vertex: the compact layout, then the tangent frame's three axes.
 struct CompactParticleVertex
@@ -83,7 +119,7 @@ public:
     // Warm-up steps last this long, and no warm-up runs more of them.
     static constexpr float kPresimulationStep = 0.0666f;
     static constexpr uint32_t kMaxPresimulationSteps = 900;
-    static constexpr float kGravity = 9.8f;
+    static constexpr float kGravity = kParticleGravity;
 
     enum VertexLayout : uint32_t
     {
@@ -99,8 +135,13 @@ public:
     // makes the batch over the layout's pool.
     void PrepareRenderResources() override;
     void Update(bool warmUp, float timeStep) override;
-    void RegisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) override {}
-    void UnregisterPhysicsParticles() override {}
+    // Entering a physics scene makes the physics material; leaving releases it and every actor.
+    // Both do nothing unless the blueprint makes a physics emitter.
+    void RegisterPhysicsParticles(Physics::IPhysicsScene* scene) override { CreatePhysicsMaterial(scene); }
+    void UnregisterPhysicsParticles() override { ReleasePhysicsMaterial(); }
+    bool HasPhysicsParticles() const override;
+    void OnParticleContact(Physics::IPhysicsActor* actor, const Math::Vector3f& point,
+                           const Math::Vector3f& normal) override;
     void SpawnParticle(const Math::Vector4f& position, const Math::Vector4f& direction,
                        const EmitterStepContext& context, bool useGivenDirection) override;
     Graphics::MaterialObjectInstance* GetEmitterMaterial() override { return GetMaterialInstance(); }
@@ -115,10 +156,16 @@ public:
     void Render(Renderer::RenderContext& context) override;
     void RenderPass(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex) override;
 
+    // ---- Physics
+    void CreatePhysicsMaterial(Physics::IPhysicsScene* scene);
+    void ReleasePhysicsMaterial();
+    // The scene the particles' actors are made in; null outside a physics scene.
+    Physics::IPhysicsScene* GetPhysicsScene() const { return m_physicsScene; }
+
     // ---- The particles
-    void SimulateParticles(const EmitterStepContext& context, float timeStep);
-    void ClearParticles();
-    uint32_t GetParticleCount() const { return static_cast<uint32_t>(m_particles.size()); }
+    virtual void SimulateParticles(const EmitterStepContext& context, float timeStep);
+    virtual void ClearParticles();
+    virtual uint32_t GetParticleCount() const { return static_cast<uint32_t>(m_particles.size()); }
     const std::vector<Particle>& GetParticles() const { return m_particles; }
     std::vector<Particle>& GetParticles() { return m_particles; }
     // The driver the node's batch is made through (null: the front end's submission driver); the
@@ -127,9 +174,12 @@ public:
     // Makes the node's batch over the layout's pool; false when the pool or the driver has none.
     bool CreateRenderBatch(const Graphics::VertexElement* declaration);
     // This frame's quads into the layout's pool.
-    void WriteVertices();
+    virtual void WriteVertices();
     uint32_t GetVertexLayout() const { return m_vertexLayout; }
-    void SetVertexLayout(uint32_t layout) { m_vertexLayout = layout == kLayoutTangent ? kLayoutTangent : kLayoutCompact; }
+    void SetVertexLayout(uint32_t layout)
+    {
+        m_vertexLayout = layout == kLayoutTangent && !m_compactOnly ? kLayoutTangent : kLayoutCompact;
+    }
     bool AreVerticesReady() const { return m_verticesReady; }
     // The quads written this frame and the pool's first vertex of them.
     uint32_t GetWrittenQuads() const { return m_writtenQuads; }
@@ -145,19 +195,31 @@ protected:
     // Whether frames are drawn at all: an emitter that updates only when seen updates always
     // while nothing draws.
     virtual bool IsRenderingEnabled() const;
-
-private:
+    // What the kinds that store their particles otherwise (the ribbon) share with this one.
     void MoveParticle(Particle& particle, const EmitterStepContext& context, float timeStep);
     void OrientParticle(Particle& particle, const EmitterStepContext& context, float timeStep);
     void OrientAtBirth(Particle& particle, const EmitterStepContext& context);
+    // The physics particle's actor, in the emitter's scene, group and material.
+    void CreateParticleActor(Particle& particle);
+    ParticleVertexPool* GetPool() const;
+    void SetWritten(bool ready, uint32_t quads, uint32_t firstVertex);
+    void SetParticleBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    // Keeps the emitter on the compact layout whatever its material asks for.
+    void KeepCompactLayout()
+    {
+        m_compactOnly = true;
+        m_vertexLayout = kLayoutCompact;
+    }
+
+private:
     void SpawnStep(const EmitterStepContext& context, float timeStep);
     void SpawnOnShapes(const EmitterStepContext& context, uint32_t count);
     template <class Vertex>
     void WriteQuads(ParticleVertexPool& pool);
-    ParticleVertexPool* GetPool() const;
     void ReleaseBatch();
 
     std::vector<Particle> m_particles;
+    Physics::IPhysicsScene* m_physicsScene = nullptr;
     Math::Vector4f m_worldAcceleration{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 1.0f};
     Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 1.0f};
@@ -168,6 +230,7 @@ private:
     uint32_t m_firstVertex = 0;
     bool m_verticesReady = false;
     bool m_boundsValid = false;
+    bool m_compactOnly = false;
 };
 
 using ObjectNodeEmitterSprites = ObjectNodeEmitterSprite<SpriteParticle>;

@@ -45,7 +45,8 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                    // Not an archive at all.
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
     // The lamp holds a flickering point light, which the object's animation drives every frame;
-    // the barrel's mesh exists only in its XML form; the table holds a particle emitter.
+    // the barrel's mesh exists only in its XML form; the table holds a particle emitter, a ribbon
+    // and an emitter of crate-model particles.
     const auto filesOf = [](const std::string& model) {
         if (model == "lamp")
             return Fixtures::FixtureLightModelFiles(model, 0.25f);
@@ -57,6 +58,17 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
         // already draws some.
         Fixtures::ModelFile table = Fixtures::FixtureEmitterModel(model);
         table.preSimulateTime = 1.0f;
+        // Beside the sparks, a ribbon of the same emitter trails through the same pool.
+        Fixtures::ModelFileNode trail = table.nodes[0].children.back();
+        trail.name = model + "_trail";
+        trail.emitter->linkParticles = 1;
+        table.nodes[0].children.push_back(trail);
+        // And pebbles that each draw the crate's model.
+        Fixtures::ModelFileNode pebbles = table.nodes[0].children.back();
+        pebbles.name = model + "_pebbles";
+        pebbles.emitter->linkParticles = 0;
+        pebbles.emitter->meshParticleModel = "crate";
+        table.nodes[0].children.push_back(pebbles);
         std::vector<Fixtures::ModelSetFile> files = Fixtures::FixtureEmitterModelFiles(model);
         files[0].bytes = Fixtures::WriteModelFile(table);
         return files;

@@ -494,6 +494,36 @@ TEST_F(PhysicsActorTest, ParticleActorsMoveFromTheirStartAndGoAtTheNextStep)
     EXPECT_EQ(point, Math::Vector3f(0, 0, 0));
 }
 
+TEST_F(PhysicsActorTest, EmitterMaterialsAreNamedOnceAndTheirParticlesUseThem)
+{
+    PhysicsScene* s = scene;
+    const YDBase::YDString name(u"sparks");
+    ASSERT_TRUE(s->CreatePhysicsMaterial(name, 0.25f, 0.5f, 0.75f));
+    EXPECT_FALSE(s->CreatePhysicsMaterial(name, 1.0f, 1.0f, 1.0f)) << "a made name keeps its material";
+    EXPECT_FALSE(s->CreatePhysicsMaterial(YDBase::YDString(), 1.0f, 1.0f, 1.0f));
+    const NxMaterialIndex index = s->GetMaterialIndex(name);
+    ASSERT_NE(index, 0);
+    EXPECT_FLOAT_EQ(s->GetMaterialDescription(index)->restitution, 0.75f);
+
+    int particle = 0;
+    IPhysicsActor* splatting = s->CreateParticleActor(0.1f, Math::Vector3f(), Math::Vector3f(), 1.0f, &particle,
+                                                      IPhysicsScene::kSplatParticleGroup, name);
+    ASSERT_NE(splatting, nullptr);
+    EXPECT_EQ(splatting->GetGroup(), IPhysicsScene::kSplatParticleGroup);
+    EXPECT_EQ(splatting->GetSdkActor(0)->getShapes()[0]->getMaterial(), index);
+    splatting->SetParticleRadius(0.2f);
+    EXPECT_FLOAT_EQ(splatting->GetSdkActor(0)->getShapes()[0]->getRadius(), 0.2f);
+    s->ReleaseActor(splatting);
+    s->Step(0.0f);
+
+    s->ReleasePhysicsMaterial(name);
+    EXPECT_EQ(s->GetMaterialDescription(index), nullptr);
+    EXPECT_EQ(s->GetSdkScene()->getMaterialFromIndex(index), nullptr);
+    // Made again after its release.
+    EXPECT_TRUE(s->CreatePhysicsMaterial(name, 0.25f, 0.5f, 0.75f));
+    s->ReleasePhysicsMaterial(name);
+}
+
 TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
 {
     EXPECT_TRUE(scene->TakesActors());

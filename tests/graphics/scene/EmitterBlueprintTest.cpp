@@ -99,9 +99,9 @@ TEST(EmitterBlueprintNodeClass, ChosenByPhysicsMeshParticlesAndLinking)
     };
     const Case cases[] = {
         {0, B::NodeClass::kSprites, 6, true},
-        {B::kLinkParticlesTogether, B::NodeClass::kLinkedSprites, 6, false},
+        {B::kLinkParticlesTogether, B::NodeClass::kLinkedSprites, 6, true},
         {B::kPhysicsEmitter, B::NodeClass::kPhysicsSprites, 7, true},
-        {B::kPhysicsEmitter | B::kLinkParticlesTogether, B::NodeClass::kLinkedPhysicsSprites, 7, false},
+        {B::kPhysicsEmitter | B::kLinkParticlesTogether, B::NodeClass::kLinkedPhysicsSprites, 7, true},
     };
     for (const Case& c : cases)
     {
@@ -109,7 +109,7 @@ TEST(EmitterBlueprintNodeClass, ChosenByPhysicsMeshParticlesAndLinking)
         blueprint.flags[0] = c.flags;
         EXPECT_EQ(blueprint.GetNodeClass(), c.nodeClass) << int(c.flags);
         EXPECT_EQ(blueprint.GetNodeType(), c.nodeType) << int(c.flags);
-        // The linked classes are not part of this build: the size agrees with the nothing made.
+        // The size agrees with what is made.
         int32_t counter = 0;
         const std::unique_ptr<GraphicsStructures::ObjectNode> node =
             blueprint.CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
