@@ -20,7 +20,9 @@
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeDialog.h"
 #include "gamemodes/InterfaceServices.h"
+#include "gamemodes/OnScreenTests.h"
 #include "gamemodes/WorldMapTravel.h"
+#include "graphics/scene/PinholeCamera.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/FloatyManager.h"
@@ -195,6 +197,18 @@ public:
     void StopAllAmbientDialogs() override { CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true); }
     void UpdateAmbientDialogs(float seconds) override { CAmbientDialogManager::GetInstance()->Update(seconds); }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
+    // Where an object's head shows through the active camera, in pixels of the window.
+    bool ProjectToScreen(const Math::Vector3f& point, float& x, float& y) override
+    {
+        Graphics::PinholeCamera camera;
+        int32_t px = 0;
+        int32_t py = 0;
+        if (!OnScreen::GetActiveCamera(camera) || !camera.Project(point, px, py))
+            return false;
+        x = static_cast<float>(px);
+        y = static_cast<float>(py);
+        return true;
+    }
     // Only while the dialogue mode runs does its participant box keep walkers out.
     bool BlocksDialogueStep(ObjectId creature, const Math::Vector3f& from, const Math::Vector3f& to) override
     {

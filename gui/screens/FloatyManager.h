@@ -47,6 +47,16 @@ public:
     }
     size_t GetTextFloatyCount() const { return m_textFloaties.size(); }
 
+    // The floaty layer tells its stage size once its movie knows it; floaties are placed in its
+    // units from then on.
+    void SetStageSize(int32_t width, int32_t height) override
+    {
+        m_stageWidth = width;
+        m_stageHeight = height;
+    }
+    int32_t GetStageWidth() const { return m_stageWidth; }
+    int32_t GetStageHeight() const { return m_stageHeight; }
+
 private:
     FloatyManager() = default;
 
@@ -58,4 +68,6 @@ private:
     std::map<int32_t, ObjectFloaty> m_objectFloaties;
     std::map<int32_t, TextFloaty> m_textFloaties;
     int32_t m_nextId = 1;
+    int32_t m_stageWidth = 0;
+    int32_t m_stageHeight = 0;
 };

@@ -8,6 +8,7 @@
 #include "client/IGameModeController.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GameScreens.h"
+#include "gui/screens/FloatyManager.h"
 #include "gui/screens/GUIPopupLayer.h"
 #include "gui/framework/DragData.h"
 #include "input/InputContextManager.h"
@@ -865,6 +866,19 @@ TEST_F(GameGUI, ACallbackInvokesTheNamedMovieWithTheTrimmedArgument)
     for (const std::string& line : log.Lines("Warning"))
         reported += line.find("\"Nowhere\"") != std::string::npos ? 1 : 0;
     EXPECT_EQ(reported, 1u) << "logged once";
+}
+
+TEST_F(GameGUIHandlers, TheFloatyLayersStageSizeReachesTheFloatyManager)
+{
+    const Client::GameLayerFactories saved = Client::GetGameLayerFactories();
+    Client::GameLayerFactories factories = saved;
+    factories.floatyManager = [] { return static_cast<Client::IFloatyManager*>(&FloatyManager::GetInstance()); };
+    Client::RegisterGameLayerFactories(factories);
+    EXPECT_TRUE(SendText(u"UpdateFloatyLayerStageSizeMessage 1024 768"));
+    EXPECT_EQ(FloatyManager::GetInstance().GetStageWidth(), 1024);
+    EXPECT_EQ(FloatyManager::GetInstance().GetStageHeight(), 768);
+    FloatyManager::GetInstance().SetStageSize(0, 0);
+    Client::RegisterGameLayerFactories(saved);
 }
 
 // Drags follow the cursor: the input layer over the stand-in device places it.
