@@ -788,9 +788,14 @@ public:
         else
             Ydrin::GetAudio().PlaySound(soundEvent);
     }
-    int32_t CreateFloaty(ObjectId placeable, int32_t kind, const YDBase::YDString&, int32_t, float) override
+    // Kind 4 is the placeable's one text at a time (message style 4), in the colour for the time.
+    int32_t CreateFloaty(ObjectId placeable, int32_t kind, const YDBase::YDString& text, int32_t value,
+                         float amount) override
     {
-        return FloatyManager::GetInstance().CreateObjectFloaty(placeable, kind);
+        FloatyManager& floaties = FloatyManager::GetInstance();
+        const int32_t id = kind == 4 ? floaties.CreateFloaty(placeable, text, 4, static_cast<uint32_t>(value), amount)
+                                     : floaties.CreateObjectFloaty(placeable, kind);
+        return id > 0 ? id : 0;
     }
     void DestroyFloaty(int32_t floaty) override { FloatyManager::GetInstance().DestroyFloaty(floaty); }
     ObjectId GetShownContainer() override

@@ -6,9 +6,12 @@
 // checked over the real object registry and its stage scaling.
 
 #include "gui/screens/Floaty.h"
+#include "gui/screens/FloatyManager.h"
 #include "gui/screens/ProgramFloatyWorld.h"
 
+#include "../framework/GUITestSupport.h"
 #include "base/objects/CGameObjectArray.h"
+#include "tests/support/LogCapture.h"
 #include "world/core/ObjectRegistry.h"
 #include "world/objects/CCObject.h"
 
@@ -582,5 +585,155 @@ TEST(FloatyStageScaling, PixelsAreScaledToTheStageOnceItHasASize)
     camera.viewportWidth = 0;
     ProgramFloatyWorld::ScaleToStage(camera, 1024, 768, x, y);
     EXPECT_FLOAT_EQ(x, 512.0f);
+}
+
+// --- the manager: ids, refusals, pools and the flush into the movie ---
+
+class FloatyManagerFlush : public GUITest::GUIWorld
+{
+protected:
+    FloatyManagerFlush()
+    {
+        AddMovie("FloatyLayer.gfx");
+        manager.SetWorld(&world);
+    }
+    ~FloatyManagerFlush() override
+    {
+        for (ObjectId target : {Hero, Foe})
+            manager.DestroyObjectFloaties(target);
+        manager.Flush(0.0f);
+        manager.SetWorld(nullptr);
+    }
+    GFxMovieView* LoadLayer()
+    {
+        Initialise();
+        GUI::ScaleformMovie* movie =
+            gui->GetMovieManager()->LoadMovie(GUI::MovieLoadRequest{-1, YDBase::YDString(u"FloatyLayer"), 1, 0});
+        return movie ? movie->View() : nullptr;
+    }
+    // The first `count` entries the movie was sent (the kit holds them until their clip exists).
+    std::vector<int32_t> Ints(GFxMovieView* view, const char* path, size_t count = 1)
+    {
+        std::vector<int32_t> out(count, -7);
+        view->GetVariableArray(KitArray_Int, path, 0, out.data(), static_cast<int32_t>(count));
+        return out;
+    }
+
+    TableFloatyWorld world;
+    FloatyManager& manager = FloatyManager::GetInstance();
+};
+
+TEST_F(FloatyManagerFlush, IdsCountUpAndRefusalsMakeNoFloaty)
+{
+    world.Add(Hero);
+    const int32_t plate = manager.CreateObjectFloaty(Hero, 1);
+    EXPECT_GT(plate, 0);
+    EXPECT_EQ(manager.CreateObjectFloaty(InvalidObjectId, 1), -1);
+    EXPECT_EQ(manager.CreateObjectFloaty(Hero, 9), -1);
+    // A placeable's text (style 4) stands alone; six messages are the most a target holds.
+    EXPECT_GT(manager.CreateFloaty(Hero, YDBase::YDString(u"Locked"), 4, 0xFFFFFF, 1.0f), plate);
+    EXPECT_EQ(manager.CreateFloaty(Hero, YDBase::YDString(u"Locked"), 4, 0xFFFFFF, 1.0f), -1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT(manager.CreateFloaty(Hero, YDBase::YDString(u"-3"), 1, 0xFF0000, 0.0f), 0);
+    EXPECT_EQ(manager.CreateFloaty(Hero, YDBase::YDString(u"-3"), 1, 0xFF0000, 0.0f), -1);
+    EXPECT_EQ(manager.CountFloaties(Hero, FloatyKind::Message), 6);
+
+    // A pool that cannot grow refuses with no id used; the next one counts on.
+    int32_t before = 0;
+    for (size_t free = manager.GetFreeRecords(FloatyKind::OffscreenIndicator); free > 0; --free)
+        ASSERT_GT(before = manager.CreateObjectFloaty(Foe, 5), 0);
+    ASSERT_GT(before, 0);
+    {
+        QmTest::LogCapture log;
+        manager.FailNextGrowth(FloatyKind::OffscreenIndicator);
+        EXPECT_EQ(manager.CreateObjectFloaty(Foe, 5), -1);
+        EXPECT_EQ(log.Lines("Error").size(), 1u);
+    }
+    // A record handed back is used again, under the next id.
+    manager.DestroyFloaty(before);
+    EXPECT_EQ(manager.CreateObjectFloaty(Foe, 5), before + 1);
+    EXPECT_EQ(manager.GetFreeRecords(FloatyKind::OffscreenIndicator), 0u);
+    // Destroying twice, or an unknown id, does nothing more.
+    manager.DestroyFloaty(plate);
+    manager.DestroyFloaty(plate);
+    manager.DestroyFloaty(999999);
+    EXPECT_EQ(manager.GetPendingBatches().destroyIds, (std::vector<int32_t>{before, plate}));
+}
+
+TEST_F(FloatyManagerFlush, AFrameSendsTheCreatesThenTheNextTheUpdatesWithOneBatchCallEach)
+{
+    world.Add(Hero, Math::Vector3f(1.0f, 40.0f, 0.0f)).stats = {true, false, false, false, false, 2, 30.0f, 60.0f};
+    // Without the movie nothing moves and the lists wait.
+    world.layerLoaded = false;
+    const int32_t plate = manager.CreateObjectFloaty(Hero, 1);
+    manager.Flush(0.016f);
+    EXPECT_EQ(manager.GetPendingBatches().createIds, (std::vector<int32_t>{plate}));
+
+    world.layerLoaded = true;
+    GFxMovieView* view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    const auto batchCalls = [&] { return FlashStandIn::Control::Invokes(view, "FloatyLayer.ProcessBatchUpdates").size(); };
+    manager.Flush(0.016f);
+    auto shown = FlashStandIn::Control::Floaties(view);
+    ASSERT_EQ(shown.count(plate), 1u);
+    EXPECT_EQ(shown[plate].symbol, 0);
+    // The floaty made this frame waits for the next to update.
+    EXPECT_FALSE(shown[plate].visible);
+    EXPECT_EQ(shown[plate].updates, 0u);
+    EXPECT_EQ(batchCalls(), 1u);
+
+    manager.Flush(0.016f);
+    shown = FlashStandIn::Control::Floaties(view);
+    EXPECT_TRUE(shown[plate].visible);
+    EXPECT_EQ(shown[plate].updates, 1u);
+    EXPECT_EQ(shown[plate].statsFlags, 1 + 2 + 32);
+    EXPECT_EQ(shown[plate].statsName, u"Brannoc");
+    EXPECT_EQ(shown[plate].currentHealth, 30);
+    EXPECT_FLOAT_EQ(shown[plate].position[0], 1.0f);
+    EXPECT_FLOAT_EQ(shown[plate].position[3], 0.6666667f);
+    EXPECT_FLOAT_EQ(shown[plate].position[4], 1.0f);
+    EXPECT_EQ(batchCalls(), 2u);
+
+    // A frame without a change calls nothing; a destroyed floaty leaves the movie.
+    manager.Flush(0.016f);
+    EXPECT_EQ(batchCalls(), 2u);
+    manager.DestroyFloaty(plate);
+    manager.Flush(0.016f);
+    EXPECT_EQ(FlashStandIn::Control::Floaties(view).count(plate), 0u);
+    EXPECT_EQ(batchCalls(), 3u);
+}
+
+TEST_F(FloatyManagerFlush, MessagesOfOneTargetStackNewestLowestAndExpireByTheirLifetime)
+{
+    world.Add(Hero);
+    GFxMovieView* view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    const int32_t first = manager.CreateFloaty(Hero, YDBase::YDString(u"a"), 0, 0, 0.0f);
+    const int32_t second = manager.CreateFloaty(Hero, YDBase::YDString(u"b"), 0, 0xFF, 1.0f);
+    manager.Flush(0.5f);
+    manager.Flush(0.5f);
+    auto shown = FlashStandIn::Control::Floaties(view);
+    EXPECT_EQ(shown[first].offset, 2);
+    EXPECT_EQ(shown[second].offset, 1);
+    EXPECT_EQ(shown[second].message, u"b");
+    EXPECT_EQ(shown[second].messageColour, 0xFF);
+    EXPECT_FLOAT_EQ(shown[second].messageDuration, 1.0f);
+    // The first lives 2 s, the second 3 s, counted from the frame after their creation.
+    manager.Flush(1.0f);
+    manager.Flush(1.0f);
+    EXPECT_EQ(manager.CountFloaties(Hero, FloatyKind::Message), 1);
+    EXPECT_EQ(FlashStandIn::Control::Floaties(view).count(first), 0u);
+    manager.Flush(1.0f);
+    EXPECT_EQ(manager.CountFloaties(Hero, FloatyKind::Message), 0);
+}
+
+TEST(FloatyScale, FullSizeNearTwoThirdsFarAndAlwaysOpaque)
+{
+    const std::pair<float, float> cases[] = {{0.0f, 1.0f}, {5.0f, 1.0f}, {17.5f, 0.8333333f}, {30.0f, 0.6666667f}, {90.0f, 0.6666667f}};
+    for (const auto& [depth, scale] : cases)
+    {
+        EXPECT_FLOAT_EQ(FloatyManager::ScaleForDepth(depth), scale) << depth;
+        EXPECT_EQ(FloatyManager::AlphaForDepth(depth), 1.0f);
+    }
 }
 }
