@@ -20,7 +20,9 @@
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeDialog.h"
 #include "gamemodes/InterfaceServices.h"
+#include "gamemodes/OnScreenTests.h"
 #include "gamemodes/WorldMapTravel.h"
+#include "graphics/scene/PinholeCamera.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/FloatyManager.h"
@@ -195,6 +197,18 @@ public:
     void StopAllAmbientDialogs() override { CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true); }
     void UpdateAmbientDialogs(float seconds) override { CAmbientDialogManager::GetInstance()->Update(seconds); }
     void DropFloatingTexts(ObjectId object) override { FloatyManager::GetInstance().DestroyObjectFloaties(object); }
+    // Where an object's head shows through the active camera, in pixels of the window.
+    bool ProjectToScreen(const Math::Vector3f& point, float& x, float& y) override
+    {
+        Graphics::PinholeCamera camera;
+        int32_t px = 0;
+        int32_t py = 0;
+        if (!OnScreen::GetActiveCamera(camera) || !camera.Project(point, px, py))
+            return false;
+        x = static_cast<float>(px);
+        y = static_cast<float>(py);
+        return true;
+    }
     // Only while the dialogue mode runs does its participant box keep walkers out.
     bool BlocksDialogueStep(ObjectId creature, const Math::Vector3f& from, const Math::Vector3f& to) override
     {
@@ -774,9 +788,14 @@ public:
         else
             Ydrin::GetAudio().PlaySound(soundEvent);
     }
-    int32_t CreateFloaty(ObjectId placeable, int32_t kind, const YDBase::YDString&, int32_t, float) override
+    // Kind 4 is the placeable's one text at a time (message style 4), in the colour for the time.
+    int32_t CreateFloaty(ObjectId placeable, int32_t kind, const YDBase::YDString& text, int32_t value,
+                         float amount) override
     {
-        return FloatyManager::GetInstance().CreateObjectFloaty(placeable, kind);
+        FloatyManager& floaties = FloatyManager::GetInstance();
+        const int32_t id = kind == 4 ? floaties.CreateFloaty(placeable, text, 4, static_cast<uint32_t>(value), amount)
+                                     : floaties.CreateObjectFloaty(placeable, kind);
+        return id > 0 ? id : 0;
     }
     void DestroyFloaty(int32_t floaty) override { FloatyManager::GetInstance().DestroyFloaty(floaty); }
     ObjectId GetShownContainer() override

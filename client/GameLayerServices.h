@@ -252,6 +252,8 @@ public:
     }
     // Tells the player that a hostile creature off the screen is being hurt by the party.
     virtual void ShowOffScreenDamageSignal(ObjectId /*target*/) {}
+    // The "FloatyLayer" movie's stage in its own units; 0 by 0 leaves floaties in screen pixels.
+    virtual void SetStageSize(int32_t /*width*/, int32_t /*height*/) {}
 };
 
 // The training (tutorial) state of the running module.

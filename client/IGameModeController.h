@@ -67,6 +67,9 @@ public:
     // Whether creatures refresh what they perceive while the current mode runs; modes that have
     // no answer of their own let them.
     virtual bool AllowsPerception() const { return true; }
+    // Whether party members off the screen get an indicator at its edge in combat (others always
+    // do); no mode offers them yet.
+    virtual bool ShowsPartyOffscreenIndicators() const { return false; }
     // Tells the current mode that the game paused or resumed.
     virtual void NotifyPauseChanged(bool paused) = 0;
     // The camera rig's pose of this frame; null while no mode runs.

@@ -3,6 +3,7 @@
 
 #include "base/app/services/ISystems.h"
 #include "base/log/Log.h"
+#include "client/GameLayerServices.h"
 #include "gui/framework/DragData.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
@@ -255,9 +256,10 @@ bool QuellmoorGUISystem::HandleMessage(const HideCraftingGUIMessage&)
     return HandleMessage(HideFullScreenGUIMessage());
 }
 
-bool QuellmoorGUISystem::HandleMessage(const UpdateFloatyLayerStageSizeMessage&)
+bool QuellmoorGUISystem::HandleMessage(const UpdateFloatyLayerStageSizeMessage& message)
 {
-    // The floaty layer sizes its stage from its own movie until the floaty manager keeps one.
+    if (Client::IFloatyManager* floaties = Client::GetFloatyManager())
+        floaties->SetStageSize(message.width, message.height);
     return true;
 }
 

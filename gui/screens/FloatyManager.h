@@ -1,10 +1,24 @@
 #pragma once
-// FloatyManager: the floating texts over objects on the heads-up display. The game layer flushes it
-// once a frame outside the loading mode; the texts themselves come with the heads-up display.
+// FloatyManager: owns every floaty over the world (gui/screens/Floaty.h). Floaties come from six
+// locked pools, one per kind, and are numbered from 1 (ids are never reused; 0 is none). Once a
+// frame, outside the loading mode, Flush lets every floaty update itself and sends what changed to
+// the "FloatyLayer" movie as its batch arrays, in a fixed group order, and one call of
+// "FloatyLayer.ProcessBatchUpdates".
+//
+// Of Client::IFloatyManager: CreateObjectFloaty is adding a floaty of a kind (-1 where none is
+// made), CreateFloaty (text form) is adding a message floaty, ShowOffScreenDamageSignal signals
+// the target's off-screen indicator; DestroyObjectFloaties destroys every floaty of an object.
+//
+// Update thread only (the pools take their locks all the same).
 
 #include "client/GameLayerServices.h"
+#include "gui/screens/Floaty.h"
 
 #include <map>
+#include <memory>
+#include <vector>
+
+class FloatyPool;
 
 class FloatyManager final : public Client::IFloatyManager
 {
@@ -12,50 +26,75 @@ public:
     // The one manager of the process; update thread only.
     static FloatyManager& GetInstance();
 
-    void Flush() override {}
-    // Object floaties are numbered and kept until destroyed; the heads-up display shows them once
-    // it exists.
+    // A floaty holds at most this many messages at once; the next is refused.
+    static constexpr int32_t MaxMessagesPerTarget = 6;
+    // A placeable's floating text: one at a time.
+    static constexpr uint32_t SingleMessageStyle = 4;
+
+    // Through the world clock's step of this frame.
+    void Flush() override;
+    void Flush(float seconds);
+
     int32_t CreateObjectFloaty(ObjectId object, int32_t kind) override;
-    // Floating texts share the numbering; the heads-up display shows them once it exists.
     int32_t CreateFloaty(ObjectId object, const YDBase::YDString& text, int32_t kind, uint32_t colour,
                          float value) override;
-    void DestroyFloaty(int32_t id) override
-    {
-        m_objectFloaties.erase(id);
-        m_textFloaties.erase(id);
-    }
+    void DestroyFloaty(int32_t id) override;
+    void ShowOffScreenDamageSignal(ObjectId target) override { SignalOffscreenFloaty(target); }
+
+    // The new floaty's id, or 0 for an invalid target, a kind with no pool or a pool that cannot
+    // grow.
+    uint32_t AddFloaty(ObjectId target, FloatyKind kind);
     // An object that leaves the world takes its floaties with it.
-    void DestroyObjectFloaties(ObjectId object)
+    void DestroyObjectFloaties(ObjectId object);
+    // Replaces the target's icon; an empty name only removes it.
+    void SetIconFloaty(ObjectId target, const YDBase::YDString& icon);
+    void SignalOffscreenFloaty(ObjectId target);
+    int32_t CountFloaties(ObjectId target, FloatyKind kind) const;
+    size_t GetFloatyCount() const { return m_table.size(); }
+    // Null for an id that names no live floaty.
+    Floaty* FindFloaty(uint32_t id) const;
+
+    // The floaty layer tells its stage size once its movie knows it; floaties are placed in its
+    // units from then on.
+    void SetStageSize(int32_t width, int32_t height) override
     {
-        std::erase_if(m_objectFloaties, [&](const auto& f) { return f.second.object == object; });
-        std::erase_if(m_textFloaties, [&](const auto& f) { return f.second.object == object; });
+        m_stageWidth = width;
+        m_stageHeight = height;
     }
-    size_t GetObjectFloatyCount() const { return m_objectFloaties.size(); }
-    struct TextFloaty
-    {
-        ObjectId object;
-        YDBase::YDString text;
-        int32_t kind;
-        uint32_t colour;
-        float value;
-    };
-    // Null for an id that shows no text.
-    const TextFloaty* FindTextFloaty(int32_t id) const
-    {
-        const auto found = m_textFloaties.find(id);
-        return found == m_textFloaties.end() ? nullptr : &found->second;
-    }
-    size_t GetTextFloatyCount() const { return m_textFloaties.size(); }
+    int32_t GetStageWidth() const { return m_stageWidth; }
+    int32_t GetStageHeight() const { return m_stageHeight; }
+
+    // Full size up to 5 units from the camera, two thirds from 30 on; the alpha is always 1.
+    static float ScaleForDepth(float depth);
+    static float AlphaForDepth(float depth);
+
+    // What the floaties read; tests put theirs (null: the program's).
+    void SetWorld(FloatyWorld* world);
+    // The pending change lists, for tests.
+    const FloatyBatches& GetPendingBatches() const { return m_batches; }
+    // Makes the next growth of that kind's pool fail (tests of a full heap).
+    void FailNextGrowth(FloatyKind kind);
+    // Records of the kind's pool that can be handed out before it must grow.
+    size_t GetFreeRecords(FloatyKind kind) const;
+
+    ~FloatyManager() override;
 
 private:
-    FloatyManager() = default;
+    FloatyManager();
 
-    struct ObjectFloaty
-    {
-        ObjectId object;
-        int32_t kind;
-    };
-    std::map<int32_t, ObjectFloaty> m_objectFloaties;
-    std::map<int32_t, TextFloaty> m_textFloaties;
-    int32_t m_nextId = 1;
+    FloatyPool* PoolOf(FloatyKind kind) const;
+    void ReturnFloaty(Floaty* floaty);
+    FloatyContext Context();
+
+    std::map<uint32_t, Floaty*> m_table;
+    std::vector<std::unique_ptr<FloatyPool>> m_pools;
+    std::unique_ptr<FloatyWorld> m_programWorld;
+    FloatyWorld* m_world = nullptr;
+    FloatyBatches m_batches;
+    std::vector<int32_t> m_updateIds;
+    std::vector<float> m_updatePositions;
+    std::vector<int32_t> m_updateOffsets;
+    uint32_t m_lastId = 0;
+    int32_t m_stageWidth = 0;
+    int32_t m_stageHeight = 0;
 };

@@ -8,6 +8,7 @@
 #include "client/IGameModeController.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GameScreens.h"
+#include "gui/screens/FloatyManager.h"
 #include "gui/screens/GUIPopupLayer.h"
 #include "gui/framework/DragData.h"
 #include "input/InputContextManager.h"
@@ -927,6 +928,19 @@ TEST_F(GameGUI, TheBookBackHeldUpAndLetDownSwitchesTheBackdropAndHidesItsContent
     EXPECT_FALSE(game->IsBookBackShown());
     EXPECT_FALSE(back->contents.Value());
     EXPECT_EQ(host.backdrop, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(GameGUIHandlers, TheFloatyLayersStageSizeReachesTheFloatyManager)
+{
+    const Client::GameLayerFactories saved = Client::GetGameLayerFactories();
+    Client::GameLayerFactories factories = saved;
+    factories.floatyManager = [] { return static_cast<Client::IFloatyManager*>(&FloatyManager::GetInstance()); };
+    Client::RegisterGameLayerFactories(factories);
+    EXPECT_TRUE(SendText(u"UpdateFloatyLayerStageSizeMessage 1024 768"));
+    EXPECT_EQ(FloatyManager::GetInstance().GetStageWidth(), 1024);
+    EXPECT_EQ(FloatyManager::GetInstance().GetStageHeight(), 768);
+    FloatyManager::GetInstance().SetStageSize(0, 0);
+    Client::RegisterGameLayerFactories(saved);
 }
 
 // Drags follow the cursor: the input layer over the stand-in device places it.
