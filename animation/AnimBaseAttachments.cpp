@@ -335,7 +335,7 @@ void AnimBaseWield::SetWeaponTrails(bool on)
     for (Graphics::IBaseObject* weapon : WeaponObjects())
         for (Graphics::IRenderableNode* node : NodesOf(*weapon, Graphics::IRenderableNode::kTypeWeaponTrail))
             if (auto* trail = dynamic_cast<Graphics::IWeaponTrailSwitch*>(node); trail && trail->IsTrailOn() != on)
-                trail->SwitchTrail(on);
+                trail->SetTrailEnabled(on, true);
 }
 
 void AnimBaseWield::DetachWeaponsFromScene()

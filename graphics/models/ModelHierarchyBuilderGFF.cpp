@@ -8,6 +8,8 @@
 #include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/ObjectNodeMarkers.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
+#include "graphics/scene/ObjectNodeTerrain.h"
+#include "graphics/scene/ObjectNodeWeapontrail.h"
 #include "graphics/scene/ObjectServices.h"
 #include "resources/gff4/GFF4StructDef.h"
 #include "resources/gff4/GFF4StructView.h"
@@ -65,6 +67,9 @@ enum ModelLabel : uint32_t
     kModelLabelIsVFXMesh = 6334,
     kModelLabelMaterialColor = 6335,
     kModelLabelUseVariationTint = 6340,
+    kModelLabelMaterialLibrary = 6002,
+    kModelLabelSegmentLength = 6292,
+    kModelLabelDuration = 6293,
     kModelLabelDefaultHidden = 6346,
     kModelLabelChildren = 6999,
     kModelLabelLightColor = 6007,
@@ -109,6 +114,8 @@ constexpr uint32_t kModelTypeAgeMap = YDBase::FourCC("amap");
 constexpr uint32_t kModelTypeAgeMapElement = YDBase::FourCC("amel");
 constexpr uint32_t kModelTypeAttachments = YDBase::FourCC("emas");
 constexpr uint32_t kModelTypeAttachment = YDBase::FourCC("emat");
+constexpr uint32_t kModelTypeWeapontrail = YDBase::FourCC("wtrl");
+constexpr uint32_t kModelTypeTerrain = YDBase::FourCC("ntrn");
 
 // The emitter struct's fields and those of its children.
 enum EmitterLabel : uint32_t
@@ -316,6 +323,32 @@ std::unique_ptr<ObjectNodeBlueprint> ReadModelMarker(ModelHierarchyBuilderGFF& b
     if (cut)
         builder.RefuseDocument();
     return marker;
+}
+
+// A duration out of range is kept as read: the trail node makes no history for it.
+std::unique_ptr<ObjectNodeBlueprint> ReadModelWeapontrail(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto trail = std::make_unique<ObjectNodeWeapontrailBlueprint>(ModelString(view, kModelLabelName, cut));
+    trail->segmentLength = view.GetFloatByLabel(kModelLabelSegmentLength, 0.0f);
+    trail->duration = view.GetFloatByLabel(kModelLabelDuration, 0.0f);
+    trail->materialObject = ModelString(view, kModelLabelMaterialObject, cut);
+    trail->useVariationTint = ModelFlag(view, kModelLabelUseVariationTint) != 0;
+    if (cut)
+        builder.RefuseDocument();
+    return trail;
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelTerrain(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto terrain = std::make_unique<ObjectNodeTerrainBlueprint>(ModelString(view, kModelLabelName, cut));
+    terrain->id = ModelString(view, kModelLabelId, cut);
+    terrain->materialObject = ModelString(view, kModelLabelMaterialObject, cut);
+    terrain->materialLibrary = ModelString(view, kModelLabelMaterialLibrary, cut);
+    if (cut)
+        builder.RefuseDocument();
+    return terrain;
 }
 
 std::unique_ptr<ObjectNodeBlueprint> ReadModelMesh(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
@@ -561,9 +594,9 @@ void ReadModelSplat(ModelHierarchyBuilderGFF& builder, const GFF4StructView& vie
         builder.RefuseDocument();
 }
 
-// Bones, mesh nodes, lights, emitters and markers may stand anywhere. The cloth, trail, terrain,
-// crust and emitter-group types join as their blueprints are built; until then their structs are
-// skipped whole.
+// Bones, mesh nodes, lights, emitters, markers, weapon trails and terrain tiles may stand anywhere.
+// The cloth, crust and emitter-group types join as their blueprints are built; until then their
+// structs are skipped whole.
 constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeBone, &ReadModelBone, true},
     {kModelTypeMesh, &ReadModelMesh, true},
@@ -574,6 +607,8 @@ constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeUsePoint, &ReadModelMarker<ObjectNodeUsePointBlueprint>, true},
     {kModelTypeSnaptoPoint, &ReadModelMarker<ObjectNodeSnaptoPointBlueprint>, true},
     {kModelTypeEmitterTarget, &ReadModelMarker<ObjectNodeEmitterTargetBlueprint>, true},
+    {kModelTypeWeapontrail, &ReadModelWeapontrail, true},
+    {kModelTypeTerrain, &ReadModelTerrain, true},
 };
 }
 

@@ -458,18 +458,25 @@ void ObjectNode::PlaceOcclusionObject(void** occlusionObject) const
 {
     if (!occlusionObject || !*occlusionObject || !m_fixedBounds)
         return;
+    PlaceOcclusionObjectAt(*occlusionObject, m_sphere, false);
+}
+
+void ObjectNode::PlaceOcclusionObjectAt(void* occlusionObject, const Math::Sphere& sphere, bool evenWithoutRadius)
+{
+    if (!occlusionObject)
+        return;
     const ObjectOcclusionHandler& handler = GetObjectOcclusionHandler();
     if (handler.setProperty)
-        handler.setProperty(*occlusionObject, 7, false);
-    const float radius = m_sphere.GetRadius();
-    if (radius <= 0.0f || !handler.setObjectToCell)
+        handler.setProperty(occlusionObject, 7, false);
+    const float radius = sphere.GetRadius();
+    if ((radius <= 0.0f && !evenWithoutRadius) || !handler.setObjectToCell)
         return;
-    const Math::Vector4f centre = m_sphere.GetCentre();
+    const Math::Vector4f centre = sphere.GetCentre();
     Math::Matrix4x4f matrix = Math::Matrix4x4f::FromScale(Math::Vector3f(radius, radius, radius));
     matrix(0, 3) = centre.x;
     matrix(1, 3) = centre.y;
     matrix(2, 3) = centre.z;
-    handler.setObjectToCell(*occlusionObject, matrix.m);
+    handler.setObjectToCell(occlusionObject, matrix.m);
 }
 
 }

@@ -237,6 +237,9 @@ public:
     // Switches property 7 of the occlusion object off and, for bounds with a radius above 0,
     // places it at the bounds with their radius as scale; nothing without object or bounds.
     void PlaceOcclusionObject(void** occlusionObject) const;
+    // Property 7 off, then the object-to-cell matrix: the sphere's radius as scale, its centre as
+    // translation; a radius of 0 or less is placed only when asked to.
+    static void PlaceOcclusionObjectAt(void* occlusionObject, const Math::Sphere& sphere, bool evenWithoutRadius);
 
     // ---- Ties to nodes of other objects (emitter targets, crust nodes)
     // Keeps the tie that makes this node follow a node of another object; an earlier one is dropped.

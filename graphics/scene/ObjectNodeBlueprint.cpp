@@ -10,13 +10,13 @@
 
 namespace GraphicsStructures
 {
-namespace
-{
 uint32_t NodeBlueprintStringBytes(const YDBase::YDString& text)
 {
     return static_cast<uint32_t>(2 * text.Length());
 }
 
+namespace
+{
 // The bytes an export-table entry of the kind holds behind its target.
 uint32_t NodeBlueprintEntryValueSize(int32_t kind)
 {

@@ -76,6 +76,9 @@ bool GetExportValueLayout(uint32_t controllerType, uint32_t& valueSize, int32_t&
 void BindExportEntry(ParameterBinding& entry, void* address, uint32_t valueSize, int32_t entryKind,
                      const YDBase::YDString& exportName);
 
+// The bytes a blueprint's footprint counts for a string's characters.
+uint32_t NodeBlueprintStringBytes(const YDBase::YDString& text);
+
 class ObjectNodeBlueprint : public Graphics::IMemoryFootprint
 {
 public:

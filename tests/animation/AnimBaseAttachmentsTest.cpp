@@ -47,12 +47,14 @@ public:
     using RecordedMesh::RecordedMesh;
     uint32_t GetNodeType() override { return Graphics::IRenderableNode::kTypeWeaponTrail; }
     bool IsTrailOn() const override { return on; }
-    void SwitchTrail(bool value) override
+    void SetTrailEnabled(bool value, bool arcFill) override
     {
         on = value;
+        arc = arcFill;
         ++switches;
     }
     bool on = false;
+    bool arc = false;
     int32_t switches = 0;
 };
 
@@ -265,6 +267,7 @@ TEST_F(AttachmentFixture, TheBodysCallsReachBothWeaponsAndALevelSwapMovesAndReco
     model->SetWeaponTrail(true);
     model->SetWeaponTrails(true);
     EXPECT_TRUE(trail->on);
+    EXPECT_TRUE(trail->arc) << "a wielded weapon's swing is filled in along an arc";
     EXPECT_EQ(trail->switches, 1) << "a trail already on is not switched again";
     model->SetWeaponTrails(false);
     EXPECT_FALSE(trail->on);

@@ -1,11 +1,14 @@
 // Marker nodes read from model files: bones with their indices (0 when the file has none) in the
 // object's bone table and skin transforms that are the identity at rest, use points, snap-to
-// points and emitter targets as their own node kinds, none of them drawn.
+// points and emitter targets as their own node kinds, none of them drawn; weapon trails and terrain
+// tiles with their fields, made as drawable nodes of their kinds.
 
 #include "graphics/models/ModelHierarchyBuilderGFF.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeMarkers.h"
+#include "graphics/scene/ObjectNodeTerrain.h"
+#include "graphics/scene/ObjectNodeWeapontrail.h"
 #include "tools/fixtures/ModelFixtureSet.h"
 
 #include <gtest/gtest.h>
@@ -111,5 +114,72 @@ TEST(MarkerBlueprintGFF, UsePointsSnapPointsAndEmitterTargetsAreTheirOwnKinds)
         EXPECT_TRUE(node->IsNotInRenderList()) << c.type;
         ASSERT_EQ(node->GetChildCount(), 1u) << "the subtree below a marker is made";
     }
+}
+
+TEST(MarkerBlueprintGFF, WeaponTrailsAndTerrainTilesCarryTheirFieldsAndAreDrawableNodes)
+{
+    Fixtures::ModelFile file;
+    file.name = "blade";
+    ModelFileNode root;
+    root.name = "root";
+    ModelFileNode trail;
+    trail.type = "wtrl";
+    trail.name = "swing";
+    trail.materialObject = "Weapontrail.mao";
+    trail.segmentLength = 1.5f;
+    trail.duration = 0.25f;
+    trail.useVariationTint = 1;
+    ModelFileNode badTrail = trail;
+    badTrail.name = "forever";
+    badTrail.duration = -3.0f;
+    ModelFileNode bare;
+    bare.type = "wtrl";
+    bare.name = "bare";
+    bare.full = false;
+    ModelFileNode tile;
+    tile.type = "ntrn";
+    tile.name = "tile";
+    tile.id = "T7";
+    tile.materialObject = "Ground.mao";
+    tile.materialLibrary = "Ground.mat";
+    for (const ModelFileNode& node : {trail, badTrail, bare, tile})
+        root.children.push_back(node);
+    file.nodes.push_back(root);
+    const std::shared_ptr<ObjectBlueprint> model = ReadMarkerModel(file);
+    ASSERT_NE(model, nullptr);
+
+    const ObjectNodeBlueprint* swing = model->rootNode->FindChildBlueprint(u"swing");
+    ASSERT_NE(swing, nullptr);
+    const ObjectNodeWeapontrailBlueprint* read = swing->AsWeapontrailBlueprint();
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->IsWeapontrail());
+    EXPECT_FLOAT_EQ(read->segmentLength, 1.5f);
+    EXPECT_FLOAT_EQ(read->duration, 0.25f);
+    EXPECT_EQ(read->materialObject, u"Weapontrail.mao");
+    EXPECT_TRUE(read->UsesVariationTint());
+    EXPECT_EQ(read->GetNodeSize(), sizeof(ObjectNodeWeapontrail));
+    const ObjectNodeWeapontrailBlueprint* defaults = model->rootNode->FindChildBlueprint(u"bare")->AsWeapontrailBlueprint();
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->duration, 0.0f);
+    EXPECT_TRUE(defaults->materialObject.IsEmpty());
+    const ObjectNodeTerrainBlueprint* terrain = model->rootNode->FindChildBlueprint(u"tile")->AsTerrainBlueprint();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->id, u"T7");
+    EXPECT_EQ(terrain->materialObject, u"Ground.mao");
+    EXPECT_EQ(terrain->materialLibrary, u"Ground.mat");
+    EXPECT_EQ(terrain->GetNodeSize(), sizeof(ObjectNodeTerrain));
+
+    // No driver: the trails keep no streams and nothing is drawn, yet every node is there.
+    std::unique_ptr<Object> object(model->CreateObject(u"blade", 0, 0, 0));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetRenderableNodeCount(), 4);
+    auto* made = dynamic_cast<ObjectNodeWeapontrail*>(object->GetRootNode()->FindNode(u"swing"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetKind(), ObjectNode::kKindWeaponTrail);
+    EXPECT_EQ(made->GetSampleCount(), 0u);
+    auto* forever = dynamic_cast<ObjectNodeWeapontrail*>(object->GetRootNode()->FindNode(u"forever"));
+    ASSERT_NE(forever, nullptr);
+    EXPECT_EQ(forever->GetSampleCount(), 0u);
+    EXPECT_EQ(object->GetRootNode()->FindNode(u"tile")->GetKind(), ObjectNode::kKindTerrain);
 }
 }

@@ -175,8 +175,9 @@ TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWit
     file.referencedMeshes = {"cart_wheel"};
     ModelFileNode first = HierarchyNode("first");
     first.children.push_back(HierarchyNode("first_child"));
-    ModelFileNode terrain = HierarchyNode("ground", "ntrn");
-    terrain.children.push_back(HierarchyNode("below_ground"));
+    // A struct type no reader handles.
+    ModelFileNode unknown = HierarchyNode("ground", "zzzz");
+    unknown.children.push_back(HierarchyNode("below_ground"));
     ModelFileNode wheel = HierarchyNode("wheel", "mshh");
     wheel.meshName = "CART_WHEEL";
     wheel.meshGroup = "rim";
@@ -195,7 +196,7 @@ TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWit
     ModelFileNode second = HierarchyNode("second");
     second.soundMaterial = 6;
     second.scale = 4.0f;
-    second.children = {terrain, wheel, plain};
+    second.children = {unknown, wheel, plain};
     file.nodes = {first, HierarchyNode("snap_root", "snap"), second};
     const std::shared_ptr<ObjectBlueprint> cart = ReadModel(file);
     ASSERT_NE(cart, nullptr);
@@ -204,7 +205,7 @@ TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWit
     EXPECT_EQ(HierarchyText(root.name), "second");
     EXPECT_EQ(root.soundMaterialType, 6);
     EXPECT_EQ(root.scale.x, 1.0f) << "only mesh nodes take a scale";
-    ASSERT_EQ(root.children.size(), 2u) << "the terrain and what hangs below it are skipped";
+    ASSERT_EQ(root.children.size(), 2u) << "the unknown struct and what hangs below it are skipped";
     EXPECT_EQ(cart->FindNode(u"below_ground"), nullptr);
 
     const ObjectNodeMeshBlueprint* mesh = root.children[0]->AsMeshBlueprint();
