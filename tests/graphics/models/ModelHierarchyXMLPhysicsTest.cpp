@@ -13,6 +13,7 @@
 #include "resources/gff4/GFF4Types.h"
 #include "resources/xml/XMLResourceRequest.h"
 #include "tests/support/ScopedAppService.h"
+#include "tools/fixtures/ModelXmlFixtureSet.h"
 
 #include <gtest/gtest.h>
 
@@ -629,5 +630,22 @@ TEST(ModelXmlPhysics, EachXmlLoadHandsItsPhysicsDocumentToThePhysicsRead)
     ASSERT_EQ(installed.physics.reads.size(), 2u) << "once per load";
     EXPECT_EQ(installed.physics.readInto[1], again.get());
     EXPECT_EQ(installed.physics.reads[1], document);
+}
+
+TEST(ModelXmlPhysics, TheCampaignsXmlLanternCarriesABodyAndACloth)
+{
+    Installed installed;
+    const std::string text = Fixtures::FixtureXmlLightModelText("lantern", 0.25f, true);
+    const Document phy(text, true);
+    const GFF4StructView body = Find(phy.Root(), "cobj");
+    ASSERT_EQ(Children(body).size(), 3u) << "a box, a hull and a joint";
+    EXPECT_EQ(body.GetUInt32ByLabel(6057, 0), 2u);
+    const Document model(text, false);
+    ASSERT_EQ(installed.physics.calls.size(), 2u) << "the hull, then the cloth";
+    EXPECT_EQ(installed.physics.calls[0].kind, 'C');
+    EXPECT_EQ(installed.physics.calls[1].kind, 'L');
+    EXPECT_TRUE(installed.physics.calls[1].masses);
+    ASSERT_EQ(Cloths(model).size(), 1u);
+    EXPECT_EQ(Cloths(model)[0].GetListByLabel(6232).GetCount(), 4u);
 }
 }
