@@ -256,6 +256,8 @@ void PhysicsManager::ReadModelPhysicsFromMemory(GraphicsStructures::ObjectBluepr
 bool PhysicsManager::CookConvexMesh(const Physics::ConvexShapePrototype& shape, std::vector<uint8_t>& cooked)
 {
     cooked.clear();
+    // Models cook on every loading thread at once, and the SDK's cooking is one shared library.
+    const PhysicsManagerLock lock(*this);
     if (!PhysicsShapeDataHeld(shape))
         return false;
     MemoryStream stream;
@@ -265,6 +267,8 @@ bool PhysicsManager::CookConvexMesh(const Physics::ConvexShapePrototype& shape, 
 bool PhysicsManager::CookTriangleMesh(const Physics::MeshShapePrototype& shape, std::vector<uint8_t>& cooked)
 {
     cooked.clear();
+    // Models cook on every loading thread at once, and the SDK's cooking is one shared library.
+    const PhysicsManagerLock lock(*this);
     if (!PhysicsShapeDataHeld(shape))
         return false;
     TriangleCookData mesh;
@@ -278,6 +282,8 @@ bool PhysicsManager::CookTriangleMesh(const Physics::MeshShapePrototype& shape, 
 bool PhysicsManager::CookClothMesh(const Physics::ClothMeshPrototype& cloth, std::vector<uint8_t>& cooked)
 {
     cooked.clear();
+    // Models cook on every loading thread at once, and the SDK's cooking is one shared library.
+    const PhysicsManagerLock lock(*this);
     if (!cloth.vertices || !cloth.indices || cloth.bytesPerVertex < 12)
         return false;
     // The cloth's caller checked its indices and list lengths against its vertex count.

@@ -172,6 +172,19 @@ private:
     Console::IConsole* m_console = nullptr;
 };
 
+// The manager's physics lock (blocking) for one scope.
+class PhysicsManagerLock
+{
+public:
+    explicit PhysicsManagerLock(PhysicsManager& manager) : m_manager(manager) { m_manager.Lock(true); }
+    ~PhysicsManagerLock() { m_manager.Unlock(); }
+    PhysicsManagerLock(const PhysicsManagerLock&) = delete;
+    PhysicsManagerLock& operator=(const PhysicsManagerLock&) = delete;
+
+private:
+    PhysicsManager& m_manager;
+};
+
 PhysicsManager& GetPhysicsManager();
 
 // The unit directions used for random points inside spheres and capsules: 162 of them, built on

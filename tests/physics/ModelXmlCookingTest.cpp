@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ModelXmlCookingTest
@@ -84,6 +85,38 @@ TEST_F(ModelXmlCooking, AConvexShapeOfTheXmlFormReachesTheBlueprintAsAMeshTheSdk
     std::span<const uint8_t> twice;
     ASSERT_TRUE(again.CompilePhysics(GFF4::PlatformPC, twice));
     EXPECT_TRUE(std::equal(physics.begin(), physics.end(), twice.begin(), twice.end()));
+}
+
+TEST_F(ModelXmlCooking, ModelsCompiledOnSeveralThreadsAtOnceCookTheSameBytes)
+{
+    const std::string xml = std::string("<ModelHierarchy Name=\"crate\"><Node Name=\"root\"><CollisionObject>"
+                                        "<Shape Type=\"Convex\"><VertexData>") +
+                            kCubePoints + "</VertexData><IndexData>0 1 2</IndexData></Shape>"
+                                          "</CollisionObject></Node></ModelHierarchy>";
+    const auto compile = [&xml]
+    {
+        GraphicsStructures::ModelHierarchyXMLCompiler compiler(xml.data(), static_cast<uint32_t>(xml.size()));
+        std::span<const uint8_t> physics;
+        compiler.CompilePhysics(GFF4::PlatformPC, physics);
+        return std::vector<uint8_t>(physics.begin(), physics.end());
+    };
+    const std::vector<uint8_t> expected = compile();
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::vector<uint8_t>> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 25; ++i)
+                    if (compile() != expected)
+                        return;
+                results[t] = expected;
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<uint8_t>& result : results)
+        EXPECT_EQ(result, expected);
 }
 
 TEST_F(ModelXmlCooking, AClothsMeshIsCookedIntoTheModelDocument)
