@@ -554,7 +554,8 @@ TEST(ModelXmlCloth, TheLastMeshGroupIsCookedWithWholePerVertexListsOnly)
     }
 
     installed.physics.fail = true;
-    for (const GFF4StructView& cloth : Cloths(Document(Model("<NodeCloth>" + kClothGroup + "</NodeCloth>"), false)))
+    const Document refused(Model("<NodeCloth>" + kClothGroup + "</NodeCloth>"), false);
+    for (const GFF4StructView& cloth : Cloths(refused))
         EXPECT_TRUE(cloth.GetListByLabel(6232).IsEmpty()) << "a refused cook stores nothing";
 }
 
