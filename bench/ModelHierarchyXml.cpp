@@ -1,7 +1,9 @@
 // A ".mmh.xml" of 300 nodes below its root (15 chains of 18 bones, each bone with its rotation,
-// translation and an export, and a mesh node and an emitter with a spawn volume and an age map
-// on each chain) compiled into its model document and read into a blueprint, beside Expat parsing the same
-// bytes with empty handlers, in the same run: what compiling and reading add over the parse.
+// translation and an export, and a mesh node, an emitter with a spawn volume and an age map, and a
+// collision object with a box, a capsule and a convex hull on each chain) compiled into its model
+// document, read into a blueprint and compiled into its physics document (no physics installed, so
+// no cook runs), beside Expat parsing the same bytes with empty handlers, in the same run: what
+// compiling and reading add over the parse.
 
 #include "FigureReporter.h"
 
@@ -40,7 +42,13 @@ const std::string& ModelXmlBenchDocument()
                  "<SpawnVolume SpawnVolumeType=\"Sphere\" Radius=\"0.5\"/>\n"
                  "<AgeMap Count=\"2\"><AgeMapElement PercentLifeElapsed=\"0\" XScale=\"1\" YScale=\"1\" "
                  "Color=\"1 1 1\" Alpha=\"1\"/><AgeMapElement PercentLifeElapsed=\"1\" XScale=\"2\" YScale=\"2\" "
-                 "Color=\"0.5 0.5 0.5\" Alpha=\"0\"/></AgeMap>\n</NodeEmitter>\n";
+                 "Color=\"0.5 0.5 0.5\" Alpha=\"0\"/></AgeMap>\n</NodeEmitter>\n"
+                 "<CollisionObject Density=\"4\" Kinematic=\"true\" CollisionGroup=\"Creatures\">\n"
+                 "<Shape Type=\"Box\" DimX=\"0.2\" DimY=\"0.2\" DimZ=\"0.5\" GROUP_MASK_CREATURES=\"true\"/>\n"
+                 "<Shape Type=\"Capsule\" Radius=\"0.1\" Height=\"0.4\" Position=\"0 0 0.5\"/>\n"
+                 "<Shape Type=\"Convex\"><VertexData>0 0 0 1 0 0 0 1 0 1 1 0 0 0 1 1 0 1 0 1 1 1 1 1</VertexData>"
+                 "<IndexData>0 1 2 1 3 2 4 5 6 5 7 6</IndexData></Shape>\n"
+                 "<Joint Type=\"Revolute\" Target=\"root\"/>\n</CollisionObject>\n";
             for (int link = 0; link < 18; ++link)
                 t += "</Node>\n";
         }
@@ -60,7 +68,11 @@ void BM_CompileAndReadModelXml(benchmark::State& state)
         GraphicsStructures::ModelHierarchyBuilderGFF reader(nullptr);
         if (!compiler.CompileModel(GFF4::PlatformPC, model) || !reader.ReadFromMemory(model.data(), model.size()))
             state.SkipWithError("the document gave no model");
+        std::span<const uint8_t> physics;
+        if (!compiler.CompilePhysics(GFF4::PlatformPC, physics))
+            state.SkipWithError("the document gave no physics");
         benchmark::DoNotOptimize(reader.GetBlueprint().get());
+        benchmark::DoNotOptimize(physics.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }

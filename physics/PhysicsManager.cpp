@@ -5,6 +5,7 @@
 #include "base/text/YDString.h"
 #include "base/time/ITimer.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/PhysicsPrototypes.h"
 #include "physics/MemoryStream.h"
 #include "physics/PHYReader.h"
 #include "physics/PhysicsWorld.h"
@@ -186,15 +187,115 @@ bool PhysicsManager::CookClothMesh(const ClothCookData& mesh, MemoryStream* out)
     return FinishPhysicsCook(NxCookClothMesh(desc, out->GetWriteStream()), out);
 }
 
-void PhysicsManager::ReadModelPhysics(GraphicsStructures::ObjectBlueprint& blueprint,
-                                      const YDBase::YDString& resourceName)
+namespace
 {
-    // The reader holds the blueprint it fills; one not shared is only borrowed for this call.
+// The reader holds the blueprint it fills; one not shared is only borrowed for the call.
+std::shared_ptr<GraphicsStructures::ObjectBlueprint> PhysicsReadTarget(GraphicsStructures::ObjectBlueprint& blueprint)
+{
     std::shared_ptr<GraphicsStructures::ObjectBlueprint> held = blueprint.weak_from_this().lock();
     if (!held)
         held = std::shared_ptr<GraphicsStructures::ObjectBlueprint>(&blueprint, [](GraphicsStructures::ObjectBlueprint*) {});
-    GraphicsStructures::PHYReader reader(std::move(held));
+    return held;
+}
+
+// The counts and data of a shape or cloth prototype as the cook takes them.
+template <class Prototype>
+void PhysicsFillCookData(MeshCookData& mesh, const Prototype& source, uint32_t flags, const void* vertices,
+                         const void* indices)
+{
+    mesh.vertexCount = source.vertexCount;
+    mesh.triangleCount = source.triangleCount;
+    mesh.bytesPerVertex = source.bytesPerVertex;
+    mesh.bytesPerIndex = source.bytesPerIndex;
+    mesh.flags = flags;
+    mesh.vertices = vertices;
+    mesh.indices = indices;
+}
+
+MeshCookData PhysicsShapeCookData(const CookedShapePrototype& shape)
+{
+    MeshCookData mesh;
+    PhysicsFillCookData(mesh, shape, shape.cookingFlags, shape.vertexData.data(), shape.indexData.data());
+    return mesh;
+}
+
+bool PhysicsShapeDataHeld(const CookedShapePrototype& shape)
+{
+    return shape.bytesPerVertex >= 12 && (shape.bytesPerIndex == 2 || shape.bytesPerIndex == 4) &&
+           shape.GetVertexBytes() <= shape.vertexData.size() && shape.GetIndexBytes() <= shape.indexData.size();
+}
+
+bool PhysicsCopyCooked(bool cooked, const MemoryStream& stream, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!cooked)
+        return false;
+    MemoryReadStream read;
+    stream.CreateReadStream(read);
+    out.assign(read.GetStart(), read.GetStart() + read.GetSize());
+    return true;
+}
+}
+
+void PhysicsManager::ReadModelPhysics(GraphicsStructures::ObjectBlueprint& blueprint,
+                                      const YDBase::YDString& resourceName)
+{
+    GraphicsStructures::PHYReader reader(PhysicsReadTarget(blueprint));
     reader.ReadFromResource(resourceName, GraphicsStructures::PHYReader::kModeBlueprint);
+}
+
+void PhysicsManager::ReadModelPhysicsFromMemory(GraphicsStructures::ObjectBlueprint& blueprint, const uint8_t* bytes,
+                                                size_t size)
+{
+    if (!bytes)
+        return;
+    GraphicsStructures::PHYReader reader(PhysicsReadTarget(blueprint));
+    reader.ReadFromMemory(bytes, size, GraphicsStructures::PHYReader::kModeBlueprint);
+}
+
+bool PhysicsManager::CookConvexMesh(const Physics::ConvexShapePrototype& shape, std::vector<uint8_t>& cooked)
+{
+    cooked.clear();
+    // Models cook on every loading thread at once, and the SDK's cooking is one shared library.
+    const PhysicsManagerLock lock(*this);
+    if (!PhysicsShapeDataHeld(shape))
+        return false;
+    MemoryStream stream;
+    return PhysicsCopyCooked(CookConvexMesh(PhysicsShapeCookData(shape), &stream), stream, cooked);
+}
+
+bool PhysicsManager::CookTriangleMesh(const Physics::MeshShapePrototype& shape, std::vector<uint8_t>& cooked)
+{
+    cooked.clear();
+    // Models cook on every loading thread at once, and the SDK's cooking is one shared library.
+    const PhysicsManagerLock lock(*this);
+    if (!PhysicsShapeDataHeld(shape))
+        return false;
+    TriangleCookData mesh;
+    static_cast<MeshCookData&>(mesh) = PhysicsShapeCookData(shape);
+    mesh.heightFieldAxis = shape.isHeightField ? shape.heightFieldAxis : 0;
+    mesh.heightFieldExtent = shape.heightFieldExtent;
+    MemoryStream stream;
+    return PhysicsCopyCooked(CookTriangleMesh(mesh, &stream), stream, cooked);
+}
+
+bool PhysicsManager::CookClothMesh(const Physics::ClothMeshPrototype& cloth, std::vector<uint8_t>& cooked)
+{
+    cooked.clear();
+    // Models cook on every loading thread at once, and the SDK's cooking is one shared library.
+    const PhysicsManagerLock lock(*this);
+    if (!cloth.vertices || !cloth.indices || cloth.bytesPerVertex < 12)
+        return false;
+    // The cloth's caller checked its indices and list lengths against its vertex count.
+    ClothCookData mesh;
+    PhysicsFillCookData(mesh, cloth, cloth.flags, cloth.vertices, cloth.indices);
+    mesh.bytesPerVertexMass = cloth.vertexMasses ? cloth.bytesPerVertexMass : 0;
+    mesh.vertexMasses = cloth.vertexMasses;
+    mesh.bytesPerVertexFlag = cloth.vertexFlags ? cloth.bytesPerVertexFlag : 0;
+    mesh.vertexFlags = cloth.vertexFlags;
+    mesh.weldingDistance = cloth.weldingDistance;
+    MemoryStream stream;
+    return PhysicsCopyCooked(CookClothMesh(mesh, &stream), stream, cooked);
 }
 
 Physics::IPhysicsWorld* PhysicsManager::CreateWorld()

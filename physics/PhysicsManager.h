@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Console
 {
@@ -94,6 +95,8 @@ public:
     bool IsDebugViewOn() const override { return m_debugEnabled; }
     // The model's ".phy" read onto its node blueprints; a missing asset reads nothing.
     void ReadModelPhysics(GraphicsStructures::ObjectBlueprint& blueprint, const YDBase::YDString& resourceName) override;
+    void ReadModelPhysicsFromMemory(GraphicsStructures::ObjectBlueprint& blueprint, const uint8_t* bytes,
+                                    size_t size) override;
 
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes) override;
 
@@ -110,6 +113,10 @@ public:
     bool CookConvexMesh(const MeshCookData& mesh, MemoryStream* out);
     bool CookTriangleMesh(const TriangleCookData& mesh, MemoryStream* out);
     bool CookClothMesh(const ClothCookData& mesh, MemoryStream* out);
+    // The model assets' cooks: the same cooks over their prototypes, the bytes copied out.
+    bool CookConvexMesh(const Physics::ConvexShapePrototype& shape, std::vector<uint8_t>& cooked) override;
+    bool CookTriangleMesh(const Physics::MeshShapePrototype& shape, std::vector<uint8_t>& cooked) override;
+    bool CookClothMesh(const Physics::ClothMeshPrototype& cloth, std::vector<uint8_t>& cooked) override;
 
     NxConvexMesh* CreateConvexMeshFromStream(const MemoryStream* stream);
     NxTriangleMesh* CreateTriangleMeshFromStream(const MemoryStream* stream);
@@ -163,6 +170,19 @@ private:
     std::unique_ptr<uint32_t[]> m_debugColours;
     Math::Vector4f m_debugCentre{0.0f, 0.0f, 0.0f, 0.0f};
     Console::IConsole* m_console = nullptr;
+};
+
+// The manager's physics lock (blocking) for one scope.
+class PhysicsManagerLock
+{
+public:
+    explicit PhysicsManagerLock(PhysicsManager& manager) : m_manager(manager) { m_manager.Lock(true); }
+    ~PhysicsManagerLock() { m_manager.Unlock(); }
+    PhysicsManagerLock(const PhysicsManagerLock&) = delete;
+    PhysicsManagerLock& operator=(const PhysicsManagerLock&) = delete;
+
+private:
+    PhysicsManager& m_manager;
 };
 
 PhysicsManager& GetPhysicsManager();

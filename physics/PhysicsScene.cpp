@@ -40,17 +40,7 @@ NxFilterOp SceneFilterOp(NxU32 code)
 }
 
 // The manager's lock for one scope, taken after the scene's.
-class SceneManagerLock
-{
-public:
-    explicit SceneManagerLock(PhysicsManager& manager) : m_manager(manager) { m_manager.Lock(true); }
-    ~SceneManagerLock() { m_manager.Unlock(); }
-    SceneManagerLock(const SceneManagerLock&) = delete;
-    SceneManagerLock& operator=(const SceneManagerLock&) = delete;
-
-private:
-    PhysicsManager& m_manager;
-};
+using SceneManagerLock = PhysicsManagerLock;
 
 class SceneLock
 {

@@ -65,6 +65,12 @@ std::unique_ptr<XMLParser2::IResourceHold> FetchFromResourceManager(const YDBase
     return std::make_unique<ManagerResourceHold>(std::move(handle));
 }
 
+// The direct load of an animated model on the update thread reads no physics, in either form.
+bool IsAnimatedModelLoad()
+{
+    return GetAnimatedModelLoadFlag() && Multithreading::IsUpdateThread();
+}
+
 std::span<const uint8_t> HeldBytes(XMLParser2::IResourceHold& hold)
 {
     return {hold.GetData(), hold.GetSize()};
@@ -147,8 +153,8 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         ModelHierarchyBuilderGFF builder(driver, this);
         return builder.ReadFromMemory(hold->GetData(), hold->GetSize()) ? builder.GetBlueprint() : nullptr;
     };
-    // The XML form compiles into the bytes a ".mmh" file would hold and is read as one. Its
-    // physics waits for the physics compile: until then an XML model has none.
+    // The XML form compiles into the bytes a ".mmh" file would hold and is read as one; its
+    // physics compiles into the bytes of a ".phy" and goes to the same physics read.
     m_readers.modelXml = [this](std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver) -> BlueprintReference
     {
         if (bytes.size() > UINT32_MAX)
@@ -158,7 +164,13 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         if (!compiler.CompileModel(GFF4::PlatformPC, model))
             return nullptr;
         ModelHierarchyBuilderGFF builder(driver, this);
-        return builder.ReadFromMemory(model.data(), model.size()) ? builder.GetBlueprint() : nullptr;
+        if (!builder.ReadFromMemory(model.data(), model.size()))
+            return nullptr;
+        BlueprintReference blueprint = builder.GetBlueprint();
+        std::span<const uint8_t> physics;
+        if (blueprint && !IsAnimatedModelLoad() && compiler.CompilePhysics(GFF4::PlatformPC, physics))
+            Ydrin::GetPhysics().ReadModelPhysicsFromMemory(*blueprint, physics.data(), physics.size());
+        return blueprint;
     };
     m_readers.morphXml = &ReadMorphXML;
     m_readers.morph = &ReadMorphGFF;
@@ -277,8 +289,7 @@ BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDStri
     else if (m_readers.model)
     {
         blueprint = m_readers.model(resourceName, driver);
-        const bool animatedLoad = GetAnimatedModelLoadFlag() && Multithreading::IsUpdateThread();
-        if (blueprint && m_readers.physics && !animatedLoad)
+        if (blueprint && m_readers.physics && !IsAnimatedModelLoad())
             m_readers.physics(*blueprint, resourceName.Left(resourceName.Length() - 4) + kPhysicsExtension);
     }
     // The readers hand out no blueprint without a root; a stray one is not cached or built.

@@ -1,17 +1,24 @@
 #include "graphics/models/ModelHierarchyXMLCompiler.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
+#include "base/log/Log.h"
+
 #include "graphics/driver/VertexInput.h"
 #include "graphics/models/MeshBuilderXML2.h"
 #include "graphics/models/StreamDataXMLBuilder.h"
 #include "graphics/scene/Mesh.h"
 #include "graphics/models/XMLDocumentNode.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/PhysicsPrototypes.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -251,6 +258,25 @@ std::vector<std::pair<uint32_t, std::vector<ModelXmlField>>> ModelXmlStructTable
     return table;
 }
 
+// Spaces, tabs and line feeds off both ends, as list texts are read.
+YDBase::YDString ModelXmlTrimmed(const YDBase::YDString& text)
+{
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    size_t first = 0;
+    size_t last = text.Length();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return YDBase::YDString(text.c_str() + first, last - first);
+}
+
+template <class T>
+void ModelXmlAppend(std::vector<T>& list, const std::vector<T>& more)
+{
+    list.insert(list.end(), more.begin(), more.end());
+}
+
 int32_t ModelXmlEnum(const YDBase::YDString& text, std::initializer_list<const char16_t*> names, int32_t fallback,
                      int32_t first = 0)
 {
@@ -264,6 +290,13 @@ int32_t ModelXmlEnum(const YDBase::YDString& text, std::initializer_list<const c
     return fallback;
 }
 }
+struct ModelHierarchyXMLCompiler::ClothMeshSource
+{
+    std::unique_ptr<MeshChunk> chunk;
+    std::vector<uint8_t> vertices;
+    std::vector<uint8_t> indices;
+};
+
 std::unique_ptr<StreamDataRecord> ModelHierarchyXMLCompiler::ReadDataElement(const XML_Document_Node& element)
 {
     auto record = std::make_unique<StreamDataRecord>();
@@ -384,7 +417,7 @@ ModelHierarchyXMLCompiler::~ModelHierarchyXMLCompiler() = default;
 
 GFF4BuildCursor ModelHierarchyXMLCompiler::CursorOf(const Target& target)
 {
-    return GFF4BuildCursor(m_model.get(), target.structIndex, target.offset);
+    return GFF4BuildCursor(m_doc, target.structIndex, target.offset);
 }
 
 void ModelHierarchyXMLCompiler::PutInt(const Target& target, uint32_t label, int64_t value)
@@ -440,7 +473,7 @@ void ModelHierarchyXMLCompiler::PutString(const Target& target, uint32_t label, 
     // The string is pooled first: the allocation may move the data the cursor points into.
     if (!CursorOf(target).FindField(label))
         return;
-    const uint32_t offset = m_model->AllocateString(text);
+    const uint32_t offset = m_doc->AllocateString(text);
     CursorOf(target).SetOffsetField(CursorOf(target).FindField(label), offset);
 }
 
@@ -467,7 +500,7 @@ void ModelHierarchyXMLCompiler::DeclareModelStructs()
             }
             definition.AddField(field.label, type);
         }
-        const int32_t index = m_model->AddStructDefinition(definition);
+        const int32_t index = m_doc->AddStructDefinition(definition);
         if (index >= 0)
             m_structIndices[label] = static_cast<uint32_t>(index);
     }
@@ -490,7 +523,7 @@ void ModelHierarchyXMLCompiler::DeclareModelStructs()
     if (!ModelXmlAttribute(*m_root, u"PreSimulateTime").IsEmpty())
         root.AddField(6333, Float);
     root.AddField(6999, kModelXmlChildren);
-    if (m_model->SetRootStructDefinition(root) != 0)
+    if (m_doc->SetRootStructDefinition(root) != 0)
         m_failed = true;
 }
 
@@ -500,6 +533,10 @@ bool ModelHierarchyXMLCompiler::CompileModel(uint32_t platform, std::span<const 
     if (!m_root)
         return false;
     m_model = std::make_unique<GFF4DocumentForBuild>(YDBase::FourCC("MMH "), YDBase::FourCC("V0.1"));
+    m_doc = m_model.get();
+    m_meshChunk.reset();
+    m_clothMasses.clear();
+    m_clothFlags.clear();
     m_structIndices.clear();
     m_kinds.clear();
     m_exports.clear();
@@ -510,7 +547,7 @@ bool ModelHierarchyXMLCompiler::CompileModel(uint32_t platform, std::span<const 
     DeclareModelStructs();
     if (m_failed || !WriteModelElement(*m_root, ModelXmlLabel("mdlh"), Target{0, 0}, 1) || m_failed)
         return false;
-    bytes = m_model->Write(platform);
+    bytes = m_doc->Write(platform);
     return !bytes.empty();
 }
 
@@ -533,11 +570,23 @@ bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& eleme
             m_kinds.pop_back();
             continue;
         }
+        if (ModelXmlIs(child, u"VertexMasses") || ModelXmlIs(child, u"VertexFlags"))
+        {
+            // Per-vertex lists for the cloth being written; they make no struct of their own.
+            const YDBase::YDString text = ModelXmlTrimmed(child.GetText());
+            if (text.IsEmpty())
+                continue;
+            if (ModelXmlIs(child, u"VertexMasses"))
+                ModelXmlAppend(m_clothMasses, ParseFloatList(text));
+            else
+                ModelXmlAppend(m_clothFlags, ParseUIntList(text));
+            continue;
+        }
         const uint32_t childLabel = ModelXmlLabelOf(child.GetName());
         const auto index = m_structIndices.find(childLabel);
         if (childLabel == 0 || index == m_structIndices.end())
             continue;
-        const uint32_t offset = m_model->AllocateStruct(index->second);
+        const uint32_t offset = m_doc->AllocateStruct(index->second);
         if (offset == NoOffset)
         {
             m_failed = true;
@@ -554,7 +603,7 @@ bool ModelHierarchyXMLCompiler::WriteModelElement(const XML_Document_Node& eleme
     }
     if (!m_failed && !pairs.empty())
     {
-        const uint32_t list = m_model->AllocateGenericList(static_cast<uint32_t>(pairs.size() / 2), pairs.data());
+        const uint32_t list = m_doc->AllocateGenericList(static_cast<uint32_t>(pairs.size() / 2), pairs.data());
         PutList(target, 6999, list);
     }
     if (!m_failed)
@@ -617,6 +666,10 @@ void ModelHierarchyXMLCompiler::ReadElement(const XML_Document_Node& element, ui
         return ReadData(element, target);
     if (is("msgr"))
         return ReadMeshGroup(target);
+    if (is("nclt"))
+        return ReadCloth(element, target);
+    if (is("att "))
+        return ReadClothAttachment(element, target);
     if (is("nalt"))
     {
         Math::Vector4f color = ParseVector3(w.Text(u"Color"), zero);
@@ -733,7 +786,7 @@ void ModelHierarchyXMLCompiler::ReadRoot(const XML_Document_Node& element, const
                 break;
         }
         if (!words.empty())
-            PutList(target, 6306, m_model->AllocateStringList(static_cast<uint32_t>(words.size()), words.data()));
+            PutList(target, 6306, m_doc->AllocateStringList(static_cast<uint32_t>(words.size()), words.data()));
     }
     if (ParseUInt(w.Text(u"UseRemoteMaterial", u"0")) != 0)
     {
@@ -784,7 +837,7 @@ void ModelHierarchyXMLCompiler::ReadMesh(const XML_Document_Node& element, const
     if (!bonesUsed.IsEmpty())
     {
         const std::vector<uint32_t> bones = ParseUIntList(bonesUsed);
-        const uint32_t list = m_model->AllocateUInt32List(static_cast<uint32_t>(bones.size()), bones.data());
+        const uint32_t list = m_doc->AllocateUInt32List(static_cast<uint32_t>(bones.size()), bones.data());
         PutList(target, 6255, list);
     }
     const YDBase::YDString meshName = w.Text(u"MeshName");
@@ -1001,7 +1054,7 @@ void ModelHierarchyXMLCompiler::ReadData(const XML_Document_Node& element, const
         PutInt(target, 6173, count);
         PutInt(target, 6174, record->primitiveType);
         if (count > 0)
-            PutList(target, 8, m_model->AllocateUInt16List(count, record->indices16.data()));
+            PutList(target, 8, m_doc->AllocateUInt16List(count, record->indices16.data()));
         return;
     }
     if (record->type != StreamTypeFloat3 && record->count % 3 != 0)
@@ -1017,7 +1070,7 @@ void ModelHierarchyXMLCompiler::ReadData(const XML_Document_Node& element, const
     for (size_t i = 0; i + 3 <= record->numbers.size(); i += 3)
         points.emplace_back(record->numbers[i], record->numbers[i + 1], record->numbers[i + 2]);
     if (!points.empty())
-        PutList(target, 16, m_model->AllocateVector3List(static_cast<uint32_t>(points.size()), points.data()));
+        PutList(target, 16, m_doc->AllocateVector3List(static_cast<uint32_t>(points.size()), points.data()));
 }
 
 void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target& target)
@@ -1047,9 +1100,16 @@ void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target& target)
     m_collectedRecords.clear();
     m_collectedElements.clear();
     chunkBuilder.Finish();
-    std::unique_ptr<MeshChunk> chunk = chunkBuilder.HasFailed() ? nullptr : chunkBuilder.TakeChunk();
-    if (!chunk)
+    std::unique_ptr<MeshChunk> built = chunkBuilder.HasFailed() ? nullptr : chunkBuilder.TakeChunk();
+    // A group that builds nothing leaves no chunk for a later cloth: it must not cook an older one.
+    m_meshChunk.reset();
+    if (!built)
         return;
+    m_meshChunk = std::make_unique<ClothMeshSource>();
+    m_meshChunk->vertices = chunkBuilder.GetVertexData();
+    m_meshChunk->indices = chunkBuilder.GetIndexData();
+    m_meshChunk->chunk = std::move(built);
+    const MeshChunk* const chunk = m_meshChunk->chunk.get();
     PutInt(target, 8000, chunk->vertexSize);
     PutInt(target, 8001, chunk->vertexCount);
     PutInt(target, 8002, chunk->indexCount);
@@ -1058,9 +1118,9 @@ void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target& target)
     const std::vector<uint8_t>& vertices = chunkBuilder.GetVertexData();
     const std::vector<uint8_t>& indices = chunkBuilder.GetIndexData();
     if (!vertices.empty())
-        PutList(target, 8022, m_model->AllocateUInt8List(static_cast<uint32_t>(vertices.size()), vertices.data()));
+        PutList(target, 8022, m_doc->AllocateUInt8List(static_cast<uint32_t>(vertices.size()), vertices.data()));
     if (!indices.empty())
-        PutList(target, 8023, m_model->AllocateUInt8List(static_cast<uint32_t>(indices.size()), indices.data()));
+        PutList(target, 8023, m_doc->AllocateUInt8List(static_cast<uint32_t>(indices.size()), indices.data()));
     const auto element = m_structIndices.find(ModelXmlLabel("vtdl"));
     const GFF4BuildCursor group = CursorOf(target);
     const GFF4BuildCursor box = group.GetFieldCursor(group.FindField(8020));
@@ -1080,11 +1140,11 @@ void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target& target)
         --count;
     if (count == 0)
         return;
-    const uint32_t list = m_model->AllocateStructList(element->second, count);
+    const uint32_t list = m_doc->AllocateStructList(element->second, count);
     PutList(target, 8025, list);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const GFF4BuildCursor at = m_model->ListAt(list).GetElement(i);
+        const GFF4BuildCursor at = m_doc->ListAt(list).GetElement(i);
         const Target entry{element->second, at.GetOffset()};
         const Graphics::VertexElement& e = chunk->declaration[i];
         PutInt(entry, 8026, e.stream);
@@ -1094,5 +1154,684 @@ void ModelHierarchyXMLCompiler::ReadMeshGroup(const Target& target)
         PutInt(entry, 8030, e.usageIndex);
         PutInt(entry, 8031, e.reserved);
     }
+}
+
+// ---- Cloth elements of the model document
+
+namespace
+{
+// A number of the cloth's description: read only when its text is not empty.
+float ModelXmlNumberOr(const YDBase::YDString& text, float fallback)
+{
+    return text.IsEmpty() ? fallback : ModelHierarchyXMLCompiler::ParseFloat(text);
+}
+
+struct ModelXmlNamedLabel
+{
+    const char16_t* name;
+    uint32_t label;
+};
+
+constexpr ModelXmlNamedLabel kModelXmlClothFlags[] = {
+    {u"CF_PRESSURE", 6211},         {u"CF_STATIC", 6212},           {u"CF_DISABLE_COLLISION", 6213},
+    {u"CF_SELFCOLLISION", 6214},    {u"CF_VISUALIZATION", 6215},    {u"CF_GRAVITY", 6216},
+    {u"CF_BENDING", 6217},          {u"CF_BENDING_ORTHO", 6218},    {u"CF_DAMPING", 6219},
+    {u"CF_COLLISION_TWOWAY", 6220}, {u"CF_TRIANGLE_COLLISION", 6221}, {u"CF_TEARABLE", 6222},
+    {u"CF_HARDWARE", 6223},         {u"CF_COMDAMPING", 6224},
+};
+
+// The collision-mask fields in the order shapes and cloths name them.
+constexpr uint32_t kModelXmlMaskLabels[] = {6063, 6064, 6065, 6066, 6067, 6068, 6069,
+                                            6178, 6179, 6070, 6305, 6277, 6295};
+constexpr const char16_t* kModelXmlMaskNames[] = {u"ALL",       u"NONE",        u"ITEMS",          u"CREATURES",
+                                                  u"PLACEABLES", u"TRIGGERS",    u"STATICGEOMETRY", u"EFFECTS",
+                                                  u"WAYPOINTS",  u"NONWALKABLE", u"WALKABLE",       u"WATER",
+                                                  u"TERRAIN_WALL"};
+
+// Where a chunk keeps its positions as floats in the vertex stream the chunk's bytes hold; -1
+// when it keeps none the cooker can read (three floats first).
+int32_t ModelXmlFloatPositionOffset(const MeshChunk& chunk)
+{
+    for (uint32_t i = 0; i < chunk.GetDeclarationLength(); ++i)
+    {
+        const Graphics::VertexElement& e = chunk.declaration[i];
+        if (e.stream == Graphics::kVertexElementEnd)
+            break;
+        // D3DDECLUSAGE_POSITION with D3DDECLTYPE_FLOAT3 or FLOAT4.
+        if (e.stream == 0 && e.usage == 0 && (e.type == 2 || e.type == 3))
+            return e.offset;
+    }
+    return -1;
+}
+
+// Every index below the vertex count and whole triangles only: what a cooker can read safely.
+template <class Index>
+bool ModelXmlIndicesFit(const Index* indices, uint64_t count, uint64_t vertexCount)
+{
+    if (count % 3 != 0)
+        return false;
+    for (uint64_t i = 0; i < count; ++i)
+        if (indices[i] >= vertexCount)
+            return false;
+    return true;
+}
+}
+
+void ModelHierarchyXMLCompiler::ReadCloth(const XML_Document_Node& element, const Target& target)
+{
+    const ElementWriter w{*this, element, target};
+    struct Parameter
+    {
+        const char16_t* name;
+        uint32_t label;
+        float fallback;
+    };
+    static constexpr Parameter kParameters[] = {
+        {u"Thickness", 6195, 0.01f},
+        {u"Density", 6196, 10.0f},
+        {u"BendingStiffness", 6197, 1.0f},
+        {u"StretchingStiffness", 6198, 1.0f},
+        {u"DampingCoefficient", 6199, 0.5f},
+        {u"Friction", 6200, 0.5f},
+        {u"Pressure", 6201, 1.0f},
+        {u"TearFactor", 6202, 1.5f},
+        {u"CollisionResponseCoefficient", 6203, 0.2f},
+        {u"AttachmentResponseCoefficient", 6204, 0.2f},
+        {u"AttachmentTearFactor", 6205, 1.5f},
+        {u"WakeUpCounter", 6208, 0.4f},
+        {u"SleepLinearVelocity", 6209, -1.0f},
+    };
+    for (const Parameter& p : kParameters)
+        PutFloat(target, p.label, ModelXmlNumberOr(w.Text(p.name), p.fallback));
+    const YDBase::YDString iterations = w.Text(u"SolverIterations");
+    PutInt(target, 6206, iterations.IsEmpty() ? 5u : ParseUInt(iterations));
+    PutVector(target, 6207, ParseVector3(w.Text(u"ExternalAcceleration"), Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f)));
+    w.String(u"Name", 6000);
+    w.String(u"ID", 6004);
+    w.String(u"MaterialObject", 6001);
+    w.String(u"MaterialLibrary", 6002);
+    w.UnsignedFlag(u"CastRuntimeShadow", 6176);
+    for (const ModelXmlNamedLabel& flag : kModelXmlClothFlags)
+        w.UnsignedFlag(flag.name, flag.label);
+    // A cloth's masks are numbers, unlike a shape's "true" words.
+    for (size_t i = 0; i < std::size(kModelXmlMaskLabels); ++i)
+    {
+        const std::u16string name = std::u16string(u"TAG_COLLISIONMASK_") + kModelXmlMaskNames[i];
+        w.UnsignedFlag(name.c_str(), kModelXmlMaskLabels[i]);
+    }
+    if (!m_meshChunk)
+        return;
+    CookCloth(target);
+    m_clothMasses.clear();
+    m_clothFlags.clear();
+}
+
+void ModelHierarchyXMLCompiler::CookCloth(const Target& target)
+{
+    const MeshChunk& chunk = *m_meshChunk->chunk;
+    const YDBase::YDString name = ModelXmlAttribute(*m_root, u"Name");
+    const int32_t positions = ModelXmlFloatPositionOffset(chunk);
+    const uint64_t vertexCount = chunk.vertexCount;
+    const uint32_t indexSize = chunk.indexFormat == Mesh::kIndex32 ? 4u : 2u;
+    const uint64_t indexCount = chunk.indexCount;
+    const std::vector<uint8_t>& indices = m_meshChunk->indices;
+    const bool vertexBytesHeld =
+        positions >= 0 && uint64_t(positions) + 12 <= chunk.vertexSize &&
+        vertexCount * chunk.vertexSize <= m_meshChunk->vertices.size();
+    bool indicesFit = indexCount > 0 && indexCount * indexSize <= indices.size();
+    if (indicesFit)
+        indicesFit = indexSize == 4 ? ModelXmlIndicesFit(reinterpret_cast<const uint32_t*>(indices.data()), indexCount, vertexCount)
+                                    : ModelXmlIndicesFit(reinterpret_cast<const uint16_t*>(indices.data()), indexCount, vertexCount);
+    if (!vertexBytesHeld || !indicesFit)
+    {
+        QM_LOG(Warning, u"Model \"%s\": the cloth's mesh has no float positions or indices outside its %u vertices; no cloth mesh is cooked",
+               name.c_str(), static_cast<uint32_t>(vertexCount));
+        return;
+    }
+    Physics::ClothMeshPrototype cloth;
+    cloth.vertexCount = chunk.vertexCount;
+    cloth.bytesPerVertex = chunk.vertexSize;
+    cloth.vertices = m_meshChunk->vertices.data() + positions;
+    cloth.triangleCount = static_cast<uint32_t>(indexCount / 3);
+    cloth.bytesPerIndex = indexSize;
+    cloth.indices = indices.data();
+    // A list shorter than the vertices would be read past its end: it is passed only whole.
+    if (!m_clothMasses.empty() && m_clothMasses.size() >= vertexCount)
+    {
+        cloth.vertexMasses = m_clothMasses.data();
+        cloth.bytesPerVertexMass = 4;
+    }
+    if (!m_clothFlags.empty() && m_clothFlags.size() >= vertexCount)
+    {
+        cloth.vertexFlags = m_clothFlags.data();
+        cloth.bytesPerVertexFlag = 4;
+        cloth.flags |= Physics::ClothMeshPrototype::kVertexFlagsGiven;
+    }
+    cloth.weldingDistance = 0.0001f;
+    std::vector<uint8_t> cooked;
+    if (Ydrin::GetPhysics().CookClothMesh(cloth, cooked))
+        PutList(target, 6232, m_doc->AllocateUInt8List(static_cast<uint32_t>(cooked.size()), cooked.data()));
+}
+
+void ModelHierarchyXMLCompiler::ReadClothAttachment(const XML_Document_Node& element, const Target& target)
+{
+    const ElementWriter w{*this, element, target};
+    const int32_t type = ModelXmlEnum(w.Text(u"Type"), {u"CollidingShapes", u"Shape", u"Vertex"}, 0, 1);
+    PutInt(target, 6225, type);
+    w.UnsignedFlag(u"TwoWayAttachment", 6227);
+    w.UnsignedFlag(u"TearableAttachment", 6228);
+    if (type == 2 || type == 3)
+        w.String(u"ShapeName", 6229);
+    if (type != 3)
+        return;
+    PutVector(target, 6231, ParseVector3(w.Text(u"LocalPos"), Math::Vector4f(0.0f, 0.0f, 0.0f, 0.0f)));
+    PutInt(target, 6230, ParseUInt(w.Text(u"VertexID")));
+}
+
+// ---- The physics document
+
+namespace
+{
+constexpr float kModelXmlInfinity = std::numeric_limits<float>::infinity();
+constexpr double kModelXmlFourThirdsPi = 4.18879044;
+constexpr double kModelXmlPi = 3.14159265358979323846;
+
+std::vector<std::pair<uint32_t, std::vector<ModelXmlField>>> PhysicsXmlStructTable()
+{
+    const uint32_t s = String, u8 = UInt8, u32 = UInt32, f = Float, v3 = GFF4::Vector3, v4 = GFF4::Vector4;
+    const uint32_t q = Quaternion, ref = GenericReference, kids = kModelXmlChildren, bytes = ListFlag | UInt8;
+    std::vector<std::pair<uint32_t, std::vector<ModelXmlField>>> table;
+    table.push_back({ModelXmlLabel("sphj"),
+                     {{6090, v3}, {6091, f}, {6092, v3}, {6093, v3}, {6094, v3}, {6095, v3}, {6096, v3}, {6097, v3},
+                      {6098, u32}, {6099, u32}}});
+    table.push_back({ModelXmlLabel("revj"),
+                     {{6100, v3}, {6101, v3}, {6102, f}, {6103, f}, {6104, u32}, {6105, v3}, {6106, f}, {6107, f},
+                      {6108, u8}, {6109, u32}}});
+    table.push_back({ModelXmlLabel("plyj"),
+                     {{6114, v3}, {6115, v3}, {6116, f}, {6117, f}, {6118, f}, {6119, f}, {6120, f}, {6121, u8},
+                      {6122, u32}}});
+    table.push_back({ModelXmlLabel("prsj"), {}});
+    table.push_back({ModelXmlLabel("pipj"), {}});
+    table.push_back({ModelXmlLabel("fxdj"), {}});
+    table.push_back({ModelXmlLabel("dstj"), {{6110, f}, {6111, f}, {6112, v3}, {6113, u32}}});
+    {
+        std::vector<ModelXmlField> d6;
+        ModelXmlRange(d6, 6123, 6128, u32);
+        ModelXmlRange(d6, 6129, 6133, v4);
+        d6.push_back({6134, q});
+        for (uint32_t drive = 6135; drive <= 6155; drive += 4)
+        {
+            d6.push_back({drive, u32});
+            ModelXmlRange(d6, drive + 1, drive + 3, f);
+        }
+        ModelXmlRange(d6, 6159, 6161, v3);
+        ModelXmlRange(d6, 6162, 6164, f);
+        d6.insert(d6.end(), {{6165, u32}, {6166, u32}});
+        table.push_back({ModelXmlLabel("d6j "), d6});
+    }
+    table.push_back({ModelXmlLabel("cylj"), {}});
+    {
+        std::vector<ModelXmlField> joint = {{6078, s}, {6079, u32}};
+        ModelXmlRange(joint, 6081, 6086, v3);
+        joint.insert(joint.end(), {{6087, f}, {6088, f}, {6089, u8}, {6080, ref}});
+        table.push_back({ModelXmlLabel("jnt "), joint});
+    }
+    table.push_back({ModelXmlLabel("cvxs"), {{6077, bytes}}});
+    table.push_back({ModelXmlLabel("mshs"), {{6074, u32}, {6075, u32}, {6076, f}, {6077, bytes}}});
+    table.push_back({ModelXmlLabel("sphs"), {{6072, f}}});
+    table.push_back({ModelXmlLabel("caps"), {{6072, f}, {6073, f}}});
+    table.push_back({ModelXmlLabel("boxs"), {{6071, v3}}});
+    {
+        std::vector<ModelXmlField> shape = {{6058, u32}, {6241, s}, {6059, s}, {6060, q}, {6061, v4}, {6245, u32}, {6240, f}};
+        ModelXmlRange(shape, 6063, 6069, u8);
+        shape.insert(shape.end(), {{6178, u8}, {6179, u8}, {6070, u8}, {6305, u8}, {6277, u8}, {6295, u8}, {6244, u8},
+                                   {6252, u8}, {6998, ref}, {6999, kids}});
+        table.push_back({ModelXmlLabel("shap"), shape});
+    }
+    table.push_back({ModelXmlLabel("cobj"), {{6056, f}, {6057, u32}, {6245, u32}, {6999, kids}}});
+    table.push_back({ModelXmlLabel("node"), {{6000, s}, {6330, u8}, {6999, kids}}});
+    table.push_back({ModelXmlLabel("mshh"), {{6000, s}, {6999, kids}}});
+    return table;
+}
+
+// The physics walk's struct for an element: 0 for one it does not write.
+uint32_t PhysicsXmlLabelOf(const XML_Document_Node& element)
+{
+    if (ModelXmlIs(element, u"Node") || ModelXmlIs(element, u"BoneHierarchy"))
+        return ModelXmlLabel("node");
+    if (ModelXmlIs(element, u"NodeMesh") || ModelXmlIs(element, u"MeshHierarchy"))
+        return ModelXmlLabel("mshh");
+    if (ModelXmlIs(element, u"CollisionObject"))
+        return ModelXmlLabel("cobj");
+    if (ModelXmlIs(element, u"Shape"))
+        return ModelXmlLabel("shap");
+    if (ModelXmlIs(element, u"Joint"))
+        return ModelXmlLabel("jnt ");
+    return 0;
+}
+
+// Bounded by the document tree's own depth limit.
+bool PhysicsXmlHoldsCollisionObject(const XML_Document_Node& element)
+{
+    for (size_t i = 0; i < element.GetChildCount(); ++i)
+    {
+        const XML_Document_Node& child = *element.GetChild(i);
+        if (ModelXmlIs(child, u"CollisionObject") || PhysicsXmlHoldsCollisionObject(child))
+            return true;
+    }
+    return false;
+}
+
+int32_t PhysicsXmlCollisionGroup(const YDBase::YDString& text)
+{
+    return ModelXmlEnum(text, {u"None", u"Particles", u"Cloth", u"Creatures", u"Controllers"}, 0);
+}
+
+bool PhysicsXmlIsTrue(const YDBase::YDString& text)
+{
+    return text.EqualsNoCase(u"true");
+}
+}
+
+void ModelHierarchyXMLCompiler::DeclarePhysicsStructs()
+{
+    for (const auto& [label, fields] : PhysicsXmlStructTable())
+    {
+        GFF4StructDefinition definition(label);
+        for (const ModelXmlField& field : fields)
+            definition.AddField(field.label, field.type);
+        const int32_t index = m_doc->AddStructDefinition(definition);
+        if (index >= 0)
+            m_physicsStructIndices[label] = static_cast<uint32_t>(index);
+        else
+            m_failed = true;
+    }
+    GFF4StructDefinition root(ModelXmlLabel("mdlh"));
+    root.AddField(6000, String);
+    root.AddField(6999, kModelXmlChildren);
+    if (m_doc->SetRootStructDefinition(root) != 0)
+        m_failed = true;
+}
+
+bool ModelHierarchyXMLCompiler::CompilePhysics(uint32_t platform, std::span<const uint8_t>& bytes)
+{
+    bytes = {};
+    if (!m_root)
+        return false;
+    m_physics = std::make_unique<GFF4DocumentForBuild>(YDBase::FourCC("PHY "), YDBase::FourCC("V0.1"));
+    GFF4DocumentForBuild* const previous = m_doc;
+    m_doc = m_physics.get();
+    m_physicsStructIndices.clear();
+    m_kinds.clear();
+    m_vertexNumbers.clear();
+    m_indexNumbers.clear();
+    m_hasVertexNumbers = false;
+    m_hasIndexNumbers = false;
+    m_failed = false;
+    DeclarePhysicsStructs();
+    const bool written = !m_failed && WritePhysicsElement(*m_root, ModelXmlLabel("mdlh"), Target{0, 0}, 1) && !m_failed;
+    if (written)
+        bytes = m_doc->Write(platform);
+    m_doc = previous;
+    return written && !bytes.empty();
+}
+
+ModelHierarchyXMLCompiler::Target ModelHierarchyXMLCompiler::NewPhysicsStruct(uint32_t label)
+{
+    const auto index = m_physicsStructIndices.find(label);
+    if (index == m_physicsStructIndices.end())
+        return Target{0, NoOffset};
+    return Target{index->second, m_doc->AllocateStruct(index->second)};
+}
+
+bool ModelHierarchyXMLCompiler::WritePhysicsElement(const XML_Document_Node& element, uint32_t label,
+                                                    const Target& target, uint32_t depth)
+{
+    if (depth > static_cast<uint32_t>(XML_Document_Node::MaxDepth))
+        return false;
+    m_kinds.push_back(GetElementKind(element.GetName()));
+    std::vector<uint32_t> pairs;
+    for (size_t i = 0; i < element.GetChildCount() && !m_failed; ++i)
+    {
+        const XML_Document_Node& child = *element.GetChild(i);
+        if (ModelXmlIs(child, u"VertexData") || ModelXmlIs(child, u"IndexData"))
+        {
+            const YDBase::YDString text = ModelXmlTrimmed(child.GetText());
+            if (ModelXmlIs(child, u"VertexData"))
+            {
+                ModelXmlAppend(m_vertexNumbers, ParseFloatList(text));
+                m_hasVertexNumbers = true;
+            }
+            else
+            {
+                ModelXmlAppend(m_indexNumbers, ParseUIntList(text));
+                m_hasIndexNumbers = true;
+            }
+            continue;
+        }
+        const uint32_t childLabel = PhysicsXmlLabelOf(child);
+        if (childLabel == 0 || (childLabel == ModelXmlLabel("mshh") && !PhysicsXmlHoldsCollisionObject(child)))
+            continue;
+        const Target created = NewPhysicsStruct(childLabel);
+        if (created.offset == NoOffset || !WritePhysicsElement(child, childLabel, created, depth + 1))
+        {
+            m_failed = true;
+            break;
+        }
+        pairs.push_back(StructFlag | created.structIndex);
+        pairs.push_back(created.offset);
+    }
+    if (!m_failed && !pairs.empty())
+        PutList(target, 6999, m_doc->AllocateGenericList(static_cast<uint32_t>(pairs.size() / 2), pairs.data()));
+    if (!m_failed)
+        ReadPhysicsElement(element, label, target);
+    m_kinds.pop_back();
+    return !m_failed;
+}
+
+void ModelHierarchyXMLCompiler::ReadPhysicsElement(const XML_Document_Node& element, uint32_t label,
+                                                   const Target& target)
+{
+    const ElementWriter w{*this, element, target};
+    if (label == ModelXmlLabel("mdlh") || label == ModelXmlLabel("mshh"))
+        w.String(u"Name", 6000);
+    else if (label == ModelXmlLabel("node"))
+    {
+        w.String(u"Name", 6000);
+        PutInt(target, 6330, static_cast<uint8_t>(ParseUInt(w.Text(u"SoundMaterialType"))));
+    }
+    else if (label == ModelXmlLabel("cobj"))
+        ReadCollisionObject(element, target);
+    else if (label == ModelXmlLabel("shap"))
+        ReadShape(element, target);
+    else if (label == ModelXmlLabel("jnt "))
+        ReadJoint(element, target);
+}
+
+void ModelHierarchyXMLCompiler::ReadCollisionObject(const XML_Document_Node& element, const Target& target)
+{
+    const ElementWriter w{*this, element, target};
+    PutFloat(target, 6056, ModelXmlNumberOr(w.Text(u"Density"), 10.0f));
+    const int32_t motion = PhysicsXmlIsTrue(w.Text(u"Static")) ? 2 : PhysicsXmlIsTrue(w.Text(u"Kinematic")) ? 1 : 0;
+    PutInt(target, 6057, motion);
+    PutInt(target, 6245, PhysicsXmlCollisionGroup(w.Text(u"CollisionGroup")));
+}
+
+void ModelHierarchyXMLCompiler::ReadShape(const XML_Document_Node& element, const Target& target)
+{
+    const ElementWriter w{*this, element, target};
+    const Math::Vector4f point(0.0f, 0.0f, 0.0f, 1.0f);
+    const int32_t type = ModelXmlEnum(w.Text(u"Type"), {u"Sphere", u"Box", u"Capsule", u"Convex", u"Mesh"}, -1, 1);
+    PutInt(target, 6058, type);
+    PutVector(target, 6060, ParseVector4(w.Text(u"Rotation"), point));
+    PutVector(target, 6061, ParseVector4(w.Text(u"Position"), point));
+    PutInt(target, 6245, PhysicsXmlCollisionGroup(w.Text(u"CollisionGroup")));
+    const YDBase::YDString spawn = w.Text(u"AllowEmitterSpawn");
+    PutInt(target, 6244, spawn.IsEmpty() || ParseUInt(spawn) != 0 ? 1 : 0);
+    w.String(u"Name", 6241);
+    w.String(u"PMatName", 6059);
+    for (size_t i = 0; i < std::size(kModelXmlMaskLabels); ++i)
+    {
+        const std::u16string name = std::u16string(u"GROUP_MASK_") + kModelXmlMaskNames[i];
+        PutInt(target, kModelXmlMaskLabels[i], PhysicsXmlIsTrue(w.Text(name.c_str())) ? 1 : 0);
+    }
+    PutInt(target, 6252, PhysicsXmlIsTrue(w.Text(u"Fadeable")) ? 1 : 0);
+
+    static constexpr uint32_t kTypeLabels[] = {ModelXmlLabel("sphs"), ModelXmlLabel("boxs"), ModelXmlLabel("caps"),
+                                               ModelXmlLabel("cvxs"), ModelXmlLabel("mshs")};
+    double volume = 0.0;
+    if (type >= 1 && type <= 5)
+    {
+        const Target typed = NewPhysicsStruct(kTypeLabels[type - 1]);
+        if (typed.offset == NoOffset)
+        {
+            m_failed = true;
+            return;
+        }
+        CursorOf(target).SetGenericReference(CursorOf(target).FindField(6998), StructFlag | typed.structIndex,
+                                             typed.offset);
+        if (type == 1)
+        {
+            const double radius = ParseFloat(w.Text(u"Radius"));
+            PutFloat(typed, 6072, static_cast<float>(radius));
+            volume = kModelXmlFourThirdsPi * radius * radius * radius;
+        }
+        else if (type == 2)
+        {
+            const Math::Vector4f dims(ParseFloat(w.Text(u"DimX")), ParseFloat(w.Text(u"DimY")),
+                                      ParseFloat(w.Text(u"DimZ")), 0.0f);
+            PutVector(typed, 6071, dims);
+            volume = double(dims.x) * dims.y * dims.z;
+        }
+        else if (type == 3)
+        {
+            const double radius = ParseFloat(w.Text(u"Radius"));
+            const double height = ParseFloat(w.Text(u"Height"));
+            PutFloat(typed, 6072, static_cast<float>(radius));
+            PutFloat(typed, 6073, static_cast<float>(height));
+            volume = kModelXmlFourThirdsPi * radius * radius * radius + kModelXmlPi * radius * radius * height;
+        }
+        else if (type == 4)
+            CookShape(typed, false, 0, 0.0f);
+        else
+        {
+            PutInt(typed, 6074, w.Text(u"MeshFlags").EqualsNoCase(u"SSC") ? 1 : 0);
+            const YDBase::YDString axis = w.Text(u"HeightAxis");
+            const uint32_t heightAxis = axis.IsEmpty() ? 0u : ParseUInt(axis);
+            const float heightExtent = ModelXmlNumberOr(w.Text(u"HeightExtent"), 0.0f);
+            PutInt(typed, 6075, heightAxis);
+            PutFloat(typed, 6076, heightExtent);
+            CookShape(typed, true, heightAxis, heightExtent);
+        }
+    }
+    if (type == 4 || type == 5)
+    {
+        m_vertexNumbers.clear();
+        m_indexNumbers.clear();
+        m_hasVertexNumbers = false;
+        m_hasIndexNumbers = false;
+    }
+    PutFloat(target, 6240, static_cast<float>(volume));
+}
+
+void ModelHierarchyXMLCompiler::CookShape(const Target& typeStruct, bool triangleMesh, uint32_t heightAxis,
+                                          float heightExtent)
+{
+    if (!m_hasVertexNumbers || !m_hasIndexNumbers)
+        return;
+    const uint64_t vertexCount = m_vertexNumbers.size() / 3;
+    if (!ModelXmlIndicesFit(m_indexNumbers.data(), m_indexNumbers.size(), vertexCount) || m_indexNumbers.empty() ||
+        vertexCount > UINT32_MAX)
+    {
+        QM_LOG(Warning, u"Model \"%s\": a collision mesh of %u points has indices outside them or a broken triangle; it is not cooked",
+               ModelXmlAttribute(*m_root, u"Name").c_str(), static_cast<uint32_t>(vertexCount));
+        return;
+    }
+    const auto fill = [&](auto& shape)
+    {
+        shape.vertexCount = static_cast<uint32_t>(vertexCount);
+        shape.triangleCount = static_cast<uint32_t>(m_indexNumbers.size() / 3);
+        shape.bytesPerVertex = 12;
+        shape.bytesPerIndex = 4;
+        const auto* points = reinterpret_cast<const uint8_t*>(m_vertexNumbers.data());
+        shape.vertexData.assign(points, points + vertexCount * 12);
+        const auto* triangles = reinterpret_cast<const uint8_t*>(m_indexNumbers.data());
+        shape.indexData.assign(triangles, triangles + m_indexNumbers.size() * 4);
+    };
+    std::vector<uint8_t> cooked;
+    bool done = false;
+    if (triangleMesh)
+    {
+        Physics::MeshShapePrototype mesh;
+        fill(mesh);
+        if (heightAxis != 0)
+        {
+            mesh.isHeightField = 1;
+            mesh.heightFieldAxis = static_cast<int32_t>(heightAxis);
+            mesh.heightFieldExtent = heightExtent;
+        }
+        done = Ydrin::GetPhysics().CookTriangleMesh(mesh, cooked);
+    }
+    else
+    {
+        Physics::ConvexShapePrototype convex;
+        fill(convex);
+        done = Ydrin::GetPhysics().CookConvexMesh(convex, cooked);
+    }
+    // A refused cook may have written part of a mesh: stored, the physics reader would take it for
+    // a whole one.
+    if (done)
+        PutList(typeStruct, 6077, m_doc->AllocateUInt8List(static_cast<uint32_t>(cooked.size()), cooked.data()));
+}
+
+void ModelHierarchyXMLCompiler::ReadJoint(const XML_Document_Node& element, const Target& target)
+{
+    const ElementWriter w{*this, element, target};
+    const Math::Vector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
+    const auto vector = [&](const Target& at, const char16_t* name, uint32_t label, const Math::Vector4f& fallback,
+                            const Math::Vector4f& preset)
+    {
+        const YDBase::YDString text = w.Text(name);
+        PutVector(at, label, text.IsEmpty() ? fallback : ParseVector3(text, preset));
+    };
+    const auto vector4 = [&](const Target& at, const char16_t* name, uint32_t label, const Math::Vector4f& fallback)
+    {
+        const YDBase::YDString text = w.Text(name);
+        PutVector(at, label, text.IsEmpty() ? fallback : ParseVector4(text, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f)));
+    };
+    const auto number = [&](const Target& at, const char16_t* name, uint32_t label, float fallback)
+    { PutFloat(at, label, ModelXmlNumberOr(w.Text(name), fallback)); };
+    const auto unsignedOr = [&](const char16_t* name, uint32_t fallback)
+    {
+        const YDBase::YDString text = w.Text(name);
+        return text.IsEmpty() ? fallback : ParseUInt(text);
+    };
+    // Low then high, each of `count` numbers over the preset.
+    const auto limits = [&](const Target& at, const char16_t* name, uint32_t low, uint32_t high,
+                            const Math::Vector4f& preset, uint32_t count)
+    {
+        float values[8] = {preset.x, preset.y, preset.z, preset.w, preset.x, preset.y, preset.z, preset.w};
+        if (count == 3)
+            values[3] = preset.x, values[4] = preset.y, values[5] = preset.z;
+        ParseFloats(w.Text(name), values, count * 2);
+        PutVector(at, low, Math::Vector4f(values[0], values[1], values[2], count == 4 ? values[3] : 0.0f));
+        PutVector(at, high, count == 4 ? Math::Vector4f(values[4], values[5], values[6], values[7])
+                                        : Math::Vector4f(values[3], values[4], values[5], 0.0f));
+    };
+    // Velocity target, maximum force and free spin.
+    const auto motor = [&](const Target& at, uint32_t first)
+    {
+        float values[3] = {kModelXmlInfinity, 0.0f, 0.0f};
+        ParseFloats(w.Text(u"Motor"), values, 3);
+        PutFloat(at, first, values[0]);
+        PutFloat(at, first + 1, values[1]);
+        PutInt(at, first + 2, values[2] != 0.0f ? 1 : 0);
+    };
+
+    vector(target, u"LocalNormal1", 6081, Math::Vector4f(1, 0, 0, 0), zero);
+    vector(target, u"LocalNormal2", 6082, Math::Vector4f(1, 0, 0, 0), zero);
+    vector(target, u"LocalAnchor1", 6083, zero, zero);
+    vector(target, u"LocalAnchor2", 6084, zero, zero);
+    vector(target, u"LocalAxis1", 6085, Math::Vector4f(0, 0, 1, 0), zero);
+    vector(target, u"LocalAxis2", 6086, Math::Vector4f(0, 0, 1, 0), zero);
+    number(target, u"MaxForce", 6087, kModelXmlInfinity);
+    number(target, u"MaxTorque", 6088, kModelXmlInfinity);
+    const int32_t type = ModelXmlEnum(w.Text(u"Type"),
+                                      {u"Cylindrical", u"6DOF", u"Distance", u"Fixed", u"PointInPlane", u"PointOnLine",
+                                       u"Prismatic", u"Pulley", u"Revolute", u"Spherical"},
+                                      -1);
+    PutInt(target, 6079, type);
+    w.String(u"Target", 6078);
+    w.UnsignedFlag(u"CollisionEnabled", 6089);
+
+    // A point-on-line joint has no struct of its own: the common fields describe it whole.
+    static constexpr uint32_t kTypeLabels[] = {ModelXmlLabel("cylj"), ModelXmlLabel("d6j "), ModelXmlLabel("dstj"),
+                                               ModelXmlLabel("fxdj"), ModelXmlLabel("pipj"), 0,
+                                               ModelXmlLabel("prsj"), ModelXmlLabel("plyj"), ModelXmlLabel("revj"),
+                                               ModelXmlLabel("sphj")};
+    if (type < 0 || type > 9 || kTypeLabels[type] == 0)
+        return;
+    const Target typed = NewPhysicsStruct(kTypeLabels[type]);
+    if (typed.offset == NoOffset)
+    {
+        m_failed = true;
+        return;
+    }
+    CursorOf(target).SetGenericReference(CursorOf(target).FindField(6080), StructFlag | typed.structIndex, typed.offset);
+    const Math::Vector4f limit(0.0f, 0.0f, 1.0f, 0.0f);
+    if (type == 2)
+    {
+        vector(typed, u"Spring", 6112, zero, zero);
+        number(typed, u"MinDistance", 6110, 0.0f);
+        number(typed, u"MaxDistance", 6111, 0.0f);
+        PutInt(typed, 6113, unsignedOr(u"DistanceFlags", 0));
+    }
+    else if (type == 8)
+    {
+        PutInt(typed, 6109, unsignedOr(u"RevoluteFlags", 0) & 0x7u);
+        limits(typed, u"Limit", 6100, 6101, limit, 3);
+        motor(typed, 6106);
+        number(typed, u"ProjectionAngle", 6103, 0.0872664f);
+        number(typed, u"ProjectionDistance", 6102, 1.0f);
+        vector(typed, u"Spring", 6105, zero, zero);
+        PutInt(typed, 6104, unsignedOr(u"PROJECTIONMODE", 0) == 1 ? 1 : 0);
+    }
+    else if (type == 7)
+    {
+        number(typed, u"Distance", 6116, 0.0f);
+        vector(typed, u"Pulley1", 6114, zero, zero);
+        vector(typed, u"Pulley2", 6115, zero, zero);
+        number(typed, u"Ratio", 6118, 1.0f);
+        number(typed, u"Stiffness", 6117, 1.0f);
+        motor(typed, 6119);
+        PutInt(typed, 6122, unsignedOr(u"PulleyFlags", 0) & 0x3u);
+    }
+    else if (type == 9)
+    {
+        vector(typed, u"JointSpring", 6097, zero, zero);
+        number(typed, u"ProjectionDistance", 6091, 1.0f);
+        vector(typed, u"SwingAxis", 6090, Math::Vector4f(0, 0, 1, 0), zero);
+        vector(typed, u"SwingLimit", 6094, limit, zero);
+        vector(typed, u"SwingSpring", 6096, zero, zero);
+        vector(typed, u"TwistSpring", 6095, zero, zero);
+        limits(typed, u"TwistLimit", 6092, 6093, limit, 3);
+        PutInt(typed, 6098, unsignedOr(u"PROJECTIONMODE", 0) == 1 ? 1 : 0);
+        PutInt(typed, 6099, unsignedOr(u"SphereFlags", 0) & 0x1Fu);
+    }
+    else if (type == 1)
+    {
+        const char16_t* motions[6] = {u"XMotion", u"YMotion", u"ZMotion", u"Swing1Motion", u"Swing2Motion", u"TwistMotion"};
+        for (uint32_t i = 0; i < 6; ++i)
+            PutInt(typed, 6123 + i, unsignedOr(motions[i], 2));
+        vector4(typed, u"LinearLimit", 6129, zero);
+        vector4(typed, u"Swing1Limit", 6130, zero);
+        vector4(typed, u"Swing2Limit", 6131, zero);
+        limits(typed, u"TwistLimit", 6132, 6133, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f), 4);
+        vector4(typed, u"DriveOrientation", 6134, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+        const char16_t* drives[6] = {u"XDrive", u"YDrive", u"ZDrive", u"SwingDrive", u"TwistDrive", u"SlerpDrive"};
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            float drive[4] = {0.0f, 0.0f, 0.0f, kModelXmlInfinity};
+            ParseDrive(w.Text(drives[i]), drive);
+            PutInt(typed, 6135 + 4 * i, static_cast<uint32_t>(drive[0]));
+            for (uint32_t k = 1; k < 4; ++k)
+                PutFloat(typed, 6135 + 4 * i + k, drive[k]);
+        }
+        vector(typed, u"DrivePos", 6159, zero, zero);
+        vector(typed, u"DriveLinVel", 6160, zero, zero);
+        vector(typed, u"DriveAngVel", 6161, zero, zero);
+        number(typed, u"ProjectionDistance", 6162, 0.1f);
+        number(typed, u"ProjectionAngle", 6163, 0.0872664f);
+        number(typed, u"GearRatio", 6164, 1.0f);
+        PutInt(typed, 6165, unsignedOr(u"ProjectionMode", 0) == 1 ? 1 : 0);
+        const uint32_t flags = unsignedOr(u"D6Flags", 0);
+        PutInt(typed, 6166, flags == 1 || flags == 2 ? flags : 0);
+    }
+}
+
+void ModelHierarchyXMLCompiler::ParseDrive(const YDBase::YDString& text, float (&values)[4])
+{
+    // Drive type, spring, damping and force limit, over their presets.
+    ModelXmlReadNumbers(text, values, 4);
 }
 }

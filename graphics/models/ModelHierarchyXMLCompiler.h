@@ -25,6 +25,7 @@ class XML_Document_Node;
 
 namespace GraphicsStructures
 {
+class MeshChunk;
 struct StreamDataRecord;
 
 class ModelHierarchyXMLCompiler
@@ -52,6 +53,11 @@ public:
     // The model document ("MMH ", "V0.1") written for the platform; the bytes belong to the
     // compiler. False without a root or when the content passes a limit.
     bool CompileModel(uint32_t platform, std::span<const uint8_t>& bytes);
+    // The physics document ("PHY ", "V0.1") of the same hierarchy: its node skeleton, collision
+    // objects, shapes with their cooked meshes, and joints, as a ".phy" file holds them. Cooking
+    // goes to the installed physics manager; a mesh it refuses, or whose indices do not fit its
+    // points, is stored as no mesh. The bytes belong to the compiler. False without a root.
+    bool CompilePhysics(uint32_t platform, std::span<const uint8_t>& bytes);
 
     static ElementKind GetElementKind(const YDBase::YDString& name);
 
@@ -75,6 +81,8 @@ public:
     static void ParseMatrix(const YDBase::YDString& text, float (&values)[16]);
     static std::vector<float> ParseFloatList(const YDBase::YDString& text);
     static std::vector<uint32_t> ParseUIntList(const YDBase::YDString& text);
+    // A joint drive: type, spring, damping and force limit, over the presets in `values`.
+    static void ParseDrive(const YDBase::YDString& text, float (&values)[4]);
 
 private:
     struct Target
@@ -98,6 +106,20 @@ private:
     void ReadSpawnVolume(const XML_Document_Node& element, const Target& target);
     void ReadData(const XML_Document_Node& element, const Target& target);
     void ReadMeshGroup(const Target& target);
+    void ReadCloth(const XML_Document_Node& element, const Target& target);
+    void ReadClothAttachment(const XML_Document_Node& element, const Target& target);
+    void CookCloth(const Target& target);
+
+    void DeclarePhysicsStructs();
+    bool WritePhysicsElement(const XML_Document_Node& element, uint32_t label, const Target& target, uint32_t depth);
+    void ReadPhysicsElement(const XML_Document_Node& element, uint32_t label, const Target& target);
+    void ReadCollisionObject(const XML_Document_Node& element, const Target& target);
+    void ReadShape(const XML_Document_Node& element, const Target& target);
+    void ReadJoint(const XML_Document_Node& element, const Target& target);
+    // The collected numbers cooked into the shape's type struct (6077), when they hold a mesh.
+    void CookShape(const Target& typeStruct, bool triangleMesh, uint32_t heightAxis, float heightExtent);
+    // A new struct of the physics document's label; an empty target when it cannot be made.
+    Target NewPhysicsStruct(uint32_t label);
 
     // Writes into the target's field of that id, converted to the field's declared type; a field
     // the struct does not declare takes nothing.
@@ -112,7 +134,11 @@ private:
     std::unique_ptr<XML_Document_Node> m_document;
     const XML_Document_Node* m_root = nullptr;
     std::unique_ptr<GFF4DocumentForBuild> m_model;
+    std::unique_ptr<GFF4DocumentForBuild> m_physics;
+    // The document the Put operations write into: the one being compiled.
+    GFF4DocumentForBuild* m_doc = nullptr;
     std::unordered_map<uint32_t, uint32_t> m_structIndices;
+    std::unordered_map<uint32_t, uint32_t> m_physicsStructIndices;
     std::vector<ElementKind> m_kinds;
     uint32_t m_boneCount = 0;
     bool m_failed = false;
@@ -121,5 +147,16 @@ private:
     // Gathered for the next MeshGroup, each with the element it was read from.
     std::vector<std::unique_ptr<StreamDataRecord>> m_collectedRecords;
     std::vector<const XML_Document_Node*> m_collectedElements;
+    // The numbers of the physics walk's VertexData and IndexData, for the next Convex or Mesh
+    // shape, with whether any element gave them.
+    std::vector<float> m_vertexNumbers;
+    std::vector<uint32_t> m_indexNumbers;
+    bool m_hasVertexNumbers = false;
+    bool m_hasIndexNumbers = false;
+    // The chunk of the last MeshGroup, with the bytes it was laid out in: what a cloth cooks.
+    struct ClothMeshSource;
+    std::unique_ptr<ClothMeshSource> m_meshChunk;
+    std::vector<float> m_clothMasses;
+    std::vector<uint32_t> m_clothFlags;
 };
 }

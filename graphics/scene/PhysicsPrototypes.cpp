@@ -161,6 +161,12 @@ void CookedShapePrototype::GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBy
     extraBytes = 0;
 }
 
+void ClothMeshPrototype::GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes)
+{
+    bytes = sizeof(ClothMeshPrototype);
+    extraBytes = 0;
+}
+
 uint32_t CookedShapePrototype::MeshFootprint(uint64_t ownSize, uint64_t vertexBytes, uint64_t indexBytes)
 {
     return PrototypeSaturate(ownSize + vertexBytes + indexBytes);

@@ -538,6 +538,34 @@ struct ClothPrototype
     std::vector<ClothAttachment> attachments;
 };
 
+// What a cloth mesh is cooked from: it points at a mesh chunk's data and at per-vertex lists that
+// the cook's caller holds for the one call, and owns none of them.
+class ClothMeshPrototype final : public Graphics::IMemoryFootprint
+{
+public:
+    // Set when vertex flags are given.
+    static constexpr uint32_t kVertexFlagsGiven = 0x100u;
+
+    // The record itself; what it points at is its owners'.
+    void GetMemoryFootprint(uint32_t& bytes, uint32_t& extraBytes) override;
+
+    uint32_t vertexCount = 0;
+    uint32_t triangleCount = 0;
+    // Three floats first.
+    uint32_t bytesPerVertex = 0;
+    const void* vertices = nullptr;
+    // 2 or 4.
+    uint32_t bytesPerIndex = 0;
+    const void* indices = nullptr;
+    // Null, or one per vertex at these strides.
+    uint32_t bytesPerVertexMass = 0;
+    const float* vertexMasses = nullptr;
+    uint32_t bytesPerVertexFlag = 0;
+    const uint32_t* vertexFlags = nullptr;
+    uint32_t flags = 0;
+    float weldingDistance = 0.0001f;
+};
+
 // A body of one shape placed at `position` (w 1) turned by `rotation`; every body field keeps its
 // default.
 std::unique_ptr<RigidBodyPrototype> CreateBoxBodyPrototype(const Math::Vector3f& halfExtents,

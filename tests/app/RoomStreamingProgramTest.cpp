@@ -80,9 +80,9 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                 file.bytes.resize(file.bytes.size() / 2);
             written = run.WriteModuleFile("data/" + file.name, Bytes(file.bytes)) && written;
         }
-    // The lantern, with its light and an emitter, exists only in its XML form: the program
-    // compiles it.
-    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureXmlLightModelFiles("lantern", 0.25f))
+    // The lantern, with its light, an emitter, collision shapes and a cloth, exists only in its
+    // XML form: the program compiles it, its physics document and its cloth mesh.
+    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureXmlLightModelFiles("lantern", 0.25f, true))
         written = run.WriteModuleFile("data/" + file.name, Bytes(file.bytes)) && written;
     return written;
 }
@@ -103,6 +103,8 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
     EXPECT_TRUE(started) << "the game went on to the module's start";
     EXPECT_EQ(run.LogLinesWith("testarea_layout_20.rim is not read").size(), 1u);
     EXPECT_TRUE(run.LogLinesWith("Areas: room 10 ").empty()) << "the far room is not asked for";
+    EXPECT_TRUE(run.LogLinesWith("is cooked").empty() && run.LogLinesWith("not cooked").empty())
+        << "the lantern's collision meshes and cloth are whole";
     if (::testing::Test::HasFailure())
         for (const std::string& line : run.LogLines())
             std::printf("%s\n", line.c_str());

@@ -8,6 +8,7 @@
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ struct WindowObject;
 namespace Physics
 {
 class IPhysicsWorld;
+class ConvexShapePrototype;
+class MeshShapePrototype;
+class ClothMeshPrototype;
 }
 namespace Animation
 {
@@ -77,6 +81,30 @@ public:
     virtual void ReadModelPhysics(GraphicsStructures::ObjectBlueprint& /*blueprint*/,
                                   const YDBase::YDString& /*resourceName*/)
     {
+    }
+    // The same over a physics document already in memory (the one a model's XML form compiles
+    // to); the bytes are only read during the call.
+    virtual void ReadModelPhysicsFromMemory(GraphicsStructures::ObjectBlueprint& /*blueprint*/,
+                                            const uint8_t* /*bytes*/, size_t /*size*/)
+    {
+    }
+    // Cooking: each replaces `cooked` with the cooked mesh and answers true, or empties it and
+    // answers false when the mesh is refused or nothing can cook (no physics installed). Callers
+    // store the bytes only on true, so a half-written stream never reaches a reader.
+    virtual bool CookConvexMesh(const Physics::ConvexShapePrototype& /*shape*/, std::vector<uint8_t>& cooked)
+    {
+        cooked.clear();
+        return false;
+    }
+    virtual bool CookTriangleMesh(const Physics::MeshShapePrototype& /*shape*/, std::vector<uint8_t>& cooked)
+    {
+        cooked.clear();
+        return false;
+    }
+    virtual bool CookClothMesh(const Physics::ClothMeshPrototype& /*cloth*/, std::vector<uint8_t>& cooked)
+    {
+        cooked.clear();
+        return false;
     }
 };
 
