@@ -27,6 +27,7 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/FloatyManager.h"
 #include "messages/core/MessageHandler.h"
+#include "messages/core/MessageManager.h"
 #include "resources/tlk/CTlkTable.h"
 #include "script/ai/AIServices.h"
 #include "script/ai/CServerAIMaster.h"
@@ -48,6 +49,7 @@
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
+#include "world/areas/IAreaLayout.h"
 #include "world/areas/PartyServices.h"
 #include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
@@ -281,6 +283,11 @@ public:
         const PartyFollowers* party = PlayerFollowers();
         return party && party->IsFollower(creature);
     }
+    void CreateFloaty(ObjectId creature, const YDBase::YDString& text, int32_t type, int32_t value,
+                      float duration) override
+    {
+        FloatyManager::GetInstance().CreateFloaty(creature, text, type, static_cast<uint32_t>(value), duration);
+    }
 };
 
 class ProgramAppearanceServices final : public AppearanceServices
@@ -367,6 +374,13 @@ public:
 // the player's time played, the save/load proxy's requests and the online features.
 class ProgramInterfaceServices final : public InterfaceServices
 {
+    static CCObject* FloatyObject(ObjectId id)
+    {
+        CGameObject* object = nullptr;
+        return id != InvalidObjectId && ObjectRegistry::Lookup(id, object) == 0 && object ? object->AsCCObject()
+                                                                                          : nullptr;
+    }
+
 public:
     bool HasApplication() override { return Game() != nullptr; }
     bool HasPlayer() override { return Game() && Game()->GetPlayer(); }
@@ -390,6 +404,40 @@ public:
             Game()->RequestGameMode(mode, value, nullptr);
     }
     bool IsPaused() override { return Game() && Game()->IsPaused(); }
+    void ShowStatusMessage(const YDBase::YDString& text, int32_t colour) override
+    {
+        if (IGUISystem* gui = Game() ? Game()->GetGUISystem() : nullptr)
+            gui->DisplayStatusMessage(text, static_cast<uint32_t>(colour));
+    }
+    void ShowFloatyIcon(ObjectId creature, const YDBase::YDString& icon) override
+    {
+        FloatyManager::GetInstance().SetIconFloaty(creature, icon);
+    }
+    // Floating texts are for what the player can see: a drawn object near where the area streams
+    // around the party (50 units).
+    bool CanShowFloaty(ObjectId object) override
+    {
+        const CCObject* shown = FloatyObject(object);
+        if (!shown || !shown->GetAnimatedModel())
+            return false;
+        const auto* area = Game() ? dynamic_cast<const CCArea*>(Game()->GetPlayerArea()) : nullptr;
+        const IAreaLayout* layout = area ? area->GetLayout() : nullptr;
+        // Without a layout nothing streams, so no object is too far.
+        if (!layout)
+            return true;
+        const Math::Vector4f& focus = layout->GetStreamFocus();
+        const Math::Vector3f& at = shown->GetPositionValue();
+        const float dx = at.x - focus.x, dy = at.y - focus.y, dz = at.z - focus.z;
+        return dx * dx + dy * dy + dz * dz < 2500.0f;
+    }
+    void ShowFloaty(ObjectId object, const YDBase::YDString& text, int32_t style, int32_t colour,
+                    float duration) override
+    {
+        if (CCObject* shown = FloatyObject(object))
+            Messages::Send(DisplayFloatyMessage(static_cast<uint32_t>(object), text, static_cast<uint32_t>(style),
+                                                static_cast<uint32_t>(colour), duration),
+                           shown);
+    }
     void SetPaused(bool paused) override
     {
         if (Game())

@@ -254,6 +254,11 @@ public:
     virtual void ShowOffScreenDamageSignal(ObjectId /*target*/) {}
     // The "FloatyLayer" movie's stage in its own units; 0 by 0 leaves floaties in screen pixels.
     virtual void SetStageSize(int32_t /*width*/, int32_t /*height*/) {}
+    // The player's hide-all switch: every floaty leaves the screen until it is cleared; they live
+    // and update on meanwhile.
+    virtual void SetHidden(bool /*hidden*/) {}
+    // A line in the heads-up display's status area (colour 0xAARRGGBB); no floaty is made.
+    virtual void DisplayStatusMessage(const YDBase::YDString& /*text*/, uint32_t /*colour*/) {}
 };
 
 // The training (tutorial) state of the running module.

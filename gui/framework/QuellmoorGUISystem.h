@@ -374,6 +374,9 @@ public:
     void CloseMainInterface() override;
     void RefreshMainInterface() override;
     void RefreshHeadsUpScreens(int32_t gameMode) override;
+    // Both go to the game layer's floaty manager.
+    void SetFloatiesHidden(bool hidden) override;
+    void DisplayStatusMessage(const YDBase::YDString& text, uint32_t colour) override;
     bool IsMainInterfaceShown() const { return m_mainInterfaceShown; }
 
     // --- dialog boxes

@@ -3,6 +3,7 @@
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
+#include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
 #include "gui/framework/DragData.h"
 #include "gui/framework/GUIMessages.h"
@@ -367,6 +368,18 @@ void QuellmoorGUISystem::CloseMainInterface()
     HideGameScreen(ScreenId::ContextMenu);
     for (const int32_t id : kMainInterfaceScreens)
         CloseScreen(id);
+}
+
+void QuellmoorGUISystem::SetFloatiesHidden(bool hidden)
+{
+    if (Client::IFloatyManager* floaties = Client::GetFloatyManager())
+        floaties->SetHidden(hidden);
+}
+
+void QuellmoorGUISystem::DisplayStatusMessage(const YDBase::YDString& text, uint32_t colour)
+{
+    if (Client::IFloatyManager* floaties = Client::GetFloatyManager())
+        floaties->DisplayStatusMessage(text, colour);
 }
 
 void QuellmoorGUISystem::RefreshMainInterface()

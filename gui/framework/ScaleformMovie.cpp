@@ -11,6 +11,7 @@
 #include "platform/flash/GFx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace GUI
@@ -57,6 +58,8 @@ ScaleformMovie::ScaleformMovie(const YDBase::YDString& name, GFxMovieView* view,
                                float stageWidth, float stageHeight, uint32_t flags)
     : m_name(name), m_view(view), m_ownerScreenId(ownerScreenId), m_flags(flags), m_cursorName(u"standard")
 {
+    static std::atomic<uint64_t> lastSerial{0};
+    m_serial = ++lastSerial;
     if (m_view)
         m_view->AddRef();
     if ((m_flags & MovieRendersToTexture) != 0)

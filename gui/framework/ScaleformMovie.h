@@ -85,6 +85,9 @@ public:
     void Display() override;
 
     const YDBase::YDString& GetName() const { return m_name; }
+    // Unique in the process: a movie loaded again under its name is another movie, even where it
+    // lands at the old one's address.
+    uint64_t GetSerial() const { return m_serial; }
     int32_t GetOwnerScreenId() const { return m_ownerScreenId; }
     uint32_t GetFlags() const { return m_flags; }
     int32_t GetLayer() const { return m_layer; }
@@ -161,6 +164,7 @@ private:
     bool RunsNow(bool loading) const { return !loading || (m_flags & MovieRunsWhileLoading) != 0; }
 
     YDBase::YDString m_name;
+    uint64_t m_serial = 0;
     GFxMovieView* m_view;
     int32_t m_ownerScreenId;
     uint32_t m_flags;

@@ -1,6 +1,7 @@
 #include "gui/screens/Floaty.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -82,6 +83,14 @@ void Floaty::Init(bool create, ObjectId target, uint32_t id, FloatyContext& cont
         context.batches.createIds.push_back(static_cast<int32_t>(id));
         context.batches.createSymbols.push_back(static_cast<int32_t>(GetKind()) - 1);
     }
+}
+
+void Floaty::Resend(FloatyBatches& batches)
+{
+    batches.createIds.push_back(static_cast<int32_t>(m_id));
+    batches.createSymbols.push_back(static_cast<int32_t>(GetKind()) - 1);
+    if (m_shown)
+        batches.showIds.push_back(static_cast<int32_t>(m_id));
 }
 
 void Floaty::Show(FloatyBatches& batches)
@@ -230,13 +239,36 @@ void StatsFloaty::Update(float seconds, FloatyContext& context)
     batches.statsRanks.push_back(rank);
 }
 
+void StatsFloaty::Resend(FloatyBatches& batches)
+{
+    Floaty::Resend(batches);
+    // A plate always carries FlagPlate, so the next update finds a change.
+    m_lastFlags = 0;
+}
+
 // --- MessageFloaty ---
 
 void MessageFloaty::Init(bool create, ObjectId target, uint32_t id, FloatyContext& context)
 {
     Floaty::Init(create, target, id, context);
     m_style = 0;
+    m_hasMessage = false;
+    m_text.clear();
+    m_colour = 0;
+    m_duration = 0.0f;
     SetLifetime(InitialLifetime);
+}
+
+void MessageFloaty::Resend(FloatyBatches& batches)
+{
+    Floaty::Resend(batches);
+    if (!m_hasMessage)
+        return;
+    batches.messageIds.push_back(static_cast<int32_t>(GetId()));
+    batches.messageStrings.push_back(m_text);
+    batches.messageStyles.push_back(static_cast<int32_t>(m_style));
+    batches.messageColours.push_back(m_colour);
+    batches.messageDurations.push_back(m_duration);
 }
 
 void MessageFloaty::SetMessage(const YDBase::YDString& text, uint32_t style, int32_t colour, float duration,
@@ -265,6 +297,10 @@ void MessageFloaty::SetMessage(const YDBase::YDString& text, uint32_t style, int
     else
         SetLifetime(duration + FadeSeconds);
 
+    m_hasMessage = true;
+    m_text = text;
+    m_colour = colour;
+    m_duration = duration;
     FloatyBatches& batches = context.batches;
     batches.messageIds.push_back(static_cast<int32_t>(GetId()));
     batches.messageStrings.push_back(text);
@@ -275,10 +311,26 @@ void MessageFloaty::SetMessage(const YDBase::YDString& text, uint32_t style, int
 
 // --- IconFloaty ---
 
+void IconFloaty::Init(bool create, ObjectId target, uint32_t id, FloatyContext& context)
+{
+    Floaty::Init(create, target, id, context);
+    m_icon.clear();
+}
+
 void IconFloaty::SetIcon(const YDBase::YDString& name, FloatyContext& context)
 {
+    m_icon = name;
     context.batches.iconIds.push_back(static_cast<int32_t>(GetId()));
     context.batches.iconNames.push_back(name);
+}
+
+void IconFloaty::Resend(FloatyBatches& batches)
+{
+    Floaty::Resend(batches);
+    if (m_icon.empty())
+        return;
+    batches.iconIds.push_back(static_cast<int32_t>(GetId()));
+    batches.iconNames.push_back(m_icon);
 }
 
 // --- ActionBarFloaty ---
@@ -303,6 +355,12 @@ void ActionBarFloaty::Update(float seconds, FloatyContext& context)
     context.world.UpdateActionBar(static_cast<int32_t>(GetId()), progress, creature.actionFlag);
     m_lastProgress = progress;
     m_lastFlag = creature.actionFlag;
+}
+
+void ActionBarFloaty::Resend(FloatyBatches& batches)
+{
+    Floaty::Resend(batches);
+    m_lastProgress = -1.0f;
 }
 
 // --- OffscreenIndicatorFloaty ---
@@ -363,6 +421,13 @@ void OffscreenIndicatorFloaty::TargetHint(ObjectId object, FloatyContext& contex
     FloatyCreature creature;
     if (context.world.ReadCreature(object, creature) && creature.hostile)
         SetLifetime(HintSeconds);
+}
+
+void OffscreenIndicatorFloaty::Resend(FloatyBatches& batches)
+{
+    Floaty::Resend(batches);
+    // No stage point is this far out, so the next update sends the position.
+    m_lastX = m_lastY = std::numeric_limits<int32_t>::min();
 }
 
 // --- DebugWorldSpaceTextFloaty ---

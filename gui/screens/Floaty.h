@@ -169,6 +169,9 @@ public:
     virtual void SetIcon(const YDBase::YDString& /*name*/, FloatyContext& /*context*/) {}
     virtual void TargetHint(ObjectId /*object*/, FloatyContext& /*context*/) {}
     virtual FloatyKind GetKind() const = 0;
+    // For a movie that knows none of the floaties (the layer loaded again): records the creation,
+    // the show when shown, and what the kind last sent, or forgets it so the next update sends it.
+    virtual void Resend(FloatyBatches& batches);
 
     // Record the id in the show or hide list and set the shown state; callers decide whether the
     // state changed.
@@ -233,6 +236,7 @@ public:
     void Update(float seconds, FloatyContext& context) override;
     FloatyKind GetKind() const override { return FloatyKind::Stats; }
     bool ShowsThroughWorld() const override { return true; }
+    void Resend(FloatyBatches& batches) override;
 
 private:
     int32_t m_lastFlags = 0;
@@ -260,17 +264,27 @@ public:
                     FloatyContext& context) override;
     FloatyKind GetKind() const override { return FloatyKind::Message; }
     bool ShowsThroughWorld() const override { return true; }
+    void Resend(FloatyBatches& batches) override;
 
 private:
     uint32_t m_style = 0;
+    bool m_hasMessage = false;
+    YDBase::YDString m_text;
+    int32_t m_colour = 0;
+    float m_duration = 0.0f;
 };
 
 // An icon over an object (a quest marker).
 class IconFloaty final : public Floaty
 {
 public:
+    void Init(bool create, ObjectId target, uint32_t id, FloatyContext& context) override;
     void SetIcon(const YDBase::YDString& name, FloatyContext& context) override;
     FloatyKind GetKind() const override { return FloatyKind::Icon; }
+    void Resend(FloatyBatches& batches) override;
+
+private:
+    YDBase::YDString m_icon;
 };
 
 // The progress bar of a creature's current action.
@@ -280,6 +294,7 @@ public:
     void Init(bool create, ObjectId target, uint32_t id, FloatyContext& context) override;
     void Update(float seconds, FloatyContext& context) override;
     FloatyKind GetKind() const override { return FloatyKind::ActionBar; }
+    void Resend(FloatyBatches& batches) override;
 
 private:
     float m_lastProgress = -1.0f;
@@ -299,6 +314,7 @@ public:
     void Update(float seconds, FloatyContext& context) override;
     void TargetHint(ObjectId object, FloatyContext& context) override;
     FloatyKind GetKind() const override { return FloatyKind::OffscreenIndicator; }
+    void Resend(FloatyBatches& batches) override;
 
 private:
     int32_t m_lastX = 0;

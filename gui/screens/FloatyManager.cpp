@@ -343,6 +343,7 @@ void FloatyManager::Flush(float seconds)
         return;
     GUI::ScaleformManager* movies = GUI::ScaleformManager::GetInstance();
     GUI::ScaleformMovie* movie = movies ? movies->FindMovie(YDBase::YDString(u"FloatyLayer")) : nullptr;
+    GFxMovieView* view = movie ? movie->GetMovieView() : nullptr;
 
     m_world->BeginFrame();
     m_updateIds.reserve(m_table.size());
@@ -354,8 +355,12 @@ void FloatyManager::Flush(float seconds)
         if (floaty->IsType(FloatyKind::Message))
             ++messages[floaty->GetTarget()];
 
-    FloatyContext context = Context();
+    // Floaties made since the last flush wait for the next to update, also when resent.
     const std::vector<int32_t> created = m_batches.createIds;
+    // Also the first movie: a frame whose movie was not found dropped what was pending.
+    if (view && movie->GetSerial() != m_movieSerial)
+        ResendAll();
+    FloatyContext context = Context();
     for (auto next = m_table.begin(); next != m_table.end();)
     {
         const uint32_t id = next->first;
@@ -387,9 +392,10 @@ void FloatyManager::Flush(float seconds)
             --messages[floaty->GetTarget()];
     }
 
-    GFxMovieView* view = movie ? movie->GetMovieView() : nullptr;
     if (view)
     {
+        m_movieSerial = movie->GetSerial();
+        ApplyHidden();
         bool sent = false;
         const FloatyBatches& b = m_batches;
         const auto group = [&](bool any, auto&& send) {
@@ -445,4 +451,52 @@ void FloatyManager::Flush(float seconds)
     m_updateIds.clear();
     m_updatePositions.clear();
     m_updateOffsets.clear();
+}
+
+void FloatyManager::ResendAll()
+{
+    m_batches.Clear();
+    for (const auto& [id, floaty] : m_table)
+    {
+        floaty->Resend(m_batches);
+        // No stack offset is negative, so the position group carries every floaty this frame.
+        floaty->SetOffsetIndex(-1);
+    }
+    // A new movie has shown nothing yet.
+    if (m_hidden)
+        m_hiddenSent = true;
+}
+
+void FloatyManager::ApplyHidden()
+{
+    std::vector<int32_t>& shows = m_batches.showIds;
+    std::vector<int32_t>& hides = m_batches.hideIds;
+    const auto listed = [](const std::vector<int32_t>& list, uint32_t id) {
+        return std::find(list.begin(), list.end(), static_cast<int32_t>(id)) != list.end();
+    };
+    if (m_hidden)
+    {
+        if (!m_hiddenSent)
+            for (const auto& [id, floaty] : m_table)
+                if (floaty->IsShown() && !listed(hides, id))
+                    hides.push_back(static_cast<int32_t>(id));
+        shows.clear();
+    }
+    else if (m_hiddenSent)
+    {
+        for (const auto& [id, floaty] : m_table)
+            if (floaty->IsShown() && !listed(shows, id))
+                shows.push_back(static_cast<int32_t>(id));
+    }
+    m_hiddenSent = m_hidden;
+}
+
+void FloatyManager::DisplayStatusMessage(const YDBase::YDString& text, uint32_t colour)
+{
+    GUI::ScaleformManager* movies = GUI::ScaleformManager::GetInstance();
+    GUI::ScaleformMovie* movie = movies ? movies->FindMovie(YDBase::YDString(u"FloatyLayer")) : nullptr;
+    if (!movie)
+        return;
+    const KitValue args[2] = {KitValue::Wide(text.c_str()), KitValue::Number(static_cast<double>(colour))};
+    movie->Invoke("FloatyLayer.DisplayStatusMessage", nullptr, args, 2);
 }

@@ -7,7 +7,11 @@
 //
 // Of Client::IFloatyManager: CreateObjectFloaty is adding a floaty of a kind (-1 where none is
 // made), CreateFloaty (text form) is adding a message floaty, ShowOffScreenDamageSignal signals
-// the target's off-screen indicator; DestroyObjectFloaties destroys every floaty of an object.
+// the target's off-screen indicator; DestroyObjectFloaties destroys every floaty of an object;
+// SetHidden is the hide-all switch and DisplayStatusMessage the status line.
+//
+// The movie may be unloaded and loaded again (the layer hidden and shown) while floaties live: the
+// flush tells a movie it has not sent to before every live floaty's creation, show and data.
 //
 // Update thread only (the pools take their locks all the same).
 
@@ -40,6 +44,12 @@ public:
                          float value) override;
     void DestroyFloaty(int32_t id) override;
     void ShowOffScreenDamageSignal(ObjectId target) override { SignalOffscreenFloaty(target); }
+    // While hidden the movie is sent no shows and every shown floaty is hidden; clearing it shows
+    // them again. Takes effect at the next flush.
+    void SetHidden(bool hidden) override { m_hidden = hidden; }
+    bool IsHidden() const { return m_hidden; }
+    // Nothing while the "FloatyLayer" movie is not loaded.
+    void DisplayStatusMessage(const YDBase::YDString& text, uint32_t colour) override;
 
     // The new floaty's id, or 0 for an invalid target, a kind with no pool or a pool that cannot
     // grow.
@@ -85,6 +95,10 @@ private:
     FloatyPool* PoolOf(FloatyKind kind) const;
     void ReturnFloaty(Floaty* floaty);
     FloatyContext Context();
+    // A movie that has not seen the floaties: what was pending for the old one is dropped.
+    void ResendAll();
+    // The hide-all switch applied to this frame's show and hide lists.
+    void ApplyHidden();
 
     std::map<uint32_t, Floaty*> m_table;
     std::vector<std::unique_ptr<FloatyPool>> m_pools;
@@ -95,6 +109,11 @@ private:
     std::vector<float> m_updatePositions;
     std::vector<int32_t> m_updateOffsets;
     uint32_t m_lastId = 0;
+    // The serial of the movie the last batch went to, 0 (no movie's) before the first.
+    uint64_t m_movieSerial = 0;
+    bool m_hidden = false;
+    // What the movie was last told of the switch.
+    bool m_hiddenSent = false;
     int32_t m_stageWidth = 0;
     int32_t m_stageHeight = 0;
 };

@@ -601,6 +601,7 @@ protected:
     {
         for (ObjectId target : {Hero, Foe})
             manager.DestroyObjectFloaties(target);
+        manager.SetHidden(false);
         manager.Flush(0.0f);
         manager.SetWorld(nullptr);
     }
@@ -610,6 +611,12 @@ protected:
         GUI::ScaleformMovie* movie =
             gui->GetMovieManager()->LoadMovie(GUI::MovieLoadRequest{-1, YDBase::YDString(u"FloatyLayer"), 1, 0});
         return movie ? movie->View() : nullptr;
+    }
+    // The layer hidden: its movie object goes; loading it again restarts the view.
+    void DropLayer()
+    {
+        gui->GetMovieManager()->StopMovie(YDBase::YDString(u"FloatyLayer"));
+        gui->GetMovieManager()->Update(0.0f, 0.0f, false);
     }
     // The first `count` entries the movie was sent (the kit holds them until their clip exists).
     std::vector<int32_t> Ints(GFxMovieView* view, const char* path, size_t count = 1)
@@ -725,6 +732,108 @@ TEST_F(FloatyManagerFlush, MessagesOfOneTargetStackNewestLowestAndExpireByTheirL
     EXPECT_EQ(FlashStandIn::Control::Floaties(view).count(first), 0u);
     manager.Flush(1.0f);
     EXPECT_EQ(manager.CountFloaties(Hero, FloatyKind::Message), 0);
+}
+
+TEST_F(FloatyManagerFlush, ALayerLoadedAgainIsSentEveryLiveFloatyWithItsShowAndData)
+{
+    world.Add(Hero, Math::Vector3f(1.0f, 40.0f, 0.0f)).stats = {true, false, false, false, false, 2, 30.0f, 60.0f};
+    GFxMovieView* view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    const int32_t plate = manager.CreateObjectFloaty(Hero, 1);
+    const int32_t text = manager.CreateFloaty(Hero, YDBase::YDString(u"Hail"), 0, 0xFF00, 3.0f);
+    manager.SetIconFloaty(Hero, YDBase::YDString(u"PlotGiver"));
+    const int32_t icon = plate + 2;
+    manager.Flush(0.016f);
+    manager.Flush(0.016f);
+    ASSERT_TRUE(FlashStandIn::Control::Floaties(view)[plate].visible);
+
+    // The layer goes away and comes back as a new movie that knows no floaty; one made meanwhile
+    // and one destroyed meanwhile are pending.
+    DropLayer();
+    manager.Flush(0.016f);
+    const int32_t late = manager.CreateObjectFloaty(Hero, 5);
+    manager.DestroyFloaty(text);
+    view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(FlashStandIn::Control::Floaties(view).empty());
+    const size_t batchCalls = FlashStandIn::Control::Invokes(view, "FloatyLayer.ProcessBatchUpdates").size();
+    manager.Flush(0.016f);
+
+    auto shown = FlashStandIn::Control::Floaties(view);
+    EXPECT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.count(text), 0u);
+    ASSERT_EQ(shown.count(plate), 1u);
+    EXPECT_TRUE(shown[plate].visible);
+    EXPECT_EQ(shown[plate].symbol, 0);
+    EXPECT_EQ(shown[plate].statsName, u"Brannoc");
+    EXPECT_EQ(shown[plate].currentHealth, 30);
+    EXPECT_FLOAT_EQ(shown[plate].position[0], 1.0f);
+    EXPECT_EQ(shown[icon].iconName, u"PlotGiver");
+    EXPECT_EQ(shown[late].symbol, 4);
+    EXPECT_EQ(FlashStandIn::Control::Invokes(view, "FloatyLayer.ProcessBatchUpdates").size(), batchCalls + 1);
+
+    // A message still alive brings its text, colour and duration along.
+    const int32_t again = manager.CreateFloaty(Hero, YDBase::YDString(u"Again"), 0, 0xFF, 2.0f);
+    manager.Flush(0.016f);
+    manager.Flush(0.016f);
+    DropLayer();
+    view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    manager.Flush(0.016f);
+    shown = FlashStandIn::Control::Floaties(view);
+    EXPECT_EQ(shown[again].message, u"Again");
+    EXPECT_EQ(shown[again].messageColour, 0xFF);
+    EXPECT_FLOAT_EQ(shown[again].messageDuration, 2.0f);
+    EXPECT_TRUE(shown[again].visible);
+}
+
+TEST_F(FloatyManagerFlush, HidingAllTakesEveryFloatyOffTheScreenUntilItIsCleared)
+{
+    world.Add(Hero, Math::Vector3f(1.0f, 40.0f, 0.0f)).stats = {true, false, false, false, false, 2, 30.0f, 60.0f};
+    GFxMovieView* view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    const int32_t plate = manager.CreateObjectFloaty(Hero, 1);
+    manager.Flush(0.016f);
+    manager.Flush(0.016f);
+    ASSERT_TRUE(FlashStandIn::Control::Floaties(view)[plate].visible);
+
+    manager.SetHidden(true);
+    manager.Flush(0.016f);
+    EXPECT_FALSE(FlashStandIn::Control::Floaties(view)[plate].visible);
+    // One made while hidden lives and updates, unseen; a layer loaded again shows nothing either.
+    const int32_t text = manager.CreateFloaty(Hero, YDBase::YDString(u"Hush"), 0, 0, 5.0f);
+    manager.Flush(0.016f);
+    manager.Flush(0.016f);
+    EXPECT_FALSE(FlashStandIn::Control::Floaties(view)[text].visible);
+    EXPECT_EQ(FlashStandIn::Control::Floaties(view)[text].message, u"Hush");
+    DropLayer();
+    view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    manager.Flush(0.016f);
+    auto shown = FlashStandIn::Control::Floaties(view);
+    EXPECT_FALSE(shown[plate].visible);
+    EXPECT_FALSE(shown[text].visible);
+
+    manager.SetHidden(false);
+    manager.Flush(0.016f);
+    shown = FlashStandIn::Control::Floaties(view);
+    EXPECT_TRUE(shown[plate].visible);
+    EXPECT_TRUE(shown[text].visible);
+}
+
+TEST_F(FloatyManagerFlush, TheStatusLineGoesToTheLayerAsTextAndUnsignedColour)
+{
+    // Without the layer nothing happens.
+    manager.DisplayStatusMessage(YDBase::YDString(u"Target Required"), 0xFFFF0000u);
+    GFxMovieView* view = LoadLayer();
+    ASSERT_NE(view, nullptr);
+    manager.DisplayStatusMessage(YDBase::YDString(u"Target Required"), 0xFFFF0000u);
+    const auto calls = FlashStandIn::Control::Invokes(view, "FloatyLayer.DisplayStatusMessage");
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].args.size(), 2u);
+    EXPECT_EQ(calls[0].args[0].wideText, u"Target Required");
+    EXPECT_EQ(calls[0].args[1].number, 4294901760.0);
+    EXPECT_EQ(manager.GetFloatyCount(), 0u);
 }
 
 TEST(FloatyScale, FullSizeNearTwoThirdsFarAndAlwaysOpaque)
