@@ -41,9 +41,18 @@ public:
     void HandleLogout() override { ++logouts; }
 };
 
+class HidingGUI final : public IGUISystem
+{
+public:
+    std::vector<int32_t> hidden;
+    void HideScreen(int32_t screenId) override { hidden.push_back(screenId); }
+};
+
 class TalkTableGame final : public Ydrin::IGameClient
 {
 public:
+    HidingGUI* gui = nullptr;
+    IGUISystem* GetGUISystem() const override { return gui; }
     YDBase::YDString GetTalkTableString(uint32_t id) override
     {
         YDBase::YDString text;
@@ -303,7 +312,7 @@ TEST_F(OnlineLoginTest, LogoutWhileOnlyLoggingInAbortsAndTheSavedLoginIsForgotte
     EXPECT_TRUE(features.GetAuthToken().IsEmpty());
 }
 
-TEST_F(OnlineLoginTest, DisconnectAndTheOptionsSwitch)
+TEST_F(OnlineLoginTest, DisconnectTheConnectingScreenAndTheOptionsSwitch)
 {
     OnlineFeatures& features = Started();
     features.Disconnect();
@@ -314,6 +323,16 @@ TEST_F(OnlineLoginTest, DisconnectAndTheOptionsSwitch)
     EXPECT_EQ(calls.back(), "Disconnect 5 Disconnect");
     Fire([](IOnlineFrameworkListener&) {});
     EXPECT_FALSE(features.IsConnected());
+
+    // The connecting screen stays while held and goes when let go.
+    HidingGUI gui;
+    game.gui = &gui;
+    features.SetHoldConnectingScreen(true);
+    EXPECT_TRUE(gui.hidden.empty());
+    EXPECT_TRUE(features.IsHoldingConnectingScreen());
+    features.SetHoldConnectingScreen(false);
+    EXPECT_EQ(gui.hidden, std::vector<int32_t>{OnlineScreens::LoginConnecting});
+    game.gui = nullptr;
 
     // The options applied with the online features off leave them off.
     options.flags[u"EnableOnlineFeatures"] = false;
@@ -459,6 +478,25 @@ TEST(OnlineLoginToken, TheOptionsFileHoldsTheTokenSealedAndLogoutEmptiesIt)
         EXPECT_NE(file.find("EnableOnlineAutoLogin=0"), std::string::npos);
         // The file's way of saying empty.
         EXPECT_NE(file.find("CarvelOnlineLoginAuthenticationToken=(UNASSIGNED)\r\n"), std::string::npos);
+        features->Shutdown();
+    }
+
+    // A sealed value that does not open (another user's, damaged) is no token: nothing is sent
+    // and the player is asked.
+    world.WriteIni("[OnlineOptions]\r\nCarvelOnlineLoginAuthenticationToken=PROTECTED:AAAAbroken\r\n");
+    world.Restart();
+    {
+        FakeOnlineFramework* fake = nullptr;
+        auto features = make(fake);
+        RecordingLoginScreen screen;
+        features->SetLoginScreen(&screen);
+        fake->Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+        features->Update();
+        calls.clear();
+        features->Login();
+        EXPECT_EQ(Count(calls, "Login"), 0u);
+        ASSERT_EQ(screen.errors.size(), 1u);
+        EXPECT_EQ(screen.errors[0].code, 122);
         features->Shutdown();
     }
 }
