@@ -157,7 +157,7 @@ OnlineFeatures::~OnlineFeatures()
 {
     Shutdown();
     ReleaseScreenshotUploads();
-    ForgetConsolePassword();
+    ForgetPassword();
 }
 
 void OnlineFeatures::SetDefaultURLs()
@@ -277,21 +277,13 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     m_framework->AddListener(this);
     g_onlineFeaturesConsole = this;
     Console::RegisterFunction(&OnlineFeaturesConsoleLogin, YDBase::YDString(u"OnlineLogin"));
+    PrepareAutoLogin();
     if (Ydrin::GetOptions().GetBool(u"EnableOnlineFeatures"))
     {
         m_connectPending = true;
         TryConnect();
     }
     return true;
-}
-
-void OnlineFeatures::TryConnect()
-{
-    if (m_connected || !m_connectPending || !m_framework || !m_framework->HasConnectionManager())
-        return;
-    ++m_connectAttempts;
-    m_connectPending = false;
-    m_framework->Connect();
 }
 
 void OnlineFeatures::Update()
@@ -441,106 +433,8 @@ void OnlineFeatures::Shutdown()
     if (m_framework)
         m_framework->Shutdown();
     m_servicesReady = false;
-    ForgetConsolePassword();
+    ForgetPassword();
     m_shutDown = true;
-}
-
-void OnlineFeatures::ConnectionDown()
-{
-    m_connected = false;
-    m_accountLoggedIn = false;
-    m_servicesReady = false;
-    m_canCreateAccountAttribute.SetValue(false);
-    m_loggedInAttribute.SetValue(false);
-    m_loggingInAttribute.SetValue(false);
-    m_connectedAttribute.SetValue(false);
-}
-
-void OnlineFeatures::OnLoginSucceeded(const char*)
-{
-    m_connectedAttribute.SetValue(true);
-    m_canCreateAccountAttribute.SetValue(false);
-    m_hasLoggedInAttribute.SetValue(true);
-}
-
-void OnlineFeatures::OnNoAuthentication()
-{
-    ConnectionDown();
-}
-
-void OnlineFeatures::OnConnectionClosed()
-{
-    ConnectionDown();
-}
-
-void OnlineFeatures::OnConnectionFailed(int32_t)
-{
-    ConnectionDown();
-}
-
-void OnlineFeatures::OnConnectionLost(int32_t)
-{
-    ConnectionDown();
-}
-
-void OnlineFeatures::OnConnected()
-{
-    m_connected = true;
-    m_connectAttempts = 0;
-    m_serverClosed = false;
-    m_loggingInAttribute.SetValue(false);
-    m_connectedAttribute.SetValue(true);
-    if (m_consoleLoginQueued && m_framework)
-    {
-        m_consoleLoginQueued = false;
-        m_framework->Login(m_consoleAccount.c_str(), m_consolePassword.c_str());
-        ForgetConsolePassword();
-    }
-}
-
-void OnlineFeatures::OnServicesReady()
-{
-    m_servicesReady = true;
-}
-
-void OnlineFeatures::OnPersonasReceived(int32_t count, const char* first)
-{
-    m_accountLoggedIn = true;
-    m_loggedInAttribute.SetValue(true);
-    m_loggingInAttribute.SetValue(false);
-    if (!m_consoleWantsPersona || !m_framework || count <= 0)
-        return;
-    m_consoleWantsPersona = false;
-    m_framework->LoginPersona(m_consolePersona.empty() ? (first ? first : "") : m_consolePersona.c_str());
-}
-
-bool OnlineFeatures::LoginFromConsole(const char* account, const char* password, const char* persona)
-{
-    if (!m_framework || !m_framework->HasConnectionManager() || m_shutDown)
-        return false;
-    const bool waiting = m_framework->IsWaitingForLogin();
-    if (!waiting && m_connected)
-        return false;
-    m_consoleWantsPersona = true;
-    m_consolePersona = persona ? persona : "";
-    ForgetConsolePassword();
-    if (waiting)
-    {
-        m_framework->Login(account, password);
-        return true;
-    }
-    // The connection is still being made: the login goes when the service asks for it.
-    m_consoleAccount = account ? account : "";
-    m_consolePassword = password ? password : "";
-    m_consoleLoginQueued = true;
-    return true;
-}
-
-void OnlineFeatures::ForgetConsolePassword()
-{
-    Vosk::WipeSecret(m_consolePassword.data(), m_consolePassword.size());
-    m_consolePassword.clear();
-    m_consoleLoginQueued = false;
 }
 
 void OnlineFeatures::HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result)

@@ -8,7 +8,7 @@
 // Start makes the real framework over the program's hub unless one was handed in.
 //
 // Also here until their owners come: the add-in restart flag, the installer's result, the restart
-// through the updater, and the developer console's "OnlineLogin <account> <password> [persona]"
+// through the updater, and the developer console's "OnlineLogin <address> <password> [persona]"
 // (the persona named, else the first of the list) standing in for the login screens. Telemetry
 // goes to the framework's telemetry manager once the framework runs.
 //
@@ -91,7 +91,8 @@ public:
     bool IsAddInRestartPending() const override { return m_addInRestart; }
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
-    void UpdateSettings() override { ++m_settingsUpdates; }
+    // The player changed the online options (ApplyOnlineOptions).
+    void UpdateSettings() override;
     void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t count) override;
 
     // --- the facade's own --------------------------------------------------------------------
@@ -105,8 +106,35 @@ public:
     void ShowPendingDialogs();
     std::vector<HttpResponse>& GetPendingReplies() { return m_replies; }
     std::vector<AchievementRecord>& GetAchievementRecords() { return m_achievements; }
+    // --- connection and login (OnlineLogin.cpp) ---------------------------------------------
+    void SetLoginScreen(Ydrin::ILoginScreen* screen) override { m_loginScreen = screen; }
+    void SetLoginCredentials(const YDBase::YDString& account, const YDBase::YDString& password) override;
     // A connection attempt when one is wanted and none is up.
-    void TryConnect();
+    void TryConnect() override;
+    void GoOnline() override;
+    void Login() override;
+    void Logout() override;
+    void LogoutAndReconnect() override;
+    void Disconnect() override;
+    void SetHoldConnectingScreen(bool hold) override;
+    void SetLoginToken(const YDBase::YDString& token) { m_loginToken = token; }
+    void LoadLoginToken();
+    void StoreLoginToken();
+    void ClearLoginToken() override;
+    void EnableOneTimeAutoLogin();
+    void ApplyOnlineOptions();
+    YDBase::YDString GetAuthToken() const override;
+    bool IsLoginPending() const { return m_loginPending; }
+    bool IsAccountLoggedIn() const { return m_accountLoggedIn; }
+    bool IsServicesReady() const { return m_servicesReady.load(); }
+    bool IsHoldingConnectingScreen() const { return m_holdConnectingScreen; }
+    // "Quellmoor_" and a number from the C library's generator, at most 63 characters.
+    static YDBase::YDString MakePersonaName();
+
+    // --- error texts (OnlineErrors.cpp) ------------------------------------------------------
+    YDBase::YDString GetErrorText(int32_t code, int32_t count, const FieldError* fields) override;
+    static YDBase::YDString GetErrorDescription(int32_t code, int32_t count, const FieldError* fields);
+    static void LogFrameworkError(int32_t code, int32_t count, const FieldError* fields);
     // -1 while the account's services are not ready, no locker client takes uploads, or the
     // developer console is on.
     int32_t QueueLockerUpload(HttpRequest request) override;
@@ -133,7 +161,6 @@ public:
     // No browser is started from here: the address is kept (the last one) and false answered.
     bool OpenURL(const YDBase::YDString& address) override;
     const YDBase::YDString& GetLastWebPage() const { return m_lastWebPage; }
-    uint32_t GetSettingsUpdates() const { return m_settingsUpdates; }
 
     // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
     // and a blank and the number of each offer.
@@ -158,13 +185,20 @@ private:
     void OnConnected() override;
     void OnServicesReady() override;
     void OnPersonasReceived(int32_t count, const char* first) override;
+    void OnPersonaNamesSuggested(int32_t count, const char* first) override;
+    void OnLoginFailed(int32_t error, int32_t count, const FieldError* fields) override;
+    void OnAccountError(int32_t error) override;
+    void OnServiceError(int32_t error) override;
+    void ShowLoginError(int32_t code, int32_t count, const FieldError* fields);
+    // The stored token, and a login waiting for the connection when an automatic login is on.
+    void PrepareAutoLogin();
+    void ForgetPassword();
 
     void SetDefaultURLs();
     void DeclareAttributes();
     void ReadSettingsFiles();
     // Every connection that ends takes the published state down with it.
     void ConnectionDown();
-    void ForgetConsolePassword();
     // Takes the screenshot services out of use; the object itself stays until this one goes, since
     // a writer thread may still be inside a call.
     void ReleaseScreenshotUploads();
@@ -194,6 +228,10 @@ private:
     int32_t m_connectAttempts = 0;
     bool m_serverClosed = false;
     bool m_holdConnectingScreen = false;
+    Ydrin::ILoginScreen* m_loginScreen = nullptr;
+    // Secrets: never logged; the password goes once a token stands in for it.
+    YDBase::YDString m_password;
+    YDBase::YDString m_loginToken;
 
     std::map<int32_t, YDBase::YDString> m_urlTable;
     std::deque<int32_t> m_screenQueue;
@@ -209,17 +247,13 @@ private:
     std::unique_ptr<YDFileAccess::IScreenshotUploadServices> m_screenshotUploads;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
-    uint32_t m_settingsUpdates = 0;
     std::vector<TelemetryEvent> m_telemetry;
     mutable std::vector<YDBase::YDString> m_accountHosts;
     mutable bool m_accountHostsRead = false;
     YDBase::YDString m_lastWebPage;
 
-    // The console's login waits for the service to ask for it; the password lives no longer.
-    bool m_consoleLoginQueued = false;
+    // The persona the console's login names, chosen over the first of the list.
     bool m_consoleWantsPersona = false;
-    std::string m_consoleAccount;
-    std::string m_consolePassword;
     std::string m_consolePersona;
 };
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct FieldError;
+
 class IOnlineFrameworkListener
 {
 public:
@@ -17,11 +19,14 @@ public:
     virtual void OnConnectionFailed(int32_t /*error*/) {}
     virtual void OnConnectionLost(int32_t /*error*/) {}
     virtual void OnAccountError(int32_t /*error*/) {}
-    virtual void OnLoginFailed(int32_t /*error*/, int32_t /*fieldErrors*/) {}
+    // Code 21 comes with count field errors (none when fields is null).
+    virtual void OnLoginFailed(int32_t /*error*/, int32_t /*count*/, const FieldError* /*fields*/) {}
     virtual void OnServiceError(int32_t /*error*/) {}
     virtual void OnConnected() {}
     virtual void OnServicesReady() {}
     virtual void OnPersonasReceived(int32_t /*count*/, const char* /*first*/) {}
+    // The names the service offers for a persona whose name was taken.
+    virtual void OnPersonaNamesSuggested(int32_t /*count*/, const char* /*first*/) {}
 };
 
 class IOnlineFramework
@@ -56,6 +61,12 @@ public:
     // Texts are narrow; the password is wiped by the caller once this returns.
     virtual void Login(const char* account, const char* password) = 0;
     virtual void LoginPersona(const char* persona) = 0;
+    // The login with the token an earlier login gave; the caller wipes its copy.
+    virtual void LoginWithToken(const char* token) = 0;
+    // A new persona of the account under the name.
+    virtual void AddPersona(const char* name) = 0;
+    // Gives up the login in progress.
+    virtual void AbortLogin() = 0;
     virtual void Disconnect(int32_t cause, const char* text) = 0;
     // True while a login may be sent (connected, not yet logged in).
     virtual bool IsWaitingForLogin() const = 0;

@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "base/app/services/OnlineLogin.h"
 #include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "online/sdk/framework/ConnectionManager.h"
@@ -10,6 +11,9 @@
 #include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/VoskFrame.h"
+
+#include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -59,7 +63,7 @@ public:
     {
         QM_LOG(OnlineFeatures, u"Online login: OnLoggedIn (persona %S)", login ? login->personaName : "");
         if (facade)
-            facade->OnLoginSucceeded("");
+            facade->OnLoginSucceeded(login ? login->encryptedLoginInfo : "");
     }
     void OnServicesReady() override
     {
@@ -105,11 +109,15 @@ public:
     }
     void OnRequestRefused(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnRequestRefused", code); }
     void OnAddPersonaFailed(int32_t code) override { Failed("OnAddPersonaFailed", code); }
-    void OnLoginFailed(int32_t code, int32_t count, const Vosk::FieldErrorPair*) override
+    void OnLoginFailed(int32_t code, int32_t count, const Vosk::FieldErrorPair* errors) override
     {
         Failed("OnLoginFailed", code);
-        if (facade)
-            facade->OnLoginFailed(code, count);
+        if (!facade)
+            return;
+        std::vector<FieldError> fields;
+        for (int32_t i = 0; errors && i < count; ++i)
+            fields.push_back(FieldError{errors[i].field, errors[i].code});
+        facade->OnLoginFailed(code, static_cast<int32_t>(fields.size()), fields.empty() ? nullptr : fields.data());
     }
     void OnPersonaLoginFailed(int32_t code) override { Failed("OnPersonaLoginFailed", code); }
     void OnDisablePersonaFailed(int32_t code) override { Failed("OnDisablePersonaFailed", code); }
@@ -119,11 +127,17 @@ public:
         if (facade)
             facade->OnConnected();
     }
+    void OnPersonaSuggestions(const Vosk::TextList& names, const Vosk::PersonaRequest&) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnPersonaSuggestions (%d)", names.Count());
+        if (facade)
+            facade->OnPersonaNamesSuggested(names.Count(), names.Get(0));
+    }
     void OnPersonaList(const Vosk::TextList& personas) override
     {
         QM_LOG(OnlineFeatures, u"Online login: OnPersonaList (%d)", personas.Count());
         if (facade)
-            facade->OnPersonasReceived(personas.Count(), personas.Count() > 0 ? personas.Get(0) : "");
+            facade->OnPersonasReceived(personas.Count(), personas.Get(0));
     }
 
 private:
@@ -272,13 +286,35 @@ void VoskOnlineFramework::Connect()
 void VoskOnlineFramework::Login(const char* account, const char* password)
 {
     if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
-        manager->Login(account, password, false);
+        manager->Login(account, password, true);
 }
 
 void VoskOnlineFramework::LoginPersona(const char* persona)
 {
     if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
         manager->LoginPersona(persona);
+}
+
+void VoskOnlineFramework::LoginWithToken(const char* token)
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->LoginWithToken(token);
+}
+
+void VoskOnlineFramework::AddPersona(const char* name)
+{
+    Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr;
+    if (!manager)
+        return;
+    Vosk::PersonaRequest request;
+    std::snprintf(request.name, sizeof request.name, "%s", name ? name : "");
+    manager->AddPersona(request);
+}
+
+void VoskOnlineFramework::AbortLogin()
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->Cancel();
 }
 
 void VoskOnlineFramework::Disconnect(int32_t cause, const char* text)

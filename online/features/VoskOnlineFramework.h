@@ -39,6 +39,9 @@ public:
     void Connect() override;
     void Login(const char* account, const char* password) override;
     void LoginPersona(const char* persona) override;
+    void LoginWithToken(const char* token) override;
+    void AddPersona(const char* name) override;
+    void AbortLogin() override;
     void Disconnect(int32_t cause, const char* text) override;
     bool IsWaitingForLogin() const override;
     void Shutdown() override;

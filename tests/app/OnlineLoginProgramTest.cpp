@@ -3,8 +3,8 @@
 // manager connects and greets the service; a module script asks the developer console for a login,
 // which waits for the service to ask, then logs the account and the named persona in. The log
 // shows the states up to OnLoggedIn, reached only once the achievement manager has synchronised
-// the catalogue in its order, the password never reaches the log, and SIGTERM ends the
-// connection with the Goodbye.
+// the catalogue in its order; neither the password nor the token reaches the log or the trace, the
+// options file keeps the token sealed, and SIGTERM ends the connection with the Goodbye.
 
 #include "ProgramRun.h"
 
@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string LoginScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::ModuleStartEvent, "end");
-    code.String("OnlineLogin kethra Sw0rdfish Brann").Command(ConsoleCommand, 1);
+    code.String("OnlineLogin kethra@example.org Sw0rdfish Brann").Command(ConsoleCommand, 1);
     code.Label("end").Return();
     return code.File();
 }
@@ -46,7 +47,7 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     TestPeers::TestCertificateAuthority authority;
     TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
     service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
-    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TOKEN\ncvid=kethra\n");
+    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TKN5f3a9c\ncvid=kethra\n");
     service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=2\npersonas.0=Ilse\npersonas.1=Brann\n");
     service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
@@ -111,7 +112,17 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     EXPECT_EQ(LinesWith(lines, "Online login: OnLoginRequired"), 1u);
     EXPECT_EQ(LinesWith(lines, "Online login: OnPersonaList (2)"), 1u);
     EXPECT_EQ(LinesWith(lines, "Online login: OnDisconnected"), 1u);
+    EXPECT_EQ(LinesWith(lines, "Login successful."), 1u);
     EXPECT_EQ(LinesWith(lines, "Sw0rdfish"), 0u) << "the password never reaches the log";
+    EXPECT_EQ(LinesWith(lines, "TKN5f3a9c"), 0u) << "nor the token";
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_EQ(LinesWith(trace, "Sw0rdfish") + LinesWith(trace, "TKN5f3a9c"), 0u);
+    // Auto-login is on by default: the token is kept for the next start, sealed.
+    std::ifstream saved(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("CarvelOnlineLoginAuthenticationToken=PROTECTED:"), std::string::npos);
+    EXPECT_EQ(file.find("TKN5f3a9c"), std::string::npos);
+    EXPECT_EQ(file.find("Sw0rdfish"), std::string::npos);
     EXPECT_EQ(LinesWith(lines, "not cleaned up properly"), 0u);
     // The link's connect starts the gateway search, whose multicast the guard refuses; nothing
     // else may try to leave loopback.

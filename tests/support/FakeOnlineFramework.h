@@ -28,6 +28,8 @@ public:
     std::vector<std::string> telemetry;
     IOnlineFrameworkListener* listener = nullptr;
     int32_t pumps = 0;
+    std::string lastToken;
+    std::string lastPassword;
 
     void Fire(std::function<void(IOnlineFrameworkListener&)> call) { m_pending.push_back(std::move(call)); }
 
@@ -88,8 +90,20 @@ public:
         if (answersConnect)
             Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
     }
-    void Login(const char* account, const char*) override { Record(std::string("Login ") + account); }
+    void Login(const char* account, const char* password) override
+    {
+        Record(std::string("Login ") + account);
+        lastPassword = password ? password : "";
+    }
     void LoginPersona(const char* persona) override { Record(std::string("LoginPersona ") + persona); }
+    // The token is a secret: the record says only that one was sent.
+    void LoginWithToken(const char* token) override
+    {
+        Record("LoginWithToken");
+        lastToken = token ? token : "";
+    }
+    void AddPersona(const char* name) override { Record(std::string("AddPersona ") + (name ? name : "")); }
+    void AbortLogin() override { Record("AbortLogin"); }
     void Disconnect(int32_t cause, const char* text) override
     {
         Record("Disconnect " + std::to_string(cause) + " " + text);

@@ -15,6 +15,7 @@
 
 class IGUISystem;
 struct HttpRequest;
+struct FieldError;
 
 namespace Math
 {
@@ -57,6 +58,8 @@ class ObjectBlueprint;
 
 namespace Ydrin
 {
+class ILoginScreen;
+
 class IPhysicsManager
 {
 public:
@@ -453,6 +456,27 @@ public:
     // queued), -1 when uploads cannot be taken. Callable from any thread; the request (and its
     // body) is dropped in every case.
     virtual int32_t QueueLockerUpload(HttpRequest request);
+
+    // The login screen's operations (base/app/services/OnlineLogin.h). Without online features
+    // they answer as offline: nothing connects, nothing is stored, and no error has a text.
+    virtual void SetLoginScreen(ILoginScreen* /*screen*/) {}
+    // The account and password the next Login sends; the password is held no longer than needed.
+    virtual void SetLoginCredentials(const YDBase::YDString& /*account*/, const YDBase::YDString& /*password*/) {}
+    virtual void TryConnect() {}
+    virtual void GoOnline() {}
+    virtual void Login() {}
+    virtual void Logout() {}
+    virtual void LogoutAndReconnect() {}
+    virtual void Disconnect() {}
+    // Keeps the "connecting" screen up; false takes it down.
+    virtual void SetHoldConnectingScreen(bool /*hold*/) {}
+    // Forgets the saved login, unless a connection attempt is under way.
+    virtual void ClearLoginToken() {}
+    // The player's text for a service error; code 21 reads its count field errors.
+    virtual YDBase::YDString GetErrorText(int32_t /*code*/, int32_t /*count*/, const FieldError* /*fields*/)
+    {
+        return {};
+    }
 };
 
 // The online framework's idle step.
