@@ -1,6 +1,7 @@
 #include "gui/chargen/GUICharGen.h"
 
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gui/framework/QuellmoorGUISystem.h"
@@ -175,6 +176,12 @@ bool GUICharGen::RegisterCreatureRoot(uint32_t creature)
     SmartData::SmartObject* object = Host().GetCreatureObject(creature);
     if (object)
         SmartData::TokenManager::GetInstance().RegisterRoot(kCharGenCreatureRoot, object);
+    else if (creature != kNoCharGenCreature && creature != m_missingCreatureLogged)
+    {
+        // Once per id: the movie repeats its request every time the page is built.
+        QM_LOG(Warning, u"GUI: the character generator's creature %u does not exist; nothing is published", creature);
+        m_missingCreatureLogged = creature;
+    }
     return object != nullptr;
 }
 

@@ -45,6 +45,7 @@ inline constexpr int32_t AutoLevelUp = 56;
 inline constexpr int32_t End = 59;
 }
 
+inline constexpr uint32_t kNoCharGenCreature = 0xFFFFFFFFu;
 // The root under which the movies read the creature being made.
 inline constexpr const char16_t* kCharGenCreatureRoot = u"CharGenCreature";
 
@@ -83,7 +84,7 @@ protected:
     static void RemoveCreatureRoot();
 
 private:
-    uint32_t m_creature = 0xFFFFFFFFu;
+    uint32_t m_creature = kNoCharGenCreature;
 };
 
 class GUICharGen final : public GUICharGenBase, public IPaperdollLister
@@ -129,6 +130,7 @@ private:
     SmartData::BoolAttribute m_importEnabled{false};
     SmartData::BoolAttribute m_charCreatorRunning{false};
     SmartData::StringAttribute m_tempCharName;
+    uint32_t m_missingCreatureLogged = kNoCharGenCreature;
     ScreenTokenMember m_member;
 };
 

@@ -223,7 +223,8 @@ TEST_F(CharGenScreens, TheEndOfALevelUpAsksForNoModeAndReportsTheHerosOwn)
     host.focusCreature = 5;
     ASSERT_TRUE(Send(Screen::LevelUp, u"CharGenEndMessage 5 1 1"));
     ASSERT_TRUE(Send(Screen::LevelUp, u"CharGenEndMessage 6 1 1"));
-    EXPECT_EQ(host.log, (std::vector<std::string>{"event 59", "event 59"}));
+    ASSERT_TRUE(Send(Screen::LevelUp, u"ResetMessage"));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"event 59", "event 59", "reset hero"}));
     ASSERT_EQ(interface.telemetry.size(), 1u);
     EXPECT_EQ(interface.telemetry[0].code, CClientExoApp::TelemetryCode("LAUT"));
     EXPECT_EQ(interface.telemetry[0].text, "0");
@@ -233,6 +234,10 @@ TEST_F(CharGenScreens, AFailedImportLeavesTheRootRemovedAndIsNotHandled)
 {
     SmartData::SmartObject creature;
     host.creatures[5] = &creature;
+    // A focus creature that no longer resolves publishes nothing.
+    host.focusCreature = 7;
+    ASSERT_TRUE(Send(Screen::CharGen, u"CharGenResetCreatureMessage"));
+    EXPECT_EQ(CreatureRoot(), nullptr);
     host.focusCreature = 5;
     ASSERT_TRUE(Send(Screen::CharGen, u"CharGenResetCreatureMessage"));
     EXPECT_FALSE(Send(Screen::CharGen, u"ImportHeroMessage 2 3"));
