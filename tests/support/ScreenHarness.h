@@ -101,6 +101,8 @@ protected:
     {
         gui->Shutdown();
         gui.reset();
+        // The game's messages are made by name as in the program, where the controller enters them.
+        MessageCatalogue::RegisterGameMessages();
         for (const char* name : movies)
             AddMovie(std::string(name) + ".gfx");
         previousInterface = InterfaceServices::Install(&interface);

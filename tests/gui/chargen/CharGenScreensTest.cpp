@@ -47,7 +47,11 @@ const T* As(const Messages::Message* message)
 class CharGenMessages : public ::testing::Test
 {
 protected:
-    CharGenMessages() { GUI::RegisterCharGenMessages(); }
+    CharGenMessages()
+    {
+        MessageCatalogue::RegisterGameMessages();
+        GUI::RegisterCharGenMessages();
+    }
     std::unique_ptr<Messages::Message> Make(const char16_t* text)
     {
         return std::unique_ptr<Messages::Message>(
@@ -66,7 +70,6 @@ TEST_F(CharGenMessages, EveryClassIsCataloguedUnderTheHashOfItsName)
         u"CharGenStartAppearanceSceneMessage", u"CharGenSelectAppearanceAndSoundSetMessage",
         u"CharGenSelectNameMessage", u"CharGenUpdateBeardMessage", u"CharGenUploadInfoMessage",
         u"CharGenSaveInfoMessage", u"UpdateHeroAppearanceMessage", u"ImportHeroMessage"};
-    MessageCatalogue::RegisterGameMessages();
     for (const std::u16string& name : names)
     {
         const Messages::MessageFactoryEntry* entry = MessageCatalogue::GetInterfaceCatalogue().FindEntry(ZlibNameHash(name));
