@@ -46,6 +46,7 @@
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
+#include "gui/chargen/GUICharGen.h"
 #include "gui/screens/CKeyboardLCD.h"
 #include "gui/screens/FloatyManager.h"
 #include "gui/screens/GUIPopupLayer.h"
@@ -315,6 +316,7 @@ std::unique_ptr<LodManager>& ProgramLodManager()
 void RegisterProgramServices()
 {
     GUI::RegisterGameScreens();
+    GUI::RegisterCharGenScreens();
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
     RegisterKeyboardDisplayBitmaps();
 

@@ -24,6 +24,8 @@
 #include "gamemodes/WorldMapTravel.h"
 #include "graphics/scene/PinholeCamera.h"
 #include "gui/framework/GUIMessages.h"
+#include "gui/framework/GUIScene.h"
+#include "gui/framework/GameScreens.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/FloatyManager.h"
 #include "messages/core/MessageHandler.h"
@@ -256,6 +258,13 @@ void SendToGameGUI(const Messages::Message& message)
         Messages::Send(message, gui);
 }
 
+// Screen 1 or 46 of the running program as the scripts reach it; null for any other.
+GUI::ICharacterCreationScreen* CharacterCreationScreen(int32_t id)
+{
+    GUI::QuellmoorGUISystem* gui = ProgramGameGUI();
+    return gui ? dynamic_cast<GUI::ICharacterCreationScreen*>(gui->GetScreen(id)) : nullptr;
+}
+
 class ProgramItemInterfaceServices final : public ItemInterfaceServices
 {
 public:
@@ -451,6 +460,18 @@ public:
         auto* modes = Game() ? dynamic_cast<GameModeController*>(Game()->GetGameModeController()) : nullptr;
         if (auto* chargen = modes ? dynamic_cast<GameModeCharGen*>(modes->GetMode(GameModeNumber::CharGen)) : nullptr)
             chargen->SetLevelUp(levelUp);
+    }
+    // The creature a script hands the character screens, published when they show.
+    void SetCharGenCreature(ObjectId creature) override
+    {
+        for (int32_t id : {GUI::ScreenId::CharGen, GUI::ScreenId::LevelUp})
+            if (auto* screen = CharacterCreationScreen(id))
+                screen->SetCharGenCreature(creature);
+    }
+    void SetCharGenScreen(int32_t screen, ObjectId creature, bool, bool) override
+    {
+        if (auto* found = CharacterCreationScreen(screen))
+            found->SetCharGenCreature(creature);
     }
     int32_t GetOption(const char16_t* key) override { return Ydrin::GetOptions().GetInt(key); }
     // Through the save/load proxy, as the interface's saves go: it picks the slot of the kind (a

@@ -7,7 +7,10 @@
 #include "client/module/CCModule.h"
 #include "client/module/ModuleJournal.h"
 #include "client/module/ModuleWorldMap.h"
+#include "client/GameModeData.h"
+#include "gamemodes/GameModeCharGen.h"
 #include "gamemodes/GameModeController.h"
+#include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModeGUI.h"
 #include "messages/smartdata/TokenManager.h"
 #include "world/objects/CCObject.h"
@@ -107,6 +110,48 @@ bool GameGUIHost::QueueModuleEvent(const ModuleEvent& event)
     for (size_t i = 0; i < event.strings.size(); ++i)
         script->SetString(static_cast<uint32_t>(i), event.strings[i]);
     return master->QueueScriptEventNow(std::move(script), module->GetId(), module->GetId());
+}
+
+void GameGUIHost::ProcessDueScriptEvents()
+{
+    CClientExoApp* app = HostApp();
+    if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+        master->ProcessDueEvents(false);
+}
+
+void GameGUIHost::EndCharacterCreation()
+{
+    CClientExoApp* app = HostApp();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    if (!controller)
+        return;
+    // A new game's start script runs the creator inside the module load, which waits for it.
+    auto* loading = dynamic_cast<GameModeLoading*>(controller->GetMode(GameModeNumber::Loading));
+    auto* chargen = dynamic_cast<GameModeCharGen*>(controller->GetMode(GameModeNumber::CharGen));
+    if (chargen && loading && !loading->IsFinished())
+    {
+        chargen->SetFinished(true);
+        return;
+    }
+    auto* data = new GameModeLoadingData(GameModeLoadingData::UndecidedTransition);
+    if (const GameModeLoadingData* current = loading ? loading->GetCurrentData() : nullptr)
+    {
+        data->names = current->names;
+        data->values = current->values;
+    }
+    app->RequestGameMode(GameModeNumber::Loading, 1, data);
+}
+
+SmartData::SmartObject* GameGUIHost::GetCreatureObject(uint32_t creature) const
+{
+    CClientExoApp* app = HostApp();
+    return app ? app->GetCreatureByObjectId(creature) : nullptr;
+}
+
+void GameGUIHost::ResetHeroRecord()
+{
+    if (CClientExoApp* app = HostApp())
+        app->NewSaveStorage();
 }
 
 bool GameGUIHost::IsTrainingMode() const

@@ -157,3 +157,16 @@ public:
     virtual bool PlaySoundSetEntry(uint32_t entry) = 0;
 };
 }
+
+namespace GUI
+{
+// The character generator (screen 1) and the level-up screen (screen 46): the creature that a
+// script hands them before the character-generation mode shows them.
+class ICharacterCreationScreen
+{
+public:
+    virtual ~ICharacterCreationScreen() = default;
+    virtual void SetCharGenCreature(uint32_t creature) = 0;
+    virtual uint32_t GetCharGenCreature() const = 0;
+};
+}

@@ -289,6 +289,24 @@ public:
     virtual YDBase::YDString GetTalkText(uint32_t stringId) const;
     // Null without an application.
     virtual Ydrin::IOnlineFeatures* GetOnlineFeatures() const;
+    // --- what the character screens reach
+    // The AI master dispatches the script events that are due now.
+    virtual void ProcessDueScriptEvents();
+    // Character creation is over: a creation that a load waits for hands the game back to it;
+    // otherwise the loading mode is asked for (argument 1) with a move the loading mode decides,
+    // built from its current work.
+    virtual void EndCharacterCreation();
+    // The creature's SmartData object, published to the movies; null when no creature has the id.
+    virtual SmartData::SmartObject* GetCreatureObject(uint32_t creature) const;
+    // The client's hero record is replaced by an empty one (the character generator's reset).
+    virtual void ResetHeroRecord();
+    // Loads the hero of the index from the save of the index as the party's focus creature (mode 0
+    // imports it, mode 1 re-edits its appearance). The hero files are not read yet, so every load
+    // fails.
+    virtual bool LoadHeroFromSave(int32_t /*hero*/, uint32_t /*save*/, int32_t /*mode*/, bool /*flag*/)
+    {
+        return false;
+    }
     // The client's book backdrop (the blur and colour fade behind the book): 0 held up, 1 full
     // strength, 2 off. The client has no backdrop effect yet, so the default does nothing.
     virtual void SetBookBackdrop(int32_t /*state*/) {}

@@ -44,6 +44,7 @@
 #include "gamemodes/WorldMapTravel.h"
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
+#include "gui/chargen/GUICharGen.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/smartdata/TokenManager.h"
@@ -613,6 +614,9 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), dynamic_cast<SmartData::SmartObject*>(gui.get()));
     EXPECT_EQ(tokens.Resolve(YDBase::YDString(u"GUI.TestString"))->ToString(), u"Default");
     EXPECT_TRUE(gui->IsEnabled());
+    auto* game = dynamic_cast<GUI::QuellmoorGUISystem*>(gui.get());
+    EXPECT_NE(dynamic_cast<GUI::GUICharGen*>(game->GetScreen(GUI::ScreenId::CharGen)), nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUILevelUp*>(game->GetScreen(GUI::ScreenId::LevelUp)), nullptr);
     EXPECT_TRUE(gui->InitialiseSounds());
     EXPECT_TRUE(gui->Shutdown());
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);

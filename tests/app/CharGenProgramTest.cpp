@@ -1,0 +1,86 @@
+// Character creation in the running program. The module's start event asks for the character
+// generator on the hero (the character-generation mode inside the new game's load); the generator's
+// movie answers at once with a race, the name and the end of creation. The module's event script
+// hears each choice as its script event, the end before the game goes on, and the game then
+// reaches the explore mode.
+
+#include "ProgramRun.h"
+#include "ProgramScripts.h"
+
+#include "tools/fixtures/InterfaceMovieWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace CharGenProgramTestLocal
+{
+constexpr int16_t StartCharGen = 746;
+
+// Logs every event's type; the module's start asks for the character generator on the hero, and
+// each game-mode change logs the new mode.
+std::string CharGenEventScript()
+{
+    using namespace ProgramScript;
+    QmTest::ScriptAssembler code;
+    LogEventType(code, "qm-cg event");
+    OnEvent(code, GameModeChangeEvent, "start");
+    LogEventInteger(code, "qm-cg mode", 0);
+    code.Label("start");
+    OnEvent(code, ModuleStartEvent, "end");
+    code.Int(0).Int(0).Command(GetHero, 0).Command(StartCharGen, 3);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The generator's movie, once up, chooses a race, confirms the name and ends the creation.
+bool WriteAnsweringCharGenMovie(const ProgramRun& run)
+{
+    Fixtures::InterfaceMovie movie;
+    movie.signature = "CFX";
+    movie.frames = 40;
+    movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
+                   "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                   "frame 7 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+    std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+    const std::string bytes = movie.Bytes();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoTheGame)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(WriteAnsweringCharGenMovie(run));
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("qm-cg mode", 2));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> lines = run.LogLines();
+    const std::vector<std::string> events = ProgramRun::LoggedValues(lines, "qm-cg event");
+    std::vector<std::string> chargen;
+    for (const std::string& type : events)
+        if (type == "46" || type == "49" || type == "59")
+            chargen.push_back(type);
+    EXPECT_EQ(chargen, (std::vector<std::string>{"46", "49", "59"}));
+    const std::vector<std::string> modes = ProgramRun::LoggedValues(lines, "qm-cg mode");
+    EXPECT_FALSE(modes.empty());
+    if (!modes.empty())
+        EXPECT_EQ(modes.back(), "0") << "the game reaches the explore mode";
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+    }
+}
+}
