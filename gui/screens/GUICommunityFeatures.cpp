@@ -10,13 +10,17 @@
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
 #include "gui/framework/GUIMessages.h"
+#include "gamemodes/InterfaceServices.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "resources/images/JPGFileAccess.h"
 #include "resources/manager/FolderListing.h"
 
-#include <cwchar>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 QM_DEFINE_GAME_MESSAGES(QM_COMMUNITY_SCREEN_MESSAGES)
 
@@ -360,16 +364,16 @@ void GUICommunityFeatures::RebuildScreenshotList()
         listings[category].folder = ScreenshotFolderOf(YDBase::YDString(ScreenshotCategoryPath(category)));
         if (listings[category].folder.IsEmpty())
             continue;
-        YDFileAccess::FindFiles(listings[category].folder, YDBase::YDString(u"*.jpg"), listings[category].files, true);
-        count += static_cast<int32_t>(listings[category].files.size());
+        std::vector<YDFileAccess::FileListEntry>& files = listings[category].files;
+        YDFileAccess::FindFiles(listings[category].folder, YDBase::YDString(u"*.jpg"), files, true);
+        std::erase_if(files, [](const YDFileAccess::FileListEntry& entry) { return entry.isFolder; });
+        count += static_cast<int32_t>(files.size());
     }
     m_screenshotCount.SetValue(count);
     for (int32_t category = 0; category < 3; ++category)
     {
         for (const YDFileAccess::FileListEntry& file : listings[category].files)
         {
-            if (file.isFolder)
-                continue;
             auto* record = new GUIScreenshotInfo();
             record->path = listings[category].folder + file.name;
             record->fileName.SetValue(record->path);
@@ -575,7 +579,7 @@ bool GUICommunityFeatures::HandleMessage(const UploadSelectedScreenshotsMessage&
         const YDBase::YDString name = CommunityFileName(record->path);
         online.SendTelemetry(kCommunityTelemetryGroup, kCommunityTelemetryScreenshot,
                              YDBase::YDString(name.c_str(), std::min(name.Length(), kTelemetryNameLength)), 0);
-        online.QueueLockerUpload(std::move(request));
+        InterfaceServices::Get().QueueOnlineRequest(std::move(request));
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
 #include "base/log/Log.h"
+#include "gamemodes/InterfaceServices.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/GUICommunityFeatures.h"
 #include "messages/core/MessageHandler.h"
@@ -184,7 +185,7 @@ bool GUIScreenshots::HandleMessage(const UploadScreenshotsMessage&)
             request.description = m_descriptions.MutableValue()[index].Value();
         request.resourceType = kUploadResourceType;
         request.kind = 0;
-        if (Ydrin::GetOnline().QueueLockerUpload(std::move(request)) != -1)
+        if (InterfaceServices::Get().QueueOnlineRequest(std::move(request)) != -1)
             continue;
         // The GUI system refuses a second box while one is open.
         if (QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame())
