@@ -23,6 +23,7 @@
 #include "gamemodes/OnScreenTests.h"
 #include "gamemodes/WorldMapTravel.h"
 #include "graphics/scene/PinholeCamera.h"
+#include "gui/screens/GUICommunityFeatures.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
@@ -396,6 +397,18 @@ public:
     void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text) override
     {
         Ydrin::GetOnline().SendTelemetry(group, code, text, 0);
+    }
+    // The folders the game-mode controller writes its screenshots to, user, achievement, story.
+    std::vector<YDBase::YDString> GetScreenshotFolders() override
+    {
+        std::vector<YDBase::YDString> folders;
+        for (int32_t category = GUI::ScreenshotUser; category <= GUI::ScreenshotStory; ++category)
+        {
+            YDBase::YDString folder = GUI::ScreenshotFolderOf(YDBase::YDString(GUI::ScreenshotCategoryPath(category)));
+            if (!folder.IsEmpty())
+                folders.push_back(folder);
+        }
+        return folders;
     }
     int32_t GetGameMode() override
     {

@@ -455,6 +455,8 @@ void YDWinApp::SetUpFolders()
     AddCategory(categories, u"SCREENSHOTS_USER", w + u"Screenshots\\User\\");
     AddCategory(categories, u"SCREENSHOTS_ACHIEVEMENT", w + u"Screenshots\\Achievements\\");
     AddCategory(categories, u"SCREENSHOTS_STORY", w + u"Screenshots\\Story\\");
+    // The screenshots screen's PNG files, beside the three folders of the JPEG screenshots.
+    AddCategory(categories, u"SCREENSHOTS", w + u"Screenshots\\");
     AddCategory(categories, u"SEEDEDCHARACTERS", w + u"Pre-release Characters\\");
     AddCategory(categories, u"BUILD_ADDINS", install + u"AddIns\\");
     AddCategory(categories, u"ADDINS", w + u"AddIns\\");

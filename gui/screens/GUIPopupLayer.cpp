@@ -6,7 +6,9 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/GUIAchievementUnlocked.h"
 #include "gui/screens/GUIBookback.h"
+#include "gui/screens/GUICommunityFeatures.h"
 #include "gui/screens/GUICredits.h"
+#include "gui/screens/GUIScreenshots.h"
 #include "gui/screens/GUIDebugOptions.h"
 #include "gui/screens/GUIJournal.h"
 #include "messages/core/MessageHandler.h"
@@ -159,5 +161,7 @@ void RegisterGameScreens()
     RegisterScreenFactory(ScreenId::ItemExamine, []() -> GUIScene* { return new GUIItemExamine(); });
     RegisterScreenFactory(ScreenId::BookBack, []() -> GUIScene* { return new GUIBookback(); });
     RegisterScreenFactory(ScreenId::Credits, []() -> GUIScene* { return new GUICredits(); });
+    RegisterScreenFactory(ScreenId::Screenshots, []() -> GUIScene* { return new GUIScreenshots(); });
+    RegisterScreenFactory(ScreenId::CommunityFeatures, []() -> GUIScene* { return new GUICommunityFeatures(); });
 }
 }

@@ -140,6 +140,8 @@ public:
     int32_t QueueLockerUpload(HttpRequest request) override;
 
     bool IsConnected() const { return m_connected; }
+    bool IsServiceConnected() const override { return m_connected; }
+    bool IsAccountLoggedIn() const override { return m_accountLoggedIn; }
     bool IsServerClosed() const { return m_serverClosed; }
     bool IsConnectPending() const { return m_connectPending; }
     int32_t GetConnectAttempts() const { return m_connectAttempts; }

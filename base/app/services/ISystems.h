@@ -477,6 +477,39 @@ public:
     {
         return {};
     }
+    // What the community screen lists of one record of the achievement table.
+    struct AchievementEntry
+    {
+        // Its index in the table; -1 for the empty record.
+        int32_t id = -1;
+        int32_t points = 0;
+        YDBase::YDString title;
+        YDBase::YDString description;
+        YDBase::YDString requirement;
+        YDBase::YDString howToUnlock;
+        YDBase::YDString icon;
+        // Already formatted for the player.
+        YDBase::YDString unlockedDate;
+        bool unlocked = false;
+        bool online = false;
+        // Unlocked and not yet seen.
+        bool isNew = false;
+        bool secret = false;
+        // The record's set is "default"; records of other sets are not the player's list.
+        bool defaultSet = false;
+        // -1 takes the record out of the list.
+        int32_t disabled = 0;
+    };
+    // The achievement table in table order, and one record of it (the empty record for an id the
+    // table does not hold).
+    virtual std::vector<AchievementEntry> GetAchievementEntries() const { return {}; }
+    virtual AchievementEntry GetAchievementEntry(int32_t /*id*/) const { return {}; }
+    // The record reads as seen from now on.
+    virtual void ClearAchievementNew(int32_t /*id*/) {}
+    virtual bool IsAccountLoggedIn() const { return false; }
+    virtual bool IsServiceConnected() const { return false; }
+    // The player's remote file store: false when there is no client for it.
+    virtual bool GetLockerFileCounts(int32_t& /*stored*/, int32_t& /*maximum*/) const { return false; }
 };
 
 // The online framework's idle step.
