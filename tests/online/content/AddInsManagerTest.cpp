@@ -339,6 +339,10 @@ TEST_F(AddInsList, ASaveWaitsForTheLockAndAFailedSaveIsTriedAgain)
         m_manager->Update();
         EXPECT_TRUE(m_manager->IsDirty());
         EXPECT_EQ(ListFile(), before);
+        // A load waits for the writer only so long, then reads the list as it stands.
+        EXPECT_TRUE(m_manager->LoadAddIns());
+        EXPECT_EQ(m_manager->GetInstalledAddIns().size(), 1u);
+        m_manager->GetInstalledAddIns()[0].enabled = false;
         holder.Release();
         m_manager->Update();
     }
