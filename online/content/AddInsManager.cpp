@@ -3,6 +3,7 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
+#include "base/app/services/IResourceService.h"
 #include "base/core/CoreServices.h"
 #include "base/files/FileAccess.h"
 #include "base/files/PathCategories.h"
@@ -37,6 +38,7 @@ constexpr uint32_t kSaveRetryMs = 1000;
 // The first record of the sorted list gets 9000 - 7 * (n - 1), the last 9000.
 constexpr int64_t kTopBasePriority = 9000;
 constexpr int64_t kBasePriorityStep = 7;
+constexpr uint32_t kProgramFolderPriorityOffset = 10000;
 // What trimming takes off record texts: not the carriage return.
 constexpr char16_t kRecordBlanks[] = u" \t\n";
 
@@ -234,8 +236,35 @@ void AddInsManager::Update()
     m_saveFailed = true;
 }
 
+bool AddInsManager::AddAddInLayer(const YDString& uid, const YDString& subPath, uint32_t priority, int32_t kind)
+{
+    Ydrin::IResourceService& resources = Ydrin::GetResources();
+    if (resources.AddSource(YDString(u"ADDINS:") + uid + u"\\" + subPath, kind, priority, false, false))
+        return true;
+    // Add-ins that ship with the program are searched after every add-in of the player's folder.
+    return resources.AddSource(YDString(u"BUILD_ADDINS:") + uid + u"\\" + subPath, kind,
+                               priority + kProgramFolderPriorityOffset, false, false);
+}
+
+bool AddInsManager::RemoveAddInLayer(const YDString& uid, const YDString& subPath)
+{
+    Ydrin::IResourceService& resources = Ydrin::GetResources();
+    if (resources.RemoveSource(YDString(u"ADDINS:") + uid + u"\\" + subPath))
+        return true;
+    return resources.RemoveSource(YDString(u"BUILD_ADDINS:") + uid + u"\\" + subPath);
+}
+
 void AddInsManager::Shutdown()
 {
+    // The layers go without a save: the file holds what the player last chose.
+    for (size_t i = m_installedAddIns.size(); i-- > 0;)
+    {
+        AddInRecord& record = m_installedAddIns[i];
+        if (record.rootLayerCount > 0)
+            RemoveAddInLayer(record.uid, YDString());
+        record.rootLayerCount = 0;
+    }
+    m_purgeItems.clear();
     if (m_fileMutex != Win32::kInvalidMutexHandle)
         Win32::CloseMutex(m_fileMutex);
     m_fileMutex = Win32::kInvalidMutexHandle;
@@ -612,7 +641,11 @@ bool AddInsManager::LoadAddIns()
         }
         // The image is looked for once, after the add-in's own folder joins the resources.
         if (record.rootLayerCount < 1)
+        {
+            AddAddInLayer(record.uid, YDString(), record.basePriority, Ydrin::IResourceService::kFlatFolder);
+            ++record.rootLayerCount;
             CheckImage(record);
+        }
         CheckGameVersion(record);
         if (!record.meetsRequirements)
             record.enabled = false;

@@ -108,6 +108,7 @@ public:
     };
 
     // Creates the cross-process lock "QuellmoorAddInsXML"; without it the list is never written.
+    // Shutdown removes the add-ins' layers and closes the lock; it saves nothing.
     AddInsManager();
     ~AddInsManager() override;
     AddInsManager(const AddInsManager&) = delete;
@@ -134,6 +135,10 @@ public:
     void MarkDirty() { m_dirty = true; }
     bool TryLockFile();
     void UnlockFile();
+    // One layer below the add-in's folder: the player's add-ins folder first, else the program's
+    // at 10000 more. A layer is removed under the name it was added with.
+    bool AddAddInLayer(const YDBase::YDString& uid, const YDBase::YDString& subPath, uint32_t priority, int32_t kind);
+    bool RemoveAddInLayer(const YDBase::YDString& uid, const YDBase::YDString& subPath);
 
     bool IsLoaded() const { return m_loaded; }
     bool IsDirty() const { return m_dirty; }

@@ -2,6 +2,8 @@
 // programs, add-in folders below the writable and the program folder, and another process that
 // holds the list's lock (Python's flock on the lock file) while the game wants to save.
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IResourceService.h"
 #include "client/GameLayerServices.h"
 #include "online/content/AddInsManager.h"
 #include "online/content/ContentUid.h"
@@ -9,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +37,52 @@ std::string Narrow(const YDString& text)
 {
     return text.ToNarrow().c_str();
 }
+
+// The resource layers the manager adds and removes. A layer of the player's add-ins folder is
+// refused when that folder has no such add-in, as the resource manager refuses a missing folder.
+struct RecordedLayers final : Ydrin::IResourceService
+{
+    struct Layer
+    {
+        std::string path;
+        int32_t kind;
+        uint32_t priority;
+        bool operator==(const Layer&) const = default;
+        friend void PrintTo(const Layer& layer, std::ostream* out)
+        {
+            *out << layer.path << " kind " << layer.kind << " at " << layer.priority;
+        }
+    };
+    bool AddSource(const YDString& path, int32_t kind, uint32_t priority, bool, bool) override
+    {
+        const std::string name = Narrow(path);
+        if (name.rfind("ADDINS:", 0) == 0)
+        {
+            const std::string uid = name.substr(7, name.find('\\') - 7);
+            bool found = false;
+            for (const auto& entry : std::filesystem::directory_iterator(addInsFolder))
+                found = found || (entry.is_directory() && strcasecmp(entry.path().filename().c_str(), uid.c_str()) == 0);
+            if (!found)
+                return false;
+        }
+        layers.push_back({name, kind, priority});
+        return true;
+    }
+    bool RemoveSource(const YDString& path) override
+    {
+        for (size_t i = 0; i < layers.size(); ++i)
+        {
+            if (layers[i].path == Narrow(path))
+            {
+                layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(i));
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string addInsFolder;
+    std::vector<Layer> layers;
+};
 
 // A private lock folder and add-in folders for one test.
 class AddInsList : public ::testing::Test
@@ -52,10 +104,16 @@ protected:
         folders.addIns = YDString((m_dir / "AddIns/").c_str());
         folders.buildAddIns = YDString((m_dir / "Program/AddIns/").c_str());
         m_manager->SetFolders(folders);
+        m_savedServices = Ydrin::GetAppServices();
+        m_layers.addInsFolder = m_dir / "AddIns";
+        Ydrin::AppServices services = m_savedServices;
+        services.resources = &m_layers;
+        Ydrin::RegisterAppServices(services);
     }
     void TearDown() override
     {
         m_manager.reset();
+        Ydrin::RegisterAppServices(m_savedServices);
         Client::SetTickClock(nullptr);
         if (m_oldLockDir.empty())
             ::unsetenv("QM_LOCK_DIR");
@@ -86,6 +144,8 @@ protected:
     QmTest::ScratchFolder m_dir;
     std::unique_ptr<AddInsManager> m_manager;
     std::string m_oldLockDir;
+    RecordedLayers m_layers;
+    Ydrin::AppServices m_savedServices;
 };
 
 // The list's lock held by another process until Release.
@@ -112,8 +172,20 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         m_toChild = in[1];
-        char reply[8] = {};
-        m_held = ::read(out[0], reply, 5) == 5 && std::string(reply, 4) == "held";
+        std::string reply;
+        char c = 0;
+        for (;;)
+        {
+            const ssize_t got = ::read(out[0], &c, 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != 1 || c == '\n')
+                break;
+            reply += c;
+        }
+        m_held = reply == "held";
+        if (!m_held)
+            std::fprintf(stderr, "the lock holder answered '%s' (%s)\n", reply.c_str(), std::strerror(errno));
         ::close(out[0]);
     }
     ~ForeignLockHolder() { Release(); }
@@ -179,6 +251,16 @@ TEST_F(AddInsList, LoadSortsInstalledAndRejectsWhatCannotBeUsed)
     EXPECT_EQ(Narrow(installed[2].title), "Late");
     EXPECT_EQ(Narrow(installed[2].image), "DefaultAddIn");
     EXPECT_EQ(installed[3].type, 1) << "Type reads with an automatic base";
+    // Each installed add-in's own folder is a flat layer at its base priority, the one below the
+    // program folder 10000 further back; nothing of a rejected entry is mounted.
+    using Layer = RecordedLayers::Layer;
+    const std::vector<Layer> roots = {{"ADDINS:dlc_tie\\", 0, 9000},
+                                      {"ADDINS:dlc_late\\", 0, 8993},
+                                      {"BUILD_ADDINS:DLC_Build\\", 0, 18986},
+                                      {"ADDINS:dlc_empty\\", 0, 8979}};
+    EXPECT_EQ(m_layers.layers, roots);
+    ASSERT_TRUE(m_manager->LoadAddIns());
+    EXPECT_EQ(m_layers.layers, roots) << "a reload mounts no root layer twice";
     EXPECT_EQ(Narrow(installed[3].moduleName), "Main");
     EXPECT_EQ(Uids(m_manager->GetRejectedAddIns()), (std::vector<std::string>{"dlc_nopri", "dlc_gone", "..\\x"}));
     ASSERT_EQ(m_manager->GetPurgeItems().size(), 1u);
@@ -199,6 +281,10 @@ TEST_F(AddInsList, LoadSortsInstalledAndRejectsWhatCannotBeUsed)
     EXPECT_EQ(Narrow(comparison.missingNames[0]), "Gone");
     ASSERT_EQ(comparison.disabledIds.size(), 1u);
     EXPECT_EQ(Narrow(comparison.disabledIds[0]), "dlc_tie");
+
+    m_manager->Shutdown();
+    EXPECT_TRUE(m_layers.layers.empty());
+    EXPECT_FALSE(m_manager->HasListMutex());
 }
 
 TEST_F(AddInsList, BothFormsReadTheirTextsAndPrerequisites)
