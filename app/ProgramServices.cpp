@@ -51,6 +51,7 @@
 #include "gui/screens/FloatyManager.h"
 #include "gui/screens/GUIPopupLayer.h"
 #include "input/RawInputWin32.h"
+#include "online/content/AddInsManager.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/sdk/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
@@ -204,11 +205,11 @@ void InstallPlacementServices(Client::GameLayerFactories& game)
     SaveParticipants& save = GetSaveParticipants();
     save.getNextEffectId = &CGameEffect::PeekNextEffectId;
     save.setNextEffectId = &CGameEffect::SetNextEffectId;
-    save.getEnabledAddIns = [](YDBase::YDDynArray<AddInRecord>& out) {
+    save.getEnabledAddIns = [](YDBase::YDDynArray<SavedAddIn>& out) {
         for (const Ydrin::IAddInsManager::Listing& addIn : Ydrin::GetAddIns().ListAddIns())
         {
             if (addIn.enabled)
-                out.Add(AddInRecord{addIn.id, addIn.id});
+                out.Add(SavedAddIn{addIn.id, addIn.id});
         }
     };
     save.useFemaleTalkTable = [](bool female) {

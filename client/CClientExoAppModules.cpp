@@ -252,10 +252,10 @@ bool CClientExoApp::CheckSaveAddIns()
 {
     if (m_pendingStart.proceedWithoutAddIns || !m_saveGame)
         return true;
-    YDBase::YDDynArray<AddInRecord> records;
+    YDBase::YDDynArray<SavedAddIn> records;
     m_saveGame->ReadAddInList(records);
     std::vector<Ydrin::IAddInsManager::SaveReference> needed;
-    for (const AddInRecord& record : records)
+    for (const SavedAddIn& record : records)
         needed.push_back({record.id, record.name});
     Ydrin::IAddInsManager::SaveComparison comparison;
     Ydrin::GetAddIns().CompareSaveAddIns(needed, comparison);

@@ -29,7 +29,7 @@
 class GFF4Document;
 
 // One add-in a save depends on, as the module start and the add-ins manager read it.
-struct AddInRecord
+struct SavedAddIn
 {
     YDBase::YDString id;
     YDBase::YDString name;
@@ -122,7 +122,7 @@ public:
     YDBase::YDString PeekModuleName() const;
     // Turns the kept file bytes into the save document and frees them.
     bool OpenDocument();
-    bool ReadAddInList(YDBase::YDDynArray<AddInRecord>& out) const;
+    bool ReadAddInList(YDBase::YDDynArray<SavedAddIn>& out) const;
     size_t GetFileBytesLength() const { return m_fileBytes.size(); }
 
     // --- Writing a save ---

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!storage.LoadFromFile(QmFuzz::Wide(scratch)))
         return 0;
     storage.PeekModuleName();
-    YDBase::YDDynArray<AddInRecord> addIns;
+    YDBase::YDDynArray<SavedAddIn> addIns;
     storage.ReadAddInList(addIns);
     if (storage.OpenDocument())
     {

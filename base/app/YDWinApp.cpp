@@ -590,6 +590,17 @@ void YDWinApp::LoadAddInsList(bool keepRegistration)
     Ydrin::GetAddIns().LoadList(path, Win32::PathExists(path.c_str()), keepRegistration);
 }
 
+const YDString& YDWinApp::GetVersionString()
+{
+    if (m_versionString.IsEmpty())
+    {
+        m_versionString = m_platform ? m_platform->GetFileVersion() : YDString();
+        if (m_versionString.IsEmpty())
+            m_versionString = u"1.0";
+    }
+    return m_versionString;
+}
+
 bool YDWinApp::StartDebugServer()
 {
     // The server lies beside the program, wherever the current folder has moved since start-up:

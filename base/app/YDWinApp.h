@@ -95,6 +95,8 @@ public:
     Ydrin::IOnlineFeatures* GetOnlineFeatures();
     Ydrin::IAddInsManager* GetAddInsManager();
     void LoadAddInsList(bool keepRegistration);
+    // The program's file version ("1.0" when it carries none), read once.
+    const YDBase::YDString& GetVersionString();
     bool StartDebugServer();
     bool AreGlobalArchivesLoaded();
     void GetClientArea(int32_t& left, int32_t& top, int32_t& width, int32_t& height);
@@ -215,6 +217,7 @@ private:
     float m_fixedFrameRate = 0.0f;
     int32_t m_exitCode = -1;
     Ydrin::IPlatform* m_platform;
+    YDBase::YDString m_versionString;
     bool m_quit = false;
     bool m_firstFrame = true;
     uint32_t m_startTime = 0;

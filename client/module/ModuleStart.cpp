@@ -139,10 +139,10 @@ bool CClientExoApp::StartModule(const YDString& name, bool fromSave)
         QM_LOG(Error, u"Modules: no campaign file for the module \"%ls\"", name.c_str());
         // A save names its add-in campaigns by id; the player knows them by their display name.
         YDString shownName = name;
-        YDBase::YDDynArray<AddInRecord> addIns;
+        YDBase::YDDynArray<SavedAddIn> addIns;
         if (fromSave && m_saveGame && m_saveGame->ReadAddInList(addIns))
         {
-            for (const AddInRecord& addIn : addIns)
+            for (const SavedAddIn& addIn : addIns)
             {
                 if (addIn.id == name)
                     shownName = addIn.name;

@@ -497,7 +497,7 @@ bool SaveGameGff::ResolveStructTypes()
     return true;
 }
 
-bool SaveGameGff::ReadAddInList(YDBase::YDDynArray<AddInRecord>& out) const
+bool SaveGameGff::ReadAddInList(YDBase::YDDynArray<SavedAddIn>& out) const
 {
     static constexpr struct
     {

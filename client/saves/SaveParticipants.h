@@ -18,7 +18,7 @@
 class GFF4Document;
 class GFF4Struct;
 class SaveGameGff;
-struct AddInRecord;
+struct SavedAddIn;
 
 namespace SaveSchema
 {
@@ -89,7 +89,7 @@ struct SaveParticipants
     std::function<int32_t()> getNextEffectId;
     // The enabled add-ins the game depends on (id and display names by language, see the ADIN
     // labels).
-    std::function<void(YDBase::YDDynArray<AddInRecord>&)> getEnabledAddIns;
+    std::function<void(YDBase::YDDynArray<SavedAddIn>&)> getEnabledAddIns;
     // What the metadata says of the hero; false when there is no player.
     std::function<bool(SaveMetadataFacts&)> describePlayer;
     // The graphics front end saves the screenshot to the path.

@@ -163,7 +163,7 @@ int32_t WriteGameState(GameModeLoadingData*, float)
     if (participants.getNextEffectId && state.HasField(SaveGameGff::kNextEffectIdLabel))
         state.SetInt32Field(SaveGameGff::kNextEffectIdLabel, participants.getNextEffectId());
 
-    YDBase::YDDynArray<AddInRecord> addIns;
+    YDBase::YDDynArray<SavedAddIn> addIns;
     if (participants.getEnabledAddIns)
         participants.getEnabledAddIns(addIns);
     GFF4List list = storage->GetRootStruct().GetList(SaveGameGff::kAddInsLabel);

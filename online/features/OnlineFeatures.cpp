@@ -463,21 +463,6 @@ void OnlineFeatures::RestartWithUpdater(const std::vector<int32_t>& installableO
     app->RequestRestart(true);
 }
 
-AddInsManager::AddInsManager() : m_listMutex(Win32::CreateNamedMutex(Globals::AddInsListMutexName))
-{
-}
-
-AddInsManager::~AddInsManager()
-{
-    if (m_listMutex != Win32::kInvalidMutexHandle)
-        Win32::CloseMutex(m_listMutex);
-}
-
-void AddInsManager::LoadList(const YDBase::YDString& path, bool, bool)
-{
-    m_listPath = path;
-}
-
 void OnlineFeatures::SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t)
 {
     if (!Ydrin::GetOptions().GetBool(u"EnableOnlineTelemetry"))

@@ -20,7 +20,6 @@
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 #include "online/features/OnlineFramework.h"
-#include "platform/win32/NamedMutex.h"
 
 #include <atomic>
 #include <deque>
@@ -257,26 +256,4 @@ private:
     // The persona the console's login names, chosen over the first of the list.
     bool m_consoleWantsPersona = false;
     std::string m_consolePersona;
-};
-
-class AddInsManager final : public Ydrin::IAddInsManager
-{
-public:
-    // Creates the cross-process mutex "QuellmoorAddInsXML" that guards the add-ins list; a failure
-    // leaves no mutex and the list is then never written.
-    AddInsManager();
-    ~AddInsManager() override;
-
-    void Update() override {}
-    void Shutdown() override {}
-    void SetTextureLevel(int32_t level) override { m_textureLevel = level; }
-    void LoadList(const YDBase::YDString& path, bool fileExists, bool keepRegistration) override;
-
-    bool HasListMutex() const { return m_listMutex != Win32::kInvalidMutexHandle; }
-    const YDBase::YDString& GetListPath() const { return m_listPath; }
-
-private:
-    Win32::MutexHandle m_listMutex;
-    int32_t m_textureLevel = -1;
-    YDBase::YDString m_listPath;
 };

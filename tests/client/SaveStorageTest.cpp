@@ -481,7 +481,7 @@ TEST_F(SaveFixture, TheAddInListReadsBothFormsInTheChosenLanguage)
     for (const auto& c : cases)
     {
         options.strings["Locale"] = c.locale;
-        YDBase::YDDynArray<AddInRecord> out;
+        YDBase::YDDynArray<SavedAddIn> out;
         ASSERT_TRUE(loaded.ReadAddInList(out));
         std::string names;
         for (int32_t i = 0; i < out.Size(); ++i)
@@ -521,7 +521,7 @@ TEST_F(SaveFixture, TheAddInListReadsBothFormsInTheChosenLanguage)
     WriteFile(Players("Old/a.das"), bytes);
     SaveGameGff reader;
     ASSERT_TRUE(reader.LoadFromFile(Wide(Players("Old/a.das"))));
-    YDBase::YDDynArray<AddInRecord> out;
+    YDBase::YDDynArray<SavedAddIn> out;
     ASSERT_TRUE(reader.ReadAddInList(out));
     ASSERT_EQ(out.Size(), 2);
     EXPECT_EQ(Narrow(out[1].id), "dlc_b");
