@@ -1,5 +1,5 @@
 // A drawn frame of one cloth: the cloth node's upload of what a step wrote into its receive buffers,
-// for a cape of 4,000 vertices (widened position and normal, two touching texture coordinates, a
+// for a cape of 4,000 vertices (widened position, a normal, two touching texture coordinates, a
 // colour) and 7,800 triangles. Its baseline in the same run is a memcpy of the same vertex and
 // index bytes into two buffers of the same sizes: the upload is meant to be those two block copies
 // and nothing per vertex. The table after the run gives both and their ratio.
