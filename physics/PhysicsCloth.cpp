@@ -35,26 +35,30 @@ void ClothMarkShape(NxShape& shape)
 }
 }
 
-ClothMeshBuffers::ClothMeshBuffers(uint32_t maxVertices, uint32_t maxIndices, std::string name)
-    : m_positions(size_t(maxVertices) * 3), m_normals(size_t(maxVertices) * 3), m_indices(maxIndices),
-      m_name(std::move(name))
-{
-}
-
-void ClothMeshBuffers::Describe(NxMeshData& out)
+void DescribeClothMeshBuffers(ClothMeshBuffers& buffers, NxMeshData& out)
 {
     out = NxMeshData();
-    out.verticesPosBegin = m_positions.data();
-    out.verticesNormalBegin = m_normals.data();
-    out.verticesPosByteStride = 3 * sizeof(float);
-    out.verticesNormalByteStride = 3 * sizeof(float);
-    out.maxVertices = static_cast<NxU32>(m_positions.size() / 3);
-    out.numVerticesPtr = &m_vertexCount;
-    out.indicesBegin = m_indices.data();
+    out.verticesPosBegin = buffers.GetVertexBytes();
+    out.verticesPosByteStride = buffers.GetStride();
+    if (buffers.GetNormalOffset() >= 0)
+    {
+        out.verticesNormalBegin = buffers.GetVertexBytes() + buffers.GetNormalOffset();
+        out.verticesNormalByteStride = buffers.GetStride();
+    }
+    out.maxVertices = buffers.GetMaxVertices();
+    out.numVerticesPtr = buffers.GetVertexCountOut();
+    out.indicesBegin = buffers.GetIndices();
     out.indicesByteStride = sizeof(uint32_t);
-    out.maxIndices = static_cast<NxU32>(m_indices.size());
-    out.numIndicesPtr = &m_indexCount;
-    out.name = m_name.c_str();
+    out.maxIndices = buffers.GetMaxIndices();
+    out.numIndicesPtr = buffers.GetIndexCountOut();
+    if (uint32_t* parents = buffers.GetParents())
+    {
+        out.parentIndicesBegin = parents;
+        out.parentIndicesByteStride = sizeof(uint32_t);
+        out.maxParentIndices = buffers.GetMaxVertices();
+        out.numParentIndicesPtr = buffers.GetParentCountOut();
+    }
+    out.name = buffers.GetName().c_str();
 }
 
 PhysicsCloth::PhysicsCloth(const ClothPrototype* prototype, std::unique_ptr<ClothMeshBuffers> buffers,
@@ -122,7 +126,7 @@ bool PhysicsCloth::Create(int32_t group)
     desc.relativeGridSpacing = 0.25f;
     desc.groupsMask = NxGroupsMask{p.groupsMask, 0, 0, 0};
     desc.flags = (p.flags & ~kClothClearedFlags) | kClothAddedFlags;
-    m_buffers->Describe(desc.meshData);
+    DescribeClothMeshBuffers(*m_buffers, desc.meshData);
     // The group as the SDK takes it; one out of its range is refused with the descriptor.
     desc.collisionGroup = static_cast<NxU16>(group >= 0 && group < 0x10000 ? group : NX_NUM_COLLISION_GROUPS);
     desc.clothMesh = m_clothMesh;
@@ -226,6 +230,38 @@ void PhysicsCloth::GetBoundingSphere(Math::Sphere& out) const
     const float hz = (bounds.max.z - bounds.min.z) / 2;
     out.Set(Math::Vector4f(bounds.min.x + hx, bounds.min.y + hy, bounds.min.z + hz, 1.0f),
             std::sqrt(hx * hx + hy * hy + hz * hz));
+}
+
+bool PhysicsCloth::IsStatic() const
+{
+    return m_cloth && (m_cloth->getFlags() & NX_CLF_STATIC) != 0;
+}
+
+void PhysicsCloth::WakeUp(float counter)
+{
+    if (m_cloth)
+        m_cloth->wakeUp(counter);
+}
+
+uint32_t PhysicsCloth::GetCurrentVertexCount() const
+{
+    return m_cloth && m_buffers ? m_buffers->GetClampedVertexCount() : 0;
+}
+
+uint32_t PhysicsCloth::GetCurrentIndexCount() const
+{
+    return m_cloth && m_buffers ? m_buffers->GetClampedIndexCount() : 0;
+}
+
+void PhysicsCloth::SetProperty(int32_t selector, float value)
+{
+    if (m_cloth && m_scene)
+        m_scene->QueueClothValue(m_cloth, value, selector);
+}
+
+bool PhysicsCloth::IsSceneSimulationEnabled() const
+{
+    return m_scene && m_scene->IsSimulationEnabled();
 }
 
 void PhysicsCloth::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)

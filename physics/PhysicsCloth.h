@@ -12,6 +12,7 @@
 // Used on the update thread.
 
 #include "graphics/driver/MemoryFootprint.h"
+#include "graphics/scene/ClothMeshBuffers.h"
 #include "graphics/scene/ObjectViews.h"
 
 #include <cstdint>
@@ -30,29 +31,9 @@ class PhysicsObject;
 class PhysicsScene;
 struct ClothPrototype;
 
-// Where the SDK cloth writes its mesh: positions and normals (three floats each), 32-bit indices,
-// the two counts and the record's name. Sized for the cloth mesh it receives.
-class ClothMeshBuffers
-{
-public:
-    ClothMeshBuffers(uint32_t maxVertices, uint32_t maxIndices, std::string name = {});
-    // The SDK's record over the buffers.
-    void Describe(NxMeshData& out);
-
-    const std::vector<float>& GetPositions() const { return m_positions; }
-    const std::vector<float>& GetNormals() const { return m_normals; }
-    const std::vector<uint32_t>& GetIndices() const { return m_indices; }
-    uint32_t GetVertexCount() const { return m_vertexCount; }
-    uint32_t GetIndexCount() const { return m_indexCount; }
-
-private:
-    std::vector<float> m_positions;
-    std::vector<float> m_normals;
-    std::vector<uint32_t> m_indices;
-    uint32_t m_vertexCount = 0;
-    uint32_t m_indexCount = 0;
-    std::string m_name;
-};
+// The SDK's record over the buffers: positions and normals at the buffers' stride, indices, the
+// parent indices of a tearable cloth and the counts.
+void DescribeClothMeshBuffers(ClothMeshBuffers& buffers, NxMeshData& out);
 
 class PhysicsCloth final : public IPhysicsCloth, public Graphics::IMemoryFootprint
 {
@@ -93,6 +74,14 @@ public:
     // The sphere around the cloth's world bounds; a cloth without vertices (or without an SDK
     // cloth) gives radius 0 at its node's position.
     void GetBoundingSphere(Math::Sphere& out) const override;
+    bool IsStatic() const override;
+    void WakeUp(float counter) override;
+    uint32_t GetCurrentVertexCount() const override;
+    uint32_t GetCurrentIndexCount() const override;
+    // Queued while the scene simulates, applied at once otherwise.
+    void SetProperty(int32_t selector, float value) override;
+    bool IsSceneSimulationEnabled() const override;
+    void DetachNode() override { m_node = nullptr; }
 
     // ---- Graphics::IMemoryFootprint
     void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes) override;

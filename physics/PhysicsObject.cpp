@@ -308,7 +308,9 @@ IPhysicsCloth* PhysicsObject::CreateCloth(GraphicsStructures::ObjectNode& node)
     const ClothPrototype* prototype = blueprint ? blueprint->GetClothPrototype() : nullptr;
     if (!prototype)
         return nullptr;
-    auto buffers = std::make_unique<ClothMeshBuffers>(prototype->vertexCount, prototype->indexCount);
+    std::unique_ptr<ClothMeshBuffers> buffers = node.TakeClothReceiveBuffers();
+    if (!buffers)
+        buffers = std::make_unique<ClothMeshBuffers>(prototype->vertexCount, prototype->indexCount);
     return CreateCloth(*prototype, node.GetName(), std::move(buffers));
 }
 

@@ -141,6 +141,38 @@ void ReadMeshChunk(const GFF4StructView& view, MeshChunk& chunk)
 }
 }
 
+std::unique_ptr<MeshChunk> ReadMeshGroupChunk(const GFF4StructView& view)
+{
+    constexpr uint32_t kGroupLabelName = 6000;
+    if (view.IsEmpty())
+        return nullptr;
+    auto chunk = std::make_unique<MeshChunk>();
+    ReadMeshChunk(view, *chunk);
+    chunk->name = view.GetStringByLabel(kGroupLabelName, YDBase::YDString());
+    // A group's indices reach all its vertices; where they start is the chunk's default.
+    chunk->baseVertex = 0;
+    chunk->vertexOffset = 0;
+    chunk->minimumIndex = 0;
+    chunk->startIndex = 0;
+    chunk->indexRange = chunk->vertexCount;
+    const MeshByteList vertices = ReadMeshByteList(view, kLabelVertexData);
+    const MeshByteList indices = ReadMeshByteList(view, kLabelIndexData);
+    if (vertices.clipped || indices.clipped || vertices.size > Mesh::kMaxStreamBytes ||
+        indices.size > Mesh::kMaxStreamBytes || chunk->indexFormat > Mesh::kIndex32)
+        return nullptr;
+    // The cloth reads count x size bytes from the copies: the counts may claim no more than the
+    // lists hold.
+    const uint64_t width = chunk->indexFormat == Mesh::kIndex16 ? 2 : 4;
+    if (uint64_t(chunk->vertexCount) * chunk->vertexSize > vertices.size ||
+        uint64_t(chunk->indexCount) * width > indices.size)
+        return nullptr;
+    chunk->vertexCopy.assign(vertices.data, vertices.data + vertices.size);
+    chunk->indexCopy.assign(indices.data, indices.data + indices.size);
+    if (!ValidateMeshChunk(*chunk, vertices.size, indices.size, chunk->indexFormat))
+        return nullptr;
+    return chunk;
+}
+
 bool MeshBuilderGFF::Load(const YDBase::YDString& resourceName)
 {
     m_mesh.reset();

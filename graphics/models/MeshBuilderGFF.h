@@ -13,8 +13,15 @@
 #include <memory>
 #include <span>
 
+class GFF4StructView;
+
 namespace GraphicsStructures
 {
+// A cloth's mesh group ("msgr"): one chunk with its own copies of the vertex and index bytes,
+// named by field 6000. Null when the counts claim more bytes than the lists hold, or the chunk
+// fails ValidateMeshChunk over its own copies.
+std::unique_ptr<MeshChunk> ReadMeshGroupChunk(const GFF4StructView& view);
+
 class MeshBuilderGFF
 {
 public:

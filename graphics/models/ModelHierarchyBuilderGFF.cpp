@@ -3,7 +3,9 @@
 #include "base/binary/ByteReader.h"
 #include "base/math/Quaternion.h"
 #include "graphics/models/GraphicsStructuresManager.h"
+#include "graphics/models/MeshBuilderGFF.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNodeCloth.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/ObjectNodeMarkers.h"
@@ -116,6 +118,31 @@ constexpr uint32_t kModelTypeAttachments = YDBase::FourCC("emas");
 constexpr uint32_t kModelTypeAttachment = YDBase::FourCC("emat");
 constexpr uint32_t kModelTypeWeapontrail = YDBase::FourCC("wtrl");
 constexpr uint32_t kModelTypeTerrain = YDBase::FourCC("ntrn");
+constexpr uint32_t kModelTypeCloth = YDBase::FourCC("nclt");
+constexpr uint32_t kModelTypeClothAttachments = YDBase::FourCC("catl");
+constexpr uint32_t kModelTypeClothAttachment = YDBase::FourCC("att ");
+constexpr uint32_t kModelTypeMeshGroup = YDBase::FourCC("msgr");
+
+// The cloth struct's fields and those of its attachments.
+enum ClothLabel : uint32_t
+{
+    kClothLabelId = 6004,
+    kClothLabelMaterialLibrary = 6002,
+    kClothLabelCastRuntimeShadow = 6176,
+    kClothLabelThickness = 6195,
+    kClothLabelSolverIterations = 6206,
+    kClothLabelExternalAcceleration = 6207,
+    kClothLabelWakeUpCounter = 6208,
+    kClothLabelSleepLinearVelocity = 6209,
+    kClothLabelFirstFlag = 6211,
+    kClothLabelCookedData = 6232,
+    kClothLabelAttachmentType = 6225,
+    kClothLabelTwoWay = 6227,
+    kClothLabelTearable = 6228,
+    kClothLabelShapeName = 6229,
+    kClothLabelVertex = 6230,
+    kClothLabelLocalPosition = 6231,
+};
 
 // The emitter struct's fields and those of its children.
 enum EmitterLabel : uint32_t
@@ -256,7 +283,7 @@ uint64_t ModelOffsetOf(const GFF4StructView& view)
 // and the count the file gives. An absent field or offset -1 is an empty list; false when the
 // elements do not all lie inside the bytes or are more than any table of a model may hold.
 bool ModelListSpan(const GFF4StructView& view, uint32_t label, uint32_t elementSize, uint64_t& first,
-                   uint32_t& count)
+                   uint32_t& count, uint32_t most = ObjectBlueprint::kMaxTableSize)
 {
     first = 0;
     count = 0;
@@ -272,7 +299,7 @@ bool ModelListSpan(const GFF4StructView& view, uint32_t label, uint32_t elementS
         return false;
     const uint64_t at = static_cast<uint64_t>(data - view.GetBuffer()) + word;
     uint32_t stored = 0;
-    if (!reader.TryReadAt(at, stored) || stored > ObjectBlueprint::kMaxTableSize ||
+    if (!reader.TryReadAt(at, stored) || stored > most ||
         !reader.Contains(at + 4, static_cast<uint64_t>(stored) * elementSize))
         return false;
     first = at + 4;
@@ -594,8 +621,63 @@ void ReadModelSplat(ModelHierarchyBuilderGFF& builder, const GFF4StructView& vie
         builder.RefuseDocument();
 }
 
-// Bones, mesh nodes, lights, emitters, markers, weapon trails and terrain tiles may stand anywhere.
-// The cloth, crust and emitter-group types join as their blueprints are built; until then their
+// The cloth flag bits in the order of their fields from 6211 on.
+constexpr uint32_t kClothFlagBits[] = {0x1,   0x2,   0x4,   0x8,   0x10,   0x20,   0x40,
+                                       0x80,  0x100, 0x200, 0x800, 0x1000, 0x2000, 0x4000};
+// The collision mask flags and their bits; 6063 sets every bit.
+constexpr std::pair<uint32_t, uint32_t> kClothCollisionBits[] = {
+    {6063, 0xFFFFFFFFu}, {6065, 0x1},      {6066, 0x2},       {6067, 0x4},      {6068, 0x8},
+    {6069, 0x20},        {6277, 0x100},    {6295, 0x10000},   {6070, 0x1000000}, {6305, 0x2000000},
+};
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelCloth(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto cloth = std::make_unique<ObjectNodeClothBlueprint>(ModelString(view, kModelLabelName, cut));
+    cloth->id = ModelString(view, kClothLabelId, cut);
+    cloth->materialObject = ModelString(view, kModelLabelMaterialObject, cut);
+    cloth->materialLibrary = ModelString(view, kClothLabelMaterialLibrary, cut);
+    cloth->castRuntimeShadow = ModelFlag(view, kClothLabelCastRuntimeShadow);
+    Physics::ClothPrototype& d = cloth->description;
+    float* const physical[] = {&d.thickness,
+                               &d.density,
+                               &d.bendingStiffness,
+                               &d.stretchingStiffness,
+                               &d.dampingCoefficient,
+                               &d.friction,
+                               &d.pressure,
+                               &d.tearFactor,
+                               &d.collisionResponseCoefficient,
+                               &d.attachmentResponseCoefficient,
+                               &d.attachmentTearFactor};
+    for (uint32_t i = 0; i < std::size(physical); ++i)
+        *physical[i] = view.GetFloatByLabel(kClothLabelThickness + i, 0.0f);
+    d.solverIterations = view.GetUInt32ByLabel(kClothLabelSolverIterations, 0);
+    const Math::Vector3f acceleration = view.GetVector3ByLabel(kClothLabelExternalAcceleration, Math::Vector3f(0.0f, 0.0f, 0.0f));
+    d.externalAcceleration = acceleration;
+    d.wakeUpCounter = view.GetFloatByLabel(kClothLabelWakeUpCounter, 0.0f);
+    d.sleepLinearVelocity = view.GetFloatByLabel(kClothLabelSleepLinearVelocity, 0.0f);
+    for (uint32_t i = 0; i < std::size(kClothFlagBits); ++i)
+        d.flags = ModelFlag(view, kClothLabelFirstFlag + i) ? d.flags | kClothFlagBits[i] : d.flags & ~kClothFlagBits[i];
+    uint32_t mask = 0;
+    for (const auto& [label, bits] : kClothCollisionBits)
+        if (ModelFlag(view, label))
+            mask |= bits;
+    d.groupsMask = mask != 0 ? mask | 0x80000000u : 0;
+    uint64_t first = 0;
+    uint32_t count = 0;
+    // A cooked mesh is bytes, not a table: only the file's end bounds it.
+    if (!ModelListSpan(view, kClothLabelCookedData, 1, first, count, UINT32_MAX))
+        cut = true;
+    else if (count > 0)
+        d.cookedMesh.assign(view.GetBuffer() + first, view.GetBuffer() + first + count);
+    if (cut)
+        builder.RefuseDocument();
+    return cloth;
+}
+
+// Bones, mesh nodes, lights, emitters, markers, weapon trails, terrain tiles and cloths may stand
+// anywhere. The crust and emitter-group types join as their blueprints are built; until then their
 // structs are skipped whole.
 constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeBone, &ReadModelBone, true},
@@ -609,6 +691,7 @@ constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeEmitterTarget, &ReadModelMarker<ObjectNodeEmitterTargetBlueprint>, true},
     {kModelTypeWeapontrail, &ReadModelWeapontrail, true},
     {kModelTypeTerrain, &ReadModelTerrain, true},
+    {kModelTypeCloth, &ReadModelCloth, true},
 };
 }
 
@@ -843,6 +926,11 @@ std::unique_ptr<ObjectNodeBlueprint> ModelHierarchyBuilderGFF::ReadNode(const GF
                 if (auto* emitter = node->IsEmitter() ? dynamic_cast<ObjectNodeEmitterBlueprint*>(node.get()) : nullptr)
                     return ReadEmitterPart(child, childType, *emitter, walk);
                 return true;
+            case kModelTypeClothAttachments:
+            case kModelTypeMeshGroup:
+                if (auto* cloth = node->IsCloth() ? dynamic_cast<ObjectNodeClothBlueprint*>(node.get()) : nullptr)
+                    return ReadClothPart(child, childType, *cloth, walk);
+                return true;
             default:
                 break;
             }
@@ -880,6 +968,47 @@ void ModelHierarchyBuilderGFF::ReadExport(const GFF4StructView& view, ObjectNode
         m_blueprint->exports.push_back(std::move(record));
     else if (record.tagName != kModelGameObjectRotation && record.tagName != kModelGameObjectTranslation && node)
         node->exports.push_back(std::move(record));
+}
+
+bool ModelHierarchyBuilderGFF::ReadClothPart(const GFF4StructView& view, uint32_t type,
+                                             ObjectNodeClothBlueprint& cloth, Walk& walk)
+{
+    if (type == kModelTypeMeshGroup)
+    {
+        // A group the cloth cannot read leaves the blueprint without a chunk: it makes no node,
+        // and the rest of the model loads.
+        cloth.SetMeshChunk(ReadMeshGroupChunk(view));
+        if (const MeshChunk* chunk = cloth.GetMeshChunk())
+        {
+            cloth.description.vertexCount = chunk->vertexCount;
+            cloth.description.indexCount = chunk->indexCount;
+        }
+        return true;
+    }
+    return ForEachChild(view, walk,
+                        [&](const GFF4StructView& child, uint32_t childType)
+                        {
+                            if (childType != kModelTypeClothAttachment)
+                                return true;
+                            Physics::ClothAttachment record;
+                            bool cut = false;
+                            record.kind = child.GetInt32ByLabel(kClothLabelAttachmentType, 0);
+                            record.flags = (ModelFlag(child, kClothLabelTwoWay) ? 0x1u : 0u) |
+                                           (ModelFlag(child, kClothLabelTearable) ? 0x2u : 0u);
+                            if (record.kind == 2 || record.kind == 3)
+                                record.shapeName = ModelString(child, kClothLabelShapeName, cut);
+                            if (record.kind == 3)
+                            {
+                                record.vertex = child.GetUInt32ByLabel(kClothLabelVertex, 0);
+                                const Math::Vector3f at =
+                                    child.GetVector3ByLabel(kClothLabelLocalPosition, Math::Vector3f(0.0f, 0.0f, 0.0f));
+                                record.localPosition = Math::Vector4f(at.x, at.y, at.z, 1.0f);
+                            }
+                            if (cut)
+                                return false;
+                            cloth.description.attachments.push_back(std::move(record));
+                            return true;
+                        });
 }
 
 bool ModelHierarchyBuilderGFF::ReadEmitterPart(const GFF4StructView& view, uint32_t type,

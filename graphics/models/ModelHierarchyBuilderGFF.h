@@ -33,6 +33,7 @@ namespace GraphicsStructures
 class GraphicsStructuresManager;
 class ObjectBlueprint;
 class ObjectNodeBlueprint;
+class ObjectNodeClothBlueprint;
 class ObjectNodeEmitterBlueprint;
 struct AgeMapKey;
 
@@ -94,6 +95,7 @@ private:
     void ReadExport(const GFF4StructView& view, ObjectNodeBlueprint* node);
     // An emitter's own child structs: spawn volume, splat, age map and attachments. False refuses
     // the document.
+    bool ReadClothPart(const GFF4StructView& view, uint32_t type, ObjectNodeClothBlueprint& cloth, Walk& walk);
     bool ReadEmitterPart(const GFF4StructView& view, uint32_t type, ObjectNodeEmitterBlueprint& emitter, Walk& walk);
     bool ReadSpawnVolume(const GFF4StructView& view, ObjectNodeEmitterBlueprint& emitter, Walk& walk);
     bool ReadAgeMap(const GFF4StructView& view, std::vector<AgeMapKey>& map, Walk& walk);

@@ -4,6 +4,7 @@
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/NodeLightSet.h"
+#include "graphics/scene/ClothMeshBuffers.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
 
@@ -508,6 +509,11 @@ Physics::IPhysicsActor* ObjectNode::GetCarriedActor() const
     if (m_linkedNode && m_linkedNode->m_simulationActor)
         return m_linkedNode->m_simulationActor;
     return m_simulationActor;
+}
+
+std::unique_ptr<Physics::ClothMeshBuffers> ObjectNode::TakeClothReceiveBuffers()
+{
+    return nullptr;
 }
 
 void ObjectNode::CreatePhysicsActors(SimulationObject& simulation)

@@ -27,6 +27,11 @@
 #include <memory>
 #include <vector>
 
+namespace Physics
+{
+class ClothMeshBuffers;
+}
+
 namespace GraphicsStructures
 {
 class Dependency;
@@ -161,6 +166,9 @@ public:
     // The physics cloth made for the node's cloth prototype (null when none was made); a cloth
     // node keeps it to drive it, any other node has no use for it. Its simulation object owns it.
     virtual void TakePhysicsCloth(Physics::IPhysicsCloth* /*cloth*/) {}
+    // The receive buffers a cloth node built for its physics cloth, handed over once; null from
+    // nodes that leave the buffers' layout to physics.
+    virtual std::unique_ptr<Physics::ClothMeshBuffers> TakeClothReceiveBuffers();
     // The three rows (a 3 x 4 matrix, 48 bytes) that skinned meshes copy into their palettes for
     // this node; only bones keep them, every other node answers null.
     virtual const float* GetSkinningRows() const { return nullptr; }

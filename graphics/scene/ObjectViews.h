@@ -160,6 +160,18 @@ public:
     virtual void WakeUp() = 0;
     virtual void PutToSleep() = 0;
     virtual void GetBoundingSphere(Math::Sphere& out) const = 0;
+    // The static flag: a static cloth does not simulate.
+    virtual bool IsStatic() const { return !IsSimulated(); }
+    virtual void WakeUp(float /*counter*/) { WakeUp(); }
+    // What the last step wrote, held to the receive buffers' sizes.
+    virtual uint32_t GetCurrentVertexCount() const { return 0; }
+    virtual uint32_t GetCurrentIndexCount() const { return 0; }
+    // A cloth value by its variable-set selector (12 to 14: the wind acceleration's x, y, z).
+    virtual void SetProperty(int32_t /*selector*/, float /*value*/) {}
+    // Whether the cloth's scene simulates at all.
+    virtual bool IsSceneSimulationEnabled() const { return false; }
+    // The node goes before the cloth: the cloth stops calling it.
+    virtual void DetachNode() {}
 };
 
 // The node view through which physics finds the actor a node carries.

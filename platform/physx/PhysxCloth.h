@@ -46,6 +46,11 @@ struct NxMeshData
     NxU32 indicesByteStride = 0;
     NxU32 maxIndices = 0;
     NxU32* numIndicesPtr = nullptr;
+    // A tearable cloth's parent of each vertex; this layer never tears, so it writes none.
+    void* parentIndicesBegin = nullptr;
+    NxU32 parentIndicesByteStride = 0;
+    NxU32 maxParentIndices = 0;
+    NxU32* numParentIndicesPtr = nullptr;
     NxU32 flags = 0;
     const char* name = nullptr;
 };

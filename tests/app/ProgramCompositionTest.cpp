@@ -28,7 +28,10 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectDependencies.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/Mesh.h"
 #include "graphics/scene/ObjectNode.h"
+#include "graphics/scene/ObjectNodeCloth.h"
+#include "graphics/driver/VertexInput.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/PhysicsWorld.h"
 #include "physics/PhysicsCloth.h"
@@ -98,6 +101,8 @@
 #include "gui/framework/ScaleformManager.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -791,22 +796,6 @@ TEST_F(ProgramComposition, TheRegisteredPhysicsManagerMakesTheScenesWorlds)
 
 // A cloth node's blueprint and node as the model assets will make them: the blueprint hands out
 // the cloth data, the node keeps the cloth made for it.
-class CompositionClothBlueprint final : public GraphicsStructures::ObjectNodeBlueprint
-{
-public:
-    const Physics::ClothPrototype* GetClothPrototype() const override { return &cloth; }
-    Physics::ClothPrototype cloth;
-};
-
-class CompositionClothNode final : public GraphicsStructures::ObjectNode
-{
-public:
-    using ObjectNode::ObjectNode;
-    void TakePhysicsCloth(Physics::IPhysicsCloth* made) override { cloth = made; }
-    void OnClothRemoved() override { cloth = nullptr; }
-    Physics::IPhysicsCloth* cloth = nullptr;
-};
-
 TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
 {
     const Ydrin::AppServices before = Ydrin::GetAppServices();
@@ -827,12 +816,26 @@ TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
         mesh.indices = triangles;
         Physics::MemoryStream cooked;
         ASSERT_TRUE(physics->CookClothMesh(mesh, &cooked));
-        CompositionClothBlueprint blueprint;
+        GraphicsStructures::ObjectNodeClothBlueprint blueprint;
         blueprint.name = u"cloak";
-        blueprint.cloth.cookedMesh.assign(cooked.GetWriteStream().GetBuffer(),
-                                          cooked.GetWriteStream().GetBuffer() + cooked.GetWriteStream().GetSize());
-        blueprint.cloth.vertexCount = 4;
-        blueprint.cloth.indexCount = 6;
+        blueprint.description.cookedMesh.assign(cooked.GetWriteStream().GetBuffer(),
+                                                cooked.GetWriteStream().GetBuffer() + cooked.GetWriteStream().GetSize());
+        blueprint.description.vertexCount = 4;
+        blueprint.description.indexCount = 6;
+        // The cloak's mesh group: position, normal and a texture coordinate the simulation leaves.
+        auto chunk = std::make_unique<GraphicsStructures::MeshChunk>();
+        const Graphics::VertexElement elements[] = {
+            {0, 0, 2, 0, 0, 0}, {0, 12, 2, 3, 0, 0}, {0, 24, 1, 5, 0, 0}, {-1, 0, 17, 0, 0, 0}};
+        chunk->declaration = std::make_unique<Graphics::VertexElement[]>(std::size(elements));
+        std::copy(std::begin(elements), std::end(elements), chunk->declaration.get());
+        chunk->declarationCapacity = std::size(elements);
+        chunk->vertexSize = 32;
+        chunk->vertexCount = 4;
+        chunk->indexCount = 6;
+        chunk->vertexCopy.assign(4 * 32, 0);
+        const float corner[2] = {0.25f, 0.75f};
+        std::memcpy(chunk->vertexCopy.data() + 3 * 32 + 24, corner, sizeof(corner));
+        blueprint.SetMeshChunk(std::move(chunk));
 
         std::unique_ptr<Physics::IPhysicsWorld> world(physics->CreateWorld());
         ASSERT_NE(world, nullptr);
@@ -840,17 +843,30 @@ TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
         ASSERT_NE(scene, nullptr);
         GraphicsStructures::Object cloaked(u"cloaked", 0, 0, 0, false);
         cloaked.SetBlueprint(std::make_shared<GraphicsStructures::ObjectBlueprint>(), true);
-        auto node = std::make_unique<CompositionClothNode>(&cloaked, &blueprint);
-        CompositionClothNode* cloak = node.get();
+        int32_t counter = 0;
+        std::unique_ptr<GraphicsStructures::ObjectNode> node =
+            blueprint.CreateNode(counter, &cloaked, nullptr, nullptr, nullptr);
+        auto* cloak = dynamic_cast<GraphicsStructures::ObjectNodeCloth*>(node.get());
+        ASSERT_NE(cloak, nullptr);
         cloaked.SetRootNode(std::move(node));
+        // Found visible this frame: the cloth simulates.
+        cloaked.SetFlags(GraphicsStructures::ObjectNodeCloth::kOwnerVisibleFlag);
         ASSERT_TRUE(cloaked.CreateSimulation(scene));
-        auto* cloth = dynamic_cast<Physics::PhysicsCloth*>(cloak->cloth);
-        ASSERT_NE(cloth, nullptr) << "the cloth node's prototype gives it a cloth";
+        auto* cloth = dynamic_cast<Physics::PhysicsCloth*>(cloak->GetPhysicsCloth());
+        ASSERT_NE(cloth, nullptr) << "the cloth node's blueprint gives it a cloth";
         EXPECT_NE(cloth->GetSdkCloth(), nullptr);
+        EXPECT_EQ(cloth->GetMeshBuffers(), cloak->GetReceiveBuffers()) << "the cloth writes into the node's buffers";
         static_cast<Physics::PhysicsScene*>(scene)->Step(1.0f / 30.0f);
         EXPECT_EQ(cloth->GetMeshBuffers()->GetVertexCount(), 4u) << "the step wrote the cloak's receive buffers";
+        EXPECT_TRUE(cloak->IsUploadPending()) << "the scene called the node after the step";
+        ASSERT_TRUE(cloak->PrepareDraw());
+        EXPECT_EQ(cloak->GetUploadedVertexBytes(), 4u * 32u);
+        float uploaded[2] = {};
+        std::memcpy(uploaded, cloak->GetVertexStreamCopy().data() + 3 * 32 + 24, sizeof(uploaded));
+        EXPECT_EQ(uploaded[0], 0.25f) << "the texture coordinates came with the simulated vertices";
+        EXPECT_EQ(uploaded[1], 0.75f);
         cloaked.ReleaseSimulation(scene);
-        EXPECT_EQ(cloak->cloth, nullptr) << "told at once that the cloth goes";
+        EXPECT_EQ(cloak->GetPhysicsCloth(), nullptr) << "told at once that the cloth goes";
     }
     EXPECT_TRUE(physics->Shutdown());
     Ydrin::RegisterAppServices(before);

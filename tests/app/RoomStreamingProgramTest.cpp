@@ -2,7 +2,8 @@
 // hero's room builds its models (".mmh" hierarchies with their meshes, one mesh and one hierarchy
 // only in their XML forms, written with the fixture model sets) on the program's worker threads though its archive cannot be read (the mount reports
 // it, the room builds from what is present), the far room stays out, and the game goes on to the
-// module's start and quits cleanly. A damaged model is left out of its room. The room's table
+// module's start and quits cleanly. A damaged model is left out of its room. The lamp's model holds
+// a cloth node, which is made though no physics cloth can be. The room's table
 // carries sparks that draw through the shared particle pool while the render thread renders.
 
 #include "ProgramRun.h"
@@ -44,12 +45,19 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                    run.WriteModuleFile("data/testarea_layout_10.rim", Bytes(QmTest::WriteErf({{"hall_note.txt", "hall"}}))) &&
                    // Not an archive at all.
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
-    // The lamp holds a flickering point light, which the object's animation drives every frame;
-    // the barrel's mesh exists only in its XML form; the table holds a particle emitter, a ribbon
+    // The lamp holds a flickering point light, which the object's animation drives every frame,
+    // and a cloth banner the physics cannot simulate (its model carries no cooked mesh); the
+    // barrel's mesh exists only in its XML form; the table holds a particle emitter, a ribbon
     // and an emitter of crate-model particles.
     const auto filesOf = [](const std::string& model) {
         if (model == "lamp")
-            return Fixtures::FixtureLightModelFiles(model, 0.25f);
+        {
+            std::vector<Fixtures::ModelSetFile> files = Fixtures::FixtureLightModelFiles(model, 0.25f);
+            Fixtures::ModelFile lamp = Fixtures::FixtureLightModel(model, 0.25f);
+            lamp.nodes[0].children.push_back(Fixtures::FixtureClothModel(model).nodes[0].children.back());
+            files[0].bytes = Fixtures::WriteModelFile(lamp);
+            return files;
+        }
         if (model == "barrel")
             return Fixtures::FixtureXmlMeshModelFiles(model);
         if (model != "table")

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <map>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -320,15 +321,18 @@ TEST_F(PhysicsClothTest, ReceiveBuffersHoldTheRestShapeUnderThePoseAfterAStep)
         for (uint32_t v = 0; v < 4; ++v)
             for (int r = 0; r < 3; ++r)
             {
+                float at[3];
+                buffers.GetPosition(v, at);
                 const float* p = &kClothPoints[3 * v];
                 const float expected = pose.M[r][0] * p[0] + pose.M[r][1] * p[1] + pose.M[r][2] * p[2] +
                                        (r == 0 ? pose.t.x : r == 1 ? pose.t.y : pose.t.z);
-                EXPECT_NEAR(buffers.GetPositions()[3 * v + r], expected, 1e-5f) << flags << " vertex " << v;
+                EXPECT_NEAR(at[r], expected, 1e-5f) << flags << " vertex " << v;
             }
         for (uint32_t i = 0; i < 6; ++i)
-            EXPECT_EQ(buffers.GetIndices()[i], kClothTriangles[i]);
+            EXPECT_EQ(buffers.GetIndexArray()[i], kClothTriangles[i]);
         // A flat square: every normal is the square's, a unit vector.
-        const float* n = buffers.GetNormals().data();
+        float n[3];
+        std::memcpy(n, buffers.GetVertexBytes() + buffers.GetNormalOffset(), sizeof(n));
         EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-5f);
         object->DestroyCloth(cloth);
     }
