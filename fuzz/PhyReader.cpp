@@ -1,8 +1,10 @@
-// The physics-asset reader over arbitrary bytes, into the recording builder and into a blueprint
-// with a root node, as the model loader hands it one.
+// The physics-asset reader over arbitrary bytes, into the recording builder, into a blueprint
+// with a root node, as the model loader hands it one, and into the XML writer, whose text is taken.
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeBlueprint.h"
 #include "physics/PHYReader.h"
+#include "base/text/YDString.h"
+#include "physics/PHYBuilder.h"
 #include "tools/fixtures/PhyRecordingBuilder.h"
 
 #include <cstddef>
@@ -18,5 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     blueprint->rootNode = std::make_unique<GraphicsStructures::ObjectNodeBlueprint>(u"root");
     GraphicsStructures::PHYReader reader(blueprint);
     reader.ReadFromMemory(data, size, GraphicsStructures::PHYReader::kModeBlueprint);
+    if (reader.ReadFromMemory(data, size, GraphicsStructures::PHYReader::kModeXML) && reader.GetBuilder())
+    {
+        YDBase::YDString xml;
+        reader.GetBuilder()->GetXML(xml);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "physics/MemoryStream.h"
 #include "physics/PHYBuilder.h"
 #include "physics/PHYToBlueprintBuilder.h"
+#include "physics/PHYToXMLBuilder.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/manager/ResourceHandle.h"
 
@@ -432,11 +433,14 @@ bool PHYReader::ReadFromMemory(const void* data, size_t size, int32_t mode)
         builder->Attach(m_blueprint);
         m_builder = std::move(builder);
     }
-    else
+    else if (mode == kModeXML)
     {
-        // The XML writer is not part of this program yet: a read in its mode has no builder.
-        return false;
+        m_builder.reset(new (std::nothrow) PHYToXMLBuilder());
+        if (!m_builder)
+            return false;
     }
+    else
+        return false;
     return Walk(data, size, *m_builder);
 }
 

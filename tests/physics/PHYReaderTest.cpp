@@ -352,10 +352,14 @@ TEST(PHYReader, AMissingAssetOrAModeWithoutBuilderReadsNothing)
     manager.ReadModelPhysics(*blueprint, u"qm_absent.phy");
     EXPECT_EQ(blueprint->rootNode->GetRigidBodyPrototype(), nullptr);
 
+    // The XML mode writes a document and places nothing; a mode past both has no builder.
     GraphicsStructures::PHYReader reader(blueprint);
     const std::vector<uint8_t> bytes = Fixtures::WritePhyFile(PhyTestAsset());
-    EXPECT_FALSE(reader.ReadFromMemory(bytes.data(), bytes.size(), GraphicsStructures::PHYReader::kModeXML));
-    EXPECT_EQ(reader.GetBuilder(), nullptr);
+    EXPECT_TRUE(reader.ReadFromMemory(bytes.data(), bytes.size(), GraphicsStructures::PHYReader::kModeXML));
+    ASSERT_NE(reader.GetBuilder(), nullptr);
+    EXPECT_EQ(reader.GetBuilder()->GetBlueprint(), nullptr);
     EXPECT_EQ(blueprint->rootNode->GetRigidBodyPrototype(), nullptr);
+    EXPECT_FALSE(reader.ReadFromMemory(bytes.data(), bytes.size(), 2));
+    EXPECT_EQ(reader.GetBuilder(), nullptr);
 }
 }

@@ -21,7 +21,7 @@ const Command Commands[] = {
     {"gda", "gda FILE        print a GDA rule table as JSON", &YDTool::RunGdaCommand},
     {"tlk", "tlk FILE [ID]   print a talk table, or one of its strings", &YDTool::RunTlkCommand},
     {"ncs", "ncs FILE        list a compiled script's instructions", &YDTool::RunNcsCommand},
-    {"phy", "phy FILE        list a physics asset's builder calls as its reader walks it", &YDTool::RunPhyCommand},
+    {"phy", "phy [--xml] FILE list a physics asset's builder calls as its reader walks it, or its XML", &YDTool::RunPhyCommand},
     {"pathgrid", "pathgrid FILE   print an area layout's path grid and its regions as JSON", &YDTool::RunPathGridCommand},
     {"facefx", "facefx DESCRIPTION OUT   write a face actor or animation set from its text description",
      &YDTool::RunFaceCommand},
