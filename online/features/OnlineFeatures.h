@@ -124,7 +124,6 @@ public:
     void ApplyOnlineOptions();
     YDBase::YDString GetAuthToken() const override;
     bool IsLoginPending() const { return m_loginPending; }
-    bool IsAccountLoggedIn() const { return m_accountLoggedIn; }
     bool IsServicesReady() const { return m_servicesReady.load(); }
     bool IsHoldingConnectingScreen() const { return m_holdConnectingScreen; }
     // "Quellmoor_" and a number from the C library's generator, at most 63 characters.
