@@ -29,6 +29,7 @@
 #include "gui/framework/GameScreens.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/FloatyManager.h"
+#include "gui/screens/GUIScoreboards.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageManager.h"
 #include "resources/tlk/CTlkTable.h"
@@ -503,6 +504,24 @@ public:
         return true;
     }
     bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
+    // The scoreboards hold what the scripts give them; a board that is not there takes nothing.
+    void AddGeneralScoreboardEntry(const GeneralScoreboardEntry& entry) override
+    {
+        GUI::QuellmoorGUISystem* gui = ProgramGameGUI();
+        if (auto* board = gui ? dynamic_cast<GUI::GUIGeneralScoreboard*>(gui->GetScreen(GeneralScoreboard)) : nullptr)
+            board->AddEntry(entry.name, entry.victories, entry.defeats, entry.fatalities, entry.qualified, entry.dead);
+    }
+    void SetScoreboardEntry(int32_t screen, int32_t index, const ScoreboardEntry& entry) override
+    {
+        GUI::QuellmoorGUISystem* gui = ProgramGameGUI();
+        GUI::GUIScene* board = gui ? gui->GetScreen(screen) : nullptr;
+        // A negative row from a script is taken as unsigned, past every bracket.
+        const auto row = static_cast<uint32_t>(index);
+        if (auto* championship = dynamic_cast<GUI::GUIChampionshipScoreboard*>(board))
+            championship->SetEntry(row, entry.name, entry.third != 0, entry.isPlayer);
+        else if (auto* tournament = dynamic_cast<GUI::GUITournamentScoreboard*>(board))
+            tournament->SetEntry(row, entry.name, entry.third != 0, entry.isPlayer);
+    }
     void GoToJournalPRCTab(const YDBase::YDString& entry) override
     {
         SendToGameGUI(GUI::GoToJournalPRCTabMessage(entry));

@@ -566,6 +566,16 @@ float GameModeController::DistanceFromCameraPivot(const Math::Vector3f& point) c
     return OnScreen::DistanceFromCameraPivot(point);
 }
 
+void GameModeController::ForgetPausedOnEntry()
+{
+    // The picker's screen keeps the pause it found when it opened and puts it back on closing.
+    if (m_currentIndex != GameModeNumber::PartyPicker)
+        return;
+    CClientExoApp* app = ControllerApp();
+    if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
+        gui->SetScreenFlag(GameModePartyPicker::PickerScreen, YDBase::YDString(u"PausedOnShow"), false);
+}
+
 void GameModeController::SettleCamera()
 {
     if (!m_exploreCamera)

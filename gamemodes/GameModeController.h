@@ -85,6 +85,7 @@ public:
     bool IsOnScreen(const Math::Vector3f& point) const override;
     float DistanceFromCameraPivot(const Math::Vector3f& point) const override;
     void SettleCamera() override;
+    void ForgetPausedOnEntry() override;
 
     // The world's shake (an effect's seconds and its four strengths: the x and y frequencies, then
     // the x and y amplitudes) starts on the rig; refused there while one runs, and nothing while no

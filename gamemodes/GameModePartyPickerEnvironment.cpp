@@ -334,11 +334,12 @@ void GameModePartyPicker::Environment::SendModuleEvent(int32_t eventType, const 
 
 bool GameModePartyPicker::Environment::IsFadeScreenWaiting()
 {
-    // The interface offers no fade-complete report yet: while the fade screen is up the picker
-    // waits out its time limit.
+    // The fade movie reports the end of its fade through the screen's flag; a fade screen that
+    // never reports it is waited out to the mode's time limit.
     CClientExoApp* app = App();
     IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
-    return gui && gui->HasScreen(FadeScreen) && gui->IsScreenShown(FadeScreen);
+    return gui && gui->HasScreen(FadeScreen) && gui->IsScreenShown(FadeScreen) &&
+           !gui->GetScreenFlag(FadeScreen, YDString(u"FadeComplete"), false);
 }
 
 bool GameModePartyPicker::Environment::IsCursorOverInterface()

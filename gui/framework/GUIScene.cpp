@@ -8,6 +8,7 @@
 #include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
 #include "platform/flash/GFx.h"
+#include "resources/tlk/TlkString.h"
 
 #include <algorithm>
 
@@ -49,6 +50,44 @@ GUISystem* GUIScene::Owner(const char16_t* operation)
                operation);
     }
     return m_owner;
+}
+
+bool GUIScene::GetFlag(const YDBase::YDString& name, bool& value)
+{
+    SmartData::IAttribute& table = *this;
+    auto* flag = dynamic_cast<SmartData::BoolAttribute*>(table.GetMember(table.MemberIdFromName(name)));
+    if (!flag)
+        return false;
+    value = flag->Value();
+    return true;
+}
+
+bool GUIScene::SetFlag(const YDBase::YDString& name, bool value)
+{
+    SmartData::IAttribute& table = *this;
+    auto* flag = dynamic_cast<SmartData::BoolAttribute*>(table.GetMember(table.MemberIdFromName(name)));
+    if (!flag)
+        return false;
+    flag->SetValue(value);
+    return true;
+}
+
+bool GUIScene::SetText(const YDBase::YDString& name, const YDBase::YDString& text)
+{
+    SmartData::IAttribute& table = *this;
+    SmartData::IAttribute* member = table.GetMember(table.MemberIdFromName(name));
+    if (auto* plain = dynamic_cast<SmartData::StringAttribute*>(member))
+    {
+        plain->SetValue(text);
+        return true;
+    }
+    auto* shown = dynamic_cast<SmartData::TlkStringAttribute*>(member);
+    if (!shown)
+        return false;
+    TlkString value;
+    value.SetText(text);
+    shown->SetValue(value);
+    return true;
 }
 
 bool GUIScene::Show()

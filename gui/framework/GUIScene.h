@@ -72,6 +72,13 @@ public:
     void SetOwner(GUISystem* owner) { m_owner = owner; }
     // The loaded movie of the screen's "Filename", or null.
     ScaleformMovie* FindMovie() const;
+    // A flag of the screen by name, for callers that know the screen by number only: a published
+    // bool attribute, or one a screen keeps to itself and answers for here. False when the screen
+    // has no such flag (the value is left as it was).
+    virtual bool GetFlag(const YDBase::YDString& name, bool& value);
+    virtual bool SetFlag(const YDBase::YDString& name, bool value);
+    // A published text (plain or a player's text) by name; false when there is none.
+    bool SetText(const YDBase::YDString& name, const YDBase::YDString& text);
 
 private:
     void DeclareSceneAttributes();

@@ -31,7 +31,7 @@ constexpr std::array<GameScreenEntry, 59> kGameScreens{{
     {16, u"WorldMap", u"WorldMap", 3, 0, 0},
     {17, u"Options", u"Options", 3, 0, 0},
     {18, u"StartMenu", u"StartMenu", 3, 0, 0},
-    {19, u"Death", u"Death", 6, 0, 0},
+    {19, u"DeathScreen", u"DeathScreen", 5, 0, 0},
     {20, u"MainMenu", u"MainMenu", 3, 0, 0},
     {21, u"SaveLoad", u"SaveLoad", 6, 0, 0},
     {22, u"Chanters", u"Chanters", 3, 0, 0},

@@ -149,6 +149,14 @@ public:
     virtual void SetCreditsFileName(const YDBase::YDString& name) = 0;
 };
 
+// A screen that counts its own showings (the tactics screen, for the telemetry report).
+class ICountedScreen
+{
+public:
+    virtual ~ICountedScreen() = default;
+    virtual int32_t GetTimesShown() const = 0;
+};
+
 // Character creation (screen 1): the sound set of the creature being made. Both answer false
 // while there is no creature.
 class ICharGenScreen

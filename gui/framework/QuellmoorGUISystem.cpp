@@ -161,6 +161,35 @@ GUIScene* GUISystem::GetScreen(int32_t id) const
     return it == m_screens.end() ? nullptr : it->second;
 }
 
+GUIScene* GUISystem::RemoveScreen(int32_t id)
+{
+    const auto it = m_screens.find(id);
+    if (it == m_screens.end())
+        return nullptr;
+    GUIScene* screen = it->second;
+    m_screens.erase(it);
+    return screen;
+}
+
+bool GUISystem::SetScreenFlag(int32_t id, const YDBase::YDString& attribute, bool value)
+{
+    GUIScene* screen = GetScreen(id);
+    return screen && screen->SetFlag(attribute, value);
+}
+
+bool GUISystem::SetScreenText(int32_t id, const YDBase::YDString& attribute, const YDBase::YDString& text)
+{
+    GUIScene* screen = GetScreen(id);
+    return screen && screen->SetText(attribute, text);
+}
+
+bool GUISystem::GetScreenFlag(int32_t id, const YDBase::YDString& attribute, bool fallback) const
+{
+    GUIScene* screen = GetScreen(id);
+    bool value = fallback;
+    return screen && screen->GetFlag(attribute, value) ? value : fallback;
+}
+
 int32_t GUISystem::GetScreenId(const YDBase::YDString& name) const
 {
     for (const auto& [id, screen] : m_screens)

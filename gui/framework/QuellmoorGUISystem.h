@@ -129,6 +129,11 @@ public:
     // taken, and the caller keeps (and deletes) the screen it offered.
     bool AddScreen(int32_t id, GUIScene* screen);
     GUIScene* GetScreen(int32_t id) const;
+    // Takes the screen off the list; the caller owns it. Null when there is none.
+    GUIScene* RemoveScreen(int32_t id);
+    bool SetScreenFlag(int32_t id, const YDBase::YDString& attribute, bool value) override;
+    bool GetScreenFlag(int32_t id, const YDBase::YDString& attribute, bool fallback) const override;
+    bool SetScreenText(int32_t id, const YDBase::YDString& attribute, const YDBase::YDString& text) override;
     int32_t GetScreenId(const YDBase::YDString& name) const override;
     bool HasScreen(int32_t id) const override { return GetScreen(id) != nullptr; }
     // Without the game's screen stack, a screen shows and hides on its own.
@@ -378,6 +383,15 @@ public:
     void ReleasePreloadedScreens() override;
     bool Initialise(const YDBase::YDString& language) override;
     void ResetInGameScreens() override { PopAllScreens(); }
+    void Update(float realSeconds, float worldSeconds, bool loading) override;
+    // A screen that counts its own showings answers with its count.
+    int32_t GetScreenShowCount(int32_t id) const override;
+    // Gives the screen's movie back and puts a fresh screen of the id in its place. The screen
+    // that asks is usually hiding: the release waits until its Hide has returned (the end of the
+    // system's hide, or the next frame), so no Hide runs on a deleted screen.
+    void ReleaseScreen(int32_t id);
+    // The in-game overlays go when the main menu comes up, whether or not each was shown.
+    void HideOverlayScreens();
 
     // --- main interface
     // Invokes the function on the screen's movie with the text, blanks and tabs trimmed, as its one
@@ -487,6 +501,7 @@ private:
     template <class Link>
     bool OpenJournalOn(const Link& link);
     void DeclareDragAndHighlights();
+    void ReleasePendingScreens();
 
     SmartData::IntAttribute m_selectedBookPage;
     SmartData::BoolAttribute m_minimapOpen;
@@ -510,6 +525,7 @@ private:
     // By name, not by pointer: the movie manager may delete the source movie during the drag.
     YDBase::YDString m_dragSourceMovie;
     GameGUIHost* m_host = nullptr;
+    std::vector<int32_t> m_pendingReleases;
 };
 
 // The stand-by system of a program without an interface: it cannot be initialised, but its

@@ -19,6 +19,8 @@
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/Trace.h"
+
+#include <algorithm>
 #include "world/objects/creature/CreatureMessages.h"
 
 #include <algorithm>
@@ -236,7 +238,51 @@ bool QuellmoorGUISystem::HideGameScreen(int32_t id)
         return false;
     if (screen->IsShown() || screen->IsClosed())
         screen->Hide();
+    ReleasePendingScreens();
     return true;
+}
+
+void QuellmoorGUISystem::Update(float realSeconds, float worldSeconds, bool loading)
+{
+    ReleasePendingScreens();
+    GUISystem::Update(realSeconds, worldSeconds, loading);
+}
+
+int32_t QuellmoorGUISystem::GetScreenShowCount(int32_t id) const
+{
+    if (const auto* counted = dynamic_cast<const ICountedScreen*>(GetScreen(id)))
+        return counted->GetTimesShown();
+    return GUISystem::GetScreenShowCount(id);
+}
+
+void QuellmoorGUISystem::ReleaseScreen(int32_t id)
+{
+    if (GetScreen(id) && std::find(m_pendingReleases.begin(), m_pendingReleases.end(), id) == m_pendingReleases.end())
+        m_pendingReleases.push_back(id);
+}
+
+void QuellmoorGUISystem::ReleasePendingScreens()
+{
+    while (!m_pendingReleases.empty())
+    {
+        const int32_t id = m_pendingReleases.back();
+        m_pendingReleases.pop_back();
+        GUIScene* screen = RemoveScreen(id);
+        if (!screen)
+            continue;
+        if (ScaleformManager* movies = GetMovieManager())
+            movies->ReleaseMovie(screen->GetFileName(), true);
+        AddScreen(id, MakeGameScreen(id));
+        delete screen;
+    }
+}
+
+void QuellmoorGUISystem::HideOverlayScreens()
+{
+    for (const int32_t id : {ScreenId::FloatyLayer, ScreenId::NavBar, ScreenId::ArmyControl, ScreenId::Minimap,
+                             ScreenId::Portraits, ScreenId::Quickbar, ScreenId::Notifications})
+        if (GUIScene* screen = GetScreen(id))
+            screen->Hide();
 }
 
 void QuellmoorGUISystem::QueueScreenEvent(int32_t eventType, int32_t intValue, uint32_t object)

@@ -1,4 +1,5 @@
 #include "gui/screens/GUIPopupLayer.h"
+#include "gui/screens/GUIGameScreens.h"
 
 #include "base/app/services/DialogBoxDescription.h"
 #include "base/objects/ObjectId.h"
@@ -151,6 +152,7 @@ bool GUIPopupLayer::HandleMessage(const ScriptDialogResultMessage& message)
 
 void RegisterGameScreens()
 {
+    RegisterThinGameScreens();
     RegisterScreenFactory(29, []() -> GUIScene* { return new GUIDebugOptions(); });
     RegisterScreenFactory(ScreenId::PopupLayer, []() -> GUIScene* { return new GUIPopupLayer(); });
     RegisterScreenFactory(ScreenId::Journal, []() -> GUIScene* { return new GUIJournal(); });

@@ -1,6 +1,7 @@
 #include "story/journal/Journal.h"
 
 #include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "client/CCPlayer.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
@@ -214,6 +215,14 @@ PlotTip::PlotTip(const YDString& tip, ObjectId id, bool active)
 bool Journal::Environment::IsPlotAssistOn()
 {
     return Ydrin::GetOptions().GetBool(u"PlotAssist");
+}
+
+void Journal::Environment::ShowLoadingText(const TlkString& text)
+{
+    // The area loading screen shows the story so far while the next area loads.
+    CClientExoApp* app = App();
+    if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
+        gui->SetScreenText(LoadingScreen, YDString(u"LoadingText"), text.GetText());
 }
 
 CCObject* Journal::Environment::GetPlayerObject()

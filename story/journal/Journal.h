@@ -103,7 +103,7 @@ public:
         // Queues the script event "quest completed" (98) for the module, with the quest's title.
         virtual void PostQuestCompleted(const YDBase::YDString& title);
         // Copies the story text into the loading screen.
-        virtual void ShowLoadingText(const TlkString& /*text*/) {}
+        virtual void ShowLoadingText(const TlkString& text);
 
         // --- what the codex and the chanter board reach ---
         // A rules table by id, null when it does not exist.
@@ -121,6 +121,8 @@ public:
     };
 
     static constexpr int32_t QuestCompletedEvent = 98;
+    // The area loading screen, whose "LoadingText" the story text fills.
+    static constexpr int32_t LoadingScreen = 14;
     static constexpr int32_t CodexUnlockedEvent = 100;
     static constexpr int32_t MaxConversations = 25;
     // Rules table 108 (plot types, with the codex column) and table 116 (board offers, with the plot

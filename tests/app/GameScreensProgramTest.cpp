@@ -26,7 +26,7 @@ bool WriteCreditsAskingStartMenu(const ProgramRun& run)
     movie.frames = 40;
     movie.script = "frame 20 command SendMessage GameMode.RefreshCreditEntries\n"
                    "frame 21 command SendMessage GameMode.ShowCredits 0\n";
-    std::ofstream out(run.ProgramFolder() + "/packages/core/data/StartMenu.gfx", std::ios::binary | std::ios::trunc);
+    std::ofstream out(run.ProgramFolder() + "/packages/core/data/startmenu2.gfx", std::ios::binary | std::ios::trunc);
     const std::string bytes = movie.Bytes();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);

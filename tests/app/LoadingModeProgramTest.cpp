@@ -16,6 +16,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -194,6 +195,11 @@ TEST(LoadingModeProgram, ANewGameAndTheResumedSaveEachLoadAndFinishIntoTheGame)
     ASSERT_TRUE(run.WriteFixture());
     RunLoad(run, {"-autologin=testmod"}, 8, 1);
     EXPECT_EQ(run.LogLinesWith("Saving - End").size(), 1u) << "the quit saved the game";
+    // The load is covered by the area loading screen, made as its own class with its own movie.
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+        return line.find("movie loaded") != std::string::npos && line.find("load_town") != std::string::npos;
+    }));
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     ASSERT_TRUE(fs::exists(saves / "AutoSave_1" / "savegame.das"));
 

@@ -50,6 +50,9 @@
 #include "gui/chargen/GUICharGen.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/screens/GUILoadingScreens.h"
+#include "gui/screens/GUIScoreboards.h"
+#include "messages/core/MessageManager.h"
 #include "messages/smartdata/TokenManager.h"
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
@@ -625,6 +628,34 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_TRUE(gui->InitialiseSounds());
     EXPECT_TRUE(gui->Shutdown());
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);
+    gui.reset();
+    Ydrin::RegisterAppServices(before);
+}
+
+TEST_F(ProgramComposition, TheGUIStepsScreensAnswerTheTacticsFadeAndLoadingTextSeams)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    std::unique_ptr<IGUISystem> gui(Ydrin::GetGUIFramework().CreateGUISystem());
+    auto* game = dynamic_cast<GUI::QuellmoorGUISystem*>(gui.get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUIGeneralScoreboard*>(game->GetScreen(24)), nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUIChampionshipScoreboard*>(game->GetScreen(25)), nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUITournamentScoreboard*>(game->GetScreen(26)), nullptr);
+
+    game->GetScreen(23)->Show();
+    game->GetScreen(23)->Show();
+    EXPECT_EQ(gui->GetScreenShowCount(23), 2);
+
+    const YDBase::YDString fade(u"FadeComplete");
+    EXPECT_FALSE(gui->GetScreenFlag(34, fade, false));
+    ASSERT_TRUE(Messages::Send(FadeCompleteMessage(), game->GetScreen(34)));
+    EXPECT_TRUE(gui->GetScreenFlag(34, fade, false));
+
+    EXPECT_TRUE(gui->SetScreenText(14, YDBase::YDString(u"LoadingText"), YDBase::YDString(u"Before the gate")));
+    EXPECT_EQ(dynamic_cast<GUI::GUILoading*>(game->GetScreen(14))->GetLoadingText().GetText(),
+              YDBase::YDString(u"Before the gate"));
     gui.reset();
     Ydrin::RegisterAppServices(before);
 }

@@ -643,6 +643,17 @@ public:
     virtual void PlaySound(int32_t /*row*/, const YDBase::YDString& /*column*/) {}
     // Sets a boolean attribute of the screen; false when there is no such screen.
     virtual bool SetScreenFlag(int32_t /*screenId*/, const YDBase::YDString& /*attribute*/, bool /*value*/) { return false; }
+    // Sets a text attribute of the screen; false when there is no such screen or text.
+    virtual bool SetScreenText(int32_t /*screenId*/, const YDBase::YDString& /*attribute*/,
+                               const YDBase::YDString& /*text*/)
+    {
+        return false;
+    }
+    // A boolean flag of the screen; the fallback when there is no such screen or flag.
+    virtual bool GetScreenFlag(int32_t /*screenId*/, const YDBase::YDString& /*attribute*/, bool fallback) const
+    {
+        return fallback;
+    }
     virtual bool IsScreenShown(int32_t /*screenId*/) const { return false; }
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}

@@ -364,7 +364,8 @@ TEST_F(GameGUI, ShowingAScreenQueuesItsEventOnceAndSignalsTheTrainingSteps)
     game->ShowScreen(Screen::Tactics);
     game->ShowScreen(Screen::Options);
     game->ShowScreen(11);
-    EXPECT_EQ(ShownEvents(), (std::vector<int32_t>{8, 46, 23, 17}));
+    // The tactics screen is a book-style panel: its book back (59) comes up with it.
+    EXPECT_EQ(ShownEvents(), (std::vector<int32_t>{8, 46, 59, 23, 17}));
     EXPECT_EQ(host.steps, (std::vector<int32_t>{1063, 1062, 1061}));
     ASSERT_FALSE(host.events.empty());
     EXPECT_EQ(host.events.front().creator, kNone) << "the module is the creator";
