@@ -61,7 +61,7 @@ TEST(CommunityScreenProgram, AConfirmedDeleteTakesTheListedFileAndNeverTheOneThe
     const std::string outside = run.Root() + "/outside.jpg";
     ASSERT_TRUE(WriteScreenshot(outside, u"Outside"));
 
-    ASSERT_TRUE(WriteMovie(run, "StartMenu", "frame 20 command SendMessage GUI.PushGUIScreen GUICommunityFeatures\n", 40));
+    ASSERT_TRUE(WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen GUICommunityFeatures\n", 40));
     ASSERT_TRUE(WriteMovie(run, "GUICommunityFeatures",
                            "frame 2 call GetValue \"GUICommunityFeatures.ScreenshotCount\"\n"
                            "frame 3 command SetValue GUICommunityFeatures.ScreenshotInfo.0.Filename " +
