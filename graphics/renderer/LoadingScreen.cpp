@@ -92,8 +92,16 @@ void LoadingScreen::SetActive(bool on, bool mayWait)
         WaitForTask();
 }
 
-void LoadingScreen::WaitForTask() const
+void LoadingScreen::WaitForTask()
 {
+    // Once the screen is off, a task still waiting in its queue is taken out rather than waited
+    // for: the render thread may itself be waiting for this thread's next recorded frame, and
+    // would then never come back to the task.
+    if (!IsActive())
+    {
+        EndTask();
+        return;
+    }
     while (m_task && !m_task->IsDone() && !ThreadsStopping())
         Multithreading::Yield();
 }

@@ -82,7 +82,9 @@ public:
     // is off, a task left over is taken out of its queue and deleted, and the answer is false.
     bool BeginRenderFrame();
     // Before the interface's own step: waits until the task has finished, or the threads stop.
-    void WaitForTask() const;
+    // Once the screen is off, a task not inside its step is taken out of its queue and deleted
+    // instead, and a running step is waited for.
+    void WaitForTask();
     UpdateAndRenderLoadingGUITask* GetTask() const { return m_task.get(); }
 
 private:

@@ -4,9 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,8 +113,9 @@ bool ProgramRun::ReadTraceLine(std::string& line, int timeoutMs)
 
 bool ProgramRun::WaitForTrace(const std::string& text)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     std::string line;
-    while (ReadTraceLine(line, 60000))
+    while (std::chrono::steady_clock::now() < deadline && ReadTraceLine(line, 60000))
     {
         if (line.find(text) != std::string::npos)
             return true;
@@ -136,8 +139,42 @@ std::vector<std::string> ProgramRun::TraceLines()
     return m_lines;
 }
 
+namespace
+{
+// Waits on a descriptor of the process itself, so that the wait has a bound without polling;
+// false when the process has not ended in time.
+bool ProgramRunEndsWithin(pid_t pid, int milliseconds)
+{
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return true; // no such descriptor here: the plain wait below decides
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, milliseconds);
+    while (ready < 0 && errno == EINTR);
+    ::close(fd);
+    return ready != 0;
+}
+
+void ProgramRunReportHang(pid_t pid)
+{
+    std::fprintf(stderr, "the program (process %d) has not ended after two minutes; its threads:\n", int(pid));
+    const std::string command = "gdb -p " + std::to_string(pid) +
+                                " -batch -nx -ex 'thread apply all bt' </dev/null 2>/dev/null | grep -E '^(Thread|#)' 1>&2";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "(no debugger could attach)\n");
+    std::fflush(stderr);
+}
+}
+
 int ProgramRun::Wait(pid_t pid)
 {
+    if (!ProgramRunEndsWithin(pid, 120000))
+    {
+        ProgramRunReportHang(pid);
+        ::kill(pid, SIGKILL);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
     {

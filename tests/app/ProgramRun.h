@@ -62,14 +62,17 @@ public:
     // the extra environment settings ("NAME=value"). Returns the process id, or -1.
     pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                 const std::vector<std::string>& prefix = {});
-    // Reads trace lines until one contains `text`; false when the trace ends or nothing came for a
-    // minute (the program hung or crashed: the guard keeps the test from hanging, it is not a wait).
+    // Reads trace lines until one contains `text`; false when the trace ends, nothing came for a
+    // minute or two minutes passed in all (the program hung, crashed or went on without it: the
+    // guard keeps the test from hanging, it is not a wait).
     bool WaitForTrace(const std::string& text);
     // Whether a line read so far contains `text`.
     bool HasSeen(const std::string& text) const;
     // Every trace line so far, including those WaitForTrace read.
     std::vector<std::string> TraceLines();
-    // The exit status (0..255), or -1 when the process ended by a signal.
+    // The exit status (0..255), or -1 when the process ended by a signal. A program that has not
+    // ended after two minutes hangs: its threads' stacks go to the test's output (when a debugger
+    // can attach), it is killed and the answer is -1.
     int Wait(pid_t pid);
 
     // The log's lines, decoded from UTF-16LE, without line breaks.

@@ -251,14 +251,61 @@ TEST_F(LoadingScreenTest, WaitsEndWhenTheThreadsStopWithoutARenderThread)
         ASSERT_TRUE(screen.BeginRenderFrame());
         ASSERT_NE(screen.GetTask(), nullptr);
         threads.Get().StopAll();
-        screen.SetActive(false, true);
-        screen.WaitForTask();
-        EXPECT_FALSE(screen.GetTask()->IsDone());
         // The task is taken out of its queue and deleted.
-        EXPECT_FALSE(screen.BeginRenderFrame());
+        screen.SetActive(false, true);
         EXPECT_EQ(screen.GetTask(), nullptr);
+        screen.WaitForTask();
+        EXPECT_FALSE(screen.BeginRenderFrame());
     }
     EXPECT_TRUE(FrameCalls().empty());
+}
+
+// Holds the render thread until let go, as the command replay holds it while it waits for the
+// update thread's next recorded frame.
+struct HoldingRenderTask : Multithreading::Task
+{
+    HoldingRenderTask() : Task(Multithreading::TaskKindRender) {}
+    TaskResult Run(float) override
+    {
+        running.store(true);
+        release.wait(false);
+        return Multithreading::TaskResultSucceeded;
+    }
+    std::atomic<bool> running{false};
+    std::atomic<bool> release{false};
+};
+
+TEST_F(LoadingScreenTest, SwitchingOffTakesBackATaskQueuedBehindABusyRenderThread)
+{
+    ProgramThreads threads(true);
+    HoldingRenderTask holder;
+    std::atomic<bool> holderQueued{false};
+    Ydrin::LoadingScreenSetup setup = MakeSetup();
+    // Queued from inside the loading task's first step, so that the step goes back to the queue
+    // behind the holder.
+    setup.sleep = [&](uint32_t)
+    {
+        if (!holderQueued.exchange(true))
+            threads.Get().QueueTask(&holder);
+    };
+    Ydrin::LoadingScreen screen(std::move(setup));
+    screen.SetActive(true, true);
+    ASSERT_TRUE(screen.BeginRenderFrame());
+    ASSERT_TRUE(Eventually([&] { return holder.running.load(); }));
+
+    // The switch must not wait for a step the busy render thread would never come back to; the
+    // holder is let go in any case, so that a failure does not hang the test.
+    std::atomic<bool> switched{false};
+    std::thread update([&] {
+        screen.SetActive(false, true);
+        switched.store(true);
+    });
+    EXPECT_TRUE(Eventually([&] { return switched.load(); }));
+    holder.release.store(true);
+    holder.release.notify_all();
+    update.join();
+    EXPECT_EQ(screen.GetTask(), nullptr);
+    EXPECT_FALSE(screen.BeginRenderFrame());
 }
 
 TEST_F(LoadingScreenTest, NoTaskWithoutAThreadForIt)
