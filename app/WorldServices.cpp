@@ -504,6 +504,31 @@ public:
         return true;
     }
     bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
+    bool HasScreen(int32_t screen) override
+    {
+        const IGUISystem* gui = Game() ? Game()->GetGUISystem() : nullptr;
+        return gui && gui->HasScreen(screen);
+    }
+    // Straight to the GUI system, or through the game-mode controller, which offers it to the GUI
+    // system and then to the current mode.
+    void ShowFullScreen(const YDBase::YDString& panel, bool throughController) override
+    {
+        const SetFullScreenGUIMessage message(panel);
+        if (throughController)
+        {
+            if (auto* controller = Game() ? dynamic_cast<Messages::MessageReceiver*>(Game()->GetGameModeController()) : nullptr)
+                Messages::Send(message, controller);
+        }
+        else if (IGUISystem* gui = Game() ? Game()->GetGUISystem() : nullptr)
+            gui->OfferMessage(message);
+    }
+    void HideScreen(const YDBase::YDString& screen) override
+    {
+        IGUISystem* gui = Game() ? Game()->GetGUISystem() : nullptr;
+        const int32_t id = gui ? gui->GetScreenId(screen) : -1;
+        if (id >= 0)
+            gui->HideScreen(id);
+    }
     // The scoreboards hold what the scripts give them; a board that is not there takes nothing.
     void AddGeneralScoreboardEntry(const GeneralScoreboardEntry& entry) override
     {
