@@ -76,7 +76,7 @@ TEST(CommunityScreenProgram, AConfirmedDeleteTakesTheListedFileAndNeverTheOneThe
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace("GetValue(\"GUICommunityFeatures.ScreenshotCount\") -> 2"));
     // The confirmation with its two buttons.
-    EXPECT_TRUE(run.WaitForTrace("dialog box: Message 380831 [Message 325488] [Message 325489]"));
+    EXPECT_TRUE(run.WaitForTrace("dialog box: Delete the selected screenshots? [Yes] [No]"));
     // The rebuilt list holds the other screenshot only.
     EXPECT_TRUE(run.WaitForTrace("GetString(\"GUICommunityFeatures.ScreenshotInfo.0.Filename\")"));
     EXPECT_TRUE(run.HasSeen("Screenshot_b.jpg"));

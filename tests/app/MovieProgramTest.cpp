@@ -58,17 +58,14 @@ TEST(MovieProgram, AMoviePlaysToItsLastFrameBeforeTheGameComesBackAndAMissingOne
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("qm_intro.bik ended after"));
-    // Then the mode change that follows the movie's end.
-    size_t modesBeforeTheEnd = 0;
-    for (const std::string& line : run.LogLines())
-    {
-        if (line.find("qm_intro.bik ended after") != std::string::npos)
-            break;
-        modesBeforeTheEnd += line.find("qm-movie mode") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_GE(ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-movie mode", modesBeforeTheEnd + 1), "qm-movie mode")
+    // Then the mode change that follows the movie's end: the fifth mode from the first explore
+    // mode on (the movie mode's own event may be logged before or after the movie's lines).
+    const std::vector<std::string> modesSoFar = ProgramRun::LoggedValues(run.LogLines(), "qm-movie mode");
+    const size_t firstExplore = static_cast<size_t>(
+        std::find(modesSoFar.begin(), modesSoFar.end(), std::to_string(ExploreMode)) - modesSoFar.begin());
+    EXPECT_GE(ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-movie mode", firstExplore + 5), "qm-movie mode")
                   .size(),
-              modesBeforeTheEnd + 1);
+              firstExplore + 5);
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 

@@ -82,7 +82,11 @@ TEST(QuellmoorProgram, ASecondInstanceLeavesAtOnceAndAKilledOneLeavesNoLock)
     const pid_t second = run.Start({});
     ASSERT_GT(second, 0);
     EXPECT_EQ(run.Wait(second), 255);
-    EXPECT_EQ(ProgramRun::ReadFile(run.LogPath()), logBefore);
+    // The first instance may still be logging the end of its start-up; the second wrote nothing
+    // (no header of a log of its own either).
+    const std::string logAfter = ProgramRun::ReadFile(run.LogPath());
+    EXPECT_EQ(logAfter.compare(0, logBefore.size(), logBefore), 0);
+    EXPECT_EQ(run.LogLinesWith("LEVEL\tMESSAGE").size(), 1u);
     EXPECT_EQ(windowLines(), traceBefore); // no window either
 
     // Killed outright, the first leaves nothing behind that keeps a new start out.

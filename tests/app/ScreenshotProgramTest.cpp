@@ -71,7 +71,8 @@ TEST(ScreenshotProgram, AScriptsScreenshotIsAPictureOfTheFrame)
     for (const uint32_t rgb : frame.rgb)
         ASSERT_EQ(rgb, frame.rgb.front());
 
-    const std::string folder = run.WritableFolder() + "/Screenshots/User/";
+    // Kind 0 is the story label, so the picture is filed with the story's.
+    const std::string folder = run.WritableFolder() + "/Screenshots/Story/";
     std::vector<std::string> pictures;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         pictures.push_back(entry.path().string());
