@@ -28,8 +28,10 @@ constexpr const char16_t* kEquipmentToken = u"GUI.SelectedChar.Equipment";
 constexpr uint32_t kIdleAnimation = 1;
 constexpr uint32_t kFirstFidget = 640;
 constexpr uint32_t kFidgetCount = 5;
-// How long the load wait gives the background build between looks.
+// How long the load wait gives the background build between looks, and as many looks as fill the
+// limit, so that a clock that stands still (no core services) cannot hold the wait either.
 constexpr uint32_t kPaperdollLoadPollMs = 10;
+constexpr int32_t kPaperdollLoadPolls = 1000;
 
 float PaperdollIdleDelay(IPaperdollWorld& world)
 {
@@ -76,11 +78,12 @@ void CharGenState::Clear()
 
 Multithreading::TaskResult ComposeMorphTask::Run(float)
 {
-    // The outcome is held here, not through the task: once the record reads 3 the task may go.
+    // The outcome is held here, not through the task: once the record reads 3 the task may go,
+    // and whoever wakes on the event finds the record written.
     const std::shared_ptr<Outcome> outcome = m_outcome;
     outcome->morph = Compose();
-    outcome->done.Set();
     outcome->status.SetState(Multithreading::TaskStatus::StateSucceeded);
+    outcome->done.Set();
     return Multithreading::TaskResultSucceeded;
 }
 
@@ -318,10 +321,15 @@ void GUIPaperdoll::PlaceCreature(CCCreature* creature, bool /*selectHead*/, bool
         if (depth == 0 && m_preloadedDepth == 3)
             depth = 3;
         m_preloadedDepth = depth;
-        // The match is chosen by the world's rules for the list; the first entry stands in until
-        // the preload fills the list with its own order.
-        std::vector<IPaperdollCreature*>& list = PreloadedCreatureList();
-        IPaperdollCreature* match = list.empty() ? nullptr : list.front();
+        IPaperdollCreature* match = nullptr;
+        for (IPaperdollCreature* candidate : PreloadedCreatureList())
+        {
+            if (candidate && m_world.MatchesPreloaded(*creature, *candidate, depth))
+            {
+                match = candidate;
+                break;
+            }
+        }
         if (!match)
         {
             RemoveShownCreature();
@@ -349,10 +357,10 @@ bool GUIPaperdoll::WaitForModel(IPaperdollCreature& creature)
     YD::ITimer ownClock;
     YD::ITimer& clock = m_loadClock ? *m_loadClock : ownClock;
     clock.Update(0.0f);
-    while (creature.IsModelLoading())
+    for (int32_t polls = 0; creature.IsModelLoading(); ++polls)
     {
         const float waited = clock.GetElapsed();
-        if (!(waited < kModelLoadLimitSeconds))
+        if (!(waited < kModelLoadLimitSeconds) || polls >= kPaperdollLoadPolls)
         {
             QM_LOG(Error, u"Paperdoll: the display creature's model did not load within %d seconds; dropped",
                    static_cast<int32_t>(kModelLoadLimitSeconds));
@@ -438,6 +446,7 @@ bool GUIPaperdoll::HandleMessage(const SetCameraPresetMessage& message)
     // Movies send any number; only the two presets frame anything.
     if (message.preset != kPresetBody && message.preset != kPresetHead)
         return true;
+    QM_LOG(GUI, u"Paperdoll: camera preset %d", message.preset);
     ApplyCameraPreset(message.preset);
     return true;
 }

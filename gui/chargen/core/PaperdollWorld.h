@@ -102,6 +102,12 @@ public:
     }
     // At once from the creature's own appearance (the placement that needs no queue).
     virtual std::unique_ptr<IPaperdollCreature> CreateDisplayCreatureNow(CCCreature& /*source*/) { return nullptr; }
+    // Whether a preloaded display creature can stand for the source: the same gender and race,
+    // and from a depth of 3 the same class and background.
+    virtual bool MatchesPreloaded(CCCreature& /*source*/, IPaperdollCreature& /*preloaded*/, int32_t /*depth*/) const
+    {
+        return false;
+    }
     virtual YDBase::YDString GetTag(CCCreature& /*source*/) const { return {}; }
     virtual int32_t GetAppearanceType(CCCreature& /*source*/) const { return -1; }
     // Whether the appearance type's model type is a plain creature's ("C"), framed to the image.

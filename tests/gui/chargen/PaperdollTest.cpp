@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -115,6 +116,11 @@ struct RecordingWorld : GUI::IPaperdollWorld
         return made;
     }
     bool IsCreatureModelType(int32_t) const override { return true; }
+    bool MatchesPreloaded(CCCreature&, GUI::IPaperdollCreature& preloaded, int32_t) const override
+    {
+        return &preloaded == matching;
+    }
+    GUI::IPaperdollCreature* matching = nullptr;
     bool SetUpOwnScene() override { return true; }
     bool SetUpSharedStage(Math::Vector3f& position, Math::Vector3f& angles) override
     {
@@ -256,8 +262,7 @@ protected:
         ASSERT_NE(command.GetTask(), nullptr);
         const auto outcome = command.GetTask()->GetOutcome();
         ASSERT_TRUE(outcome->done.Wait(10000));
-        for (int i = 0; i < 1000 && outcome->status.GetState() != Multithreading::TaskStatus::StateSucceeded; ++i)
-            std::this_thread::yield();
+        ASSERT_EQ(outcome->status.GetState(), Multithreading::TaskStatus::StateSucceeded);
     }
 
     std::unique_ptr<GUI::ComposeMorphTask> MakeTask() { return std::make_unique<LatchedMorphTask>(latch, started); }
@@ -424,6 +429,27 @@ TEST_F(PaperdollQueue, AModelThatNeverLoadsIsGivenUpAfterTheLimitWithOneLine)
     ASSERT_EQ(world.built.size(), 2u);
     paperdoll.reset();
     EXPECT_EQ(logs.Lines("Error").size(), 2u);
+}
+
+TEST_F(PaperdollQueue, APreloadedCreatureIsShownBorrowedAndANewOneOwned)
+{
+    FakeCreature first(world.log, nullptr), second(world.log, nullptr);
+    first.loading = second.loading = false;
+    GUIPaperdoll::PreloadedCreatureList() = {&first, &second};
+    world.matching = &second;
+    paperdoll->PlaceCreature(CreatureA(), false, true, 0);
+    EXPECT_EQ(paperdoll->GetShownCreature(), &second);
+
+    // Placing anew without the list takes the borrowed one off the stage without deleting it.
+    paperdoll->PlaceCreature(CreatureA(), false, false, 0);
+    ASSERT_EQ(world.built.size(), 1u);
+    EXPECT_EQ(paperdoll->GetShownCreature(), world.built[0]);
+    world.matching = nullptr;
+    paperdoll->PlaceCreature(CreatureB(), false, true, 3);
+    EXPECT_EQ(paperdoll->GetShownCreature(), nullptr) << "no preloaded creature matches";
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "deleted"), 1);
+    paperdoll.reset();
+    GUIPaperdoll::PreloadedCreatureList().clear();
 }
 
 TEST(PaperdollChoices, AttributePointsAndAbilitiesFollowTheirRules)
