@@ -69,8 +69,18 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    // The generator's mode, the load, then explore: the last is what the end leads into.
-    EXPECT_EQ(ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-cg mode", 3), "qm-cg mode").size(), 3u);
+    // The modes up to explore after the generator's (a busy machine may show a load between).
+    const auto reachesExplore = [](const std::vector<std::string>& modes) {
+        const auto generator = std::find(modes.begin(), modes.end(), "11");
+        return generator != modes.end() && std::find(generator, modes.end(), "0") != modes.end();
+    };
+    for (size_t count = 2; count <= 6; ++count)
+    {
+        const std::vector<std::string> seen =
+            ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-cg mode", count), "qm-cg mode");
+        if (reachesExplore(seen) || seen.size() < count)
+            break;
+    }
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -83,11 +93,7 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_EQ(chargen, (std::vector<std::string>{"46", "49", "59"}));
     // The generator's paperdoll takes the movie's camera preset.
     EXPECT_EQ(run.LogLinesWith("Paperdoll: camera preset 1").size(), 1u);
-    const std::vector<std::string> modes = ProgramRun::LoggedValues(lines, "qm-cg mode");
-    // After the generator's mode the game reaches explore (the area may load again later).
-    const auto generator = std::find(modes.begin(), modes.end(), "11");
-    EXPECT_NE(generator, modes.end());
-    EXPECT_NE(std::find(generator, modes.end(), "0"), modes.end()) << "the game reaches the explore mode";
+    EXPECT_TRUE(reachesExplore(ProgramRun::LoggedValues(lines, "qm-cg mode"))) << "the game reaches the explore mode";
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : lines)

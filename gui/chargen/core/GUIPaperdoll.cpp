@@ -134,6 +134,8 @@ GUIPaperdoll::~GUIPaperdoll()
     if (m_hasTexture)
         m_world.ReleaseRenderTexture();
     m_paperCreature.SetValue(nullptr);
+    // A screen that goes without hiding first must not leave its root behind.
+    Unregister();
 }
 
 void GUIPaperdoll::DeclarePaperdollAttributes()
