@@ -13,6 +13,7 @@
 //
 // Update thread only.
 
+#include "animation/AnimationLayerWeight.h"
 #include "base/math/Vector4f.h"
 #include "base/threads/Mutex.h"
 #include "world/objects/IAnimatedModel.h"
@@ -61,6 +62,7 @@ public:
         KindVisualEffect = 16,
     };
     static constexpr int32_t LevelCount = 4;
+    static constexpr uint32_t SharedLayerAnimation = 99;
     // The voice sounds from head height above the model's position.
     static constexpr float VoiceHeight = 1.8f;
     // Object flags the model sets: 32 transform to recompute, 0x4000 fully opaque, and on mesh
@@ -364,6 +366,11 @@ public:
         return FadeAnimationById(animation, weight, rate, bank);
     }
     int32_t GetLayerState(uint32_t animation) const override;
+    // Plays the animation with its weight; the blend and the tree value are the tree's to read.
+    bool StartLayer(uint32_t animation, float speed, float start, float blend, float weight, float value,
+                    float fade) override;
+    // The shared additive layer (animation 99) that creatures and cutscene actors weigh by slots.
+    AnimationLayerWeight& GetLayerWeight() { return m_layerWeight; }
     YDBase::YDString GetCurrentAnimationName() const override { return m_currentName; }
     void OnEventSound(const YDBase::YDString& sound, const YDBase::YDString& eventName) override;
     uint32_t GetModelValue() const override { return 0; }
@@ -504,6 +511,7 @@ private:
     YDBase::YDString m_loadedName;
     std::map<uint32_t, int32_t> m_lengths;
     std::map<uint32_t, BlendAnimation> m_blendAnimations;
+    AnimationLayerWeight m_layerWeight{this, SharedLayerAnimation};
 };
 
 // The wielding kinds hold two weapon models, in slots 3 and 4, each in a model set of its own that

@@ -562,6 +562,12 @@ int32_t AnimBase::GetLayerState(uint32_t animation) const
     return GetAnimationWeightById(animation, {}) > 0.0f ? 1 : 0;
 }
 
+bool AnimBase::StartLayer(uint32_t animation, float speed, float start, float /*blend*/, float weight,
+                          float /*value*/, float fade)
+{
+    return PlayAnimationById(animation, speed, start, weight, fade, {}, false);
+}
+
 int32_t AnimBase::GetAnimationLength(uint32_t animation) const
 {
     if (const auto told = m_lengths.find(animation); told != m_lengths.end())

@@ -5,6 +5,8 @@
 #include "client/CClientExoApp.h"
 #include "client/module/ModuleServices.h"
 
+#include <atomic>
+
 namespace
 {
 IGUISystem* FrontEndGUISystem()
@@ -12,6 +14,20 @@ IGUISystem* FrontEndGUISystem()
     CClientExoApp* app = CClientExoApp::GetInstance();
     return app ? app->GetGUISystem() : nullptr;
 }
+
+// Installed by the game GUI; the modes sit below the screens and reach them only through it.
+std::atomic<ModeFrontEnd::ScreenUpdate> g_frontEndScreenUpdate{nullptr};
+}
+
+void ModeFrontEnd::SetScreenUpdate(ScreenUpdate update)
+{
+    g_frontEndScreenUpdate.store(update);
+}
+
+void ModeFrontEnd::UpdateScreen(int32_t screen, float frameSeconds)
+{
+    if (const ScreenUpdate update = g_frontEndScreenUpdate.load())
+        update(screen, frameSeconds);
 }
 
 void ModeFrontEnd::CloseScreensToBase()

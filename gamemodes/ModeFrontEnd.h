@@ -31,8 +31,11 @@ public:
     virtual void ShowScreen(int32_t screen);
     virtual void HideScreen(int32_t screen);
     virtual bool IsScreenVisible(int32_t screen) const;
-    // The screen's own per-frame update (inventory, character creator, character record).
-    virtual void UpdateScreen(int32_t /*screen*/, float /*frameSeconds*/) {}
+    // The screen's own per-frame update (inventory, character creator, character record), through
+    // the update the game GUI installs; nothing before it does.
+    virtual void UpdateScreen(int32_t screen, float frameSeconds);
+    using ScreenUpdate = void (*)(int32_t screen, float frameSeconds);
+    static void SetScreenUpdate(ScreenUpdate update);
     virtual void ShowDialogBox(const GUI::DialogBoxDescription& dialog);
     // The next queued dialog box once the open one was closed.
     virtual void ShowNextQueuedDialog();

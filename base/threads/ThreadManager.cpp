@@ -342,7 +342,12 @@ bool ThreadManager::ClearQueues()
     for (TaskQueue* queue : m_queues)
     {
         queue->GetLock().Lock(-1);
-        queue->Clear();
+        // A dropped task never runs, so a requester waiting on its status hears it from here.
+        while (Task* task = queue->PopFront())
+        {
+            if (TaskStatus* status = task->GetStatus())
+                status->SetState(TaskStatus::StateAbandoned);
+        }
         queue->GetLock().Unlock();
     }
     return true;

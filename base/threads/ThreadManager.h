@@ -75,7 +75,8 @@ public:
     bool FinishThreads();
     // Waits for every thread to end, drops what is still queued and deletes the thread objects.
     bool Shutdown();
-    // Forgets every waiting task without running or deleting it.
+    // Forgets every waiting task without running or deleting it; a dropped task's status, when it
+    // has one, reads StateAbandoned.
     bool ClearQueues();
 
     int32_t GetThreadCount() const { return static_cast<int32_t>(m_threads.size()); }

@@ -4,10 +4,13 @@
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "gamemodes/InterfaceServices.h"
+#include "gamemodes/ModeFrontEnd.h"
+#include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/smartdata/TokenManager.h"
+#include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
 
 namespace GUI
@@ -107,12 +110,16 @@ bool GUICharGenBase::HandleMessage(const CharGenEndMessage& message)
 
 bool GUICharGenBase::HandleMessage(const CharGenAssignAttributeMessage& message)
 {
+    if (GUIPaperdoll* paperdoll = GetPaperdoll())
+        paperdoll->GetCharGenState().AssignAttribute(message.attribute, message.amount);
     PostEvent(CharGenEvent::AttributePoint, message.creatureId, {static_cast<int32_t>(message.attribute), message.amount});
     return true;
 }
 
 bool GUICharGenBase::HandleMessage(const CharGenAssignAbilityMessage& message)
 {
+    if (GUIPaperdoll* paperdoll = GetPaperdoll())
+        paperdoll->GetCharGenState().AssignAbility(message.ability);
     return PostEvent(CharGenEvent::Ability, message.creatureId, {message.ability, message.value});
 }
 
@@ -165,11 +172,41 @@ void GUICharGen::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Self, CharGenSaveInfoMessage>(&Self::HandleMessage);
 }
 
+GUICharGen::~GUICharGen() = default;
+
+bool GUICharGen::Show()
+{
+    if (!m_paperdoll)
+    {
+        // No world is handed to the paperdoll yet: it keeps the choices and the camera state and
+        // stages nothing.
+        static IPaperdollWorld noWorld;
+        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, noWorld);
+        m_paperdoll->RegisterAttributes();
+        m_paperdoll->SetSceneMode(1);
+        if (CCCreature* creature = dynamic_cast<CCCreature*>(Host().GetCreatureObject(GetCharGenCreature())))
+            m_paperdoll->SetCreature(creature, true, false);
+    }
+    return GUIScene::Show();
+}
+
+void GUICharGen::UpdateFrame(float frameSeconds)
+{
+    if (m_paperdoll)
+        m_paperdoll->Update(frameSeconds);
+}
+
 void GUICharGen::Hide()
 {
     GUIScene::Hide();
     RemoveCreatureRoot();
+    if (m_paperdoll)
+    {
+        m_paperdoll->Unregister();
+        m_paperdoll.reset();
+    }
 }
+
 
 bool GUICharGen::RegisterCreatureRoot(uint32_t creature)
 {
@@ -205,6 +242,8 @@ bool GUICharGen::HandleMessage(const CharGenResetCreatureMessage&)
 
 bool GUICharGen::HandleMessage(const CharGenStartMessage& message)
 {
+    if (m_paperdoll)
+        m_paperdoll->RefreshCreature();
     PostEvent(CharGenEvent::Start, message.creatureId, {static_cast<int32_t>(message.value)});
     return true;
 }
@@ -343,5 +382,11 @@ void RegisterCharGenScreens()
 {
     RegisterScreenFactory(ScreenId::CharGen, []() -> GUIScene* { return new GUICharGen(); });
     RegisterScreenFactory(ScreenId::LevelUp, []() -> GUIScene* { return new GUILevelUp(); });
+    // The modes' per-frame call reaches whichever screen of the game GUI updates itself.
+    ModeFrontEnd::SetScreenUpdate([](int32_t screen, float frameSeconds) {
+        QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame();
+        if (auto* updated = dynamic_cast<IFrameUpdatedScreen*>(game ? game->GetScreen(screen) : nullptr))
+            updated->UpdateFrame(frameSeconds);
+    });
 }
 }

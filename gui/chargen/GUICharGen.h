@@ -6,8 +6,9 @@
 // creature. The creature being made is published to the movie as the token root
 // "CharGenCreature" while it is edited; the root goes whenever the screen hides.
 //
-// The 3-D preview (the paperdoll) is not part of this library yet: every step that needs it is
-// skipped, as for a screen shown without one.
+// The generator shows the hero in its paperdoll (GUI::GUIPaperdoll) from Show to Hide; it keeps
+// the attribute points and abilities chosen. The world the paperdoll stages its display creature
+// in is not given to it yet, so it shows no creature; the steps that need a shown one are skipped.
 //
 // Update thread only.
 
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 class UpdateHeroAppearanceMessage;
 class ImportHeroMessage;
@@ -27,6 +29,7 @@ class CharGenUpdateBeardMessage;
 namespace GUI
 {
 class GameGUIHost;
+class GUIPaperdoll;
 
 // Script events of the character screens (the module event script's event types).
 namespace CharGenEvent
@@ -74,6 +77,9 @@ public:
     bool HandleMessage(const CharGenAssignAbilityMessage& message);
     bool HandleMessage(const AutoLevelUpMessage& message);
 
+    // The screen's paperdoll while it is shown; null otherwise.
+    virtual GUIPaperdoll* GetPaperdoll() const { return nullptr; }
+
 protected:
     GUICharGenBase(const char16_t* movie, uint32_t showFlags);
 
@@ -87,7 +93,7 @@ private:
     uint32_t m_creature = kNoCharGenCreature;
 };
 
-class GUICharGen final : public GUICharGenBase, public IPaperdollLister
+class GUICharGen final : public GUICharGenBase, public IPaperdollLister, public IFrameUpdatedScreen
 {
     QM_DECLARE_RECEIVER_TYPE(GUICharGen)
 
@@ -95,8 +101,13 @@ public:
     GUICharGen();
     GUICharGen(const GUICharGen& other);
     GUICharGen* Clone() const override { return new GUICharGen(*this); }
+    ~GUICharGen() override;
 
+    bool Show() override;
     void Hide() override;
+    GUIPaperdoll* GetPaperdoll() const override { return m_paperdoll.get(); }
+    // The paperdoll's frame.
+    void UpdateFrame(float frameSeconds) override;
     void AppearanceValuesChanged() override {}
 
     bool IsImportEnabled() const { return m_importEnabled.Value(); }
@@ -132,6 +143,7 @@ private:
     SmartData::StringAttribute m_tempCharName;
     uint32_t m_missingCreatureLogged = kNoCharGenCreature;
     ScreenTokenMember m_member;
+    std::unique_ptr<GUIPaperdoll> m_paperdoll;
 };
 
 class GUILevelUp final : public GUICharGenBase

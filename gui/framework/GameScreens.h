@@ -172,6 +172,14 @@ namespace GUI
 {
 // The character generator (screen 1) and the level-up screen (screen 46): the creature that a
 // script hands them before the character-generation mode shows them.
+// A screen with an update of its own each frame while it is shown.
+class IFrameUpdatedScreen
+{
+public:
+    virtual ~IFrameUpdatedScreen() = default;
+    virtual void UpdateFrame(float frameSeconds) = 0;
+};
+
 class ICharacterCreationScreen
 {
 public:

@@ -1,8 +1,8 @@
 // Character creation in the running program. The module's start event asks for the character
 // generator on the hero (the character-generation mode inside the new game's load); the generator's
-// movie answers at once with a race, the name and the end of creation. The module's event script
-// hears each choice as its script event, the end before the game goes on, and the game then
-// reaches the explore mode.
+// movie answers at once with the head camera preset for its paperdoll, a race, the name and the
+// end of creation. The module's event script hears each choice as its script event, the end before
+// the game goes on, and the game then reaches the explore mode.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ bool WriteAnsweringCharGenMovie(const ProgramRun& run)
     Fixtures::InterfaceMovie movie;
     movie.signature = "CFX";
     movie.frames = 40;
-    movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
+    movie.script = "frame 4 command SendMessage Paperdoll.SetCameraPreset 1\n"
+                   "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
                    "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
                    "frame 7 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
     std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
@@ -58,11 +60,27 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(WriteAnsweringCharGenMovie(run));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
-    ASSERT_TRUE(run.EnableScriptLog());
+    // The script log, and the interface's, where the paperdoll reports the presets it takes.
+    {
+        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
+        ASSERT_TRUE(static_cast<bool>(switches));
+    }
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForLogLines("qm-cg mode", 2));
+    // The modes up to explore after the generator's (a busy machine may show a load between).
+    const auto reachesExplore = [](const std::vector<std::string>& modes) {
+        const auto generator = std::find(modes.begin(), modes.end(), "11");
+        return generator != modes.end() && std::find(generator, modes.end(), "0") != modes.end();
+    };
+    for (size_t count = 2; count <= 6; ++count)
+    {
+        const std::vector<std::string> seen =
+            ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-cg mode", count), "qm-cg mode");
+        if (reachesExplore(seen) || seen.size() < count)
+            break;
+    }
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -73,10 +91,9 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
         if (type == "46" || type == "49" || type == "59")
             chargen.push_back(type);
     EXPECT_EQ(chargen, (std::vector<std::string>{"46", "49", "59"}));
-    const std::vector<std::string> modes = ProgramRun::LoggedValues(lines, "qm-cg mode");
-    EXPECT_FALSE(modes.empty());
-    if (!modes.empty())
-        EXPECT_EQ(modes.back(), "0") << "the game reaches the explore mode";
+    // The generator's paperdoll takes the movie's camera preset.
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: camera preset 1").size(), 1u);
+    EXPECT_TRUE(reachesExplore(ProgramRun::LoggedValues(lines, "qm-cg mode"))) << "the game reaches the explore mode";
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : lines)

@@ -160,9 +160,12 @@ public:
     // --- layers ---
     // 0 not running, 1 or 2 running.
     virtual int32_t GetLayerState(uint32_t /*animation*/) const { return 0; }
-    virtual void StartLayer(uint32_t /*animation*/, float /*a*/, float /*b*/, float /*c*/, float /*d*/, float /*e*/,
-                            float /*f*/)
+    // Starts the animation as a layer over the pose: speed, start (seconds), blend, weight, the
+    // tree's own value and the fade time. Whether it started.
+    virtual bool StartLayer(uint32_t /*animation*/, float /*speed*/, float /*start*/, float /*blend*/,
+                            float /*weight*/, float /*value*/, float /*fade*/)
     {
+        return false;
     }
     virtual void StopAnimation(uint32_t /*animation*/) {}
     // Fades a layer toward the weight; an empty bank means the bank that holds the animation.

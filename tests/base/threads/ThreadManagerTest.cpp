@@ -204,6 +204,30 @@ TEST(ThreadManagerTest, StopHooksRunOnEveryStopUntilTheirOwnerRemovesThem)
     EXPECT_EQ(second, 2);
 }
 
+TEST(ThreadManagerTest, DroppedTasksTellTheirStatusThatTheyWereAbandoned)
+{
+    std::vector<std::string> journal;
+    std::mutex lock;
+    TestManager manager(0);  // never resumed: the Update queue keeps what is queued
+    JournalTask cleared(TaskKindUpdate, "cleared", journal, lock), dropped(TaskKindUpdate, "dropped", journal, lock),
+        bare(TaskKindUpdate, "bare", journal, lock);
+    TaskStatus clearedStatus, droppedStatus;
+
+    manager.QueueTask(&cleared, &clearedStatus);
+    EXPECT_EQ(clearedStatus.GetState(), TaskStatus::StateQueued);
+    EXPECT_TRUE(manager.ClearQueues());
+    EXPECT_EQ(clearedStatus.GetState(), TaskStatus::StateAbandoned);
+    EXPECT_TRUE(manager.GetQueue(TaskKindUpdate)->IsEmpty());
+
+    manager.QueueTask(&dropped, &droppedStatus);
+    manager.QueueTask(&bare);
+    EXPECT_TRUE(manager.Shutdown());
+    EXPECT_EQ(droppedStatus.GetState(), TaskStatus::StateAbandoned);
+    EXPECT_EQ(dropped.runs, 0u);
+    EXPECT_EQ(bare.runs, 0u);
+    EXPECT_TRUE(journal.empty());
+}
+
 TEST(ThreadManagerTest, FinishThreadsRunsLeftoversOnTheCallingThread)
 {
     std::vector<std::string> journal;

@@ -8,7 +8,9 @@
 
 #include "base/files/PathCategories.h"
 #include "client/CClientExoApp.h"
+#include "gamemodes/ModeFrontEnd.h"
 #include "gui/chargen/GUICharGen.h"
+#include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/chargen/core/HeroFileName.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/game/GameFlowMessages.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,40 @@ TEST_F(CharGenScreens, HidingTheGeneratorRemovesTheCreatureRoot)
     ASSERT_EQ(CreatureRoot(), &creature);
     game->HideGameScreen(Screen::CharGen);
     EXPECT_EQ(CreatureRoot(), nullptr);
+}
+
+TEST_F(CharGenScreens, TheGeneratorsPaperdollKeepsTheChoicesAndTakesMoviePresetsWhileShown)
+{
+    auto& tokens = SmartData::TokenManager::GetInstance();
+    const uint32_t root = Crc32Wide(u"Paperdoll");
+    EXPECT_EQ(CharGen().GetPaperdoll(), nullptr);
+    ASSERT_TRUE(game->ShowGameScreen(Screen::CharGen));
+    GUI::GUIPaperdoll* paperdoll = CharGen().GetPaperdoll();
+    ASSERT_NE(paperdoll, nullptr);
+    EXPECT_EQ(tokens.GetRootObject(root), paperdoll);
+
+    for (const char16_t* text : {u"CharGenAssignAttributeMessage 0 3 2", u"CharGenAssignAttributeMessage 0 4 1",
+                                 u"CharGenAssignAttributeMessage 0 3 -2", u"CharGenAssignAbilityMessage 0 9 0",
+                                 u"CharGenAssignAbilityMessage 0 9 0"})
+        Send(Screen::CharGen, text);
+    EXPECT_EQ(paperdoll->GetCharGenState().attributePoints, (std::map<uint32_t, int32_t>{{4, 1}}));
+    EXPECT_EQ(paperdoll->GetCharGenState().abilities, (std::vector<int32_t>{9}));
+
+    // The modes' per-frame call reaches the paperdoll through the screen.
+    const float idle = paperdoll->GetIdleTimer();
+    ModeFrontEnd::Get().UpdateScreen(Screen::CharGen, 1.0f);
+    EXPECT_FLOAT_EQ(paperdoll->GetIdleTimer(), idle - 1.0f);
+
+    // A movie reaches the paperdoll by its root, as "SendMessage Paperdoll.SetCameraPreset 1" does.
+    std::unique_ptr<Messages::Message> preset(
+        MessageCatalogue::GetInterfaceCatalogue().MessageFromText(YDString(u"SetCameraPreset 1")));
+    ASSERT_NE(preset, nullptr);
+    Messages::Send(*preset, paperdoll);
+    EXPECT_EQ(paperdoll->GetCameraMode(), 1);
+
+    game->HideGameScreen(Screen::CharGen);
+    EXPECT_EQ(CharGen().GetPaperdoll(), nullptr);
+    EXPECT_EQ(tokens.GetRootObject(root), nullptr);
 }
 
 TEST_F(CharGenScreens, TheScreensAreMadeUnderTheirIdsAndTakeTheScriptsCreature)

@@ -79,9 +79,10 @@ struct Model final : IAnimatedModel
     uint32_t GetCurrentAnimation() const override { return current; }
     bool IsPlaying() const override { return current != 0; }
     int32_t GetLayerState(uint32_t id) const override { return layerStates.count(id) ? layerStates.at(id) : 0; }
-    void StartLayer(uint32_t animation, float, float, float, float value, float, float) override
+    bool StartLayer(uint32_t animation, float, float, float, float value, float, float) override
     {
         overlays.push_back({animation, value});
+        return true;
     }
     uint32_t GetMode() const override { return mode; }
     Math::Vector3f GetOrigin() const override { return origin; }

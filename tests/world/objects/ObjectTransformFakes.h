@@ -135,10 +135,11 @@ struct Model final : IAnimatedModel
         const auto found = layers.find(id);
         return found == layers.end() ? 0 : found->second;
     }
-    void StartLayer(uint32_t id, float, float, float, float, float, float) override
+    bool StartLayer(uint32_t id, float, float, float, float, float, float) override
     {
         layers[id] = 1;
         log.push_back("layer " + std::to_string(id));
+        return true;
     }
     void StopAnimation(uint32_t id) override
     {

@@ -1,0 +1,231 @@
+#pragma once
+// GUI::GUIPaperdoll: a hero shown as a posed 3-D display copy of a creature inside the character
+// screens, in a small scene of its own rendered into the movie's "paperdoll" image (scene mode 0)
+// or on the shared character stage (scene mode 1). Rebuilding the copy or composing its head takes
+// several frames, so every change goes through a queue that advances one step per frame; a
+// generation counter makes commands that a later change overtook stale, and stale commands are
+// dropped without building anything.
+//
+// Published to the movies as the token root "Paperdoll". It also keeps the generator's choices the
+// hero file records (CharGenState).
+//
+// Everything runs on the update thread except the head composition (ComposeMorphTask), which runs
+// on the worker pool and reports through its state record.
+
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
+#include "gui/chargen/core/PaperdollWorld.h"
+#include "messages/core/GameMessageClass.h"
+#include "messages/smartdata/AttributeTypes.h"
+#include "messages/smartdata/SmartObject.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace YD
+{
+class ITimer;
+}
+namespace SmartData
+{
+class TokenStringNotifier;
+}
+
+#define QM_PAPERDOLL_MESSAGES(M0, M1, M2, M3, M4, M5)                                                                 \
+    M0(EquipmentChangedMessage)                                                                                       \
+    M1(SetCameraPresetMessage, int32_t, preset)
+
+QM_DECLARE_GAME_MESSAGES(QM_PAPERDOLL_MESSAGES)
+
+class RotatePaperdollLeftMessage;
+class RotatePaperdollRightMessage;
+
+namespace GUI
+{
+class ComposeMorphTask;
+
+// The points the player gave each attribute (by id) and the abilities chosen, in order.
+struct CharGenState
+{
+    std::map<uint32_t, int32_t> attributePoints;
+    std::vector<int32_t> abilities;
+
+    // Adds the points; an attribute whose sum comes back to 0 is no longer listed.
+    void AssignAttribute(uint32_t attribute, int32_t points);
+    // A negative id takes the ability back; a new one is appended, a repeated one changes nothing.
+    void AssignAbility(int32_t ability);
+    void Clear();
+};
+
+class GUIPaperdoll : public SmartData::SmartObject
+{
+    QM_DECLARE_RECEIVER_TYPE(GUIPaperdoll)
+
+public:
+    class Command;
+    class CommandCreateMorph;
+    class CommandCreateCreature;
+    class CommandApplyMorph;
+
+    static constexpr int32_t kCharGenMode = 11;
+    static constexpr int32_t kPresetBody = 0;
+    static constexpr int32_t kPresetHead = 1;
+    static constexpr float kRotationSpeed = 25.0f;
+    static constexpr float kCameraMoveSeconds = 4.0f;
+    static constexpr float kPitchMin = -60.0f;
+    static constexpr float kPitchMax = 10.0f;
+    static constexpr float kPresetPitch = -10.0f;
+    // A display creature whose model never finishes loading is given up after this long.
+    static constexpr float kModelLoadLimitSeconds = 10.0f;
+
+    // -1 by -1 takes the bound image's own size. The world is not owned and outlives the paperdoll.
+    GUIPaperdoll(int32_t renderWidth, int32_t renderHeight, IPaperdollWorld& world);
+    GUIPaperdoll(const GUIPaperdoll& other);
+    GUIPaperdoll& operator=(const GUIPaperdoll&) = delete;
+    ~GUIPaperdoll() override;
+    GUIPaperdoll* Clone() const override { return new GUIPaperdoll(*this); }
+
+    // "Paperdoll" in the token manager, and the camera preset message in the interface catalogue.
+    void RegisterAttributes();
+    void Unregister();
+    static void RegisterPaperdollMessages();
+    void RebindEquipmentObserver();
+
+    void SetSceneMode(int32_t mode);
+    int32_t GetSceneMode() const { return m_sceneMode; }
+    void SetUpScene();
+    void TearDownScene();
+    // With a movie the render texture of its "paperdoll" image; with an empty name none.
+    void BindRenderTarget(const YDBase::YDString& movie);
+    void TearDown() { TearDownScene(); }
+
+    void SetCreature(CCCreature* creature, bool resetMorph, bool freshPose);
+    void RefreshCreature() { SetCreature(m_source, false, false); }
+    void PlaceCreature(CCCreature* creature, bool selectHead, bool usePreloaded, int32_t depth);
+    void RequestMorphRebuild();
+    void RemoveShownCreature();
+    void Update(float seconds);
+
+    // --- the camera ---
+    void ApplyCameraPreset(int32_t preset);
+    void SetEffectsVisible(bool visible);
+    void SetViewOrientation(const Math::Quaternion& orientation);
+    // Turns the creature by the frame's share of the rotation speed (negative: the other way).
+    void RotateCreature(float direction, float frameSeconds);
+    // Turns the creature and, in the head preset, tilts the camera about the head.
+    void RotateCamera(float turnDegrees, float tiltDegrees);
+
+    bool HandleMessage(const EquipmentChangedMessage& message);
+    bool HandleMessage(const SetCameraPresetMessage& message);
+    bool HandleMessage(const RotatePaperdollLeftMessage& message);
+    bool HandleMessage(const RotatePaperdollRightMessage& message);
+
+    // --- state the screens and the tests read ---
+    CharGenState& GetCharGenState() { return m_charGen; }
+    CCCreature* GetSourceCreature() const { return m_source; }
+    IPaperdollCreature* GetShownCreature() const { return m_shown.get(); }
+    int32_t GetCameraMode() const { return m_cameraMode.Value(); }
+    bool HasTattoo() const { return m_hasTattoo.Value(); }
+    int32_t GetGeneration() const { return m_generation; }
+    int32_t GetApplyCounter() const { return m_applyCounter; }
+    const std::list<std::unique_ptr<Command>>& GetQueue() const { return m_queue; }
+    float GetIdleTimer() const { return m_idleTimer; }
+    float GetPitch() const { return m_pitch; }
+    const Math::Vector3f& GetFocus() const { return m_focus; }
+    const Math::Vector3f& GetCameraPosition() const { return m_cameraPosition; }
+    const Math::Quaternion& GetCameraOrientation() const { return m_cameraOrientation; }
+    const Math::Vector3f& GetTargetPosition() const { return m_targetPosition; }
+    const Math::Quaternion& GetTargetOrientation() const { return m_targetOrientation; }
+    bool IsCameraMoving() const { return m_cameraMoving != 0; }
+    const Math::Quaternion& GetCreatureOrientation() const { return m_orientation; }
+    const Math::Vector3f& GetStagePosition() const { return m_stagePosition; }
+    IPaperdollWorld& GetWorld() const { return m_world; }
+
+    // The head compositions' task (the head-morph composition fills it in; by default a task
+    // that composes nothing).
+    using MorphTaskFactory = std::function<std::unique_ptr<ComposeMorphTask>()>;
+    void SetMorphTaskFactory(MorphTaskFactory factory) { m_morphTaskFactory = std::move(factory); }
+    // The clock the bounded model-load wait reads (by default the application's).
+    void SetLoadClock(YD::ITimer* clock) { m_loadClock = clock; }
+
+    // The composed head waiting to be put on: one for the process (the screenshot copy never
+    // queues commands).
+    static HeadMorphPointer& PendingHeadMorph();
+
+    // The display creatures ready in advance, and the composed head made for them.
+    static std::vector<IPaperdollCreature*>& PreloadedCreatureList();
+    static HeadMorphPointer& PreloadedMorphCache();
+
+protected:
+    // Called once per head composition that is queued, with the busy flag set (the head-morph
+    // composition bakes its description into the task here).
+    virtual void PrepareMorphTask(ComposeMorphTask& /*task*/) {}
+    // After a display creature changed (the screenshot copy follows it).
+    virtual void OnShownCreatureChanged() {}
+
+private:
+    void DeclarePaperdollAttributes();
+    void ShowCreature(std::unique_ptr<IPaperdollCreature> creature);
+    void PlaceOnStage();
+    void StartCameraMove(float seconds);
+    void ApplyCameraPose();
+    void PutSceneCamera();
+    // Waits, within the load limit, while the creature's model loads; false when it never did.
+    bool WaitForModel(IPaperdollCreature& creature);
+    void RunQueueStep();
+    bool IsCurrent(CCCreature* source, int32_t generation) const
+    {
+        return source == m_source && generation == m_generation;
+    }
+
+    IPaperdollWorld& m_world;
+    SmartData::ObjectPointerAttribute<SmartData::SmartObject> m_paperCreature{nullptr};
+    SmartData::IntAttribute m_cameraMode{0};
+    SmartData::BoolAttribute m_hasTattoo{false};
+
+    CCCreature* m_source = nullptr;
+    std::unique_ptr<IPaperdollCreature> m_shown;
+    // A preloaded creature shown is the list's, not the paperdoll's.
+    bool m_shownOwned = true;
+    int32_t m_renderWidth;
+    int32_t m_renderHeight;
+    bool m_hasTexture = false;
+    int32_t m_textureWidth = 0;
+    int32_t m_textureHeight = 0;
+    YDBase::YDString m_boundMovie;
+    bool m_stageSet = false;
+    int32_t m_sceneMode = 0;
+    Math::Quaternion m_orientation;
+    Math::Vector3f m_stagePosition{0.0f, 0.0f, 0.0f};
+    float m_frameSeconds = 0.0f;
+
+    float m_pitch = kPresetPitch;
+    Math::Vector3f m_cameraPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_cameraOrientation;
+    Math::Vector3f m_targetPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_targetOrientation;
+    Math::Vector3f m_focus{0.0f, 0.0f, 0.0f};
+    int32_t m_cameraMoving = 0;
+    int32_t m_snapNext = 1;
+    float m_moveElapsed = 0.0f;
+    float m_fov = 40.0f;
+
+    float m_idleTimer = 0.0f;
+    bool m_composeBusy = false;
+    bool m_portraitUpdates = true;
+    int32_t m_preloadedDepth = 0;
+    CharGenState m_charGen;
+
+    std::list<std::unique_ptr<Command>> m_queue;
+    CommandCreateMorph* m_lastMorph = nullptr;
+    int32_t m_generation = 0;
+    int32_t m_applyCounter = 0;
+    MorphTaskFactory m_morphTaskFactory;
+    YD::ITimer* m_loadClock = nullptr;
+    std::unique_ptr<SmartData::TokenStringNotifier> m_equipmentObserver;
+};
+}
