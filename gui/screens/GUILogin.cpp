@@ -506,7 +506,8 @@ void GUILogin::HandleLoginState(int32_t state)
         if (state == 5 && game->HasScreen(kScreen) && !game->IsScreenShown(kScreen) &&
             game->GetHost().GetGameMode() == kPregameMode && online.HasLoggedIn())
             ShowLoginDialog(ScreenTalkText(kRefusedDescription), u"GUILogin.ErrorResult");
-        // The party's online-status alert joins here with the party's alerts.
+        // The party's alert list skips it while there is no party.
+        game->AddAlert(YDBase::YDString(), YDBase::YDString(), kOnlineStatusAlert);
         break;
     }
     case 7:

@@ -57,6 +57,8 @@ public:
     static constexpr int32_t kNewAccountScreen = 51;
     static constexpr int32_t kTermsScreen = 53;
     static constexpr int32_t kPregameMode = 8;
+    // The kind of the party's online-status alert.
+    static constexpr int32_t kOnlineStatusAlert = 12;
 
     // Talk-table strings.
     static constexpr uint32_t kDefaultDescription = 378383;
