@@ -49,7 +49,7 @@ void LoginCopyList(const SmartData::ObjectArrayAttribute<GUIISOEntry>& from, Sma
         to.MutableValue().Add(new GUIISOEntry(*entry));
 }
 
-void LoginWipe(SmartData::StringAttribute& secret)
+void LoginEmpty(SmartData::StringAttribute& secret)
 {
     secret.SetValue(YDBase::YDString());
 }
@@ -103,8 +103,8 @@ GUILogin::GUILogin(const GUILogin& other)
 
 GUILogin::~GUILogin()
 {
-    LoginWipe(m_password);
-    LoginWipe(m_password2);
+    LoginEmpty(m_password);
+    LoginEmpty(m_password2);
     ClearCountryList();
     ClearLanguageList();
 }
@@ -201,8 +201,8 @@ bool GUILogin::Show()
             m_password.SetValue(YDBase::YDString(kPasswordMask));
         else
         {
-            LoginWipe(m_password);
-            LoginWipe(m_password2);
+            LoginEmpty(m_password);
+            LoginEmpty(m_password2);
             online.ClearLoginToken();
         }
     }
@@ -229,8 +229,8 @@ bool GUILogin::HandleMessage(const DoLogoutMessage&)
 {
     Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
     online.Logout();
-    LoginWipe(m_password);
-    LoginWipe(m_password2);
+    LoginEmpty(m_password);
+    LoginEmpty(m_password2);
     m_loginDescription.SetValue(ScreenTalkText(kDefaultDescription));
     online.SetHoldConnectingScreen(false);
     online.RefreshContentAfterLogout();
@@ -308,7 +308,7 @@ bool GUILogin::HandleMessage(const CancelAccountCreationMessage&)
     QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame();
     if (!game)
     {
-        LoginWipe(m_password);
+        LoginEmpty(m_password);
         return true;
     }
     game->RemoveScreenFromStack(kNewAccountScreen);
@@ -317,7 +317,7 @@ bool GUILogin::HandleMessage(const CancelAccountCreationMessage&)
     online.QueueScreen(kScreen);
     ClearFlows();
     SetTermsFlags(false);
-    LoginWipe(m_password);
+    LoginEmpty(m_password);
     return true;
 }
 
@@ -493,7 +493,7 @@ void GUILogin::HandleLoginState(int32_t state)
         SetTermsFlags(false);
         // Signed in, the password has done its work: any movie can read this attribute.
         m_password.SetValue(YDBase::YDString(kPasswordMask));
-        LoginWipe(m_password2);
+        LoginEmpty(m_password2);
         break;
     case 5:
     case 6:
