@@ -390,6 +390,8 @@ public:
     // that asks is usually hiding: the release waits until its Hide has returned (the end of the
     // system's hide, or the next frame), so no Hide runs on a deleted screen.
     void ReleaseScreen(int32_t id);
+    // Screen 39 when it answers for the login.
+    Ydrin::ILoginScreen* GetLoginScreen() const override;
     // The in-game overlays go when the main menu comes up, whether or not each was shown.
     void HideOverlayScreens();
 

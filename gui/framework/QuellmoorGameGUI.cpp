@@ -1,5 +1,6 @@
 #include "base/app/YDWinApp.h"
 #include "base/app/services/DialogBoxDescription.h"
+#include "base/app/services/OnlineLogin.h"
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
@@ -467,6 +468,11 @@ bool QuellmoorGUISystem::ShowDialogBox(const YDBase::YDString& text)
     description.text = text;
     description.AddButton(GameDialogText(kOkLabel), YDBase::YDString(u"GUI.DialogBoxClosed"));
     return ShowDialogBox(description);
+}
+
+Ydrin::ILoginScreen* QuellmoorGUISystem::GetLoginScreen() const
+{
+    return dynamic_cast<Ydrin::ILoginScreen*>(GetScreen(ScreenId::Login));
 }
 
 bool QuellmoorGUISystem::ShowDialogBox(const DialogBoxDescription& description)

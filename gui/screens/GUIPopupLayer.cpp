@@ -12,6 +12,7 @@
 #include "gui/screens/GUIScreenshots.h"
 #include "gui/screens/GUIDebugOptions.h"
 #include "gui/screens/GUIJournal.h"
+#include "gui/screens/GUILogin.h"
 #include "messages/core/MessageHandler.h"
 
 QM_DEFINE_GAME_MESSAGES(QM_POPUP_LAYER_MESSAGES)
@@ -165,5 +166,6 @@ void RegisterGameScreens()
     RegisterScreenFactory(ScreenId::Credits, []() -> GUIScene* { return new GUICredits(); });
     RegisterScreenFactory(ScreenId::Screenshots, []() -> GUIScene* { return new GUIScreenshots(); });
     RegisterScreenFactory(ScreenId::CommunityFeatures, []() -> GUIScene* { return new GUICommunityFeatures(); });
+    RegisterLoginScreen();
 }
 }

@@ -99,7 +99,7 @@ public:
     YDBase::YDString GetURL(int32_t index);
     YDBase::YDString GetSKU() const { return m_sku; }
     bool CanShowScreen(int32_t screenId) const;
-    void QueueScreen(int32_t screenId) { m_screenQueue.push_back(screenId); }
+    void QueueScreen(int32_t screenId) override { m_screenQueue.push_back(screenId); }
     void QueueAchievementPopup(int32_t index) { m_achievementPopupQueue.push_back(index); }
     // The server-status replies, then the rest for their consumers; the list is emptied.
     void ShowPendingDialogs();
@@ -125,7 +125,13 @@ public:
     YDBase::YDString GetAuthToken() const override;
     bool IsLoginPending() const { return m_loginPending; }
     bool IsServicesReady() const { return m_servicesReady.load(); }
-    bool IsHoldingConnectingScreen() const { return m_holdConnectingScreen; }
+    bool IsHoldingConnectingScreen() const override { return m_holdConnectingScreen; }
+    YDBase::YDString GetAccountName() const override { return m_accountName; }
+    bool HasLoggedIn() const override { return m_hasLoggedInAttribute.Value(); }
+    // The content manager's offers are asked for again once it exists; the flag is the main
+    // menu's refresh.
+    void RefreshContentAfterLogout() override { m_addInsRefreshPending = true; }
+    bool IsContentRefreshPending() const { return m_addInsRefreshPending; }
     // "Quellmoor_" and a number from the C library's generator, at most 63 characters.
     static YDBase::YDString MakePersonaName();
 
@@ -190,6 +196,8 @@ private:
     void OnAccountError(int32_t error) override;
     void OnServiceError(int32_t error) override;
     void ShowLoginError(int32_t code, int32_t count, const FieldError* fields);
+    // The screen handed in, else the game GUI system's login screen; null without either.
+    Ydrin::ILoginScreen* LoginScreen() const;
     // The stored token, and a login waiting for the connection when an automatic login is on.
     void PrepareAutoLogin();
     void ForgetPassword();

@@ -130,8 +130,8 @@ void OnlineFeatures::Login()
     if (!OnlineLoginAddressPasses(m_accountName) || m_password.IsEmpty())
     {
         m_loggingInAttribute.SetValue(false);
-        if (m_loginScreen)
-            m_loginScreen->ShowErrorResult(kOnlineLoginBadAddress, 0, nullptr);
+        if (Ydrin::ILoginScreen* screen = LoginScreen())
+            screen->ShowErrorResult(kOnlineLoginBadAddress, 0, nullptr);
         return;
     }
     // The profile's switch to this account joins here with the player profile.
@@ -154,8 +154,8 @@ void OnlineFeatures::Logout()
     SendTelemetry(kOnlineLoginGame, kOnlineLoginLogout, YDBase::YDString(), 0);
     m_framework->Pump();
     // The web requests and the locker's transfer stop here once they exist.
-    if (m_loginScreen)
-        m_loginScreen->HandleLogout();
+    if (Ydrin::ILoginScreen* screen = LoginScreen())
+        screen->HandleLogout();
     m_framework->Disconnect(kOnlineLoginGameCause, "Logout");
     SetLoginToken(YDBase::YDString());
     Ydrin::GetOptions().SetBool(u"EnableOnlineAutoLogin", false);
@@ -269,12 +269,21 @@ void OnlineFeatures::ConnectionDown()
     m_connectedAttribute.SetValue(false);
 }
 
+Ydrin::ILoginScreen* OnlineFeatures::LoginScreen() const
+{
+    if (m_loginScreen)
+        return m_loginScreen;
+    const IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
+    return gui ? gui->GetLoginScreen() : nullptr;
+}
+
 void OnlineFeatures::ShowLoginError(int32_t code, int32_t count, const FieldError* fields)
 {
-    if (!m_loginScreen)
+    Ydrin::ILoginScreen* screen = LoginScreen();
+    if (!screen)
         return;
     // A count with no list behind it reads nothing.
-    m_loginScreen->ShowErrorResult(code, fields ? count : 0, fields);
+    screen->ShowErrorResult(code, fields ? count : 0, fields);
 }
 
 void OnlineFeatures::OnConnected()
@@ -309,8 +318,8 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     m_connectAttempts = 0;
     m_hasLoggedInAttribute.SetValue(true);
     m_servicesReady = true;
-    if (m_loginScreen)
-        m_loginScreen->ShowSignedIn(m_accountName);
+    if (Ydrin::ILoginScreen* screen = LoginScreen())
+        screen->ShowSignedIn(m_accountName);
     // The locker client, the achievements' synchronisation, the profile's account, the hardware
     // report and the newsletter request join here as their owners come.
     QM_LOG(OnlineFeatures, u"Login successful.");

@@ -3,6 +3,7 @@
 #include "platform/flash/KitInternal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,21 +11,74 @@
 
 namespace
 {
-void ViewAppendArgs(KitString& out, const KitStoredValue* args, size_t count)
+// The trace is read by tests that sign in with real-looking accounts, so what a movie hands to or
+// reads from a member named as a password ("Login.Password", "Password2") is written as
+// "(hidden)", as a password field shows no text.
+constexpr const char* kViewHiddenText = "(hidden)";
+
+bool ViewNamesPassword(std::string_view word)
+{
+    const size_t dot = word.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? word : word.substr(dot + 1);
+    constexpr std::string_view password = "password";
+    if (last.size() < password.size())
+        return false;
+    for (size_t i = 0; i < password.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(last[i])) != password[i])
+            return false;
+    return true;
+}
+
+// True when an argument named a password member: the arguments after it, and the answer, are
+// hidden.
+bool ViewAppendArgs(KitString& out, const KitStoredValue* args, size_t count)
 {
     out.push_back('(');
+    bool hidden = false;
     for (size_t i = 0; i < count; ++i)
     {
         if (i)
             out.append(", ");
+        if (hidden)
+        {
+            out.append(kViewHiddenText);
+            continue;
+        }
         const bool text = args[i].type == KitValue_String || args[i].type == KitValue_WideString;
         if (text)
             out.push_back('"');
+        const size_t start = out.size();
         KitAppendValueText(out, args[i]);
+        hidden = text && ViewNamesPassword(std::string_view(out).substr(start));
         if (text)
             out.push_back('"');
     }
     out.push_back(')');
+    return hidden;
+}
+
+// A command's text word by word, up to a word naming a password member.
+bool ViewAppendCommandText(KitString& out, std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        out.append(text.substr(at, end - at));
+        if (ViewNamesPassword(text.substr(at, end - at)))
+        {
+            if (end < text.size())
+            {
+                out.push_back(' ');
+                out.append(kViewHiddenText);
+            }
+            return true;
+        }
+        if (end < text.size())
+            out.push_back(' ');
+        at = end + 1;
+    }
+    return false;
 }
 
 const char* ViewFileName(const GFxMovieView& view)
@@ -330,13 +384,16 @@ bool GFxMovieView::Invoke(const char* path, KitValue* result, const KitValue* ar
         KitString line(ViewFileName(*this));
         line.append(": ");
         line.append(key);
-        ViewAppendArgs(line, d.invokes[record].args.data(), d.invokes[record].args.size());
+        const bool hidden = ViewAppendArgs(line, d.invokes[record].args.data(), d.invokes[record].args.size());
         if (!answered)
             line.append(" -> unanswered");
         else if (d.invokeResult.type != KitValue_Undefined)
         {
             line.append(" -> ");
-            KitAppendValueText(line, d.invokeResult);
+            if (hidden)
+                line.append(kViewHiddenText);
+            else
+                KitAppendValueText(line, d.invokeResult);
         }
         KitTrace("movie invoke", line);
     }
@@ -380,17 +437,20 @@ void KitRunCommand(GFxMovieView& view, const char* command, const char* argument
         KitString line(ViewFileName(view));
         line.append(": ");
         line.append(d.calls[record].name);
+        bool hidden = false;
         if (!d.calls[record].argument.empty())
         {
             line.push_back(' ');
-            line.append(d.calls[record].argument);
+            hidden = ViewAppendCommandText(line, d.calls[record].argument);
         }
         if (!handler)
             line.append(" -> no handler");
         else if (answered)
         {
             line.append(" -> ");
-            if (it->second.isArray)
+            if (hidden)
+                line.append(kViewHiddenText);
+            else if (it->second.isArray)
             {
                 KitString items;
                 ViewAppendArgs(items, it->second.elements.data(), it->second.elements.size());
@@ -437,10 +497,15 @@ KitStoredValue KitRunExternalCall(GFxMovieView& view, const char* method, const 
         KitString line(ViewFileName(view));
         line.append(": ");
         line.append(d.calls[record].name);
-        ViewAppendArgs(line, d.calls[record].args.data(), d.calls[record].args.size());
+        const bool hidden = ViewAppendArgs(line, d.calls[record].args.data(), d.calls[record].args.size());
         line.append(handler ? " -> " : " -> no handler");
         if (handler)
-            KitAppendValueText(line, answer);
+        {
+            if (hidden)
+                line.append(kViewHiddenText);
+            else
+                KitAppendValueText(line, answer);
+        }
         KitTrace("movie call", line);
     }
     view.Release();

@@ -477,6 +477,40 @@ public:
     {
         return {};
     }
+    // The account name of the last login, or the one handed over for the next.
+    virtual YDBase::YDString GetAccountName() const { return {}; }
+    // A login has succeeded in this process.
+    virtual bool HasLoggedIn() const { return false; }
+    virtual bool IsHoldingConnectingScreen() const { return false; }
+    // The login screens (39, 51, 53) to show once the game mode lets them appear.
+    virtual void QueueScreen(int32_t /*screenId*/) {}
+    // After a logout: the add-ins' offers are fetched again, and the main menu refreshes at the
+    // next update.
+    virtual void RefreshContentAfterLogout() {}
+    // Account creation: the country list is asked for, the terms for the chosen country, their
+    // acceptance, and the account itself. Offline, none of them is sent.
+    virtual void BeginAccountCreation() {}
+    virtual void CancelAccountCreation() {}
+    // Set when a country list arrived for a new account, cleared by the login.
+    virtual bool IsAccountCreationPending() const { return false; }
+    virtual void SetAccountCountry(const YDBase::YDString& /*isoCode*/) {}
+    virtual void RequestTOS() {}
+    virtual void AcceptTOS(bool /*accepted*/) {}
+    // Sent to the service with the first login after the account is made.
+    virtual void SetContactOptIn(bool /*optIn*/) {}
+    struct NewAccount
+    {
+        YDBase::YDString email;
+        YDBase::YDString password;
+        int32_t month = 0;
+        int32_t day = 0;
+        int32_t year = 0;
+        YDBase::YDString country;
+        YDBase::YDString language;
+        bool contact = false;
+        int32_t reserved = 0;
+    };
+    virtual void CreateAccount(const NewAccount& /*account*/) {}
     // What the community screen lists of one record of the achievement table.
     struct AchievementEntry
     {
@@ -655,6 +689,8 @@ public:
         return fallback;
     }
     virtual bool IsScreenShown(int32_t /*screenId*/) const { return false; }
+    // The login screen (screen 39) when it is this system's, for the online features' answers.
+    virtual Ydrin::ILoginScreen* GetLoginScreen() const { return nullptr; }
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}
     // Loads the character generator's data ahead of its screens.

@@ -32,5 +32,20 @@ public:
     virtual void ShowSignedIn(const YDBase::YDString& accountName) = 0;
     // The account was logged out: the screen empties its account fields.
     virtual void HandleLogout() = 0;
+
+    // What the account service delivers while an account is made. A state: 1 signed in, 5 the
+    // connection was refused or lost, 6 the service is closed, 7 not connected.
+    virtual void HandleLoginState(int32_t /*state*/) {}
+    // The terms of service as UTF-8 text.
+    virtual void SetTOSText(const char* /*utf8*/) {}
+    virtual void ClearCountryList() {}
+    virtual void ClearLanguageList() {}
+    // The name is UTF-8 text; with select, the new entry becomes the chosen country.
+    virtual void AddCountry(const YDBase::YDString& /*isoCode*/, const char* /*nameUtf8*/, bool /*select*/) {}
+    virtual void BuildLanguageList() {}
+    // The country list of a new account arrived (true), or the account flow ended.
+    virtual void SetCreatingAccount(bool /*creating*/) {}
+    // The service confirmed the terms: the account goes out.
+    virtual bool SubmitAccount() { return false; }
 };
 }

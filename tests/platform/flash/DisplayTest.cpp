@@ -345,7 +345,9 @@ TEST(FlashTrace, MoviesViewsAndCallsAreTraced)
         memory.loader.SetState(KitState_ExternalInterface, answer.Get());
         memory.loader.SetState(KitState_FSCommandHandler, command.Get());
         InterfaceMovie movie;
-        movie.script = "frame 1 command GetValue GUI.ScreenRect\nframe 1 call GetLevel 3\n";
+        // What goes to or comes from a password member is never written out.
+        movie.script = "frame 1 command GetValue GUI.ScreenRect\nframe 1 call GetLevel 3\n"
+                       "frame 1 command SetValue Login.Password s3cret word\nframe 1 call GetValue \"Login.Password2\" 1\n";
         KitPtr<GFxMovieDef> def = memory.Load("data/MainInterface.gfx", movie);
         EXPECT_FALSE(memory.Load("Broken.gfx", std::string("GFX")));
         KitPtr<GFxMovieView> view = KitPtr<GFxMovieView>::Adopt(def->CreateInstance());
@@ -363,6 +365,8 @@ TEST(FlashTrace, MoviesViewsAndCallsAreTraced)
                           "view created: data/MainInterface.gfx\n"
                           "movie command: MainInterface.gfx: GetValue GUI.ScreenRect -> 1024 768\n"
                           "movie call: MainInterface.gfx: GetLevel(3) -> 7\n"
+                          "movie command: MainInterface.gfx: SetValue Login.Password (hidden) -> (hidden)\n"
+                          "movie call: MainInterface.gfx: GetValue(\"Login.Password2\", (hidden)) -> (hidden)\n"
                           "movie invoke: MainInterface.gfx: PlayScene(\"Outro\")\n"
                           "view released: data/MainInterface.gfx\n");
 }

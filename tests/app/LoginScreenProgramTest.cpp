@@ -1,0 +1,152 @@
+// The sign-in through the login screen in the running program, against the fake login service on
+// loopback named in the development switches. The start menu's movie pushes the login screen,
+// whose movie fills in the account and the password and asks for the sign-in. A service that
+// refuses the login brings up the screen's error dialog; one that accepts it logs the account in,
+// keeps the token sealed in the options file, and SIGTERM ends the connection with the Goodbye.
+// In neither case does the password reach the log, the trace or the options file.
+
+#include "ProgramRun.h"
+
+#include "tests/online/peers/FakeLoginService.h"
+#include "tools/fixtures/InterfaceMovieWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace LoginScreenProgramTestLocal
+{
+constexpr const char* kPassword = "Sw0rdfish";
+
+bool WriteMovie(const ProgramRun& run, const std::string& name, const std::string& script, uint16_t frames)
+{
+    Fixtures::InterfaceMovie movie;
+    movie.signature = "CFX";
+    movie.frames = frames;
+    movie.script = script;
+    std::ofstream out(run.ProgramFolder() + "/packages/core/data/" + name + ".gfx", std::ios::binary | std::ios::trunc);
+    const std::string bytes = movie.Bytes();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& line : lines)
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// The program with the service in its switches, the start menu pushing the login screen and the
+// login screen's movie signing in.
+pid_t StartSigningIn(ProgramRun& run, const TestPeers::TestCertificateAuthority& authority,
+                     const TestPeers::FakeLoginService& service)
+{
+    if (!run.WriteFixture())
+        return -1;
+    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+    const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
+    authority.WriteCertificateFile(caFile);
+    {
+        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
+        options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << service.Port() << "\r\nOnlineCAFile=" << caFile
+                << "\r\n";
+    }
+    if (!WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) ||
+        !WriteMovie(run, "login",
+                    "frame 2 command SetValue GUILogin.Email kethra@example.org\n"
+                    "frame 3 command SetValue GUILogin.Password " +
+                        std::string(kPassword) +
+                        "\n"
+                        "frame 4 command SendMessage GUILogin.DoLogin\n",
+                    20) ||
+        !WriteMovie(run, "LoginConnecting", "", 2))
+        return -1;
+    return run.Start({});
+}
+
+// What the online features logged, for a failed run.
+void PrintOnlineLog(ProgramRun& run)
+{
+    if (!::testing::Test::HasFailure())
+        return;
+    for (const std::string& line : run.LogLines())
+        if (line.find("Online") != std::string::npos || line.find("ConnMgr") != std::string::npos)
+            std::printf("%s\n", line.c_str());
+}
+
+void ExpectNoPassword(ProgramRun& run)
+{
+    EXPECT_EQ(LinesWith(run.LogLines(), kPassword), 0u) << "the password never reaches the log";
+    EXPECT_EQ(LinesWith(run.TraceLines(), kPassword), 0u) << "nor the trace";
+    EXPECT_TRUE(run.HasSeen("SetValue GUILogin.Password (hidden)"));
+    const std::string options = ProgramRun::ReadFile(run.WritableFolder() + "/Settings/Quellmoor.ini");
+    EXPECT_EQ(options.find(kPassword), std::string::npos) << "nor the options file";
+}
+
+TEST(LoginScreenProgram, ARefusedSignInShowsTheScreensErrorDialog)
+{
+    TestPeers::TestCertificateAuthority authority;
+    TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
+    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
+    service.Script("CvLogin", "TXN=CvLogin\nerrorCode=122\n");
+    service.Script("Goodbye", "TXN=Goodbye\n");
+
+    ProgramRun run;
+    const pid_t pid = StartSigningIn(run, authority, service);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("login.swf: SendMessage GUILogin.DoLogin"));
+    // The service's refusal reaches the screen, whose dialog has the one button.
+    EXPECT_TRUE(run.WaitForTrace("dialog box: Message 374411 [Close]"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    PrintOnlineLog(run);
+
+    const auto packets = service.Packets();
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[1].body, "TXN"), "CvLogin");
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[1].body, "cvid"), "kethra@example.org");
+    EXPECT_EQ(LinesWith(run.LogLines(), "Login successful."), 0u);
+    ExpectNoPassword(run);
+}
+
+TEST(LoginScreenProgram, AnAcceptedSignInLogsInAndKeepsOnlyTheSealedToken)
+{
+    TestPeers::TestCertificateAuthority authority;
+    TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
+    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
+    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TKN5f3a9c\ncvid=kethra\n");
+    service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Ilse\n");
+    service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
+    service.Script("Goodbye", "TXN=Goodbye\n");
+    service.Script("GetAchievementGroupDefinitions", "TXN=GetAchievementGroupDefinitions\n");
+    service.Script("GetAchievementDefinitionsByGroup", "TXN=GetAchievementDefinitionsByGroup\n");
+    service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");
+
+    ProgramRun run;
+    const pid_t pid = StartSigningIn(run, authority, service);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Online login: OnLoggedIn (persona Ilse)", 1, 90));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    PrintOnlineLog(run);
+
+    const auto packets = service.Packets();
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[1].body, "TXN"), "CvLogin");
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(packets.back().body, "TXN"), "Goodbye");
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_EQ(LinesWith(lines, "Login successful."), 1u);
+    EXPECT_EQ(LinesWith(lines, "TKN5f3a9c") + LinesWith(run.TraceLines(), "TKN5f3a9c"), 0u) << "nor the token";
+    const std::string options = ProgramRun::ReadFile(run.WritableFolder() + "/Settings/Quellmoor.ini");
+    EXPECT_NE(options.find("CarvelOnlineLoginAuthenticationToken=PROTECTED:"), std::string::npos);
+    EXPECT_EQ(options.find("TKN5f3a9c"), std::string::npos);
+    ExpectNoPassword(run);
+}
+}
