@@ -49,6 +49,7 @@ inline constexpr int32_t ArmyControl = 28;
 inline constexpr int32_t PopupLayer = 30;
 inline constexpr int32_t FadeMap = 31;
 inline constexpr int32_t Store = 32;
+inline constexpr int32_t ItemUpgrade = 37;
 inline constexpr int32_t Crafting = 38;
 inline constexpr int32_t Login = 39;
 inline constexpr int32_t NavBar = 40;

@@ -355,6 +355,9 @@ public:
     // Null restores the game client's host; the caller keeps its host.
     void SetHost(GameGUIHost* host) { m_host = host; }
     GameGUIHost& GetHost() const;
+    // The page of the shared abilities movie that the skills and spells screens open.
+    uint32_t GetAbilityScene() const { return m_abilityScene.Value(); }
+    void SetAbilityScene(uint32_t page) { m_abilityScene.SetValue(page); }
 
     // --- screens and the stack
     void ShowScreen(int32_t id) override { ShowGameScreen(id); }

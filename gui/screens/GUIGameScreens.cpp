@@ -116,6 +116,29 @@ std::vector<uint32_t> GameScreenHost::GetPlayerAreaObjectIds() const
     return std::vector<uint32_t>(area->GetObjectIds().begin(), area->GetObjectIds().end());
 }
 
+Inventory* GameScreenHost::GetPartyInventory() const
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    return party ? &party->GetInventory() : nullptr;
+}
+
+bool GameScreenHost::GetPoolMembers(std::vector<uint32_t>& members) const
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party)
+        return false;
+    members = party->GetFollowers().GetPoolMembers();
+    return true;
+}
+
+CCCreature* GameScreenHost::FindCreature(uint32_t creature) const
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    return app ? app->GetCreatureByObjectId(creature) : nullptr;
+}
+
 bool GameScreenHost::UpdatePlotMarker(uint32_t objectId)
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();

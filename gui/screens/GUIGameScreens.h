@@ -29,6 +29,9 @@
 #include <cstdint>
 #include <vector>
 
+class CCCreature;
+class Inventory;
+
 namespace GUI
 {
 class GameScreenHost
@@ -47,6 +50,12 @@ public:
     virtual std::vector<uint32_t> GetPlayerAreaObjectIds() const;
     // False when the object no longer exists.
     virtual bool UpdatePlotMarker(uint32_t objectId);
+    // The player party's inventory (its backpack and known recipes); null without a party.
+    virtual Inventory* GetPartyInventory() const;
+    // The party's "PoolMembers"; false without a party.
+    virtual bool GetPoolMembers(std::vector<uint32_t>& members) const;
+    // Null when no creature has the id.
+    virtual CCCreature* FindCreature(uint32_t creature) const;
 
     // Null restores the game client's host; the caller keeps its host.
     static void Install(GameScreenHost* host);

@@ -5,6 +5,7 @@
 #include "base/objects/ObjectId.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/screens/GUIAbilityScreens.h"
 #include "gui/screens/GUIAchievementUnlocked.h"
 #include "gui/screens/GUIBookback.h"
 #include "gui/screens/GUICommunityFeatures.h"
@@ -154,6 +155,7 @@ bool GUIPopupLayer::HandleMessage(const ScriptDialogResultMessage& message)
 void RegisterGameScreens()
 {
     RegisterThinGameScreens();
+    RegisterCharacterPanelScreens();
     RegisterScreenFactory(29, []() -> GUIScene* { return new GUIDebugOptions(); });
     RegisterScreenFactory(ScreenId::PopupLayer, []() -> GUIScene* { return new GUIPopupLayer(); });
     RegisterScreenFactory(ScreenId::Journal, []() -> GUIScene* { return new GUIJournal(); });

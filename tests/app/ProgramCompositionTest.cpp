@@ -50,6 +50,8 @@
 #include "gui/chargen/GUICharGen.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/screens/GUIAbilityScreens.h"
+#include "gui/screens/GUICrafting.h"
 #include "gui/screens/GUILoadingScreens.h"
 #include "gui/screens/GUIScoreboards.h"
 #include "messages/core/MessageManager.h"
@@ -625,6 +627,11 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     auto* game = dynamic_cast<GUI::QuellmoorGUISystem*>(gui.get());
     EXPECT_NE(dynamic_cast<GUI::GUICharGen*>(game->GetScreen(GUI::ScreenId::CharGen)), nullptr);
     EXPECT_NE(dynamic_cast<GUI::GUILevelUp*>(game->GetScreen(GUI::ScreenId::LevelUp)), nullptr);
+    // The crafting command's message reaches the crafting screen; the ability panels share a movie.
+    EXPECT_NE(dynamic_cast<GUI::GUICrafting*>(game->GetScreen(GUI::ScreenId::Crafting)), nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUISkills*>(game->GetScreen(GUI::ScreenId::Skills)), nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUISpellsTalents*>(game->GetScreen(GUI::ScreenId::SpellsTalents)), nullptr);
+    EXPECT_NE(dynamic_cast<GUI::GUIItemUpgrade*>(game->GetScreen(GUI::ScreenId::ItemUpgrade)), nullptr);
     EXPECT_TRUE(gui->InitialiseSounds());
     EXPECT_TRUE(gui->Shutdown());
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);

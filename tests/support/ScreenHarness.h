@@ -62,6 +62,11 @@ public:
         auto found = creatures.find(creature);
         return found == creatures.end() ? nullptr : found->second;
     }
+    YDString GetTalkText(uint32_t stringId) const override
+    {
+        auto found = talk.find(stringId);
+        return found == talk.end() ? YDString() : YDString(found->second.c_str());
+    }
 
     // The events of one type, in the order queued.
     std::vector<ModuleEvent> EventsOf(int32_t type) const
@@ -78,6 +83,7 @@ public:
     int32_t gameMode = 11;
     uint32_t focusCreature = 0xFFFFFFFFu;
     std::map<uint32_t, SmartData::SmartObject*> creatures;
+    std::map<uint32_t, std::u16string> talk;
     std::vector<ModuleEvent> events;
     std::vector<std::string> log;
 };

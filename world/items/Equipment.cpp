@@ -229,6 +229,13 @@ const EquipmentSet* Equipment::FindWeaponSet(int32_t set) const
     return set >= 0 && set < GetWeaponSetCount() ? m_weaponSets[static_cast<size_t>(set)].get() : nullptr;
 }
 
+const ItemLocation* Equipment::GetInactiveWeaponSet() const
+{
+    if (GetWeaponSetCount() < 2)
+        return nullptr;
+    return FindWeaponSet(GetActiveWeaponSet() == 0 ? 1 : 0);
+}
+
 ItemLocation& Equipment::GetWeaponSet(int32_t index)
 {
     SlotItemLocation* set = FindWeaponSet(index);

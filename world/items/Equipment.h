@@ -130,6 +130,8 @@ public:
     ItemLocation& GetWeaponSet(int32_t index);
     // Any index that names no weapon set (-1 among them) means the active one.
     int32_t ResolveWeaponSet(int32_t set) const;
+    // The stored weapon set that is not in the slots; null for equipment with a single set.
+    const ItemLocation* GetInactiveWeaponSet() const;
     bool IsSwitching() const { return m_switching; }
     // True while Load restores the saved items.
     bool IsLoading() const { return m_loading; }
