@@ -424,6 +424,9 @@ public:
     // is the player's area's.
     bool ClampToMinimap(float x, float y, float centreX, float centreY, float radius, float& outX, float& outY,
                         float& angle);
+    // The area map's one batch as it opens: the party's tracked creatures and the player's
+    // creature, when the player has an area.
+    void ShowAreaMapCreatures();
     MapCreatureBatch& GetMapBatch();
     bool IsMainInterfaceShown() const { return m_mainInterfaceShown; }
 

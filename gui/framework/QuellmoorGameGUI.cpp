@@ -20,6 +20,7 @@
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/Trace.h"
+#include "world/areas/CCParty.h"
 #include "world/areas/PartyNotifications.h"
 
 #include <algorithm>
@@ -439,6 +440,18 @@ void QuellmoorGUISystem::UpdateMapCreatures(int32_t screenId, const std::vector<
     ScaleformMovie* movie = screen ? screen->FindMovie() : nullptr;
     if (movie)
         GetMapBatch().Update(screenId, creatures, seconds, *movie);
+}
+
+void QuellmoorGUISystem::ShowAreaMapCreatures()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party || app->GetPlayerAreaId() == InvalidObjectId)
+        return;
+    std::vector<ObjectId> creatures = party->GetTrackedCreatures();
+    creatures.push_back(app->GetPlayerCreatureId());
+    // The map opens on the creatures where they stand: no smoothing step.
+    UpdateMapCreatures(MapCreatureBatch::AreaMapScreen, creatures, -1.0f);
 }
 
 void QuellmoorGUISystem::WorldToMap(float x, float y, float& mapX, float& mapY)
