@@ -118,6 +118,7 @@ bool MapCreatureBatch::Update(int32_t screenId, const std::vector<ObjectId>& cre
     m_accumulator += seconds;
     if (minimap && m_accumulator < MinimapInterval)
         return false;
+    // The view comes with a reference of its own, given back once the batch is written.
     GFxMovieView* view = movie.GetMovieView();
     if (!view)
         return false;
@@ -169,6 +170,7 @@ bool MapCreatureBatch::Update(int32_t screenId, const std::vector<ObjectId>& cre
                            m_positions.data(), n * 3, KitSetVar_Sticky);
     view->SetVariableArray(KitArray_Int, "SharedLibrary.SharedMap.BatchCreatureFlags", 0, m_flags.data(), n,
                            KitSetVar_Sticky);
+    view->Release();
     if (minimap)
         movie.Invoke("MiniMap.Instance.UpdateMinimap", nullptr, nullptr, 0);
     m_accumulator = 0.0f;
