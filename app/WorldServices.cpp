@@ -54,6 +54,7 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/areas/IAreaLayout.h"
+#include "world/areas/PartyNotifications.h"
 #include "world/areas/PartyServices.h"
 #include "world/areas/TemplateObjectMaker.h"
 #include "world/core/ObjectRegistry.h"
@@ -299,6 +300,7 @@ public:
     {
         FloatyManager::GetInstance().CreateFloaty(creature, text, type, static_cast<uint32_t>(value), duration);
     }
+    void NotifyMoneyChanged(ObjectId, int32_t difference) override { Notifications::Get().SetMoneyAlert(difference); }
 };
 
 class ProgramAppearanceServices final : public AppearanceServices
@@ -328,6 +330,18 @@ public:
             party->RefreshPartyBar();
     }
     void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
+    void NotifyApprovalChange(ObjectId creature, int32_t delta) override
+    {
+        Notifications::Get().AddApprovalAlert(creature, delta);
+    }
+    bool ShowTrackedCreatures(const std::vector<ObjectId>& creatures, int32_t displayKind, float seconds) override
+    {
+        GUI::QuellmoorGUISystem* gui = ProgramGameGUI();
+        if (!gui)
+            return false;
+        gui->UpdateMapCreatures(displayKind, creatures, seconds);
+        return true;
+    }
     void ForceInventoryRefresh() override { SendToGameGUI(GUI::ForceInventoryRefreshMessage()); }
     void ResetNonPartyFollower(ObjectId creature) override
     {
@@ -394,6 +408,15 @@ class ProgramInterfaceServices final : public InterfaceServices
 
 public:
     bool HasApplication() override { return Game() != nullptr; }
+    void AddSpecUnlockedAlert(int32_t specialisation) override
+    {
+        Notifications::Get().AddSpecializationUberAlert(specialisation);
+    }
+    // The area's name picks its picture; the text is what the alert says.
+    void AddAreaUnlockedAlert(const YDBase::YDString& area, const YDBase::YDString& text) override
+    {
+        Notifications::Get().AddAreaUberAlert(text, area);
+    }
     bool HasPlayer() override { return Game() && Game()->GetPlayer(); }
     void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text) override
     {

@@ -40,8 +40,8 @@ struct QuietPlots final : PlotManager::Environment
     bool RunPlotScript(const PlotManager::ScriptCall&) override { return true; }
     bool ShowTutorials() override { return false; }
     void AddTutorial(const YDBase::YDString&, int32_t) override {}
-    void AddQuestAlert(const YDBase::YDString&, const YDBase::YDString&, int32_t) override {}
-    void SetQuestUberAlert(const YDBase::YDString&, const YDBase::YDString&, bool, bool) override {}
+    void AddQuestUberAlert(const YDBase::YDString&, const YDBase::YDString&, int32_t) override {}
+    void SetQuestAlert(const YDBase::YDString&, const YDBase::YDString&, bool, bool) override {}
     bool GetTableInt(int32_t, int32_t, uint32_t, int32_t& out) override
     {
         out = 0;

@@ -26,8 +26,8 @@ struct QuietPlotWorld final : PlotManager::Environment
     bool RunPlotScript(const PlotManager::ScriptCall& call) override { return (call.flag & 1) == 0; }
     bool ShowTutorials() override { return true; }
     void AddTutorial(const YDBase::YDString&, int32_t) override {}
-    void AddQuestAlert(const YDBase::YDString&, const YDBase::YDString&, int32_t) override {}
-    void SetQuestUberAlert(const YDBase::YDString&, const YDBase::YDString&, bool, bool) override {}
+    void AddQuestUberAlert(const YDBase::YDString&, const YDBase::YDString&, int32_t) override {}
+    void SetQuestAlert(const YDBase::YDString&, const YDBase::YDString&, bool, bool) override {}
     // Types 5 and 12 are codex types, 6 a tutorial type.
     bool GetTableInt(int32_t, int32_t row, uint32_t column, int32_t& out) override
     {

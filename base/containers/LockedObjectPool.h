@@ -56,6 +56,13 @@ public:
     // object of this pool is left alone, the pointer included; false then.
     bool Return(T*& object)
     {
+        return Return(object, [](T*) {});
+    }
+    // The same, calling `onReturn` with the object under the lock before it is free again (owners
+    // that construct in place destroy it there).
+    template <class F>
+    bool Return(T*& object, F&& onReturn)
+    {
         Multithreading::ScopedLock lock(m_lock);
         if (!object || !lock.IsLocked())
             return false;
@@ -63,6 +70,7 @@ public:
         {
             if (m_slots[i] != object)
                 continue;
+            onReturn(object);
             --m_taken;
             m_slots[i] = m_slots[m_taken];
             m_slots[m_taken] = object;
@@ -70,6 +78,18 @@ public:
             return true;
         }
         return false;
+    }
+
+    // Every taken object back at once, `onReturn` called with each first.
+    template <class F>
+    void ReturnAll(F&& onReturn)
+    {
+        Multithreading::ScopedLock lock(m_lock);
+        if (!lock.IsLocked())
+            return;
+        for (uint32_t i = 0; i < m_taken; ++i)
+            onReturn(m_slots[i]);
+        m_taken = 0;
     }
 
     // Adds a block of `count` objects (at least 1). False when the memory cannot be had.

@@ -31,6 +31,8 @@ public:
     virtual void RefreshMarkers() = 0;
     // The text the save summary and the loading screen show.
     virtual const TlkString& GetStoryText() const = 0;
+    // Whether the plot is among the completed ones (a dismissed quest alert says so).
+    virtual bool IsPlotCompleted(const YDBase::YDString& plot) const = 0;
 };
 
 struct ModuleJournalFactory

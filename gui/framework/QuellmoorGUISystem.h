@@ -56,6 +56,7 @@ class SelectionBox;
 namespace GUI
 {
 class GUIScene;
+class MapCreatureBatch;
 class ScaleformManager;
 class PrintToLogWindowMessage;
 class ShowDialogBoxMessage;
@@ -414,6 +415,24 @@ public:
     // Both go to the game layer's floaty manager.
     void SetFloatiesHidden(bool hidden) override;
     void DisplayStatusMessage(const YDBase::YDString& text, uint32_t colour) override;
+    // A custom alert (kind 0) with its text and icon in the party's alert list; other kinds
+    // have raisers of their own.
+    void AddAlert(const YDBase::YDString& text, const YDBase::YDString& icon, int32_t kind) override;
+
+    // --- the map's and the minimap's creatures (MapCreatureBatch)
+    // The minimap (42) while it is open, or the area map (15): the camera and the creatures in
+    // one batch, when the screen's movie is loaded.
+    void UpdateMapCreatures(int32_t screenId, const std::vector<ObjectId>& creatures, float seconds) override;
+    // The player's area's map pixels of a world point (x, y, 0).
+    void WorldToMap(float x, float y, float& mapX, float& mapY);
+    // The point, or where it is pulled onto the minimap's edge, with its angle there; the scale
+    // is the player's area's.
+    bool ClampToMinimap(float x, float y, float centreX, float centreY, float radius, float& outX, float& outY,
+                        float& angle);
+    // The area map's one batch as it opens: the party's tracked creatures and the player's
+    // creature, when the player has an area.
+    void ShowAreaMapCreatures();
+    MapCreatureBatch& GetMapBatch();
     bool IsMainInterfaceShown() const { return m_mainInterfaceShown; }
 
     // --- dialog boxes
@@ -510,6 +529,7 @@ private:
 
     SmartData::IntAttribute m_selectedBookPage;
     SmartData::BoolAttribute m_minimapOpen;
+    std::unique_ptr<MapCreatureBatch> m_mapBatch;
     SmartData::ObjectIdAttribute m_selectedChar;
     SmartData::StringAttribute m_tooltipText;
     SmartData::BoolAttribute m_dragging;

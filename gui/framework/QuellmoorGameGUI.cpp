@@ -11,6 +11,7 @@
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
 #include "gui/framework/InterfaceQueries.h"
+#include "gui/framework/MapCreatureBatch.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformMovie.h"
@@ -20,6 +21,8 @@
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/win32/Trace.h"
+#include "world/areas/CCParty.h"
+#include "world/areas/PartyNotifications.h"
 
 #include <algorithm>
 #include "world/objects/creature/CreatureMessages.h"
@@ -415,6 +418,61 @@ void QuellmoorGUISystem::CloseMainInterface()
     HideGameScreen(ScreenId::ContextMenu);
     for (const int32_t id : kMainInterfaceScreens)
         CloseScreen(id);
+}
+
+void QuellmoorGUISystem::AddAlert(const YDBase::YDString& text, const YDBase::YDString& icon, int32_t kind)
+{
+    if (kind == static_cast<int32_t>(AlertType::Custom))
+        Notifications::Get().SetCustomAlert(text, icon, false);
+}
+
+MapCreatureBatch& QuellmoorGUISystem::GetMapBatch()
+{
+    if (!m_mapBatch)
+        m_mapBatch = std::make_unique<MapCreatureBatch>();
+    return *m_mapBatch;
+}
+
+void QuellmoorGUISystem::UpdateMapCreatures(int32_t screenId, const std::vector<ObjectId>& creatures, float seconds)
+{
+    if (screenId == MapCreatureBatch::MinimapScreen && !m_minimapOpen.Value())
+        return;
+    const GUIScene* screen = GetScreen(screenId);
+    ScaleformMovie* movie = screen ? screen->FindMovie() : nullptr;
+    if (movie)
+        GetMapBatch().Update(screenId, creatures, seconds, *movie);
+}
+
+void QuellmoorGUISystem::ShowAreaMapCreatures()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party || app->GetPlayerAreaId() == InvalidObjectId)
+        return;
+    std::vector<ObjectId> creatures = party->GetTrackedCreatures();
+    creatures.push_back(app->GetPlayerCreatureId());
+    // The map opens on the creatures where they stand: no smoothing step.
+    UpdateMapCreatures(MapCreatureBatch::AreaMapScreen, creatures, -1.0f);
+}
+
+void QuellmoorGUISystem::WorldToMap(float x, float y, float& mapX, float& mapY)
+{
+    const MapCreatureBatch::Point point = GetMapBatch().WorldToMap(x, y);
+    mapX = point.x;
+    mapY = point.y;
+}
+
+bool QuellmoorGUISystem::ClampToMinimap(float x, float y, float centreX, float centreY, float radius, float& outX,
+                                        float& outY, float& angle)
+{
+    MapBatchWorld::Minimap minimap;
+    const float scale = GetMapBatch().GetWorld().GetPlayerMinimap(minimap) ? minimap.scale : 1.0f;
+    const MapCreatureBatch::Point point =
+        MapCreatureBatch::ClampToMinimap({x, y, 0.0f, true}, {centreX, centreY, 0.0f, true}, radius, scale);
+    outX = point.x;
+    outY = point.y;
+    angle = point.angle;
+    return point.inside;
 }
 
 void QuellmoorGUISystem::SetFloatiesHidden(bool hidden)

@@ -41,7 +41,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandAbility(int32_t id, int32_t argum
     {
         stats->AddAbility(ability, type, InvalidObjectId);
         if (notify != 0 && CreatureStatsServices::Get().IsPartyFollower(found->GetId()))
-            Notifications::Get().AddAbilityLearned(found->GetId(), type, ability);
+            Notifications::Get().AddAbilityUberAlert(found->GetId(), static_cast<uint32_t>(ability));
     }
     else if (id == RemoveAbility)
         stats->RemoveAbility(ability, type, YDBase::YDString(), ScriptRemoval);

@@ -47,7 +47,7 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetNumTactics(int32_t, int32_t ar
     const int32_t old = tactics->GetNumTactics();
     tactics->SetNumTactics(count);
     if (count > old && alert != 0)
-        Notifications::Get().AddTacticSlotsAlert(found->GetId(), count - old);
+        Notifications::Get().AddTacticsAlert(found->GetId(), count - old);
     return 0;
 }
 

@@ -71,9 +71,6 @@ constexpr uint32_t GroupsLabel = 16525;
 
 uint16_t g_groupPriorityCounter = PlotGroup::NoPriority;
 
-// The GameModeLoading mode: a load replays flags the player has seen, without their banners.
-constexpr int32_t JournalLoadingGameMode = 9;
-
 template <class P>
 int32_t IndexOf(const YDBase::YDDynArray<P*>& list, const P* item)
 {
@@ -294,15 +291,14 @@ ObjectId Journal::Environment::GetPlayerCreatureId()
     return app ? app->GetPlayerCreatureId() : InvalidObjectId;
 }
 
-void Journal::Environment::AddCodexAlert(const YDString& resRef, const YDString& name)
+void Journal::Environment::AddCodexUberAlert(const YDString& resRef, const YDString& name)
 {
-    Notifications::Get().AddCodexAlert(resRef, name);
+    Notifications::Get().AddCodexUberAlert(resRef, name);
 }
 
-void Journal::Environment::SetCodexUberAlert(const YDString& resRef)
+void Journal::Environment::SetCodexAlert(const YDString& resRef)
 {
-    CClientExoApp* app = App();
-    Notifications::Get().SetCodexUberAlert(resRef, app && app->GetGameMode() == JournalLoadingGameMode);
+    Notifications::Get().SetCodexAlert(resRef, false);
 }
 
 void Journal::Environment::SendTelemetry(uint32_t group, uint32_t code, const YDString& text)

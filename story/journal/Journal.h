@@ -111,9 +111,9 @@ public:
         virtual bool HasPlayerParty();
         // The player's creature, which accepting a chanter offer names as the acting object.
         virtual ObjectId GetPlayerCreatureId();
-        // The party's alert of a newly unlocked entry, and its codex banner.
-        virtual void AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name);
-        virtual void SetCodexUberAlert(const YDBase::YDString& resRef);
+        // The party's big alert of a newly unlocked entry, and the small codex alert.
+        virtual void AddCodexUberAlert(const YDBase::YDString& resRef, const YDBase::YDString& name);
+        virtual void SetCodexAlert(const YDBase::YDString& resRef);
         virtual void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text);
         // Queues the script event "codex unlocked" (100) for the module.
         virtual void PostCodexUnlocked(const YDBase::YDString& resRef, bool firstUnlock, uint32_t nameStrRef,
@@ -185,7 +185,7 @@ public:
     bool IsPlotGroup(const YDBase::YDString& resRef) const { return FindPlotGroup(resRef) != nullptr; }
     PlotGroup* FindPlotGroup(const YDBase::YDString& resRef) const;
     bool IsPlotListed(const YDBase::YDString& resRef) const;
-    bool IsPlotCompleted(const YDBase::YDString& resRef) const;
+    bool IsPlotCompleted(const YDBase::YDString& resRef) const override;
     YDBase::YDString GetActivePlotResRef() const;
     JournalEntry* GetActivePlot() const { return m_activePlot.Value(); }
     // The group under which the journal screen shows the quest; empty when the chain breaks.

@@ -244,14 +244,14 @@ void Journal::UpdateCodexEntry(const YDString& resRef, int32_t flagIndex, const 
             m_environment->SendTelemetry(CodexTelemetryGroup, SpellComboTelemetryCode,
                                          entryResRef.Mid(SpellComboMarkerLength));
         if (popup)
-            m_environment->AddCodexAlert(entryResRef, entry->name.Value().GetText());
+            m_environment->AddCodexUberAlert(entryResRef, entry->name.Value().GetText());
         else
-            m_environment->SetCodexUberAlert(entryResRef);
+            m_environment->SetCodexAlert(entryResRef);
     }
     else
     {
         // A further page of an entry the player already has: only the banner, no new-entry alert.
-        m_environment->SetCodexUberAlert(entryResRef);
+        m_environment->SetCodexAlert(entryResRef);
     }
     m_environment->PostCodexUnlocked(entryResRef, wasLocked, entry->name.Value().GetStringId(), text.GetStringId());
 }

@@ -28,8 +28,6 @@ namespace
 {
 using YDBase::YDString;
 
-// The GameModeLoading mode: banners wait until the game runs.
-constexpr int32_t LoadingGameMode = 9;
 // The resource priority of plot files.
 constexpr uint32_t PlotPriority = 3;
 
@@ -90,17 +88,15 @@ void PlotManager::Environment::AddTutorial(const YDString& plot, int32_t flag)
         tutorials->AddTutorial(plot, flag);
 }
 
-void PlotManager::Environment::AddQuestAlert(const YDString& plot, const YDString& title, int32_t alertKind)
+void PlotManager::Environment::AddQuestUberAlert(const YDString& plot, const YDString& title, int32_t alertKind)
 {
-    Notifications::Get().AddQuestAlert(plot, title, alertKind);
+    Notifications::Get().AddQuestUberAlert(plot, title, alertKind);
 }
 
-void PlotManager::Environment::SetQuestUberAlert(const YDString& plot, const YDString& title, bool completed,
+void PlotManager::Environment::SetQuestAlert(const YDString& plot, const YDString& title, bool completed,
                                                  bool wasUber)
 {
-    CClientExoApp* app = CClientExoApp::GetInstance();
-    const bool loading = app && app->GetGameMode() == LoadingGameMode;
-    Notifications::Get().SetQuestUberAlert(plot, title, completed, wasUber, loading);
+    Notifications::Get().SetQuestAlert(plot, title, completed, wasUber);
 }
 
 bool PlotManager::Environment::GetTableInt(int32_t table, int32_t rowId, uint32_t columnHash, int32_t& out)
@@ -579,7 +575,7 @@ void PlotManager::RunJournalRoute(Journal& journal, const GFF4StructView& entry,
     if (!journal.IsPlotListed(name) && parentOk && type != CodexOrQuestType && IsAlertingKind(alertKind) && hasText &&
         !final)
     {
-        m_environment->AddQuestAlert(name, titleText, alertKind);
+        m_environment->AddQuestUberAlert(name, titleText, alertKind);
         alerted = true;
     }
     if (!parentOk && !journal.IsPlotListed(parent))
@@ -593,12 +589,12 @@ void PlotManager::RunJournalRoute(Journal& journal, const GFF4StructView& entry,
     if (final)
     {
         if (journal.IsPlotListed(name))
-            m_environment->SetQuestUberAlert(name, titleText, parentOk, false);
+            m_environment->SetQuestAlert(name, titleText, parentOk, false);
         journal.CompletePlot(name, true);
     }
     else if (hasText && !alerted && !journal.IsPlotCompleted(name))
     {
-        m_environment->SetQuestUberAlert(name, titleText, false, false);
+        m_environment->SetQuestAlert(name, titleText, false, false);
     }
 }
 

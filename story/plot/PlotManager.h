@@ -73,10 +73,10 @@ public:
         virtual bool ShowTutorials();
         // Queues the plot's flag as a tutorial on the module's tutorial control.
         virtual void AddTutorial(const YDBase::YDString& plot, int32_t flag);
-        // The party's quest alerts.
-        virtual void AddQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t alertKind);
-        virtual void SetQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& title, bool completed,
-                                       bool wasUber);
+        // The party's quest alerts: the big one of new news, the small one of a changed quest.
+        virtual void AddQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t alertKind);
+        virtual void SetQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& title, bool completed,
+                                   bool wasUber);
         // The rules table cells the plot types are read from.
         virtual bool GetTableInt(int32_t table, int32_t rowId, uint32_t columnHash, int32_t& out);
         // Whether rules table 116 lists the plot's flag as taking the codex route.

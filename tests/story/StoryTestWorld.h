@@ -72,11 +72,11 @@ struct RecordingPlotWorld : PlotManager::Environment
     }
     bool ShowTutorials() override { return showTutorials; }
     void AddTutorial(const YDBase::YDString& plot, int32_t flag) override { tutorials.emplace_back(Narrow(plot), flag); }
-    void AddQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t kind) override
+    void AddQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t kind) override
     {
         alerts.push_back("new " + Narrow(plot) + " '" + Narrow(title) + "' " + std::to_string(kind));
     }
-    void SetQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString&, bool completed, bool) override
+    void SetQuestAlert(const YDBase::YDString& plot, const YDBase::YDString&, bool completed, bool) override
     {
         alerts.push_back(std::string(completed ? "banner done " : "banner ") + Narrow(plot));
     }
@@ -153,11 +153,11 @@ struct RecordingJournalWorld : Journal::Environment
     }
     bool HasPlayerParty() override { return party; }
     ObjectId GetPlayerCreatureId() override { return playerCreature; }
-    void AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name) override
+    void AddCodexUberAlert(const YDBase::YDString& resRef, const YDBase::YDString& name) override
     {
         news.push_back("alert " + Narrow(resRef) + " '" + Narrow(name) + "'");
     }
-    void SetCodexUberAlert(const YDBase::YDString& resRef) override { news.push_back("banner " + Narrow(resRef)); }
+    void SetCodexAlert(const YDBase::YDString& resRef) override { news.push_back("banner " + Narrow(resRef)); }
     void SendTelemetry(uint32_t group, uint32_t code, const YDBase::YDString& text) override
     {
         news.push_back("telemetry " + std::to_string(group) + " " + std::to_string(code) + " " + Narrow(text));

@@ -336,7 +336,7 @@ void CCParty::OnJoinedActive(ObjectId id)
 
 void CCParty::OnLeavingActive(ObjectId id)
 {
-    Notifications::Get().RemoveMemberFromAlert(id);
+    Notifications::Get().UpdatePointsAlert(id, false);
 }
 
 void CCParty::OnLeftActive(ObjectId id)
@@ -1069,13 +1069,13 @@ bool CCParty::HandleMessage(const ToggleHoldPartyMessage&)
 
 bool CCParty::HandleMessage(const HideAlertMessage& message)
 {
-    Notifications::Get().HideAlert(static_cast<int32_t>(message.alert));
+    Notifications::Get().RemoveAlert(static_cast<AlertType>(message.alert));
     return true;
 }
 
 bool CCParty::HandleMessage(const HideUberAlertMessage&)
 {
-    Notifications::Get().HideUberAlert();
+    Notifications::Get().PopUberAlert();
     return true;
 }
 

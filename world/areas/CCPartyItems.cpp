@@ -31,13 +31,6 @@ bool IsPartyBackpackFull(const Inventory* inventory)
     return inventory && inventory->GetCapacity() >= 0 && inventory->GetItemCount() >= inventory->GetCapacity();
 }
 
-int32_t PartyItemsGameMode()
-{
-    const CClientExoApp* app = CClientExoApp::GetInstance();
-    const IGameModeController* modes = app ? app->GetGameModeController() : nullptr;
-    return modes ? modes->GetCurrentGameMode() : 0;
-}
-
 std::vector<CCItem*> PartyItemsOf(const ItemLocation& location)
 {
     std::vector<CCItem*> items;
@@ -58,7 +51,7 @@ void CCParty::OnItemAdded(CCItem& item)
         if (CCCreature* player = CCCreature::Find(GetPlayerCreature()))
             player->SignalItemAdded(item);
         if (!(flags & NoAcquireAlertFlag))
-            Notifications::Get().AddItemAcquiredAlert(PartyItemsGameMode());
+            Notifications::Get().AddNewItemAlert();
     }
     if (!(flags & ItemTransferFlags::Loading))
         item.SetNewlyAcquired(true);

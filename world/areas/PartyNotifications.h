@@ -1,132 +1,206 @@
 #pragma once
-// Notifications: the player party's list of pending alerts, which the party screens show and
-// retire. Game code posts to it; the interface takes the alerts off in order.
+// The player party's alerts: the small alerts the heads-up display lists and the big ("uber")
+// alerts it shows one at a time until the player dismisses them. Subsystems raise alerts through
+// Notifications; the interface reads the two lists through the party's "Alerts" and "UberAlerts"
+// and takes alerts off again with the party's hide messages.
 //
-// This is its first form: the list and the posts the creature commands make. The screens that
-// show the alerts read it when they are built.
+// Small alerts are recycled through a locked pool, since the frequent ones (money, approval,
+// new items) must cost no allocation; a raise of a type already shown changes the alert in place.
+// Uber alerts are rare and each is allocated on its own.
 //
-// Update thread only.
+// Update thread only; the pool takes its own lock.
 
+#include "base/containers/LockedObjectPool.h"
 #include "base/objects/ObjectId.h"
-#include "messages/smartdata/AttributeTypes.h"
 #include "base/text/YDString.h"
+#include "messages/smartdata/AttributeTypes.h"
 
 #include <cstdint>
 #include <vector>
 
-class Notifications
+enum class AlertType : uint32_t
+{
+    Custom = 0,
+    Quest = 1,
+    Codex = 2,
+    NewItem = 3,
+    Points = 4,
+    Money = 5,
+    Tactics = 6,
+    Ability = 7,
+    Approval = 8,
+    Offers = 9,
+    AreaUnlocked = 10,
+    SpecializationUnlocked = 11,
+    OnlineStatus = 12,
+};
+
+// One alert as the interface reads it; which fields mean something depends on the type.
+class Alert final : public SmartData::SmartObject
 {
 public:
-    static constexpr int32_t TacticSlotsAlert = 6;
+    Alert();
+    ~Alert() override;
 
-    struct Alert
-    {
-        int32_t kind = 0;
-        ObjectId creature = InvalidObjectId;
-        // Tactic slots: the number gained.
-        int32_t value = 0;
-    };
-    struct LearnedAbility
-    {
-        ObjectId creature = InvalidObjectId;
-        int32_t abilityType = 0;
-        int32_t ability = 0;
-    };
+    AlertType GetType() const { return static_cast<AlertType>(type.Value()); }
 
-    // The player party's list.
-    static Notifications& Get();
+    SmartData::UIntAttribute type{0u};
+    SmartData::ObjectIdAttribute objectId{InvalidObjectId};
+    SmartData::StringAttribute portrait;
+    SmartData::StringAttribute questResRef;
+    SmartData::StringAttribute questName;
+    SmartData::BoolAttribute questCompleted{false};
+    SmartData::StringAttribute customText;
+    SmartData::StringAttribute customIcon;
+    // Not yet seen: the interface clears it, a money or approval raise sets it again.
+    SmartData::BoolAttribute isNew{true};
+    SmartData::IntAttribute integerArg{0};
+    // This small alert was first shown big.
+    SmartData::BoolAttribute wasUber{false};
+};
 
-    // The creature gained `count` tactic slots; while such an alert is pending, nothing is added.
-    void AddTacticSlotsAlert(ObjectId creature, int32_t count);
-    void AddAbilityLearned(ObjectId creature, int32_t abilityType, int32_t ability);
+// Raw room for alerts: records are constructed when taken and destroyed when released, so an
+// alert handed out again starts with its initial values and no observers of its last life.
+class AlertPool
+{
+public:
+    explicit AlertPool(uint32_t initial);
+    ~AlertPool();
+    AlertPool(const AlertPool&) = delete;
+    AlertPool& operator=(const AlertPool&) = delete;
 
-    // --- quest alerts: a quest's news and the large quest banner ---
-    static constexpr int32_t QuestAlert = 1;
-    struct QuestAlertEntry
-    {
-        int32_t type = QuestAlert;
-        YDBase::YDString questResRef;
-        YDBase::YDString questName;
-        bool questCompleted = false;
-        // The plot's alert kind.
-        int32_t integerArg = 0;
-    };
-    struct QuestUberAlert
-    {
-        int32_t type = 0; // 0: none set
-        YDBase::YDString questResRef;
-        YDBase::YDString questName;
-        bool questCompleted = false;
-        bool wasUber = false;
-    };
-    // A new quest: appended to the alerts.
-    void AddQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& title, int32_t alertKind);
-    // The banner of a quest's news or completion; nothing while a game loads (`loading`).
-    void SetQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& title, bool completed, bool wasUber,
-                           bool loading);
-    const std::vector<QuestAlertEntry>& GetQuestAlerts() const { return m_questAlerts; }
-    const QuestUberAlert& GetQuestUberAlert() const { return m_uberAlert; }
-    void ClearQuestAlerts()
-    {
-        m_questAlerts.clear();
-        m_uberAlert = QuestUberAlert{};
-    }
+    // A block of max(n, 1) more records; false, nothing changed, when it cannot be had.
+    bool Grow(uint32_t n);
+    // Raw room for one alert (the pool doubles when every record is out); null when the lock
+    // cannot be had or the pool cannot grow.
+    void* Take();
+    // Destroys a handed-out alert in place and frees its record. Anything else is left alone.
+    // Taken by value: the caller's own variable may be a list slot that the release reorders.
+    bool Release(Alert* alert);
+    // Every alert still out is destroyed.
+    void ReleaseAll();
 
-    // --- codex alerts: a newly unlocked codex entry and the codex banner ---
-    // They share the quest alerts' list and banner, told apart by their type.
-    static constexpr int32_t CodexAlert = 2;
-    // A codex entry the player has not seen: appended to the alerts with its name.
-    void AddCodexAlert(const YDBase::YDString& resRef, const YDBase::YDString& name);
-    // The codex banner names the entry alone; nothing while a game loads (`loading`).
-    void SetCodexUberAlert(const YDBase::YDString& resRef, bool loading);
-
-    bool IsAlertPending(int32_t kind) const;
-    const std::vector<Alert>& GetAlerts() const { return m_alerts; }
-    const std::vector<LearnedAbility>& GetLearnedAbilities() const { return m_learned; }
-    void Clear()
-    {
-        m_alerts.clear();
-        m_learned.clear();
-        m_memberAlertIds.clear();
-        m_uberAlertShown = false;
-        ClearQuestAlerts();
-        Publish();
-    }
-
-    // --- what the party does with the alerts ---
-    // The alert naming members whose tactics or levels need the player.
-    static constexpr int32_t MemberAlert = 4;
-    // The interface retired the alerts of that kind.
-    void HideAlert(int32_t kind);
-    void ShowUberAlert();
-    void HideUberAlert();
-    bool IsUberAlertShown() const { return m_uberAlertShown; }
-    // The members the member alert names; it is posted when the first is added.
-    void AddMemberToAlert(ObjectId creature);
-    // A member that left the party leaves the member alert too; the alert goes with its last one
-    // and otherwise names the first that remains.
-    void RemoveMemberFromAlert(ObjectId creature);
-    const std::vector<ObjectId>& GetMemberAlertIds() const { return m_memberAlertIds; }
-    // The pending alert kinds and the uber alert as the interface reads them (the party publishes
-    // them as "Alerts" and "UberAlerts").
-    SmartData::IntListValueAttribute& GetAlertsAttribute() { return m_alertsAttribute; }
-    SmartData::IntListValueAttribute& GetUberAlertsAttribute() { return m_uberAlertsAttribute; }
-
-    // --- item alerts: an item the party acquired ---
-    static constexpr int32_t ItemAcquiredAlert = 3;
-    // Not in game mode 9, and only while none is pending.
-    static constexpr int32_t NoItemAlertGameMode = 9;
-    void AddItemAcquiredAlert(int32_t gameMode);
+    uint32_t GetCapacity() const { return m_records.GetCapacity(); }
+    uint32_t GetUsedCount() const { return m_records.GetTakenCount(); }
+    // The next growth fails (tests of a full heap).
+    void FailNextGrowth() { m_failNextGrowth = true; }
 
 private:
-    void Publish();
+    struct Record
+    {
+        alignas(Alert) unsigned char bytes[sizeof(Alert)];
+    };
+    YDBase::LockedObjectPool<Record> m_records;
+    bool m_failNextGrowth = false;
+};
 
-    std::vector<ObjectId> m_memberAlertIds;
-    bool m_uberAlertShown = false;
-    SmartData::IntListValueAttribute m_alertsAttribute;
-    SmartData::IntListValueAttribute m_uberAlertsAttribute;
-    std::vector<Alert> m_alerts;
-    std::vector<LearnedAbility> m_learned;
-    std::vector<QuestAlertEntry> m_questAlerts;
-    QuestUberAlert m_uberAlert;
+class Notifications final : public SmartData::SmartObject
+{
+public:
+    // The pool's first size: one record for each alert type.
+    static constexpr uint32_t PoolSize = 13;
+    // The game mode of a load: the news it replays are no news to the player.
+    static constexpr int32_t LoadingGameMode = 9;
+    // An ability of this interface type is never announced.
+    static constexpr int32_t SilentAbilityGuiType = 12;
+    // The specialisations' rules table.
+    static constexpr int32_t SpecializationTable = 3;
+
+    using AlertList = SmartData::ObjectArrayAttribute<Alert>;
+
+    // What alerts read of the game; the default asks the running program.
+    class Environment
+    {
+    public:
+        virtual ~Environment() = default;
+        virtual int32_t GetGameMode();
+        struct AbilityFacts
+        {
+            int32_t abilityType = 0;
+            int32_t guiType = 0;
+            int32_t nameStrRef = -1;
+            YDBase::YDString icon;
+        };
+        // False when the ability has no record.
+        virtual bool GetAbility(uint32_t ability, AbilityFacts& out);
+        // Empty when no creature has the id.
+        virtual YDBase::YDString GetPortrait(ObjectId creature);
+        virtual YDBase::YDString GetTalkText(int32_t stringId);
+        // The row's name string and icon of the specialisations' table: 0 and empty when missing.
+        virtual void GetSpecialization(int32_t row, int32_t& nameStrRef, YDBase::YDString& icon);
+        virtual bool IsPlotCompleted(const YDBase::YDString& plot);
+    };
+
+    // The player party's lists.
+    static Notifications& Get();
+
+    Notifications();
+    ~Notifications() override;
+
+    // Tests put theirs; null restores the program's.
+    void SetEnvironment(Environment* environment);
+
+    // An alert with its initial values from the pool; null (logged once) when the pool cannot grow.
+    Alert* NewAlert();
+    // Index of the first small alert of the type, or -1.
+    int32_t FindAlert(AlertType type) const;
+    Alert* GetAlert(AlertType type) const;
+    // The interface dismissed the small alert of that type (the party's hide message).
+    void RemoveAlert(AlertType type);
+    // The first small alert of the type, or a new one appended without a notification (the
+    // caller notifies once it has filled it); null when the pool cannot grow.
+    Alert* GetOrAddAlert(AlertType type);
+    // The interface dismissed the uber alert on screen; quest, codex and ability ones live on as
+    // small alerts marked "WasUber".
+    void PopUberAlert();
+
+    // --- small alerts (the ones marked "not while loading" do nothing in the loading mode) ---
+    // Not while loading.
+    void SetCustomAlert(const YDBase::YDString& text, const YDBase::YDString& icon, bool wasUber);
+    void SetQuestAlert(const YDBase::YDString& plot, const YDBase::YDString& name, bool completed, bool wasUber);
+    void SetCodexAlert(const YDBase::YDString& entry, bool wasUber);
+    void AddNewItemAlert();
+    void SetMoneyAlert(int32_t amount);
+    void AddOffersAlert();
+    void AddOnlineStatusAlert();
+    // Also while loading.
+    void UpdatePointsAlert(ObjectId creature, bool hasPoints);
+    void AddTacticsAlert(ObjectId creature, int32_t slots);
+    void SetAbilityAlert(ObjectId creature, uint32_t ability, bool wasUber);
+    void AddApprovalAlert(ObjectId follower, int32_t change);
+
+    // --- uber alerts (raised in every mode) ---
+    void AddQuestUberAlert(const YDBase::YDString& plot, const YDBase::YDString& name, int32_t number);
+    void AddCodexUberAlert(const YDBase::YDString& entry, const YDBase::YDString& name);
+    void AddAbilityUberAlert(ObjectId creature, uint32_t ability);
+    void AddAreaUberAlert(const YDBase::YDString& text, const YDBase::YDString& icon);
+    void AddSpecializationUberAlert(int32_t row);
+
+    // Both lists emptied (a new game or module).
+    void Clear();
+
+    const YDBase::YDDynArray<Alert*>& GetAlerts() const { return m_alerts.Value(); }
+    const YDBase::YDDynArray<Alert*>& GetUberAlerts() const { return m_uberAlerts.Value(); }
+    const std::vector<ObjectId>& GetPointsList() const { return m_points; }
+    // Published by the party as "Alerts" and "UberAlerts".
+    AlertList& GetAlertsAttribute() { return m_alerts; }
+    AlertList& GetUberAlertsAttribute() { return m_uberAlerts; }
+    AlertPool& GetPool() { return m_pool; }
+
+private:
+    bool Loading();
+    // Appends a new small alert of the type; null when the pool cannot grow.
+    Alert* AppendAlert(AlertType type);
+    void EraseAlert(int32_t index);
+    Alert* NewUberAlert(AlertType type);
+    void AppendUberAlert(Alert* alert);
+    Alert* FindApprovalAlert(ObjectId follower, int32_t& index) const;
+
+    std::vector<ObjectId> m_points;
+    AlertList m_alerts;
+    AlertList m_uberAlerts;
+    AlertPool m_pool{PoolSize};
+    Environment m_programEnvironment;
+    Environment* m_environment = &m_programEnvironment;
+    bool m_poolFailureLogged = false;
 };

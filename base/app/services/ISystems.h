@@ -725,6 +725,11 @@ public:
     virtual void ShowPendingDialogBox() {}
     // The hide-all switch of the floating texts over objects.
     virtual void SetFloatiesHidden(bool /*hidden*/) {}
+    // The creatures the minimap (42) or the area map (15) shows, the player's creature last.
+    virtual void UpdateMapCreatures(int32_t /*screenId*/, const std::vector<ObjectId>& /*creatures*/,
+                                    float /*seconds*/)
+    {
+    }
     // An interface sound by name and category.
     virtual void PlayInterfaceSound(const YDBase::YDString& /*name*/, int32_t /*category*/) {}
 

@@ -339,15 +339,28 @@ TEST_F(CreatureCommands, AbilitiesAreKnownLearnedAndForgottenByType)
     hero.Stats().GetAbilityList(AbilitySet::Talent).push_back(0);
     EXPECT_EQ(Int(GetHasAbility, {O(id), I(0)}), 0);
 
-    // Only a follower learning with notice posts to the party.
+    // Only a follower learning with notice posts to the party: the big alert of the ability.
+    struct KnownAbilities final : Notifications::Environment
+    {
+        bool GetAbility(uint32_t, AbilityFacts& out) override
+        {
+            out.abilityType = 3;
+            return true;
+        }
+        YDBase::YDString GetPortrait(ObjectId) override { return YDBase::YDString(); }
+        YDBase::YDString GetTalkText(int32_t) override { return YDBase::YDString(); }
+    } abilities;
+    Notifications::Get().SetEnvironment(&abilities);
     EXPECT_TRUE(Set(AddAbility, {O(id), I(10), I(1)}));
-    EXPECT_TRUE(Notifications::Get().GetLearnedAbilities().empty());
+    const int32_t strangerAlerts = Notifications::Get().GetUberAlerts().Size();
     stats.followers.insert(hero.creature->GetId());
     EXPECT_TRUE(Set(AddAbility, {O(id), I(20), I(0)}));
     EXPECT_TRUE(Set(AddAbility, {O(id), I(30), I(1)}));
-    ASSERT_EQ(Notifications::Get().GetLearnedAbilities().size(), 1u);
-    EXPECT_EQ(Notifications::Get().GetLearnedAbilities()[0].ability, 30);
-    EXPECT_EQ(Notifications::Get().GetLearnedAbilities()[0].abilityType, 3);
+    Notifications::Get().SetEnvironment(nullptr);
+    EXPECT_EQ(strangerAlerts, 0);
+    ASSERT_EQ(Notifications::Get().GetUberAlerts().Size(), 1);
+    EXPECT_EQ(Notifications::Get().GetUberAlerts()[0]->integerArg.Value(), 30);
+    EXPECT_EQ(Notifications::Get().GetUberAlerts()[0]->objectId.Value(), hero.creature->GetId());
 }
 
 TEST_F(CreatureCommands, ClearingAbilityListsAndReadingThem)
@@ -475,7 +488,7 @@ TEST_F(CreatureCommands, TacticSlotsResizeEveryListAndAlertOnGains)
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 0) << "disabled tactics count none";
     tactics.SetEnabled(true);
     EXPECT_EQ(Int(GetNumTactics, {O(id)}), 3);
-    EXPECT_TRUE(Notifications::Get().GetAlerts().empty()) << "no alert asked";
+    EXPECT_EQ(Notifications::Get().GetAlerts().Size(), 0) << "no alert asked";
 
     struct Case
     {
@@ -497,12 +510,12 @@ TEST_F(CreatureCommands, TacticSlotsResizeEveryListAndAlertOnGains)
         EXPECT_EQ(Int(GetNumTactics, {O(id)}), c.expected) << c.count;
         for (int32_t slot = 0; slot < tactics.GetNumCustomSlots(); ++slot)
             EXPECT_EQ(tactics.GetCustomPreset(slot).Size(), c.expected) << c.count;
-        EXPECT_EQ(Notifications::Get().GetAlerts().size(), c.alerts) << c.count;
+        EXPECT_EQ(static_cast<size_t>(Notifications::Get().GetAlerts().Size()), c.alerts) << c.count;
     }
-    const Notifications::Alert& alert = Notifications::Get().GetAlerts()[0];
-    EXPECT_EQ(alert.kind, Notifications::TacticSlotsAlert);
-    EXPECT_EQ(alert.creature, hero.creature->GetId());
-    EXPECT_EQ(alert.value, 2);
+    const Alert& alert = *Notifications::Get().GetAlerts()[0];
+    EXPECT_EQ(alert.GetType(), AlertType::Tactics);
+    EXPECT_EQ(alert.objectId.Value(), hero.creature->GetId());
+    EXPECT_EQ(alert.integerArg.Value(), 2);
 }
 
 TEST_F(CreatureCommands, AppearanceTypeChanges)

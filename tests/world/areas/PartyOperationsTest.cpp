@@ -336,7 +336,7 @@ TEST_F(PartyOperations, NewItemMarksAlertsAndTheBackpackFullEventFollowTheTransf
         const ScopedItemTransferFlags flags(c.flags);
         CCItem& item = Add(u"thing");
         EXPECT_EQ(item.IsNewlyAcquired(), c.marked) << c.flags;
-        EXPECT_EQ(Notifications::Get().IsAlertPending(Notifications::ItemAcquiredAlert), c.alert) << c.flags;
+        EXPECT_EQ(Notifications::Get().FindAlert(AlertType::NewItem) >= 0, c.alert) << c.flags;
     }
     EXPECT_EQ(ItemTransferFlags::Get(), 0u);
 

@@ -570,8 +570,8 @@ TEST_F(Party, MessagesCreatedByNameReachTheirHandlers)
     catalogue.Register<ToggleHoldPartyMessage>();
     catalogue.Register<ApplyPartyPickerChangesMessage>();
     catalogue.Register<ToggleRunWalkMessage>();
-    Notifications::Get().AddTacticSlotsAlert(hero, 1);
-    Notifications::Get().ShowUberAlert();
+    Notifications::Get().AddTacticsAlert(hero, 1);
+    Notifications::Get().AddAreaUberAlert(u"Found", u"icon");
     struct Case
     {
         std::u16string text;
@@ -584,8 +584,8 @@ TEST_F(Party, MessagesCreatedByNameReachTheirHandlers)
         {u"SelectPartyMemberIndexMessage 0 0", [&] { return app->GetPlayerCreatureId() == hero; }},
         {u"ToggleFullPartySelectMessage", [&] { return party->GetFollowers().GetSelected().size() == 2; }},
         {u"ToggleHoldPartyMessage", [&] { return party->IsHoldingPosition(); }},
-        {u"HideAlertMessage", [&] { return Notifications::Get().IsAlertPending(Notifications::TacticSlotsAlert); }},
-        {u"HideUberAlertMessage", [&] { return !Notifications::Get().IsUberAlertShown(); }},
+        {u"HideAlertMessage", [&] { return Notifications::Get().FindAlert(AlertType::Tactics) >= 0; }},
+        {u"HideUberAlertMessage", [&] { return Notifications::Get().GetUberAlerts().Size() == 0; }},
         {u"ApplyPartyPickerChangesMessage", [] { return true; }},
         {u"ToggleRunWalkMessage", [&] { return !party->IsRunning(); }},
     };
@@ -597,8 +597,8 @@ TEST_F(Party, MessagesCreatedByNameReachTheirHandlers)
         EXPECT_TRUE(c.happened()) << Narrow(YDBase::YDString(c.text.c_str()));
     }
     // By value: the alert of that kind goes.
-    EXPECT_TRUE(Messages::Send(HideAlertMessage(Notifications::TacticSlotsAlert), party));
-    EXPECT_FALSE(Notifications::Get().IsAlertPending(Notifications::TacticSlotsAlert));
+    EXPECT_TRUE(Messages::Send(HideAlertMessage(static_cast<uint32_t>(AlertType::Tactics)), party));
+    EXPECT_EQ(Notifications::Get().FindAlert(AlertType::Tactics), -1);
 }
 
 // --- destruction ---------------------------------------------------------------------------------

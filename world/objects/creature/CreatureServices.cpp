@@ -4,6 +4,7 @@
 #include "world/actions/CGameEffect.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/areas/CCParty.h"
+#include "world/areas/PartyNotifications.h"
 #include "world/items/CCAreaOfEffectObject.h"
 #include "world/objects/CCCreature.h"
 #include "world/core/ObjectRegistry.h"
@@ -125,9 +126,9 @@ void CreatureServices::DestroyTemporaryContainer(ObjectId)
 {
 }
 
-void CreatureServices::SetPartyCanLevelUp(ObjectId, bool)
+void CreatureServices::SetPartyCanLevelUp(ObjectId creature, bool canLevelUp)
 {
-    // The party keeps no level-up marks yet.
+    Notifications::Get().UpdatePointsAlert(creature, canLevelUp);
 }
 
 bool CreatureServices::IsAchievementUnlocked(const YDBase::YDString&)

@@ -96,7 +96,7 @@ public:
     virtual void DestroyTemporaryContainer(ObjectId container);
 
     // --- interface views ---
-    // The party learns whether a member can level up, for its portraits.
+    // The party learns whether a member can level up: its alert of members with points to spend.
     virtual void SetPartyCanLevelUp(ObjectId creature, bool canLevelUp);
     // Whether the online features report the achievement unlocked; none is without them.
     virtual bool IsAchievementUnlocked(const YDBase::YDString& name);
