@@ -510,11 +510,13 @@ void SceneInstance::UpdateAtmosphere()
     const ScatteringInputs* provided =
         m_environmentProvider ? m_environmentProvider->GetScatteringInputs(revision) : nullptr;
     const AtmosphereOverride* override = GetAtmosphereOverride();
+    bool taken = false;
     if (provided)
     {
         if (m_scatteringSource != m_environmentProvider || revision != m_scatteringRevision || m_scatteringOverridden)
         {
             record.SetInputs(*provided);
+            taken = m_scatteringSource != m_environmentProvider || revision != m_scatteringRevision;
             m_scatteringSource = m_environmentProvider;
             m_scatteringRevision = revision;
         }
@@ -540,6 +542,13 @@ void SceneInstance::UpdateAtmosphere()
         record.SetInputs(changed);
     }
     record.Update(sunDirection, blend);
+    if (taken)
+    {
+        // Once per area and per change of its atmosphere: what the sky shaders will scatter with.
+        const Math::Vector4f& extinction = record.sky[1];
+        QM_LOG(Graphics, u"The sky takes its area's scattering: extinction %g %g %g, sun %g", extinction.x,
+               extinction.y, extinction.z, extinction.w);
+    }
     for (int i = 0; i < 4; ++i)
         m_skyParameters[i] = record.sky[i];
     m_skyParameters[4] = record.skyFifth;
