@@ -20,7 +20,8 @@ TEST(SkyAndSelectionBoxProgram, TheAreasSkyIsWorkedOutFiniteAndTheSelectionBoxIs
     ASSERT_TRUE(run.WriteFixture());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const bool sky = run.WaitForLogLines("The sky takes its area's scattering");
+    // The area comes in after the start-up: more than the minute on a machine busy with other work.
+    const bool sky = run.WaitForLogLines("The sky takes its area's scattering", 1, 240);
     const bool box = run.WaitForLogLines("The selection box can draw");
     // Frames go on after both: the GUI system's frame runs the box's operation among them.
     const bool framed = run.WaitForLogLines("Initialize - GUISounds");
