@@ -9,6 +9,7 @@
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/threads/ScopedLock.h"
 #include "base/threads/ThreadManager.h"
+#include "graphics/driver/GraphicsDriver.h"
 #include "graphics/models/ConstructTasks.h"
 #include "graphics/models/MeshBuilderGFF.h"
 #include "graphics/models/MeshBuilderXML2.h"
@@ -22,11 +23,14 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
+#include "graphics/scene/OutlineTriangulation.h"
+#include "graphics/scene/Primitives.h"
 #include "resources/gff4/GFF4Types.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/xml/XMLResourceRequest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -706,8 +710,54 @@ bool GraphicsStructuresManager::DestroyObject(Graphics::IBaseObject* object, Gra
 
 void GraphicsStructuresManager::ReleaseDeviceResources()
 {
-    // The debug batches come with the primitive meshes; until then there are none to release.
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetSubmissionDriver();
+    for (Graphics::Batch** batch : {&m_unitSphereBatch, &m_unitBoxBatch})
+    {
+        if (*batch && driver)
+            driver->DestroyBatch(*batch);
+        *batch = nullptr;
+    }
     m_lightSamples.ReleaseAll();
+}
+
+Graphics::Batch* GraphicsStructuresManager::GetUnitSphereBatch()
+{
+    if (!m_unitSphereBatch)
+        m_unitSphereBatch = CreateSphereBatch(Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 8);
+    return m_unitSphereBatch;
+}
+
+Graphics::Batch* GraphicsStructuresManager::GetUnitBoxBatch()
+{
+    if (!m_unitBoxBatch)
+        m_unitBoxBatch =
+            CreateBoxBatch(Math::Vector4f(-0.5f, -0.5f, -0.5f, 1.0f), Math::Vector4f(0.5f, 0.5f, 0.5f, 1.0f));
+    return m_unitBoxBatch;
+}
+
+Graphics::IBaseObject* GraphicsStructuresManager::CreatePolygonObject(const Math::Vector4f* points, uint32_t count,
+                                                                      const Math::Vector4f& fillColour,
+                                                                      const Math::Vector4f& lineColour)
+{
+    if (!points || count < 3)
+        return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || !std::isfinite(points[i].z))
+            return nullptr;
+    std::vector<Math::Vector4f> outline(points, points + count);
+    std::vector<uint32_t> indices(count);
+    for (uint32_t i = 0; i < count; ++i)
+        indices[i] = i;
+    std::vector<Math::Vector4f> triangles;
+    triangles.reserve(16);
+    // An outline that crosses itself keeps what was made of it before the walk was cut off.
+    TriangulateOutline(indices, outline, triangles);
+    Object* object = CreateFilledPolygonPrimitive(outline.data(), count, triangles.data(),
+                                                  static_cast<uint32_t>(triangles.size()), fillColour, lineColour);
+    if (!object)
+        return nullptr;
+    object->SetPolygon(std::move(outline), std::move(triangles));
+    return object;
 }
 
 // ---- Construction tasks

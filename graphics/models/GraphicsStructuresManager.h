@@ -109,6 +109,9 @@ public:
     void FlushUnused() override { PurgeCaches(); }
     void PurgeCaches() override;
     void ReleaseDeviceResources() override;
+    Graphics::IBaseObject* CreatePolygonObject(const Math::Vector4f* points, uint32_t count,
+                                               const Math::Vector4f& fillColour,
+                                               const Math::Vector4f& lineColour) override;
     const std::vector<YDBase::YDString>* GetDependencyList(const YDBase::YDString& modelFileName) override
     {
         return GetDependencyLists().Find(modelFileName);
@@ -176,9 +179,10 @@ public:
     size_t GetMeshCacheSize();
     size_t GetMorphCacheSize();
 
-    // The two shared debug batches: null until the primitive meshes are built.
-    Graphics::Batch* GetUnitSphereBatch() { return nullptr; }
-    Graphics::Batch* GetUnitBoxBatch() { return nullptr; }
+    // The two shared position-only debug batches, made when first asked for; null without the
+    // primitive set. ReleaseDeviceResources lets them go.
+    Graphics::Batch* GetUnitSphereBatch();
+    Graphics::Batch* GetUnitBoxBatch();
     const LightSamplePool& GetLightSamplePool() const { return m_lightSamples; }
     // "modelhierarchies.fdl", read when first asked for.
     const ModelDependencyLists& GetDependencyLists();
@@ -228,6 +232,8 @@ private:
     Cache<ObjectBlueprint> m_blueprintCache;
     Multithreading::Mutex m_lock{true};
     LightSamplePool m_lightSamples;
+    Graphics::Batch* m_unitSphereBatch = nullptr;
+    Graphics::Batch* m_unitBoxBatch = nullptr;
 };
 
 // Whether builds may run at once on the calling thread: the update thread and the streaming thread.

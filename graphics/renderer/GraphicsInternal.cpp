@@ -34,6 +34,7 @@
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/ParticleVertexPools.h"
+#include "graphics/scene/Primitives.h"
 #include "base/console/Console.h"
 #include "graphics/scene/ObjectRenderValues.h"
 #include "graphics/scene/SceneInstance.h"
@@ -213,6 +214,7 @@ bool GraphicsInternal::OpenDevice(Win32::WindowObject* window, int32_t width, in
     QM_LOG(Graphics, u"%u frame-buffer effects in the library",
            static_cast<uint32_t>(Renderer::GetLibraryEffects().Size()));
     GraphicsStructures::CreateParticleVertexPools();
+    GraphicsStructures::InitialisePrimitives(driver);
 
     m_mainRenderer.reset(Renderer::CreateWindowRenderer(driver, window, YDBase::YDString(u"Main"),
                                                         static_cast<int32_t>(wantedWidth),
@@ -688,6 +690,7 @@ bool GraphicsInternal::Shutdown()
     m_vignetteMaterial.reset();
     m_interfaceMovies.Clear();
     GraphicsStructures::DestroyParticleVertexPools();
+    GraphicsStructures::ReleasePrimitives(Driver());
     m_consoleRenderer.reset();
     m_mainRenderer.reset();
     // Effects hold material instances and render textures: they go before the libraries.

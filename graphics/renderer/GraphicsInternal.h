@@ -294,6 +294,8 @@ public:
     size_t GetPendingObjectCount() const { return m_pendingObjects.Size(); }
     // Debug objects of the scene graph.
     Graphics::IBaseObject* CreateBoxPrimitive(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    // A white line strip through the points, three floats each, in the primitive colour.
+    Graphics::IBaseObject* CreateLineStrip(const std::vector<float>& points);
     // Requests to the graphics-structures manager: its direct form on the streaming thread, its
     // queued form (which waits for the streaming thread) on every other. 0: nothing was loaded.
     GraphicsStructures::RequestResult CreateObjectFromBlueprint(const GraphicsStructures::BlueprintObjectRequest& request);

@@ -29,6 +29,7 @@
 #include "graphics/renderer/RendererSettings.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/scene/Object.h"
+#include "graphics/scene/Primitives.h"
 #include "graphics/scene/SceneCamera.h"
 #include "graphics/scene/SceneInstance.h"
 #include "platform/win32/MessageQueue.h"
@@ -186,7 +187,12 @@ bool GraphicsInternal::DestroyPendingObjects()
 
 Graphics::IBaseObject* GraphicsInternal::CreateBoxPrimitive(const Math::Vector4f& minimum, const Math::Vector4f& maximum)
 {
-    return GraphicsStructures::CreateDebugBox(minimum, maximum, 0);
+    return GraphicsStructures::CreateBox(minimum, maximum);
+}
+
+Graphics::IBaseObject* GraphicsInternal::CreateLineStrip(const std::vector<float>& points)
+{
+    return GraphicsStructures::CreateLineStripPrimitive(points);
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include "graphics/scene/ObjectDependencies.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectSimulationView.h"
+#include "graphics/scene/Primitives.h"
 
 #include <algorithm>
 #include <cmath>
@@ -812,25 +813,6 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
     UpdateOcclusion();
 }
 
-// ---- Debug boxes
-
-Object* CreateDebugBox(const Math::Vector4f& minimum, const Math::Vector4f& maximum, uint32_t)
-{
-    auto* box = new Object(u"DebugBox", 0, 0, 0, true);
-    auto root = std::make_unique<ObjectNode>(box, nullptr);
-    root->SetName(u"DebugBoxRoot");
-    box->SetRootNode(std::move(root));
-    box->SetBounds(Math::Vector4f(minimum.x, minimum.y, minimum.z, 1.0f),
-                   Math::Vector4f(maximum.x, maximum.y, maximum.z, 1.0f));
-    return box;
-}
-
-void SetDebugBoxColour(Object* box, const Math::Vector4f& colour)
-{
-    if (box)
-        box->SetUserColour(colour);
-}
-
 void Object::ShowBounds(bool on, Graphics::ISceneInstance* scene)
 {
     if (!on)
@@ -848,8 +830,11 @@ void Object::ShowBounds(bool on, Graphics::ISceneInstance* scene)
     }
     if (m_boundsObject)
         return;
-    Object* box = CreateDebugBox(m_boundsMinimum, m_boundsMaximum, 0);
-    SetDebugBoxColour(box, Math::Vector4f(1.0f, 1.0f, 0.0f, 1.0f));
+    SetPrimitiveColour(Math::Vector4f(1.0f, 1.0f, 0.0f, 1.0f));
+    Object* box = CreateBox(m_boundsMinimum, m_boundsMaximum);
+    // Without the primitive set (no device) there is nothing to show the bounds with.
+    if (!box)
+        return;
     box->AttachTo(this, m_root, m_root ? m_root->GetName() : YDBase::YDString(), nullptr, nullptr);
     if (m_renderableNodes.IsEmpty())
         box->SetFlags(kFlagBoundsBox);
@@ -890,8 +875,8 @@ YDBase::YDDynArray<Object*>& Object::ShowMeshBounds()
                 Math::Vector4f low;
                 Math::Vector4f high;
                 mesh->GetLocalBounds(low, high);
-                box = CreateDebugBox(low, high, 0);
-                SetDebugBoxColour(box, Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+                SetPrimitiveColour(Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+                box = CreateBox(low, high);
             }
             m_meshBoxes.Add(box);
         }

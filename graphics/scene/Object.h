@@ -349,6 +349,14 @@ public:
     void SortExportTable();
     // The object-space box, as the blueprint's create operation sets it.
     void SetBounds(const Math::Vector4f& minimum, const Math::Vector4f& maximum);
+    // The outline a polygon object was built from and its triangles, three points each.
+    void SetPolygon(std::vector<Math::Vector4f> outline, std::vector<Math::Vector4f> triangles)
+    {
+        m_polygonOutline = std::move(outline);
+        m_polygonTriangles = std::move(triangles);
+    }
+    const std::vector<Math::Vector4f>& GetPolygonOutline() const { return m_polygonOutline; }
+    const std::vector<Math::Vector4f>& GetPolygonTriangles() const { return m_polygonTriangles; }
     void CreateDecalParameters();
     DecalParameters* GetDecalParameters() const { return m_decalParameters.get(); }
     DecalParameters* GetAppliedDecal() const { return m_appliedDecal; }
@@ -584,9 +592,7 @@ private:
     ObjectOcclusionRecord* m_occlusionRecord = nullptr;
     int32_t m_pair[2] = {-1, -1};
     void* m_pooledRecord = nullptr;
+    std::vector<Math::Vector4f> m_polygonOutline;
+    std::vector<Math::Vector4f> m_polygonTriangles;
 };
-
-// A box object from minimum to maximum for debugging views, not registered; the caller owns it.
-Object* CreateDebugBox(const Math::Vector4f& minimum, const Math::Vector4f& maximum, uint32_t options);
-void SetDebugBoxColour(Object* box, const Math::Vector4f& colour);
 }

@@ -506,28 +506,48 @@ bool SceneInstance::CollectInterfaceRenderables(ICamera* camera)
 void SceneInstance::UpdateAtmosphere()
 {
     AtmosphereParameters& record = *m_atmosphere;
-    AtmosphereParameters* provided = m_environmentProvider ? m_environmentProvider->GetAtmosphereParameters() : nullptr;
+    uint32_t revision = 0;
+    const ScatteringInputs* provided =
+        m_environmentProvider ? m_environmentProvider->GetScatteringInputs(revision) : nullptr;
+    const AtmosphereOverride* override = GetAtmosphereOverride();
+    bool taken = false;
     if (provided)
     {
-        const float fade = m_camera ? m_camera->GetUserFloat1() : 0.0f;
-        provided->Compute(provided->owner, fade, AtmosphereConstants::kRefraction, AtmosphereConstants::kMolecules,
-                          AtmosphereConstants::kDepolarisation);
-        record = *provided;
+        if (m_scatteringSource != m_environmentProvider || revision != m_scatteringRevision || m_scatteringOverridden)
+        {
+            record.SetInputs(*provided);
+            taken = m_scatteringSource != m_environmentProvider || revision != m_scatteringRevision;
+            m_scatteringSource = m_environmentProvider;
+            m_scatteringRevision = revision;
+        }
     }
-    else
+    else if (m_scatteringSource || m_scatteringOverridden)
     {
+        // The area went: the scene's own sky again.
         record.Reset(AtmosphereParameters::kSceneResetMode);
+        m_scatteringSource = nullptr;
     }
-    if (const AtmosphereOverride* override = GetAtmosphereOverride())
+    const float blend = m_camera ? m_camera->GetUserFloat1() : 0.0f;
+    MainLight sun;
+    const Math::Vector3f* sunDirection = GetMainLight(sun) ? &sun.direction : nullptr;
+    m_scatteringOverridden = override != nullptr;
+    if (override)
     {
-        record.colour[0] = override->colour.x;
-        record.colour[1] = override->colour.y;
-        record.colour[2] = override->colour.z;
-        for (int i = 0; i < 3; ++i)
-            record.overrides[i] = override->values[i];
-        record.changed = true;
-        record.Compute(record.owner, 0.0f, AtmosphereConstants::kRefraction, AtmosphereConstants::kMolecules,
-                       AtmosphereConstants::kDepolarisation);
+        // Over the area's inputs for this frame only: the next frame takes the area's again.
+        AtmosphereParameters::Inputs changed = record.inputs;
+        changed.colour = Math::Vector3f(override->colour.x, override->colour.y, override->colour.z);
+        changed.blendValue = override->values[0];
+        changed.complementValueA = override->values[1];
+        changed.angleDegrees = override->values[2];
+        record.SetInputs(changed);
+    }
+    record.Update(sunDirection, blend);
+    if (taken)
+    {
+        // Once per area and per change of its atmosphere: what the sky shaders will scatter with.
+        const Math::Vector4f& extinction = record.sky[1];
+        QM_LOG(Graphics, u"The sky takes its area's scattering: extinction %g %g %g, sun %g", extinction.x,
+               extinction.y, extinction.z, extinction.w);
     }
     for (int i = 0; i < 4; ++i)
         m_skyParameters[i] = record.sky[i];

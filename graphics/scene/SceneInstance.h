@@ -187,6 +187,13 @@ private:
     bool m_treeWind = false;
     void* m_ownRenderer = nullptr;
     std::unique_ptr<AtmosphereParameters> m_atmosphere;
+    // The provider whose scattering inputs the record holds, at which revision.
+    const IEnvironmentProvider* m_scatteringSource = nullptr;
+    uint32_t m_scatteringRevision = 0;
+    // Whether the last frame's inputs were overridden, and so are to be taken again.
+    bool m_scatteringOverridden = false;
+    // Whether the record last came from the environment provider.
+    bool m_atmosphereProvided = false;
     bool m_materialStateFlag = false;
     std::vector<IBaseObject*> m_objects;
     std::vector<IBaseObject*> m_dynamicObjects;

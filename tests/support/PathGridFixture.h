@@ -70,6 +70,8 @@ struct GridSpec
     std::vector<std::u16string> treeModels;
     // The layout's sky dome model (root field 3025), written when not empty.
     std::u16string skyDome;
+    // Float fields of the layout's atmosphere struct (root field 22500), written when not empty.
+    std::vector<std::pair<uint32_t, float>> atmosphere;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -173,6 +175,13 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
     }
     if (!spec.skyDome.empty())
         root.AddField(3025, GFF4::String);
+    if (!spec.atmosphere.empty())
+    {
+        GFF4StructDefinition atmosphere(YDBase::FourCC("ATMO"));
+        for (const auto& [label, value] : spec.atmosphere)
+            atmosphere.AddField(label, GFF4::Float);
+        root.AddField(22500, GFF4::StructFlag | static_cast<uint32_t>(builder.AddStructDefinition(atmosphere)));
+    }
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -246,6 +255,14 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
             builder.AllocateString(YDBase::YDString(spec.skyDome.data(), static_cast<uint32_t>(spec.skyDome.size())));
         top = builder.GetRootCursor();
         top.SetOffsetField(top.FindField(3025), name);
+    }
+    if (!spec.atmosphere.empty())
+    {
+        top = builder.GetRootCursor();
+        GFF4BuildCursor atmosphere = top.GetFieldCursor(top.FindField(22500));
+        for (const auto& [label, value] : spec.atmosphere)
+            atmosphere.WriteValueByLabel<float>(label, value);
+        top = builder.GetRootCursor();
     }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));

@@ -153,6 +153,9 @@ public:
     float GetEnvironmentValue(int32_t which) const { return m_environmentValues[which]; }
     const AtmosphereSettings& GetLoadedAtmosphere() const { return m_loadedAtmosphere; }
     AtmosphereSettings& GetCurrentAtmosphere() { return m_currentAtmosphere; }
+    // The sky-scattering inputs of the current atmosphere, taken again whenever it changed; null
+    // before the layout was read.
+    const Graphics::ScatteringInputs* GetScatteringInputs(uint32_t& revision) override;
     // The ".arl" document's bytes, kept for the life of the layout.
     const YDResMan::ResourceHandle& GetDocument() const { return m_document; }
     // Table index (grid index of an exterior layout) -> room id; -2 an empty grid cell.
@@ -205,6 +208,10 @@ private:
     float m_environmentValues[3] = {500.0f, 0.0f, 0.1f};
     AtmosphereSettings m_loadedAtmosphere;
     AtmosphereSettings m_currentAtmosphere;
+    Graphics::ScatteringInputs m_scatteringInputs;
+    // The settings the inputs were last taken from, and the revision that gave them.
+    AtmosphereSettings m_scatteringSettings;
+    uint32_t m_scatteringRevision = 0;
     YDResMan::ResourceHandle m_document;
     std::map<int32_t, int32_t> m_indexTable;
     std::map<int32_t, RoomRecord> m_roomRecords;

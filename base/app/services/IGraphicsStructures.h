@@ -302,6 +302,15 @@ public:
     virtual void PurgeCaches() {}
     // Lets go of the device objects the manager made.
     virtual void ReleaseDeviceResources() {}
+    // A flat object filling the closed outline (x, y, z of each point; triangulated in the XY
+    // plane) in the first colour, its outline drawn in the second; null for fewer than 3 points,
+    // points that are not finite, or nothing to build with.
+    virtual Graphics::IBaseObject* CreatePolygonObject(const Math::Vector4f* /*points*/, uint32_t /*count*/,
+                                                       const Math::Vector4f& /*fillColour*/,
+                                                       const Math::Vector4f& /*lineColour*/)
+    {
+        return nullptr;
+    }
     // The files a model needs loaded before it is built, by the model's file name with ".mmh"
     // (exact case); null for a model the table does not list.
     virtual const std::vector<YDBase::YDString>* GetDependencyList(const YDBase::YDString& /*modelFileName*/)

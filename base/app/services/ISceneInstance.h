@@ -78,6 +78,36 @@ struct EnvironmentZone
     bool enabled = false;
 };
 
+// What an area's artist sets of its sky scattering (the layout's field labels in brackets); the
+// scene works the shader groups out of them (AtmosphereParameters, graphics/scene/).
+struct ScatteringInputs
+{
+    Math::Vector3f colour{1.0f, 1.0f, 1.0f};           // 22529
+    float blendValue = 0.0f;                           // 22530
+    float complementValueA = 1.0f;                     // 22531
+    float angleDegrees = 0.0f;                         // 22532
+    float plainValueA = 1.0f;
+    float squaredValue = 0.0f;                         // 22533
+    float complementValueB = 1.0f;                     // 22534
+    float blendFloorFraction = 0.2f;                   // 22535
+    Math::Vector3f sunColour{1.0f, 1.0f, 1.0f};        // 22519
+    float sunIntensity = 2.0f;                         // 22520
+    float turbidity = 1.0f;                            // 22521
+    float termMultiplierA = 1.0f;                      // 22522
+    float mieMultiplier = 1.0f;                        // 22523
+    float rayleighMultiplier = 1.0f;                   // 22524
+    float termMultiplierB = 1.0f;                      // 22526
+    float plainValueB = 1.0f;                          // 22528
+    float phaseAsymmetry = -0.5f;
+    Math::Vector4f vectorA{1.0f, 0.2f, -120.0f, 2.0f}; // 22620 to 22623
+    float vectorBW = 2.0f;                             // 22624
+    Math::Vector3f vectorB{1.0f, 1.0f, 1.0f};          // 22625
+    float projectionScale = 10.0f;                     // 22700
+    float plainValueC = 0.0f;                          // 22701
+    float projectionAngle = 0.0f;                      // 22703, radians
+    float plainValueD = 0.0f;                          // 22702
+};
+
 // Where a scene takes its atmosphere, environment colour and key light from: an area's layout.
 class IEnvironmentProvider
 {
@@ -99,8 +129,9 @@ public:
     // The zone list of the zone table's entry (the rooms a node's lights may come from); null when
     // the entry has none. Renderable nodes keep their entry's index.
     virtual const std::vector<int32_t>* GetZoneList(int32_t /*index*/) const { return nullptr; }
-    // The record the scene recomputes and copies each frame; null: the provider keeps none.
-    virtual AtmosphereParameters* GetAtmosphereParameters() { return nullptr; }
+    // The sky-scattering inputs and their revision, which moves whenever they change; null: the
+    // provider gives none and the scene keeps its own sky.
+    virtual const ScatteringInputs* GetScatteringInputs(uint32_t& /*revision*/) { return nullptr; }
     // Red, green, blue, intensity; false when the provider gives none.
     virtual bool GetEnvironmentColour(Math::Vector4f& /*colour*/) const { return false; }
 };

@@ -11,14 +11,18 @@
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectServices.h"
+#include "graphics/scene/Primitives.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/xml/XMLResourceRequest.h"
+#include "tests/graphics/materials/MaterialTestSupport.h"
+#include "tests/support/RecordingGraphicsDriver.h"
 #include "tools/fixtures/ModelFixtureSet.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -593,4 +597,45 @@ TEST(GraphicsStructuresManagerTest, TwoThreadsApplyDescriptionsToTwoObjectsAndFi
     const Morph::NodeInfo& root = (*heads[0]->GetMorph())->GetNodeInfo(u"root");
     ASSERT_NE(root.GetVector4fArrayParameter(u"mml_vTintMaskColours"), nullptr);
     EXPECT_EQ(root.GetVector4fArrayParameter(u"mml_vTintMaskColours")->size(), 3u);
+}
+
+TEST(GraphicsStructuresManagerTest, PolygonObjectsFillTheirOutlineAndTheDebugBatchesAreMadeOnce)
+{
+    RecordingResources resources;
+    GraphicsStructuresManager manager(resources.Fetch());
+    const Math::Vector4f colour(1, 1, 1, 1);
+    const Math::Vector4f square[4] = {{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 2, 0, 1}, {0, 2, 0, 1}};
+    // Nothing to build with before the primitive set starts.
+    EXPECT_EQ(manager.CreatePolygonObject(square, 4, colour, colour), nullptr);
+    EXPECT_EQ(manager.GetUnitBoxBatch(), nullptr);
+
+    QmTest::RecordingGraphicsDriver driver;
+    InitialisePrimitives(&driver);
+    std::unique_ptr<Object> polygon(static_cast<Object*>(manager.CreatePolygonObject(square, 4, colour, colour)));
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(ManagerText(polygon->GetName()), "Primitive");
+    EXPECT_EQ(polygon->GetPolygonOutline().size(), 4u);
+    ASSERT_EQ(polygon->GetPolygonTriangles().size(), 6u) << "two triangles";
+    EXPECT_EQ(polygon->GetPolygonTriangles()[1].x, 0.0f) << "the leftmost corner clipped first";
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Math::Vector4f bad[3] = {{0, 0, 0, 1}, {nan, 0, 0, 1}, {0, 1, 0, 1}};
+    EXPECT_EQ(manager.CreatePolygonObject(bad, 3, colour, colour), nullptr);
+    EXPECT_EQ(manager.CreatePolygonObject(square, 2, colour, colour), nullptr);
+    // A tangled outline still ends, with what was made of it.
+    const Math::Vector4f bow[5] = {{0, 0, 0, 1}, {2, 2, 0, 1}, {2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}};
+    std::unique_ptr<Graphics::IBaseObject> tangled(manager.CreatePolygonObject(bow, 5, colour, colour));
+    EXPECT_NE(tangled, nullptr);
+
+    Graphics::Batch* box = manager.GetUnitBoxBatch();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(manager.GetUnitBoxBatch(), box);
+    ASSERT_NE(manager.GetUnitSphereBatch(), nullptr);
+    // The manager's batches go back through the front end's driver, the streams with the set.
+    MaterialTest::DriverFrontEnd frontEnd;
+    frontEnd.submissionDriver = &driver;
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> graphics{&Ydrin::AppServices::graphics, &frontEnd};
+    manager.ReleaseDeviceResources();
+    EXPECT_EQ(driver.Log("DestroyBatch").size(), 2u);
+    ReleasePrimitives(&driver);
 }

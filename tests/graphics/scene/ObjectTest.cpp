@@ -15,6 +15,9 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectRenderValues.h"
+#include "graphics/scene/Primitives.h"
+
+#include "tests/support/RecordingGraphicsDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -835,6 +838,14 @@ TEST(Object, TakeOverContinuesWhereTheOldObjectStood)
 
 TEST(Object, TheBoundsBoxFollowsTheObjectsBoxAndLeavesWithIt)
 {
+    // The boxes are primitives, made on the primitive set's driver.
+    QmTest::RecordingGraphicsDriver driver;
+    GraphicsStructures::InitialisePrimitives(&driver);
+    struct Release
+    {
+        QmTest::RecordingGraphicsDriver& driver;
+        ~Release() { GraphicsStructures::ReleasePrimitives(&driver); }
+    } release{driver};
     TestObject test;
     Object& object = *test.object;
     object.SetBounds({-1, -2, -3, 1}, {1, 2, 3, 1});

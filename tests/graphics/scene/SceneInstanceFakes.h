@@ -194,13 +194,18 @@ public:
 class TestProvider final : public Graphics::IEnvironmentProvider
 {
 public:
-    AtmosphereParameters* GetAtmosphereParameters() override { return &record; }
+    const Graphics::ScatteringInputs* GetScatteringInputs(uint32_t& current) override
+    {
+        current = revision;
+        return &inputs;
+    }
     bool GetEnvironmentColour(Math::Vector4f& colour) const override
     {
         colour = environmentColour;
         return true;
     }
-    AtmosphereParameters record{this};
+    Graphics::ScatteringInputs inputs;
+    uint32_t revision = 1;
     Math::Vector4f environmentColour{0.25f, 0.5f, 0.75f, 2.0f};
 };
 

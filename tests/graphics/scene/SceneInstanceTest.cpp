@@ -407,47 +407,30 @@ TEST(SceneInstance, RemovingARoomsObjectsTakesThemOutAndHasTheRoomDeleteThem)
     scene->RemoveObject(&other, false);
 }
 
-// The record a provider computes, filled with values that say where they belong.
-void FillRecord(AtmosphereParameters& record)
-{
-    for (int i = 0; i < 4; ++i)
-        record.sky[i] = Math::Vector4f(float(i), 0.0f, 0.0f, 1.0f);
-    record.skyFifth = Math::Vector4f(4.0f, 0.0f, 0.0f, 1.0f);
-    for (int i = 0; i < 16; ++i)
-        record.skyMatrix.m[i] = 100.0f + float(i);
-    record.cloud[0] = Math::Vector4f(20.0f, 0.0f, 0.0f, 0.0f);
-    record.cloud[1] = Math::Vector4f(21.0f, 0.0f, 0.0f, 0.0f);
-    record.cloudExtra = Math::Vector4f(22.0f, 0.0f, 0.0f, 0.0f);
-    record.fog[0] = Math::Vector4f(30.0f, 0.0f, 0.0f, 0.0f);
-    record.fog[1] = Math::Vector4f(31.0f, 0.0f, 0.0f, 0.0f);
-    record.waterFog[0] = 40.0f;
-    record.waterFog[1] = 41.0f;
-}
-
-TEST(SceneInstance, TheAtmosphereBlocksHoldTheRecordInTheirOrder)
+TEST(SceneInstance, TheAtmosphereBlocksHoldTheAreasScatteringGroupsInTheirOrder)
 {
     ScenePtr scene = MakeScene();
     TestProvider provider;
-    FillRecord(provider.record);
+    provider.inputs.vectorA = Math::Vector4f(20.0f, 0.0f, 0.0f, 0.0f);
+    provider.inputs.vectorB = Math::Vector3f(21.0f, 0.0f, 0.0f);
+    provider.inputs.colour = Math::Vector3f(30.0f, 0.0f, 0.0f);
+    provider.inputs.complementValueA = -30.0f;
+    provider.inputs.termMultiplierA = 3.0f;
     scene->SetEnvironmentProvider(&provider);
     scene->Update();
 
+    // Sky: groups 0 to 3, the projected up vector, the projection's rows (no sun: identity).
     const std::vector<Math::Vector4f>& sky = scene->GetSkyParameters();
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(sky[i].x, float(i)) << i;
+    EXPECT_EQ(sky[0].z, 3.0f);
+    EXPECT_GT(sky[1].x, 0.0f);
+    EXPECT_EQ(sky[4], Math::Vector4f(0.0f, 1.0f, 0.0f, 0.0f));
     for (int row = 0; row < 4; ++row)
-    {
-        EXPECT_EQ(sky[5 + row].x, 100.0f + 4 * row);
-        EXPECT_EQ(sky[5 + row].w, 103.0f + 4 * row);
-    }
+        EXPECT_EQ(sky[5 + row], Math::Matrix4x4f::Identity().GetRow(row)) << row;
     EXPECT_EQ(scene->GetCloudParameters()[0].x, 20.0f);
     EXPECT_EQ(scene->GetCloudParameters()[1].x, 21.0f);
-    EXPECT_EQ(scene->GetCloudParameters()[2].x, 22.0f);
     EXPECT_EQ(scene->GetFogParameters()[0].x, 30.0f);
     EXPECT_EQ(scene->GetFogParameters()[1].x, 31.0f);
-    EXPECT_EQ(scene->GetWaterFogParameters()[0], 40.0f);
-    EXPECT_EQ(scene->GetWaterFogParameters()[1], 41.0f);
-    EXPECT_EQ(scene->GetWaterFogParameters()[2], 0.0f);
+    EXPECT_EQ(scene->GetWaterFogParameters()[0], 0.0f);
     EXPECT_EQ(Graphics::GetEnvironmentColour().w, 2.0f) << "the provider's environment colour is published";
 
     const void* data = nullptr;
@@ -458,7 +441,15 @@ TEST(SceneInstance, TheAtmosphereBlocksHoldTheRecordInTheirOrder)
     ASSERT_TRUE(scene->GetAtmosphereBlock(Graphics::AtmosphereBlock::WaterFog, data, bytes));
     EXPECT_EQ(bytes, 16u);
 
-    // The override replaces the colour and the three values, on top of the provider's record.
+    // Inputs are taken again only when the revision moves.
+    provider.inputs.termMultiplierA = 4.0f;
+    scene->Update();
+    EXPECT_EQ(scene->GetSkyParameters()[0].z, 3.0f);
+    provider.revision = 2;
+    scene->Update();
+    EXPECT_EQ(scene->GetSkyParameters()[0].z, 4.0f);
+
+    // The override replaces the colour and the first three values for as long as it is set.
     Graphics::AtmosphereOverride override;
     override.colour = Math::Vector4f(0.1f, 0.2f, 0.3f, 0.4f);
     override.values[0] = 5.0f;
@@ -468,16 +459,18 @@ TEST(SceneInstance, TheAtmosphereBlocksHoldTheRecordInTheirOrder)
     scene->Update();
     Graphics::SetAtmosphereOverride(nullptr);
     const AtmosphereParameters& record = scene->GetAtmosphere();
-    EXPECT_EQ(record.colour[2], 0.3f);
-    EXPECT_EQ(record.overrides[0], 5.0f);
-    EXPECT_EQ(record.overrides[2], 7.0f);
-    EXPECT_EQ(scene->GetFogParameters()[1].x, 31.0f);
+    EXPECT_EQ(record.inputs.colour.z, 0.3f);
+    EXPECT_EQ(record.inputs.blendValue, 5.0f);
+    EXPECT_EQ(record.inputs.angleDegrees, 7.0f);
+    EXPECT_FLOAT_EQ(scene->GetFogParameters()[1].x, -5.0f);
+    scene->Update();
+    EXPECT_EQ(scene->GetFogParameters()[1].x, 31.0f) << "the area's own inputs again";
 
-    // Without a provider or override the record is reset.
+    // Without a provider the scene's own sky comes back.
     scene->SetEnvironmentProvider(nullptr);
     scene->Update();
-    EXPECT_EQ(scene->GetAtmosphere().colour[2], 0.0f);
-    EXPECT_EQ(scene->GetSkyParameters()[0].x, 0.0f);
+    EXPECT_EQ(scene->GetAtmosphere().inputs.colour.x, 1.0f);
+    EXPECT_EQ(scene->GetSkyParameters()[0].z, 2.0f);
     EXPECT_EQ(scene->GetWaterFogParameters()[0], 0.0f);
 }
 

@@ -5,6 +5,9 @@
 
 #include "gui/framework/GUIManager.h"
 #include "graphics/scene/SelectionBox.h"
+#include "tests/graphics/materials/MaterialTestSupport.h"
+#include "tests/graphics/scene/SceneTestSupport.h"
+#include "tests/support/RecordingGraphicsDriver.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/LogWindowMessages.h"
@@ -85,6 +88,48 @@ TEST_F(GUISystem, PublishesItselfAsTheTokenRootGUIWithItsSixAttributesInOrder)
     gui.reset();
     EXPECT_TRUE(frontEnd.operations.empty()) << "the selection box left the front end";
     EXPECT_EQ(GUI::GUISystem::GetInstance(), nullptr);
+}
+
+TEST_F(GUISystem, TheExploreModesDragShowsTheBoxDrawnWithItsFiveVerticesAndHidesIt)
+{
+    Initialise();
+    for (const Fixtures::MaterialSetFile& file :
+         SceneTest::SetWithObjects({Fixtures::MaterialObjectFile{"ScreenSpace", "Static.mat", {}}}))
+        folder.Add(file.name, file.bytes);
+    QmTest::RecordingGraphicsDriver driver;
+    driver.inMemoryResources = true;
+    GraphicsStructures::SelectionBox* box = gui->GetSelectionBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->HasDeviceResources()) << "made before the device opened";
+    frontEnd.driver = &driver;
+    ASSERT_TRUE(box->IsPending()) << "the front end runs it every frame";
+    box->Render();
+    ASSERT_TRUE(box->HasDeviceResources()) << "made at its first frame with the device";
+    EXPECT_TRUE(driver.Log("LockStream").empty()) << "hidden: nothing written or drawn";
+
+    // What the explore mode asks while the player drags from (320, 180) to (960, 540).
+    gui->ShowSelectionBox(320, 180, 640, 360);
+    box->Render();
+    EXPECT_EQ(driver.Log("LockStream"), std::vector<std::string>{"LockStream(V, 0, 0, 1)"});
+    EXPECT_EQ(driver.Log("DrawBatch").size(), 1u);
+    const GraphicsStructures::SelectionBox::Vertex* v = box->GetVertices();
+    const float expected[5][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}, {-0.5f, 0.5f}};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_FLOAT_EQ(v[i].x, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, expected[i][1]) << i;
+        EXPECT_EQ(v[i].colour, 0xFFFFCC00u) << i;
+    }
+    gui->HideSelectionBox();
+    driver.ClearLog();
+    box->Render();
+    EXPECT_TRUE(driver.Log("LockStream").empty());
+    EXPECT_TRUE(driver.Log("DrawBatch").empty());
+    gui->Shutdown();
+    gui.reset();
+    frontEnd.driver = nullptr;
+    EXPECT_EQ(driver.Log("DestroyBatch").size(), 1u) << "the box's batch went with the GUI system";
+    MaterialTest::EndMaterialManagers();
 }
 
 TEST_F(GUISystem, KeepsTheFirstScreenOfAnIdAndAnswersUnknownIdsAndNamesWithNothing)

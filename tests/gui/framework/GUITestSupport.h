@@ -40,6 +40,8 @@ class FrontEnd final : public Ydrin::IGraphicsInternal
 public:
     int32_t GetRenderWidth() const override { return width; }
     int32_t GetRenderHeight() const override { return height; }
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return driver; }
+    Graphics::GraphicsDriver* GetSubmissionDriver() override { return driver; }
     bool IsLoadingScreenActive() const override { return loading; }
     bool IsMultiThreaded() const override { return multiThreaded; }
     void SetRenderActiveScene(bool on) override { calls.push_back(on ? "world on" : "world off"); }
@@ -62,6 +64,8 @@ public:
 
     int32_t width = 1280;
     int32_t height = 720;
+    // None: the device is not open.
+    Graphics::GraphicsDriver* driver = nullptr;
     bool loading = false;
     bool multiThreaded = false;
     std::vector<std::string> calls;

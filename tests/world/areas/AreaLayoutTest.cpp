@@ -158,6 +158,27 @@ TEST_F(AreaLayoutTest, AtmosphereIsReadAsLoadedAndResetFromIt)
     AtmosphereSettings expected = loaded;
     expected.changed = true;
     EXPECT_EQ(layout.GetCurrentAtmosphere(), expected);
+
+    // The scene's scattering inputs, by their labels; a change gives a new revision.
+    uint32_t revision = 0;
+    const Graphics::ScatteringInputs* inputs = layout.GetScatteringInputs(revision);
+    ASSERT_NE(inputs, nullptr);
+    EXPECT_EQ(inputs->sunColour, V3(0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(inputs->blendValue, 3.0f);
+    EXPECT_EQ(inputs->squaredValue, 3.0f);
+    EXPECT_EQ(inputs->complementValueB, 4.0f);
+    EXPECT_EQ(inputs->projectionScale, 9.0f);
+    EXPECT_EQ(inputs->vectorA.y, 6.0f);
+    EXPECT_EQ(inputs->vectorB, V3(1, 2, 3));
+    EXPECT_EQ(inputs->plainValueB, 1.0f);
+    EXPECT_EQ(inputs->phaseAsymmetry, -0.5f) << "what the layout does not carry keeps its value";
+    EXPECT_FALSE(layout.GetCurrentAtmosphere().changed) << "the scene took the change";
+    uint32_t again = 0;
+    layout.GetScatteringInputs(again);
+    EXPECT_EQ(again, revision);
+    layout.GetCurrentAtmosphere().groupOne[1] = 2.5f;
+    EXPECT_EQ(layout.GetScatteringInputs(again)->turbidity, 2.5f);
+    EXPECT_NE(again, revision);
 }
 
 TEST_F(AreaLayoutTest, BadLayoutFilesAreRefusedWithoutGrowingTheGrid)

@@ -8,6 +8,7 @@
 #include "world/areas/layout/RoomLayout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -311,4 +312,50 @@ void IAreaLayout::ReadAtmosphere(const GFF4StructView& root)
     atmosphere.valid = true;
     m_loadedAtmosphere = atmosphere;
     m_currentAtmosphere = atmosphere;
+}
+
+const Graphics::ScatteringInputs* IAreaLayout::GetScatteringInputs(uint32_t& revision)
+{
+    AtmosphereSettings& current = m_currentAtmosphere;
+    if (!current.valid)
+        return nullptr;
+    if (m_scatteringRevision == 0 || current.changed || !(current == m_scatteringSettings))
+    {
+        // Drawn from one counter for every layout, so that a scene never takes a later layout's
+        // inputs for the ones it already holds.
+        static std::atomic<uint32_t> s_revisions{0};
+        uint32_t next = s_revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (next == 0)
+            next = s_revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+        Graphics::ScatteringInputs& in = m_scatteringInputs;
+        in = Graphics::ScatteringInputs();
+        in.colour = current.vector;
+        in.blendValue = current.values[0];
+        in.complementValueA = current.values[1];
+        in.angleDegrees = current.values[2];
+        in.squaredValue = current.values[3];
+        in.complementValueB = current.values[4];
+        in.blendFloorFraction = current.values[5];
+        in.sunColour = current.colour;
+        in.sunIntensity = current.groupOne[0];
+        in.turbidity = current.groupOne[1];
+        in.termMultiplierA = current.groupOne[2];
+        in.mieMultiplier = current.groupOne[3];
+        in.rayleighMultiplier = current.groupOne[4];
+        in.termMultiplierB = current.value7;
+        in.plainValueB = current.value8;
+        in.vectorA = Math::Vector4f(current.groupTwo[0], current.groupTwo[1], current.groupTwo[2], current.groupTwo[3]);
+        in.vectorBW = current.groupTwo[4];
+        in.vectorB = current.groupTwoVector;
+        // The late values were read from 22700, 22701, 22703 and 22702 in this order.
+        in.projectionScale = current.lateValues[0];
+        in.plainValueC = current.lateValues[1];
+        in.projectionAngle = current.lateValues[2];
+        in.plainValueD = current.lateValues[3];
+        current.changed = false;
+        m_scatteringSettings = current;
+        m_scatteringRevision = next;
+    }
+    revision = m_scatteringRevision;
+    return &m_scatteringInputs;
 }
