@@ -50,8 +50,6 @@ constexpr char16_t kRecordBlanks[] = u" \t\n";
 
 const char* const kTitleLanguages[kAddInTitleLanguages] = {"en-us", "fr-fr", "it-it", "de-de", "es-es",
                                                            "pl-pl", "ru-ru", "pseudo", "cs-cz", "hu-hu"};
-const char16_t* const kTitleLanguagesWide[kAddInTitleLanguages] = {
-    u"en-us", u"fr-fr", u"it-it", u"de-de", u"es-es", u"pl-pl", u"ru-ru", u"pseudo", u"cs-cz", u"hu-hu"};
 
 // The folders of the core and module sets, each this far below the add-in's base priority, in
 // the order they are added; removal goes the other way.
@@ -121,17 +119,6 @@ void LoadAddInsScriptArchive(const YDString& archive, bool load)
         resources.UnloadRIM(archive);
 }
 
-int AddInsTitleIndex(const YDString& locale)
-{
-    const YDString lower = locale.ToLower();
-    for (int i = 1; i < kAddInTitleLanguages; ++i)
-    {
-        if (lower == YDString(kTitleLanguagesWide[i]))
-            return i;
-    }
-    return 0;
-}
-
 const char kDefaultListText[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                 "<!--   AddIn information -->\n"
                                 "<AddInsList>\n"
@@ -143,6 +130,18 @@ YDString AddInsBytes(const char* text)
     YDString out;
     out.AssignNarrowBytes(text ? text : "");
     return out;
+}
+
+// Any language but the nine others, an empty one included, reads the en-us title.
+int AddInsTitleIndex(const YDString& locale)
+{
+    const YDString lower = locale.ToLower();
+    for (int i = 1; i < kAddInTitleLanguages; ++i)
+    {
+        if (lower == AddInsBytes(kTitleLanguages[i]))
+            return i;
+    }
+    return 0;
 }
 
 YDString AddInsUtf8(const char* text)
