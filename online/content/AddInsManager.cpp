@@ -1082,9 +1082,10 @@ bool AddInsManager::UpdateAddInTalkTables(const YDString& uid, int32_t priority,
     CTlkTable* table = CTlkTable::GetInstance();
     if (!mount)
     {
-        RemoveAddInLayer(name, folder);
+        // The table goes first: a folder whose resources are still held stays behind, disabled.
         if (table)
             table->UnloadAddInTable(name);
+        RemoveAddInLayer(name, folder);
         return true;
     }
     // The list's priorities are whatever another program wrote; the folder's number stays a

@@ -442,4 +442,23 @@ TEST_F(AddInLayers, TitlesFollowTheLocaleAndTalkTablesComeAndGoWithTheirSets)
     m_manager->DisableAddIn(YDString(u"Big Story"), false, false);
     EXPECT_FALSE(talk.GetString(7001, text)) << "the core talk table leaves with the core layers";
 }
+
+TEST_F(AddInLayers, TheTalkTableFormReadsItsTitleFromTheAddInsTablesAndADamagedTableSkipsOnlyItself)
+{
+    MakeAddIn("AddIns", "tlkpack", {"core/data"});
+    const std::vector<uint8_t> table = TlkTest::Write({{8100, u"Pack of Tales"}}, 3);
+    m_dir.Write("AddIns/tlkpack/module/data/talktables/tlkpack_en-us.tlk", std::string(table.begin(), table.end()));
+    // Not a talk table at all: refused and logged, the add-in mounted all the same.
+    m_dir.Write("AddIns/tlkpack/core/data/tlkpack_c_en-us.tlk", "not a talk table");
+    CTlkTable talk;
+    CTlkTable::SetInstance(&talk);
+    WriteList("<AddInItem UID=\"tlkpack\" Priority=\"4\" Enabled=\"1\"><Type>1</Type>"
+              "<Title strref=\"8100\">Fallback</Title></AddInItem>\n");
+    Load();
+    EXPECT_EQ(Narrow(Record(u"TLKPACK").title), "Pack of Tales");
+    EXPECT_EQ(talk.GetEntryCount(), 0) << "the list's own table is released once the texts are read";
+    EXPECT_TRUE(m_layers.Of("ADDINS:tlkpack\\module\\").empty());
+    EXPECT_EQ(m_layers.Of("ADDINS:tlkpack\\core\\data\\").size(), 1u);
+    EXPECT_FALSE(m_log.Lines("Error").empty());
+}
 }
