@@ -209,7 +209,7 @@ void InstallPlacementServices(Client::GameLayerFactories& game)
         for (const Ydrin::IAddInsManager::Listing& addIn : Ydrin::GetAddIns().ListAddIns())
         {
             if (addIn.enabled)
-                out.Add(SavedAddIn{addIn.id, addIn.id});
+                out.Add(SavedAddIn{addIn.id, addIn.id, addIn.titles});
         }
     };
     save.useFemaleTalkTable = [](bool female) {

@@ -2,11 +2,19 @@
 // a temporary folder tree (one folder per add-in, a file in each, a few entries without a folder),
 // read by AddInsManager::LoadAddIns (parse, both forms' element walks, the UID rule, the folder
 // search below both add-in roots, the sort and the version check), beside TinyXML's LoadFile of
-// the same file with a walk over every attribute and one stat per folder the load checks. The
-// apply step joins the figure once the add-ins' resource layers exist. The table after the run
-// gives the ratio.
+// the same file with a walk over every attribute and one stat per folder the load checks. Beside
+// it the apply pass (AddInsManager::ApplyAddInStates) switching all 300 add-ins on and off again
+// over the real resource manager, each with its core and texture folders, against the same
+// AddSource and RemoveSource calls made directly on the resource manager. The table after the run
+// gives the ratios.
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IResourceService.h"
+#include "base/core/CoreServices.h"
+#include "base/files/PathCategories.h"
 #include "bench/FigureReporter.h"
 #include "online/content/AddInsManager.h"
+#include "resources/manager/DirectorySource.h"
+#include "resources/manager/ResourceManager.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
@@ -18,10 +26,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
 constexpr int AddInsBenchItems = 300;
+// The folders of each add-in that the apply pass mounts.
+const char* const AddInsBenchLayerFolders[] = {"core/data",   "core/env",      "core/audio/sound",
+                                               "core/audio/vo/en-us", "core/locale", "core/patch",
+                                               "core/override", "core/textures/medium", "core/textures/patch_medium"};
 
 struct AddInsBenchTree
 {
@@ -43,6 +56,11 @@ struct AddInsBenchTree
                 const std::string folder = root + (i % 5 == 0 ? "/Build/" : "/AddIns/") + uid;
                 std::filesystem::create_directories(folder);
                 std::ofstream(folder + "/module.rim") << "x";
+                for (const char* sub : AddInsBenchLayerFolders)
+                {
+                    std::filesystem::create_directories(folder + "/" + sub);
+                    std::ofstream(folder + "/" + sub + "/file_" + std::to_string(i) + ".gda") << "x";
+                }
             }
             xml += "<AddInItem UID=\"" + uid + "\" Priority=\"" + std::to_string((i * 37) % 101) +
                    "\" Enabled=\"1\" State=\"0\" ExtendedModuleUID=\"main\" Format=\"" + std::to_string(i % 2) +
@@ -99,13 +117,137 @@ void BM_TinyXmlLoadWalkAndStat(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * AddInsBenchItems);
 }
+
+// The layers as the resource manager takes them, recorded once so the baseline can make the same
+// calls.
+struct AddInsBenchLayer
+{
+    YDBase::YDString path;
+    int32_t kind;
+    uint32_t priority;
+    bool add;
+};
+
+struct AddInsBenchResources final : Ydrin::IResourceService
+{
+    bool AddSource(const YDBase::YDString& path, int32_t kind, uint32_t priority, bool, bool) override
+    {
+        const bool added = YDResMan::ResourceManager::Instance().AddSource(path, kind, priority, nullptr, nullptr, false);
+        if (recording && added)
+            calls.push_back({path, kind, priority, true});
+        return added;
+    }
+    bool RemoveSource(const YDBase::YDString& path) override
+    {
+        const bool removed = YDResMan::ResourceManager::Instance().RemoveSource(path);
+        if (recording && removed)
+            calls.push_back({path, 0, 0, false});
+        return removed;
+    }
+    bool recording = false;
+    std::vector<AddInsBenchLayer> calls;
+};
+
+// The resource manager with the add-in folders' path categories, the layers going through it.
+struct AddInsBenchLayers
+{
+    AddInsBenchResources resources;
+    AddInsBenchLayers()
+    {
+        const AddInsBenchTree& tree = AddInsBenchData();
+        PathCategories& categories = *YDBase::CoreServices::Create()->GetPathCategories();
+        categories.Add(YDBase::YDString(u"ADDINS"), YDBase::YDString((tree.root + "/AddIns/").c_str()));
+        categories.Add(YDBase::YDString(u"BUILD_ADDINS"), YDBase::YDString((tree.root + "/Build/").c_str()));
+        const std::pair<const char16_t*, const char16_t*> folders[] = {
+            {u"CAMP_DATA", u"\\data\\"},   {u"CAMP_ENV", u"\\env\\"},     {u"CAMP_AUDIO_SOUND", u"\\audio\\sound\\"},
+            {u"CAMP_AUDIO_VO", u"\\audio\\vo\\en-us\\"}, {u"CAMP_LOCALE", u"\\locale\\"}, {u"CAMP_PATCH", u"\\patch\\"},
+            {u"CAMP_OVERRIDE", u"\\override\\"}};
+        for (const auto& [name, folder] : folders)
+            categories.Add(YDBase::YDString(name), YDBase::YDString(folder));
+        YDResMan::RegisterDirectorySourceFactories(YDResMan::ResourceManager::Instance());
+        Ydrin::AppServices services = Ydrin::GetAppServices();
+        services.resources = &resources;
+        Ydrin::RegisterAppServices(services);
+    }
+};
+
+AddInsBenchLayers& AddInsBenchResourceLayers()
+{
+    static AddInsBenchLayers layers;
+    return layers;
+}
+
+// Every installed add-in switched on, or off, for the next apply pass.
+void SwitchAllAddIns(AddInsManager& manager, bool enabled)
+{
+    for (AddInRecord& record : manager.GetInstalledAddIns())
+    {
+        record.enabled = enabled;
+        record.pendingApply = true;
+    }
+}
+
+void BM_ApplyAddInStates(benchmark::State& state)
+{
+    AddInsBenchLayers& layers = AddInsBenchResourceLayers();
+    AddInsManager manager;
+    manager.SetFolders(AddInsBenchData().folders);
+    manager.LoadAddIns();
+    for (auto _ : state)
+    {
+        SwitchAllAddIns(manager, true);
+        manager.ApplyAddInStates();
+        manager.SetTextureQuality(1);
+        SwitchAllAddIns(manager, false);
+        manager.ApplyAddInStates();
+        manager.SetTextureQuality(1);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * AddInsBenchItems);
+    manager.Shutdown();
+    benchmark::DoNotOptimize(layers.resources.calls.size());
+}
+
+void BM_SameSourceCallsDirectly(benchmark::State& state)
+{
+    AddInsBenchLayers& layers = AddInsBenchResourceLayers();
+    {
+        // One switch on and off through the manager gives the calls to make.
+        AddInsManager manager;
+        manager.SetFolders(AddInsBenchData().folders);
+        manager.LoadAddIns();
+        layers.resources.calls.clear();
+        layers.resources.recording = true;
+        SwitchAllAddIns(manager, true);
+        manager.ApplyAddInStates();
+        manager.SetTextureQuality(1);
+        SwitchAllAddIns(manager, false);
+        manager.ApplyAddInStates();
+        manager.SetTextureQuality(1);
+        layers.resources.recording = false;
+        manager.Shutdown();
+    }
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    for (auto _ : state)
+    {
+        for (const AddInsBenchLayer& call : layers.resources.calls)
+        {
+            if (call.add)
+                benchmark::DoNotOptimize(resources.AddSource(call.path, call.kind, call.priority, nullptr, nullptr, false));
+            else
+                benchmark::DoNotOptimize(resources.RemoveSource(call.path));
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * AddInsBenchItems);
+}
 }
 
 BENCHMARK(BM_TinyXmlLoadWalkAndStat)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAddIns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameSourceCallsDirectly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyAddInStates)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_LoadAddIns", "BM_TinyXmlLoadWalkAndStat"}});
+    BenchSupport::PairReporter reporter({{"BM_LoadAddIns", "BM_TinyXmlLoadWalkAndStat"}, {"BM_ApplyAddInStates", "BM_SameSourceCallsDirectly"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

@@ -267,6 +267,8 @@ public:
     static void BuildModuleList(SmartData::ObjectArrayAttribute<ModuleInfo>& list);
     static void ClearModuleList(SmartData::ObjectArrayAttribute<ModuleInfo>& list);
     const YDBase::YDDynArray<ModuleInfo*>& GetModuleInfoList() const { return m_moduleInfoList.Value(); }
+    // The list again, its observers told: module add-ins come and go with the enabled set.
+    void RebuildModuleList();
     // The credits file of the loaded module when the resources hold it, else the core campaign's.
     YDBase::YDString GetCreditsFileName() const;
 

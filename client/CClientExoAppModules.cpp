@@ -145,6 +145,12 @@ void CClientExoApp::ClearModuleList(SmartData::ObjectArrayAttribute<ModuleInfo>&
     list.MutableValue().Clear();
 }
 
+void CClientExoApp::RebuildModuleList()
+{
+    BuildModuleList(m_moduleInfoList);
+    m_moduleInfoList.NotifyChanged();
+}
+
 void CClientExoApp::BuildModuleList(SmartData::ObjectArrayAttribute<ModuleInfo>& list)
 {
     ClearModuleList(list);
@@ -303,7 +309,7 @@ bool CClientExoApp::OnGUIDialogResult(const GUIDialogResultMessage& message)
     {
         Ydrin::IAddInsManager& addIns = Ydrin::GetAddIns();
         for (const YDString& id : m_pendingStart.disabledIds)
-            addIns.EnableAddIn(id);
+            addIns.EnableAddIn(id, true, false);
         addIns.SaveList();
         addIns.ApplyList();
         ResumePendingStart();

@@ -33,6 +33,9 @@ struct SavedAddIn
 {
     YDBase::YDString id;
     YDBase::YDString name;
+    // What a save records for the player of every language, en-us first; without them the save
+    // holds the name as the en-us title.
+    std::vector<YDBase::YDString> titles;
 };
 
 class SaveGameGff

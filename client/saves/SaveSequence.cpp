@@ -25,6 +25,8 @@ namespace
 constexpr uint32_t kVoiceLabel = 16320;
 constexpr uint32_t kVoiceGenderLabel = 16322;
 constexpr int32_t kFemale = 2;
+// A save records an add-in's title in ten languages, in the labels after its UID.
+constexpr size_t kSavedAddInTitles = 10;
 
 struct SaveRequest
 {
@@ -172,8 +174,12 @@ int32_t WriteGameState(GameModeLoadingData*, float)
         for (int32_t i = 0; i < addIns.Size(); ++i)
         {
             GFF4Struct element = list.GetStructElement(static_cast<uint32_t>(i));
-            element.SetStringField(16420, addIns[i].id);
-            element.SetStringField(16421, addIns[i].name);
+            const SavedAddIn& addIn = addIns[i];
+            element.SetStringField(16420, addIn.id);
+            if (addIn.titles.empty())
+                element.SetStringField(16421, addIn.name);
+            for (size_t t = 0; t < addIn.titles.size() && t < kSavedAddInTitles; ++t)
+                element.SetStringField(16421 + static_cast<uint32_t>(t), addIn.titles[t]);
         }
     }
     return kDone;

@@ -9,10 +9,16 @@
 #include "base/files/PathCategories.h"
 #include "base/globals/EntryObjects.h"
 #include "base/log/Log.h"
+#include "base/threads/ThreadManager.h"
+#include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
+#include "client/ModuleResourceManager.h"
+#include "client/module/ModuleNames.h"
 #include "online/content/ContentUid.h"
 #include "platform/win32/Files.h"
 #include "resources/manager/ResourceManager.h"
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
 #include "resources/tlk/CTlkTable.h"
 
 #include <tinyxml.h>
@@ -45,6 +51,74 @@ constexpr char16_t kRecordBlanks[] = u" \t\n";
 const char* const kTitleLanguages[kAddInTitleLanguages] = {"en-us", "fr-fr", "it-it", "de-de", "es-es",
                                                            "pl-pl", "ru-ru", "pseudo", "cs-cz", "hu-hu"};
 
+// The folders of the core and module sets, each this far below the add-in's base priority, in
+// the order they are added; removal goes the other way.
+struct AddInSetLayer
+{
+    const char16_t* category;
+    uint32_t below;
+};
+constexpr AddInSetLayer kAddInSetLayers[] = {
+    {u"CAMP_DATA", 0},   {u"CAMP_ENV", 0},   {u"CAMP_AUDIO_SOUND", 1}, {u"CAMP_AUDIO_VO", 2},
+    {u"CAMP_LOCALE", 4}, {u"CAMP_PATCH", 5}, {u"CAMP_OVERRIDE", 6},
+};
+constexpr int kAddInSetLayerCount = static_cast<int>(sizeof(kAddInSetLayers) / sizeof(kAddInSetLayers[0]));
+constexpr uint32_t kTextureBelow = 3;
+constexpr int32_t kTalkTableFolderOffset = 9000;
+constexpr char16_t kScriptArchiveSuffix[] = u"_dscripts.rim";
+constexpr uint32_t kTelemetryGameGroup = 0x47414d45;  // GAME
+constexpr uint32_t kTelemetryAddInSwitch = 0x50414354;  // PACT
+constexpr YDString::size_type kTelemetryUidLength = 13;
+
+uint32_t AddInsPriorityBelow(uint32_t priority, uint32_t below)
+{
+    return priority > below ? priority - below : 0;
+}
+
+// The sub-path of one core or module folder below the add-in's folder, such as "core\data\";
+// the locale folder names the player's language.
+YDString AddInsSetSubPath(const char16_t* set, const AddInSetLayer& layer)
+{
+    YDString path = YDString(set) + ModuleResourceManager::CategoryFolder(layer.category);
+    if (YDString(layer.category) == YDString(u"CAMP_LOCALE"))
+        path += Ydrin::GetOptions().GetString(u"Locale") + u"\\";
+    return path;
+}
+
+// 2 high, anything else medium.
+YDString AddInsTextureSubPath(int32_t quality, bool patch)
+{
+    return YDString(u"core\\") + ModuleResourceManager::TextureFolder(quality == 2 ? 2 : 1, patch);
+}
+
+// Talk tables, folders and archives of an add-in are named by its UID in lower case without
+// blanks; the core talk table keeps the UID's case.
+YDString AddInsFolderName(const YDString& uid)
+{
+    return ModuleNames::WithoutSpaces(uid).ToLower();
+}
+
+YDString AddInsCoreTalkTable(const YDString& uid)
+{
+    return ModuleNames::WithoutSpaces(uid) + u"_c";
+}
+
+YDString AddInsScriptArchive(const YDString& name)
+{
+    return AddInsFolderName(name) + kScriptArchiveSuffix;
+}
+
+void LoadAddInsScriptArchive(const YDString& archive, bool load)
+{
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    // Loaded at once: the module's scripts are looked up as soon as the mount returns. An archive
+    // no mounted folder holds is simply not there.
+    if (load)
+        resources.LoadRIM(archive, false, nullptr, nullptr, -1, -1, -1);
+    else
+        resources.UnloadRIM(archive);
+}
+
 const char kDefaultListText[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                 "<!--   AddIn information -->\n"
                                 "<AddInsList>\n"
@@ -56,6 +130,18 @@ YDString AddInsBytes(const char* text)
     YDString out;
     out.AssignNarrowBytes(text ? text : "");
     return out;
+}
+
+// Any language but the nine others, an empty one included, reads the en-us title.
+int AddInsTitleIndex(const YDString& locale)
+{
+    const YDString lower = locale.ToLower();
+    for (int i = 1; i < kAddInTitleLanguages; ++i)
+    {
+        if (lower == AddInsBytes(kTitleLanguages[i]))
+            return i;
+    }
+    return 0;
 }
 
 YDString AddInsUtf8(const char* text)
@@ -207,13 +293,13 @@ void AddInsManager::LoadList(const YDString& path, bool fileExists, bool keepReg
         return;
     }
     LoadAddIns();
-    // The enabled add-ins are mounted once their layers exist; until then there is nothing to
-    // apply, whether or not the caller waits.
-    (void)keepRegistration;
+    if (!keepRegistration)
+        ApplyAddInStates();
 }
 
 void AddInsManager::Update()
 {
+    RunPendingTalkTables();
     if (!m_dirty || !HasListMutex())
         return;
     const uint32_t now = Client::GetTickCount();
@@ -252,22 +338,6 @@ bool AddInsManager::RemoveAddInLayer(const YDString& uid, const YDString& subPat
     if (resources.RemoveSource(YDString(u"ADDINS:") + uid + u"\\" + subPath))
         return true;
     return resources.RemoveSource(YDString(u"BUILD_ADDINS:") + uid + u"\\" + subPath);
-}
-
-void AddInsManager::Shutdown()
-{
-    // The layers go without a save: the file holds what the player last chose.
-    for (size_t i = m_installedAddIns.size(); i-- > 0;)
-    {
-        AddInRecord& record = m_installedAddIns[i];
-        if (record.rootLayerCount > 0)
-            RemoveAddInLayer(record.uid, YDString());
-        record.rootLayerCount = 0;
-    }
-    m_purgeItems.clear();
-    if (m_fileMutex != Win32::kInvalidMutexHandle)
-        Win32::CloseMutex(m_fileMutex);
-    m_fileMutex = Win32::kInvalidMutexHandle;
 }
 
 bool AddInsManager::TryLockFile()
@@ -459,9 +529,18 @@ bool AddInsManager::IsItemValid() const
 
 bool AddInsManager::CommitItem()
 {
+    // The talk-table form reads its texts from the add-in's own tables, mounted only for that and
+    // only for a UID that can name a folder.
+    const bool valid = IsItemValid();
+    const bool talkTables = valid && m_item.format == 0;
+    const YDString uid = m_item.uid.Trim(kRecordBlanks);
+    if (talkTables)
+        UpdateAddInTalkTables(uid, m_item.priority, true);
     AddInRecord record;
     BuildRecord(record);
-    if (!IsItemValid())
+    if (talkTables)
+        UpdateAddInTalkTables(uid, m_item.priority, false);
+    if (!valid)
     {
         QM_LOG(OnlineFeatures, u"AddIns.xml : rejected the entry '%s'", record.uid.c_str());
         m_rejectedAddIns.push_back(std::move(record));
@@ -746,7 +825,8 @@ std::vector<Ydrin::IAddInsManager::Listing> AddInsManager::ListAddIns() const
 {
     std::vector<Listing> listing;
     for (const AddInRecord& record : m_installedAddIns)
-        listing.push_back({record.uid, record.moduleName, record.type, record.enabled});
+        listing.push_back({record.uid, record.moduleName, record.type, record.enabled,
+                           std::vector<YDString>(std::begin(record.titles), std::end(record.titles))});
     return listing;
 }
 
@@ -766,4 +846,391 @@ void AddInsManager::CompareSaveAddIns(const std::vector<SaveReference>& needed, 
             out.disabledIds.push_back(reference.id);
         }
     }
+}
+
+// --- Resource layers ---
+
+void AddInsManager::MountCoreLayers(const AddInRecord& record)
+{
+    for (const AddInSetLayer& layer : kAddInSetLayers)
+        AddAddInLayer(record.uid, AddInsSetSubPath(u"core", layer),
+                      AddInsPriorityBelow(record.basePriority, layer.below), Ydrin::IResourceService::kFolderTree);
+}
+
+void AddInsManager::RemoveCoreLayers(const AddInRecord& record)
+{
+    for (int i = kAddInSetLayerCount; i-- > 0;)
+        RemoveAddInLayer(record.uid, AddInsSetSubPath(u"core", kAddInSetLayers[i]));
+}
+
+bool AddInsManager::MountModuleLayers(const AddInRecord& record)
+{
+    bool all =
+        AddAddInLayer(record.uid, YDString(u"module\\"), record.basePriority, Ydrin::IResourceService::kFlatFolder);
+    for (const AddInSetLayer& layer : kAddInSetLayers)
+        all = AddAddInLayer(record.uid, AddInsSetSubPath(u"module", layer),
+                            AddInsPriorityBelow(record.basePriority, layer.below),
+                            Ydrin::IResourceService::kFolderTree) &&
+              all;
+    return all;
+}
+
+void AddInsManager::RemoveModuleLayers(const AddInRecord& record)
+{
+    for (int i = kAddInSetLayerCount; i-- > 0;)
+        RemoveAddInLayer(record.uid, AddInsSetSubPath(u"module", kAddInSetLayers[i]));
+    RemoveAddInLayer(record.uid, YDString(u"module\\"));
+}
+
+void AddInsManager::RemoveTextureLayers(const AddInRecord& record, int32_t quality)
+{
+    RemoveAddInLayer(record.uid, AddInsTextureSubPath(quality, true));
+    RemoveAddInLayer(record.uid, AddInsTextureSubPath(quality, false));
+}
+
+void AddInsManager::LoadTalkTable(const YDString& name, bool load)
+{
+    if (!Multithreading::IsUpdateThread())
+    {
+        std::lock_guard<std::mutex> guard(m_pendingTalkTablesLock);
+        m_pendingTalkTables.emplace_back(name, load);
+        return;
+    }
+    CTlkTable* table = CTlkTable::GetInstance();
+    if (!table)
+        return;
+    if (load)
+        table->LoadAddInTable(name);
+    else
+        table->UnloadAddInTable(name);
+}
+
+void AddInsManager::RunPendingTalkTables()
+{
+    std::vector<std::pair<YDString, bool>> pending;
+    {
+        std::lock_guard<std::mutex> guard(m_pendingTalkTablesLock);
+        pending.swap(m_pendingTalkTables);
+    }
+    for (const auto& [name, load] : pending)
+        LoadTalkTable(name, load);
+}
+
+void AddInsManager::SetTextureLevel(int32_t level)
+{
+    m_textureLevel = level;
+    SetTextureQuality(level);
+}
+
+void AddInsManager::SetTextureQuality(int32_t quality)
+{
+    if (!m_loaded)
+        return;
+    const int32_t code = quality == 2 ? 2 : 1;
+    for (size_t i = m_installedAddIns.size(); i-- > 0;)
+    {
+        AddInRecord& record = m_installedAddIns[i];
+        if (record.enabled && record.texturesMounted != code && record.meetsRequirements && record.type >= 0 &&
+            record.type <= 2)
+        {
+            if (record.texturesMounted != 0)
+                RemoveTextureLayers(record, record.texturesMounted);
+            const uint32_t priority = AddInsPriorityBelow(record.basePriority, kTextureBelow);
+            for (const bool patch : {false, true})
+                AddAddInLayer(record.uid, AddInsTextureSubPath(code, patch), priority,
+                              Ydrin::IResourceService::kFolderTree);
+            record.texturesMounted = code;
+        }
+        else if (!record.enabled && record.texturesMounted != 0)
+        {
+            RemoveTextureLayers(record, record.texturesMounted);
+            record.texturesMounted = 0;
+        }
+    }
+}
+
+bool AddInsManager::ApplyAddInStates()
+{
+    CRules* rules = CRules::GetInstance();
+    C2DAManager* tables = rules ? rules->GetManager() : nullptr;
+    if (tables)
+        tables->Clear();
+    Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (options.Exists())
+        SetTextureQuality(options.GetInt(u"TexturePack"));
+
+    for (size_t i = m_installedAddIns.size(); i-- > 0;)
+    {
+        AddInRecord& record = m_installedAddIns[i];
+        if (!record.pendingApply)
+            continue;
+        record.pendingApply = false;
+        const YDString coreTable = AddInsCoreTalkTable(record.uid);
+        const YDString moduleTable = AddInsFolderName(record.uid);
+        const bool coreSet = record.type == 1 || record.type == 2;
+        if (record.enabled && record.meetsRequirements)
+        {
+            QM_LOG(OnlineFeatures, u"Enabled AddIn: %s.", record.uid.c_str());
+            if (!record.coreLayersMounted)
+            {
+                if (record.type == 0)
+                {
+                    // The whole folder takes the root layer's name, so the flat form goes first.
+                    RemoveAddInLayer(record.uid, YDString());
+                    AddAddInLayer(record.uid, YDString(), record.basePriority, Ydrin::IResourceService::kFolderTree);
+                    LoadTalkTable(coreTable, true);
+                }
+                else if (coreSet)
+                {
+                    MountCoreLayers(record);
+                    LoadTalkTable(coreTable, true);
+                }
+            }
+            record.coreLayersMounted = true;
+            continue;
+        }
+        QM_LOG(OnlineFeatures, u"Disabled AddIn: %s.", record.uid.c_str());
+        if (record.type == 0)
+        {
+            if (record.coreLayersMounted)
+            {
+                LoadTalkTable(coreTable, false);
+                RemoveAddInLayer(record.uid, YDString());
+                AddAddInLayer(record.uid, YDString(), record.basePriority, Ydrin::IResourceService::kFlatFolder);
+                record.coreLayersMounted = false;
+            }
+        }
+        else if (coreSet)
+        {
+            if (--record.moduleLayerUsers < 1)
+            {
+                record.moduleLayerUsers = 0;
+                LoadTalkTable(moduleTable, false);
+            }
+            if (record.coreLayersMounted)
+            {
+                LoadTalkTable(coreTable, false);
+                RemoveCoreLayers(record);
+                record.coreLayersMounted = false;
+            }
+            if (record.moduleLayersMounted)
+            {
+                // The add-in's scripts go with its module folders, or they would stay mounted.
+                LoadAddInsScriptArchive(AddInsScriptArchive(record.uid), false);
+                RemoveModuleLayers(record);
+                record.moduleLayersMounted = false;
+            }
+        }
+        else
+        {
+            // Other types have nothing beyond the root layer.
+            record.coreLayersMounted = false;
+        }
+    }
+
+    if (tables)
+    {
+        tables->LoadAll();
+        Ydrin::GetOnline().InitializeOfflineAchievements();
+    }
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->RebuildModuleList();
+    return true;
+}
+
+int32_t AddInsManager::UpdateModuleLayers(const YDString& module, bool mount)
+{
+    int32_t complete = 0;
+    for (size_t i = m_installedAddIns.size(); i-- > 0;)
+    {
+        AddInRecord& record = m_installedAddIns[i];
+        if (!record.enabled || !record.meetsRequirements || !record.moduleName.EqualsNoCase(module))
+            continue;
+        if (mount)
+        {
+            if (++record.moduleLayerUsers <= 1 && !record.moduleLayersMounted)
+            {
+                const bool all = MountModuleLayers(record);
+                record.moduleLayersMounted = true;
+                LoadTalkTable(AddInsFolderName(record.uid), true);
+                if (all)
+                    ++complete;
+                LoadAddInsScriptArchive(AddInsScriptArchive(record.uid), true);
+            }
+            continue;
+        }
+        if (--record.moduleLayerUsers >= 1)
+            continue;
+        // More releases than mounts leave no debt for the next mount to pay off.
+        record.moduleLayerUsers = 0;
+        if (record.moduleLayersMounted)
+        {
+            LoadAddInsScriptArchive(AddInsScriptArchive(record.uid), false);
+            LoadTalkTable(AddInsFolderName(record.uid), false);
+            RemoveModuleLayers(record);
+            record.moduleLayersMounted = false;
+        }
+    }
+    LoadAddInsScriptArchive(AddInsScriptArchive(module), mount);
+    return mount ? complete : 0;
+}
+
+bool AddInsManager::UpdateAddInTalkTables(const YDString& uid, int32_t priority, bool mount)
+{
+    const YDString name = AddInsFolderName(uid);
+    const YDString folder(u"module\\data\\talktables\\");
+    CTlkTable* table = CTlkTable::GetInstance();
+    if (!mount)
+    {
+        // The table goes first: a folder whose resources are still held stays behind, disabled.
+        if (table)
+            table->UnloadAddInTable(name);
+        RemoveAddInLayer(name, folder);
+        return true;
+    }
+    // The list's priorities are whatever another program wrote; the folder's number stays a
+    // resource priority.
+    const int64_t wanted = static_cast<int64_t>(priority) + kTalkTableFolderOffset;
+    const uint32_t folderPriority =
+        static_cast<uint32_t>(std::clamp<int64_t>(wanted, 0, UINT32_MAX - kProgramFolderPriorityOffset));
+    const bool added = AddAddInLayer(name, folder, folderPriority, Ydrin::IResourceService::kFolderTree);
+    const bool loaded = table && table->LoadAddInTable(name);
+    return added || loaded;
+}
+
+void AddInsManager::Shutdown()
+{
+    // The layers go without a save: the file holds what the player last chose.
+    for (size_t i = m_installedAddIns.size(); i-- > 0;)
+    {
+        AddInRecord& record = m_installedAddIns[i];
+        if (record.rootLayerCount > 0)
+            RemoveAddInLayer(record.uid, YDString());
+        record.rootLayerCount = 0;
+        if (record.enabled && (record.type == 1 || record.type == 2))
+        {
+            LoadTalkTable(AddInsFolderName(record.uid), false);
+            if (record.coreLayersMounted)
+            {
+                LoadTalkTable(AddInsCoreTalkTable(record.uid), false);
+                RemoveCoreLayers(record);
+            }
+        }
+        else if (record.type == 0 && record.coreLayersMounted)
+        {
+            LoadTalkTable(AddInsCoreTalkTable(record.uid), false);
+        }
+        record.coreLayersMounted = false;
+        if (record.moduleLayersMounted)
+        {
+            LoadAddInsScriptArchive(AddInsScriptArchive(record.uid), false);
+            RemoveModuleLayers(record);
+            record.moduleLayersMounted = false;
+            record.moduleLayerUsers = 0;
+        }
+        // Removed under the quality they were added with, whatever the option says by now.
+        if (record.texturesMounted != 0)
+            RemoveTextureLayers(record, record.texturesMounted);
+        record.texturesMounted = 0;
+    }
+    m_purgeItems.clear();
+    if (m_fileMutex != Win32::kInvalidMutexHandle)
+        Win32::CloseMutex(m_fileMutex);
+    m_fileMutex = Win32::kInvalidMutexHandle;
+}
+
+// --- Enabling and queries ---
+
+void AddInsManager::EnableAddIn(const YDString& uid, bool withPrerequisites, bool defer)
+{
+    std::vector<YDString> visited;
+    SwitchAddIn(uid, true, withPrerequisites, defer, visited);
+}
+
+void AddInsManager::DisableAddIn(const YDString& uid, bool withDependants, bool defer)
+{
+    std::vector<YDString> visited;
+    SwitchAddIn(uid, false, withDependants, defer, visited);
+}
+
+void AddInsManager::SwitchAddIn(const YDString& uid, bool enable, bool follow, bool defer,
+                                std::vector<YDString>& visited)
+{
+    for (const YDString& seen : visited)
+    {
+        if (seen.EqualsNoCase(uid))
+            return;
+    }
+    visited.push_back(uid);
+    if (!defer)
+    {
+        // Releasing the module takes the add-ins' module layers away; its next mount brings them
+        // back in the new states.
+        CClientExoApp* app = CClientExoApp::GetInstance();
+        if (ModuleResourceManager* modules = app ? app->GetModuleResourceManager() : nullptr)
+            modules->UnloadCampaign();
+    }
+    // The records are switched by index: the nested calls change flags only, never the list.
+    for (size_t i = 0; i < m_installedAddIns.size(); ++i)
+    {
+        if (!m_installedAddIns[i].uid.EqualsNoCase(uid))
+            continue;
+        AddInRecord& record = m_installedAddIns[i];
+        if (enable && !record.enabled && record.meetsRequirements)
+        {
+            record.pendingApply = true;
+            record.enabled = true;
+        }
+        else if (!enable && record.enabled)
+        {
+            record.pendingApply = true;
+            record.enabled = false;
+        }
+        if (enable && follow)
+        {
+            const std::vector<AddInPrerequisite> prerequisites = m_installedAddIns[i].prerequisites;
+            for (const AddInPrerequisite& prerequisite : prerequisites)
+                SwitchAddIn(prerequisite.microContentID, true, true, true, visited);
+        }
+    }
+    if (!enable && follow)
+    {
+        for (size_t i = 0; i < m_installedAddIns.size(); ++i)
+        {
+            const std::vector<AddInPrerequisite> prerequisites = m_installedAddIns[i].prerequisites;
+            const YDString dependant = m_installedAddIns[i].uid;
+            for (const AddInPrerequisite& prerequisite : prerequisites)
+            {
+                if (prerequisite.microContentID.EqualsNoCase(uid))
+                    SwitchAddIn(dependant, false, true, true, visited);
+            }
+        }
+    }
+    if (!defer)
+        ApplyAddInStates();
+    Ydrin::GetOnline().SendTelemetry(kTelemetryGameGroup, kTelemetryAddInSwitch,
+                                     uid.Left(kTelemetryUidLength) + (enable ? u"/1" : u"/0"), 0);
+}
+
+bool AddInsManager::IsAddInEnabled(const YDString& uid) const
+{
+    const AddInRecord* record = FindAddIn(uid);
+    return record && record->enabled;
+}
+
+bool AddInsManager::HasPrerequisites(const YDString& uid) const
+{
+    const AddInRecord* record = FindAddIn(uid);
+    return record && !record->prerequisites.empty();
+}
+
+YDString AddInsManager::GetLocalizedTitle(const AddInRecord& record)
+{
+    return record.titles[AddInsTitleIndex(Ydrin::GetOptions().GetString(u"Locale"))];
+}
+
+YDString AddInsManager::GetLocalizedTitle(const YDString& uid) const
+{
+    const AddInRecord* record = FindAddIn(uid);
+    return record ? GetLocalizedTitle(*record) : YDString();
 }

@@ -17,6 +17,8 @@
 #include "platform/win32/NamedMutex.h"
 
 #include <cstdint>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 class TiXmlElement;
@@ -117,14 +119,43 @@ public:
     // --- The seam ---
     void Update() override;
     void Shutdown() override;
-    void SetTextureLevel(int32_t level) override { m_textureLevel = level; }
+    // The frame's texture level: 2 high, anything else medium.
+    void SetTextureLevel(int32_t level) override;
     // No file: only the default file is written. Otherwise the file is read; unless told to wait,
     // the enabled add-ins are then applied.
     void LoadList(const YDBase::YDString& path, bool fileExists, bool keepRegistration) override;
     bool IsCampaignAddIn(const YDBase::YDString& name, bool& buildKind) const override;
     std::vector<YDBase::YDString> GetCampaignExtensions(const YDBase::YDString& campaign) const override;
+    void OnCampaignMounted(const YDBase::YDString& campaign, bool mounted) override
+    {
+        UpdateModuleLayers(campaign, mounted);
+    }
     std::vector<Listing> ListAddIns() const override;
     void CompareSaveAddIns(const std::vector<SaveReference>& needed, SaveComparison& out) const override;
+    bool IsAddInEnabled(const YDBase::YDString& uid) const override;
+    bool HasPrerequisites(const YDBase::YDString& uid) const override;
+    YDBase::YDString GetLocalizedTitle(const YDBase::YDString& uid) const override;
+    void EnableAddIn(const YDBase::YDString& uid, bool withPrerequisites, bool defer) override;
+    void DisableAddIn(const YDBase::YDString& uid, bool withDependants, bool defer) override;
+    void MarkDirty() override { m_dirty = true; }
+    // The list reaches the file at the next frame; the layers follow at ApplyList.
+    void SaveList() override { MarkDirty(); }
+    void ApplyList() override { ApplyAddInStates(); }
+
+    // --- The resource layers ---
+    // Mounts or removes the layers of every record whose state changed since the last pass, then
+    // has the rule tables, the offline achievements and the module list read again.
+    bool ApplyAddInStates();
+    void SetTextureQuality(int32_t quality);
+    // The module layers, talk tables and script archives of the enabled add-ins of that module;
+    // they stay while any mount of the module uses them. A mount answers how many add-ins got
+    // all eight of their module layers.
+    int32_t UpdateModuleLayers(const YDBase::YDString& module, bool mount);
+    // The add-in's talk-table folder and its module talk table, for reading the list's talk-table
+    // form. A mount is true when either arrived.
+    bool UpdateAddInTalkTables(const YDBase::YDString& uid, int32_t priority, bool mount);
+    // The title in the language of the option "Locale" (en-us for any other).
+    static YDBase::YDString GetLocalizedTitle(const AddInRecord& record);
 
     // --- The list file ---
     void SetFolders(const Folders& folders) { m_folders = folders; }
@@ -132,7 +163,6 @@ public:
     bool LoadAddIns();
     bool SaveAddIns();
     bool CreateDefaultAddInsFile();
-    void MarkDirty() { m_dirty = true; }
     bool TryLockFile();
     void UnlockFile();
     // One layer below the add-in's folder: the player's add-ins folder first, else the program's
@@ -170,6 +200,19 @@ private:
     void CheckImage(AddInRecord& record) const;
     void CheckGameVersion(AddInRecord& record) const;
     YDBase::YDString Folder(const YDBase::YDString& given, const char16_t* category) const;
+    // Enables or disables, following prerequisites or dependants; each UID is switched once per
+    // top-level call, so a cycle of requirements ends.
+    void SwitchAddIn(const YDBase::YDString& uid, bool enable, bool follow, bool defer,
+                     std::vector<YDBase::YDString>& visited);
+    void MountCoreLayers(const AddInRecord& record);
+    void RemoveCoreLayers(const AddInRecord& record);
+    bool MountModuleLayers(const AddInRecord& record);
+    void RemoveModuleLayers(const AddInRecord& record);
+    void RemoveTextureLayers(const AddInRecord& record, int32_t quality);
+    // Talk tables change only on the update thread; a module mounted elsewhere leaves its
+    // add-ins' tables to the next frame.
+    void LoadTalkTable(const YDBase::YDString& name, bool load);
+    void RunPendingTalkTables();
 
     std::vector<AddInRecord> m_installedAddIns;
     std::vector<AddInRecord> m_rejectedAddIns;
@@ -187,4 +230,6 @@ private:
     uint32_t m_lastSaveTry = 0;
     // A file that could not be read must never be replaced by a default during this run.
     bool m_unreadableSeen = false;
+    std::mutex m_pendingTalkTablesLock;
+    std::vector<std::pair<YDBase::YDString, bool>> m_pendingTalkTables;
 };

@@ -69,6 +69,10 @@ public:
     bool GetString(uint32_t stringId, YDBase::YDString& out) const;
     // Removes every entry loaded for exactly that base name (case-sensitive); returns true.
     bool UnloadByName(const YDBase::YDString& baseName);
+    // An add-in's table: the name followed by the language, "en-us" when the add-in has none in
+    // the player's; the female variant with it when there is one. True when the main table loaded.
+    bool LoadAddInTable(const YDBase::YDString& name) { return Load(name); }
+    bool UnloadAddInTable(const YDBase::YDString& name) { return UnloadByName(name); }
     // Moves the tables of the given kind to the front; each kind keeps its own order.
     void SetPreferredGender(bool female);
 

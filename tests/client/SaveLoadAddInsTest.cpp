@@ -29,9 +29,10 @@ struct ScriptedAddIns final : Ydrin::IAddInsManager
             }
         }
     }
-    void EnableAddIn(const YDString& id) override
+    void EnableAddIn(const YDString& id, bool withPrerequisites, bool defer) override
     {
-        Calls().push_back("enable " + Narrow(id));
+        Calls().push_back("enable " + Narrow(id) + (withPrerequisites ? " with prerequisites" : "") +
+                          (defer ? " deferred" : ""));
         disabled.erase(Narrow(id));
     }
     void SaveList() override { Calls().push_back("save add-in list"); }
@@ -91,8 +92,8 @@ TEST_F(SaveLoadAddIns, EnablingTheDisabledAddInStartsTheLoad)
     Calls().clear();
     controller->current = GameModeNumber::Pregame;
     Answer("GUIDialogResultMessage 1 0");
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog closed", "enable dlc2", "save add-in list", "apply add-in list",
-                                                 "show 18"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog closed", "enable dlc2 with prerequisites", "save add-in list",
+                                                 "apply add-in list", "show 18"}));
     EXPECT_EQ(controller->requests, std::vector<std::string>{kStarted});
 }
 

@@ -137,4 +137,36 @@ TEST_F(SaveSequenceTest, AFailedWriteEndsTheSaveWithTheGameRunningAndTheOldSaveK
     EXPECT_EQ(Run(SaveSequence::kSaveSteps, data.get()), SaveSequence::kSaveFailed);
     EXPECT_FALSE(app->IsPaused());
 }
+
+TEST_F(SaveSequenceTest, ASaveRecordsTheEnabledAddInsWithTheirTitlesInEveryLanguage)
+{
+    GetSaveParticipants().getEnabledAddIns = [](YDBase::YDDynArray<SavedAddIn>& out) {
+        std::vector<YDBase::YDString> titles;
+        for (int i = 0; i < 10; ++i)
+            titles.push_back(YDBase::YDString(u"Title ") + YDBase::YDString(int32_t(i)));
+        out.Add(SavedAddIn{YDBase::YDString(u"dlc_one"), YDBase::YDString(u"dlc_one"), titles});
+        // Without titles the save still names the add-in.
+        out.Add(SavedAddIn{YDBase::YDString(u"dlc_two"), YDBase::YDString(u"Two"), {}});
+    };
+    std::unique_ptr<GameModeLoadingData> data(
+        GameModeLoadingData::ForSave(2, 0, YDBase::YDString(), YDBase::YDString(u"Titles")));
+    ASSERT_EQ(Run(SaveSequence::kSaveSteps, data.get()), SaveSequence::kDone);
+
+    SaveGameGff* storage = app->GetSaveGameGff();
+    ASSERT_TRUE(storage->LoadFromSlot(YDBase::YDString(u"Alda"), 2, 0));
+    // Read from the file as a save to be loaded is checked, then from its document.
+    YDBase::YDDynArray<SavedAddIn> read;
+    ASSERT_TRUE(storage->ReadAddInList(read));
+    ASSERT_EQ(read.Size(), 2);
+    EXPECT_EQ(read[0].name, YDBase::YDString(u"Title 0"));
+    EXPECT_EQ(read[1].name, YDBase::YDString(u"Two"));
+    ASSERT_TRUE(storage->OpenDocument());
+    const GFF4List list = storage->GetRootStruct().GetList(SaveGameGff::kAddInsLabel);
+    ASSERT_EQ(list.GetCount(), 2u);
+    const GFF4Struct one = list.GetStructElement(0);
+    EXPECT_EQ(one.ReadStringField(16420, {}), YDBase::YDString(u"dlc_one"));
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(one.ReadStringField(16421 + i, {}), YDBase::YDString(u"Title ") + YDBase::YDString(int32_t(i))) << i;
+    EXPECT_EQ(list.GetStructElement(1).ReadStringField(16421, {}), YDBase::YDString(u"Two"));
+}
 }

@@ -386,6 +386,8 @@ public:
         // 2: a campaign of its own.
         int32_t type = 0;
         bool enabled = false;
+        // The title in each language a save records, en-us first (empty when unknown).
+        std::vector<YDBase::YDString> titles;
     };
     // What a save needs that is not there: display names of the add-ins not installed, and
     // display names and ids (in the same order) of those installed but disabled.
@@ -403,7 +405,18 @@ public:
     // The installed add-ins in the manager's order.
     virtual std::vector<Listing> ListAddIns() const { return {}; }
     virtual void CompareSaveAddIns(const std::vector<SaveReference>& /*needed*/, SaveComparison& /*out*/) const {}
-    virtual void EnableAddIn(const YDBase::YDString& /*id*/) {}
+    virtual bool IsAddInEnabled(const YDBase::YDString& /*id*/) const { return false; }
+    // Whether the add-in requires others: the player is asked before it is switched.
+    virtual bool HasPrerequisites(const YDBase::YDString& /*id*/) const { return false; }
+    // The add-in's title in the player's language.
+    virtual YDBase::YDString GetLocalizedTitle(const YDBase::YDString& /*id*/) const { return {}; }
+    // Switches the add-in, with what it requires (enable) or what requires it (disable) when
+    // asked. Unless deferred, the loaded module's resources are released and the layers follow at
+    // once; the list file follows at MarkDirty.
+    virtual void EnableAddIn(const YDBase::YDString& /*id*/, bool /*withPrerequisites*/, bool /*defer*/) {}
+    virtual void DisableAddIn(const YDBase::YDString& /*id*/, bool /*withDependants*/, bool /*defer*/) {}
+    // The list file is written at the next frame that can take its lock.
+    virtual void MarkDirty() {}
     // Writes the add-in list, then makes the enabled set take effect.
     virtual void SaveList() {}
     virtual void ApplyList() {}
@@ -430,6 +443,9 @@ public:
     // One telemetry record; group and id are four-character codes read from the most
     // significant byte down. Sent only while online telemetry is enabled.
     virtual void SendTelemetry(uint32_t /*group*/, uint32_t /*id*/, const YDBase::YDString& /*text*/, int32_t /*count*/) {}
+    // The achievements kept without an account are read again: the rule tables they come from
+    // may have changed with the add-ins.
+    virtual void InitializeOfflineAchievements() {}
     // The account's login token while logged in, else empty; it never reaches the log.
     virtual YDBase::YDString GetAuthToken() const { return {}; }
     // Whether the host is one of the game's own web hosts (the URL table of "URLs.ini"), the only
