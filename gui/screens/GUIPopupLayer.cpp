@@ -12,6 +12,7 @@
 #include "gui/screens/GUIScreenshots.h"
 #include "gui/screens/GUIDebugOptions.h"
 #include "gui/screens/GUIJournal.h"
+#include "gui/screens/GUIMaps.h"
 #include "messages/core/MessageHandler.h"
 
 QM_DEFINE_GAME_MESSAGES(QM_POPUP_LAYER_MESSAGES)
@@ -153,6 +154,7 @@ bool GUIPopupLayer::HandleMessage(const ScriptDialogResultMessage& message)
 void RegisterGameScreens()
 {
     RegisterThinGameScreens();
+    RegisterMapScreens();
     RegisterScreenFactory(29, []() -> GUIScene* { return new GUIDebugOptions(); });
     RegisterScreenFactory(ScreenId::PopupLayer, []() -> GUIScene* { return new GUIPopupLayer(); });
     RegisterScreenFactory(ScreenId::Journal, []() -> GUIScene* { return new GUIJournal(); });
