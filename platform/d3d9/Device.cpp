@@ -660,7 +660,8 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 void DeviceImpl::TraceTextureTarget()
 {
     const SurfaceImpl* target = state.renderTargets[0];
-    if (!target || !target->container || (targetClears == 0 && draws == drawsAtTargetBind))
+    // Targets only cleared (shadow maps of an empty scene, every frame) would flood the trace.
+    if (!target || !target->container || draws == drawsAtTargetBind)
         return;
     Win32::TraceEvent("graphics texture target", std::to_string(target->desc.Width) + " x " +
                                                      std::to_string(target->desc.Height) + ": cleared " +
