@@ -906,10 +906,12 @@ public:
         if (Client::IModuleWorldMap* map = Map(); map && map->IsInPreTransition())
             map->SignalAreaLoadedAfterTravel();
     }
+    // The world map screen's movie plays the journey; it alone knows when the animation is over.
     bool IsAnimating() override
     {
-        const Client::IModuleWorldMap* map = Map();
-        return map && map->GetGUITravelStatus() != 0 && !map->IsInPreTransition();
+        GUI::QuellmoorGUISystem* gui = GUI::QuellmoorGUISystem::GetGame();
+        auto* screen = gui ? dynamic_cast<GUI::IWorldMapScreen*>(gui->GetScreen(GUI::ScreenId::WorldMap)) : nullptr;
+        return screen && !screen->IsTravelFinished();
     }
     void StartTravel(const YDBase::YDString& destination, int32_t value) override
     {

@@ -140,6 +140,18 @@ class IBookBackScreen
 public:
     virtual ~IBookBackScreen() = default;
     virtual void SetShowContents(bool shown) = 0;
+    // The black backdrop that covers the world behind the world map while the party travels.
+    virtual void SetShowBlack(bool shown) = 0;
+};
+
+// The world map (screen 16) as the loading mode waits on it while the party travels.
+class IWorldMapScreen
+{
+public:
+    virtual ~IWorldMapScreen() = default;
+    // False while the movie still animates the journey; true once it has arrived or when there is
+    // no journey (or no movie) to wait for.
+    virtual bool IsTravelFinished() = 0;
 };
 
 // The credits (screen 62): the text resource its next show reads.

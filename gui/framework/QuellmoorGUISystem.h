@@ -462,6 +462,8 @@ public:
     void SetHighlight(uint32_t index, bool highlight, int32_t argument);
     void SetAllHighlights(bool highlight);
     void ClearHighlights() override { SetAllHighlights(false); }
+    // The area map's fog brush while screen 15 is the area map; null otherwise.
+    IAreaMapFog* GetAreaMapFog() override;
     const HighlightInfo& GetHighlight(uint32_t index) const { return *m_highlights.Value()[index]; }
     // While a drag lasts the cursor shows "hand2" whatever is asked for.
     void SetInterfaceCursor(const YDBase::YDString& name) override;

@@ -596,6 +596,11 @@ void QuellmoorGUISystem::SetBookBackShown(bool shown)
     GetHost().SetBookBackdrop(shown ? 0 : 1);
 }
 
+IAreaMapFog* QuellmoorGUISystem::GetAreaMapFog()
+{
+    return dynamic_cast<IAreaMapFog*>(GetScreen(ScreenId::AreaMap));
+}
+
 void QuellmoorGUISystem::InvokePopup(const char* function)
 {
     GUIScene* popup = GetScreen(ScreenId::PopupLayer);

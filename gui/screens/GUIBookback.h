@@ -41,7 +41,7 @@ public:
 
     void SetShowContents(bool shown) override { m_showContents.SetValue(shown); }
     bool IsShowingContents() const { return m_showContents.Value(); }
-    void SetShowBlack(bool shown) { m_showBlack.SetValue(shown); }
+    void SetShowBlack(bool shown) override { m_showBlack.SetValue(shown); }
     bool IsShowingBlack() const { return m_showBlack.Value(); }
 
     // Each is handled, also when its condition leaves it without effect.

@@ -14,6 +14,7 @@
 #include "gui/screens/GUIDebugOptions.h"
 #include "gui/screens/GUIJournal.h"
 #include "gui/screens/GUILogin.h"
+#include "gui/screens/GUIMaps.h"
 #include "messages/core/MessageHandler.h"
 
 QM_DEFINE_GAME_MESSAGES(QM_POPUP_LAYER_MESSAGES)
@@ -156,6 +157,7 @@ void RegisterGameScreens()
 {
     RegisterThinGameScreens();
     RegisterCharacterPanelScreens();
+    RegisterMapScreens();
     RegisterScreenFactory(29, []() -> GUIScene* { return new GUIDebugOptions(); });
     RegisterScreenFactory(ScreenId::PopupLayer, []() -> GUIScene* { return new GUIPopupLayer(); });
     RegisterScreenFactory(ScreenId::Journal, []() -> GUIScene* { return new GUIJournal(); });

@@ -17,7 +17,9 @@
 //    engine code never uses.
 //  - Direct3DCreate9 answers null when the platform failure switch names "graphics". The trace
 //    gets "graphics device created" and "graphics device reset", with the back-buffer size and
-//    whether it is windowed.
+//    whether it is windowed, "graphics render texture created" with the size of each 2-D texture
+//    made usable as a render target, and "graphics texture target" when a texture level that was drawn
+//    into leaves render target 0, with its size and the clears and draws it took.
 //  - Without D3DCREATE_MULTITHREADED, two threads inside one device at once is reported as an
 //    error of the control; calls are serialised by the device's lock either way.
 // Left out: QueryInterface and GUIDs, lights, clip planes, state blocks as objects, palettes,

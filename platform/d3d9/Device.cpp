@@ -642,6 +642,12 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
     if (index >= std::min<DWORD>(caps.NumSimultaneousRTs, kRenderTargetCount) || (index == 0 && !impl) ||
         (surface && (!IsInside(impl) || !(impl->desc.Usage & D3DUSAGE_RENDERTARGET))))
         return D3DERR_INVALIDCALL;
+    if (index == 0 && impl != state.renderTargets[0])
+    {
+        TraceTextureTarget();
+        drawsAtTargetBind = draws;
+        targetClears = 0;
+    }
     state.renderTargets[index] = impl;
     if (index == 0)
     {
@@ -649,6 +655,18 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
         state.scissor = RECT{0, 0, static_cast<LONG>(impl->desc.Width), static_cast<LONG>(impl->desc.Height)};
     }
     return D3D_OK;
+}
+
+void DeviceImpl::TraceTextureTarget()
+{
+    const SurfaceImpl* target = state.renderTargets[0];
+    // Targets only cleared (shadow maps of an empty scene, every frame) would flood the trace.
+    if (!target || !target->container || draws == drawsAtTargetBind)
+        return;
+    Win32::TraceEvent("graphics texture target", std::to_string(target->desc.Width) + " x " +
+                                                     std::to_string(target->desc.Height) + ": cleared " +
+                                                     std::to_string(targetClears) + ", drew " +
+                                                     std::to_string(draws - drawsAtTargetBind));
 }
 
 HRESULT DeviceImpl::GetRenderTarget(DWORD index, IDirect3DSurface9** out)
@@ -834,6 +852,8 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     for (DWORD i = 0; i < count; ++i)
         fill(std::max(left, rects[i].x1), std::max(top, rects[i].y1), std::min(right, rects[i].x2),
              std::min(bottom, rects[i].y2));
+    if (flags & D3DCLEAR_TARGET)
+        ++targetClears;
     return D3D_OK;
 }
 

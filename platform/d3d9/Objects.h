@@ -622,6 +622,11 @@ public:
     bool inScene = false;
     uint64_t draws = 0;
     uint64_t presents = 0;
+    // What was drawn into the texture level bound as target 0 since it was bound, for the trace.
+    uint64_t drawsAtTargetBind = 0;
+    uint64_t targetClears = 0;
+    // One trace line for the texture level leaving target 0, when something was drawn into it.
+    void TraceTextureTarget();
     std::atomic<bool> gone{false};
 
     enum class Cooperative

@@ -1,9 +1,11 @@
 #include "platform/d3d9/Objects.h"
 
 #include "platform/d3d9/Arguments.h"
+#include "platform/win32/Trace.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace D3D9StandIn
 {
@@ -754,6 +756,8 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
                                                    format, usage, pool, D3D9LevelLockable(texture->common),
                                                    D3DMULTISAMPLE_NONE, true, texture));
         *out = texture;
+        if (usage & D3DUSAGE_RENDERTARGET)
+            Win32::TraceEvent("graphics render texture created", std::to_string(width) + " x " + std::to_string(height));
         return D3D_OK;
     }
     catch (const std::bad_alloc&)

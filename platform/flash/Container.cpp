@@ -518,6 +518,12 @@ bool ScriptValue(std::string_view& rest, KitStoredValue& out)
     return true;
 }
 
+// Whether the next word of the text is `word`, the text left as it was.
+bool ScriptWordIs(std::string_view rest, std::string_view word)
+{
+    return ScriptWord(rest) == word;
+}
+
 bool ScriptAction(std::string_view rest, KitScriptAction& action)
 {
     const std::string_view kind = ScriptWord(rest);
@@ -531,6 +537,13 @@ bool ScriptAction(std::string_view rest, KitScriptAction& action)
     if (kind == "call" || kind == "set" || kind == "answer")
     {
         action.kind = kind == "call" ? KitScriptAction::Call : kind == "set" ? KitScriptAction::Set : KitScriptAction::Answer;
+        if (action.kind == KitScriptAction::Answer && ScriptWordIs(rest, "var"))
+        {
+            ScriptWord(rest);
+            action.fromVariable = true;
+            action.name = ScriptWord(rest);
+            return !action.name.empty() && ScriptTrim(rest).empty();
+        }
         if (action.kind != KitScriptAction::Answer)
         {
             action.name = ScriptWord(rest);

@@ -37,6 +37,8 @@
 //   call <method> [<value>...]    an external call to the external-interface state
 //   set <path> <value>            sets a variable (sticky)
 //   answer <value>                the result of the invoke that runs the rule
+//   answer var <path>             the same with the variable's value as the rule runs (undefined
+//                                 while it is not set)
 //   image <address>               asks the image-loader state for an image
 // Values: a number, true, false, null, undefined, or "text" (UTF-8; \" and \\ escape). A
 // malformed line refuses the container.

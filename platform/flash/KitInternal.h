@@ -58,6 +58,8 @@ struct KitScriptAction
     KitString name; // command, method, path or address
     KitString text; // command argument
     KitVector<KitStoredValue> values;
+    // An answer taken from the variable `name` when the rule runs ("answer var <path>").
+    bool fromVariable = false;
 };
 
 struct KitScriptRule

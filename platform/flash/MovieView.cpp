@@ -177,7 +177,13 @@ void ViewRunAction(GFxMovieView& view, const KitScriptAction& action)
         view.SetVariable(action.name.c_str(), action.values[0].View(), KitSetVar_Sticky);
         break;
     case KitScriptAction::Answer:
-        if (d.ruleAnswer)
+        if (d.ruleAnswer && action.fromVariable)
+        {
+            KitValue value;
+            view.GetVariable(&value, action.name.c_str());
+            *d.ruleAnswer = KitStoredValue::From(value);
+        }
+        else if (d.ruleAnswer)
             *d.ruleAnswer = action.values[0];
         break;
     case KitScriptAction::Image:

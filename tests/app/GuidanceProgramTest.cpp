@@ -15,6 +15,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,28 @@ std::string GuidanceScript()
     return code.File();
 }
 
+// The area map's mask is made once, with the interface; each fog redraw of the minimap is one
+// pass into it: cleared, then one stamp for every explored cell (all 256 of the entry area's
+// 16 x 16 once the script reveals the map).
+void ExpectFogPasses(const std::vector<std::string>& trace)
+{
+    int masks = 0;
+    std::vector<std::string> passes;
+    for (const std::string& line : trace)
+    {
+        if (line == "graphics render texture created: 256 x 256")
+            ++masks;
+        if (line.rfind("graphics texture target: 256 x 256: ", 0) == 0)
+            passes.push_back(line.substr(std::string("graphics texture target: 256 x 256: ").size()));
+    }
+    EXPECT_EQ(masks, 1) << "one \"mapmask\"";
+    ASSERT_FALSE(passes.empty()) << "the fog was never drawn";
+    EXPECT_NE(std::find(passes.begin(), passes.end(), "cleared 1, drew 256"), passes.end())
+        << "the revealed map's redraw; passes: " << ::testing::PrintToString(passes);
+    for (const std::string& pass : passes)
+        EXPECT_EQ(pass.rfind("cleared 1, drew ", 0), 0u) << pass;
+}
+
 void ExpectArmyControlIn(const fs::path& slot)
 {
     const std::string save = ProgramRun::PrintGff((slot / "savegame.das").string());
@@ -91,6 +114,7 @@ TEST(GuidanceProgram, PlotActionsTrainingAndTheRevealedMapOutliveASaveAndLoad)
 
     RunUntilWorkThenQuit(run, {"-autologin=testmod"}, "8", "qm-guidance done");
     EXPECT_EQ(ProgramRun::LoggedValue(run.LogLines(), "qm-army state"), "1");
+    ExpectFogPasses(run.TraceLines());
     const fs::path saves = fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
     ExpectArmyControlIn(saves / "AutoSave_1");
 

@@ -104,6 +104,7 @@
 #include "input/RawInputWin32.h"
 #include "gui/framework/AtlasRegistry.h"
 #include "gui/framework/ScaleformManager.h"
+#include "gui/screens/GUIMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -663,6 +664,42 @@ TEST_F(ProgramComposition, TheGUIStepsScreensAnswerTheTacticsFadeAndLoadingTextS
     EXPECT_TRUE(gui->SetScreenText(14, YDBase::YDString(u"LoadingText"), YDBase::YDString(u"Before the gate")));
     EXPECT_EQ(dynamic_cast<GUI::GUILoading*>(game->GetScreen(14))->GetLoadingText().GetText(),
               YDBase::YDString(u"Before the gate"));
+    gui.reset();
+    Ydrin::RegisterAppServices(before);
+}
+
+// A world map whose journey the test decides.
+class TravellingWorldMap final : public GUI::GUIScene, public GUI::IWorldMapScreen
+{
+public:
+    TravellingWorldMap() : GUIScene(YDBase::YDString(u"WorldMap"), YDBase::YDString(u"WorldMap"), 3, 8, 16) {}
+    TravellingWorldMap* Clone() const override { return nullptr; }
+    bool IsTravelFinished() override { return finished; }
+    bool finished = false;
+};
+
+TEST_F(ProgramComposition, TheGUIStepsMapScreensAreTheAreaMapsFogAndTheWorldMapsTravel)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    std::unique_ptr<IGUISystem> gui(Ydrin::GetGUIFramework().CreateGUISystem());
+    auto* game = dynamic_cast<GUI::QuellmoorGUISystem*>(gui.get());
+    ASSERT_NE(game, nullptr);
+    auto* map = dynamic_cast<GUI::GUIMap*>(game->GetScreen(GUI::ScreenId::AreaMap));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(gui->GetAreaMapFog(), static_cast<IAreaMapFog*>(map));
+    EXPECT_NE(dynamic_cast<GUI::GUIWorldMap*>(game->GetScreen(GUI::ScreenId::WorldMap)), nullptr);
+    EXPECT_FALSE(WorldMapTravel::Get().IsAnimating()) << "the world map movie is not loaded: no journey to wait on";
+
+    delete game->RemoveScreen(GUI::ScreenId::WorldMap);
+    auto* travelling = new TravellingWorldMap();
+    ASSERT_TRUE(game->AddScreen(GUI::ScreenId::WorldMap, travelling));
+    EXPECT_TRUE(WorldMapTravel::Get().IsAnimating());
+    travelling->finished = true;
+    EXPECT_FALSE(WorldMapTravel::Get().IsAnimating());
+    delete game->RemoveScreen(GUI::ScreenId::WorldMap);
+    EXPECT_FALSE(WorldMapTravel::Get().IsAnimating()) << "no world map screen";
     gui.reset();
     Ydrin::RegisterAppServices(before);
 }

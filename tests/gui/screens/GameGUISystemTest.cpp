@@ -122,6 +122,7 @@ public:
     }
     BookBackWithContents* Clone() const override { return nullptr; }
     void SetShowContents(bool shown) override { contents.SetValue(shown); }
+    void SetShowBlack(bool) override {}
     SmartData::BoolAttribute contents{true};
 };
 

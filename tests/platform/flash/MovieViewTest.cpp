@@ -413,6 +413,8 @@ protected:
                  "frame 2 set _root.Ready \"yes \\\"quoted\\\"\"\n"
                  "on PopupLayer.ShowDialogBoxFromGame command SendMessage GUI.DialogBoxClosed 0\n"
                  "on Menu.Ask answer 17\n"
+                 "on Map.Moving answer var _root.moving\n"
+                 "on Map.Moving set _root.moving false\n"
                  "region button 100 100 50 20\n"
                  "region ghost 0 0 800 600 hidden\n";
     }
@@ -442,6 +444,15 @@ TEST_F(ScriptedView, TheBehaviourScriptRunsAtItsFramesAndInvokes)
     KitValue asked;
     EXPECT_TRUE(view->Invoke("Menu.Ask", &asked, nullptr, 0));
     EXPECT_EQ(asked.number, 17);
+    // An answer read from a variable as the rule runs: the rule after it changes the next one.
+    KitValue moving;
+    EXPECT_TRUE(view->Invoke("Map.Moving", &moving, nullptr, 0));
+    EXPECT_EQ(moving.type, KitValue_Undefined) << "not set yet";
+    ASSERT_TRUE(view->SetVariable("_root.moving", KitValue::Bool(true), KitSetVar_Sticky));
+    EXPECT_TRUE(view->Invoke("Map.Moving", &moving, nullptr, 0));
+    EXPECT_TRUE(moving.type == KitValue_Boolean && moving.boolean);
+    EXPECT_TRUE(view->Invoke("Map.Moving", &moving, nullptr, 0));
+    EXPECT_TRUE(moving.type == KitValue_Boolean && !moving.boolean);
 
     // A restart plays the frames again.
     view->Restart();
