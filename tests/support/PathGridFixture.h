@@ -70,6 +70,8 @@ struct GridSpec
     std::vector<std::u16string> treeModels;
     // The layout's sky dome model (root field 3025), written when not empty.
     std::u16string skyDome;
+    // The layout's wind settings resource (root field 3027), written when not empty.
+    std::u16string wind;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -173,6 +175,8 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
     }
     if (!spec.skyDome.empty())
         root.AddField(3025, GFF4::String);
+    if (!spec.wind.empty())
+        root.AddField(3027, GFF4::String);
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -246,6 +250,13 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
             builder.AllocateString(YDBase::YDString(spec.skyDome.data(), static_cast<uint32_t>(spec.skyDome.size())));
         top = builder.GetRootCursor();
         top.SetOffsetField(top.FindField(3025), name);
+    }
+    if (!spec.wind.empty())
+    {
+        const uint32_t name =
+            builder.AllocateString(YDBase::YDString(spec.wind.data(), static_cast<uint32_t>(spec.wind.size())));
+        top = builder.GetRootCursor();
+        top.SetOffsetField(top.FindField(3027), name);
     }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));
