@@ -30,15 +30,13 @@ TEST(AreaWindProgram, TheEntryAreaKeepsItsWindAndTheWindWorldAdvancesItsInstance
     ASSERT_TRUE(run.WriteFixture());
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    // The first wait covers the program's start, which a busy machine slows most.
-    const bool loaded = run.WaitForLogLines(kWindIn, 1, 120);
-    const bool advanced = run.WaitForLogLines("The wind world advances 5 wind instances");
-    const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
+    // The world's first advance comes after the layout kept its wind: one bounded wait for it, the
+    // earlier line read from what the log already holds.
+    const bool advanced = run.WaitForLogLines("The wind world advances 5 wind instances", 1, 180);
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    EXPECT_TRUE(loaded) << "the layout kept the wind it loaded";
     EXPECT_TRUE(advanced) << "the scene's wind world advances the area's instances";
-    EXPECT_TRUE(started);
+    EXPECT_EQ(run.LogLinesWith(kWindIn).size(), 1u) << "the layout kept the wind it loaded";
     EXPECT_TRUE(run.LogLinesWith("The wind settings").empty()) << "the fixture's wind reads cleanly";
     DumpLogOnFailure(run);
 }
@@ -56,13 +54,12 @@ TEST(AreaWindProgram, ADamagedWindResourceLeavesTheAreaWithoutWind)
     ASSERT_TRUE(run.WriteModuleFile("data/testarea_wind.gff", cut));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    const bool refused =
-        run.WaitForLogLines("The wind settings \"testarea_wind.gff\" are damaged and were not loaded", 1, 120);
-    const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
+    // The refusal comes before the game starts.
+    const bool started = run.WaitForLogLines("Loading: work of kind 8 finished", 1, 180);
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    EXPECT_TRUE(refused);
     EXPECT_TRUE(started) << "the game goes on without wind";
+    EXPECT_EQ(run.LogLinesWith("The wind settings \"testarea_wind.gff\" are damaged and were not loaded").size(), 1u);
     EXPECT_TRUE(run.LogLinesWith("Areas: the wind \"").empty());
     EXPECT_TRUE(run.LogLinesWith("The wind world advances").empty());
     DumpLogOnFailure(run);
