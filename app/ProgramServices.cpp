@@ -40,6 +40,7 @@
 #include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/ScreenFadeController.h"
 #include "graphics/models/GraphicsStructuresManager.h"
+#include "graphics/scene/ClothWind.h"
 #include "graphics/scene/HeadlessVegetation.h"
 #include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/SceneInstance.h"
@@ -365,6 +366,8 @@ void RegisterProgramServices()
     GraphicsStructures::CreateGraphicsStructuresManager();
     static GraphicsStructures::HeadlessVegetation vegetation;
     GraphicsStructures::VegetationServices::Install(&vegetation);
+    // Cloth gusts follow the area's wind through the scene's wind world.
+    GraphicsStructures::SetClothWindFactory(&GraphicsStructures::CreateClothWind);
     // The level-of-detail manager, one per run, fresh for each registration.
     ProgramLodManager() = std::make_unique<LodManager>();
     ILodRecycler::Install(ProgramLodManager().get());
@@ -446,6 +449,7 @@ void UnregisterProgramServices()
 {
     GraphicsStructures::DestroyGraphicsStructuresManager();
     GraphicsStructures::VegetationServices::Install(nullptr);
+    GraphicsStructures::SetClothWindFactory(nullptr);
     ILodRecycler::Install(nullptr);
     ProgramLodManager().reset();
     Areas::IFrameBufferEffects::Install(nullptr);

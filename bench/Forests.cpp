@@ -2,16 +2,20 @@
 // values per tree) and its culling (the forest's sphere, then each tree's) with the frustum culler;
 // beside the same number of squared distances and sphere tests in a plain loop, in the same run.
 // The trees' model is never loaded: levels come back empty, which leaves the forest's own work.
+// And one frame's advance of an area wind (5 instances of 7 branch and 16 leaf matrices), beside the
+// same number of axis-angle matrix builds in a flat loop.
 #include "bench/FigureReporter.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/Culler.h"
 #include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeInstance.h"
 #include "graphics/scene/SpeedTreeModel.h"
+#include "graphics/scene/SpeedTreeWind.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -90,13 +94,51 @@ void BM_PlainDistancesAndSpheres(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTrees);
 }
+
+constexpr int kWindInstances = 5;
+constexpr int kWindMatrices = 7 + 16;
+
+void BM_AreaWindAdvance(benchmark::State& state)
+{
+    GraphicsStructures::CSpeedTreeWind wind(kWindInstances);
+    wind.SetQuantities(7, 16);
+    wind.SetStrengthAndDirection(0.7f, Math::Vector3f(0.6f, 0.8f, 0.0f), true);
+    wind.SetGustFrequency(0.5f);
+    const float camera[3] = {0.3f, -0.9f, 0.2f};
+    double time = 0.0;
+    for (auto _ : state)
+    {
+        time += 1.0 / 60.0;
+        wind.Advance(time, camera, true, true);
+        benchmark::DoNotOptimize(wind.GetWindInstance(4)->GetLeafMatrix(15)->m[0]);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWindInstances * kWindMatrices);
+}
+
+// The least the same matrices cost: one rotation about an axis each, no products, no oscillators.
+void BM_PlainAxisAngleMatrices(benchmark::State& state)
+{
+    std::vector<Math::Matrix4x4f> matrices(kWindInstances * kWindMatrices);
+    float angle = 0.0f;
+    for (auto _ : state)
+    {
+        angle += 0.001f;
+        for (size_t i = 0; i < matrices.size(); ++i)
+            matrices[i] = Math::Matrix4x4f::FromAxisAngle(Math::Vector3f(0.6f, 0.8f, 0.0f), angle + float(i) * 0.01f);
+        benchmark::DoNotOptimize(matrices.back().m[0]);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kWindInstances * kWindMatrices);
+}
 }
 
 BENCHMARK(BM_ForestLevelOfDetailAndCulling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AreaWindAdvance)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainAxisAngleMatrices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainDistancesAndSpheres)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_ForestLevelOfDetailAndCulling", "BM_PlainDistancesAndSpheres"}});
+    BenchSupport::PairReporter reporter({{"BM_ForestLevelOfDetailAndCulling", "BM_PlainDistancesAndSpheres"},
+                                         {"BM_AreaWindAdvance", "BM_PlainAxisAngleMatrices"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

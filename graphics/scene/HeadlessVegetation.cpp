@@ -3,7 +3,9 @@
 #include "graphics/scene/SpeedTreeForest.h"
 #include "graphics/scene/SpeedTreeInstance.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
+#include "graphics/scene/SpeedTreeWind.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace GraphicsStructures
@@ -48,14 +50,6 @@ private:
     SpeedTreeForest m_forest;
     std::vector<std::unique_ptr<SpeedTreeInstance>> m_trees;
 };
-
-class HeadlessWind final : public SpeedTreeWind
-{
-public:
-    bool Load(const YDBase::YDString&) override { return false; }
-    Math::Vector3f GetDirection() const override { return Math::Vector3f(0.0f, 0.0f, 0.0f); }
-    float GetStrength() const override { return 0.0f; }
-};
 }
 
 std::unique_ptr<ITreeLibrary> HeadlessVegetation::CreateTreeLibrary()
@@ -69,8 +63,8 @@ std::unique_ptr<ITreeForest> HeadlessVegetation::CreateForest(const YDBase::YDSt
                                                             : SpeedTreeForest::kWithoutCollision);
 }
 
-std::unique_ptr<SpeedTreeWind> HeadlessVegetation::CreateWind(int32_t)
+std::unique_ptr<SpeedTreeWind> HeadlessVegetation::CreateWind(int32_t instances)
 {
-    return std::make_unique<HeadlessWind>();
+    return std::make_unique<CSpeedTreeWind>(static_cast<uint32_t>(std::max(instances, 1)));
 }
 }

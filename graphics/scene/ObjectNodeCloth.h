@@ -13,6 +13,7 @@
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
 #include "graphics/scene/ClothMeshBuffers.h"
+#include "graphics/scene/ClothWindSettings.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/PhysicsPrototypes.h"
 
@@ -25,23 +26,13 @@ namespace GraphicsStructures
 {
 class MeshChunk;
 
-// The gust settings of a cloth's wind. No model file carries them, so every cloth keeps these
-// values and, with `takeWorldWindSettings`, takes its gusts from its world's wind.
-struct ClothWindSettings
+// The wind settings of a cloth's description. No model file carries them, so every cloth keeps
+// these values and, with `takeWorldWindSettings`, takes its gusts from its world's wind.
+struct ClothWindDescription
 {
     Math::Vector4f baseDirection{1.0f, 0.0f, 0.0f, 0.0f};
     bool baseDirectionSet = false;
-    float response = 0.0f;
-    float responseLimit = 0.0f;
-    float baseStrength = 0.0f;
-    float gustStrengthMinimum = 0.0f;
-    float gustStrengthMaximum = 0.0f;
-    float gustDurationMinimum = 0.0f;
-    float gustDurationMaximum = 0.0f;
-    float calmDurationMinimum = 0.0f;
-    float calmDurationMaximum = 0.0f;
-    float directionVariance = 0.0f;
-    Math::Vector3f varianceAmplitudes{0.0f, 0.0f, 0.0f};
+    ClothWindSettings gusts;
     // Seconds between two queries of the world's wind.
     float worldQueryInterval = 10000.0f;
     bool scaleByWorldStrength = true;
@@ -49,8 +40,8 @@ struct ClothWindSettings
     bool takeWorldWindSettings = true;
 };
 
-// The gusting wind one cloth feels. The wind world makes it; until one is installed no cloth has a
-// wind, and a cloth without one keeps the wind acceleration it has.
+// The gusting wind one cloth feels (ClothWind, installed by the program); a cloth made while no
+// factory is installed has no wind and keeps the wind acceleration it has.
 class IClothWind
 {
 public:
@@ -58,7 +49,7 @@ public:
     virtual void Advance(float seconds, const Math::Vector4f& position) = 0;
     virtual Math::Vector3f GetWindVector() const = 0;
 };
-using ClothWindFactory = std::unique_ptr<IClothWind> (*)(const ClothWindSettings& settings);
+using ClothWindFactory = std::unique_ptr<IClothWind> (*)(const ClothWindDescription& description);
 // Null (the default): cloths get no wind.
 void SetClothWindFactory(ClothWindFactory factory);
 
@@ -91,7 +82,7 @@ public:
     bool windEnabled = true;
     // 1: the wind turns with the owning object.
     uint32_t windInObjectSpace = 0;
-    ClothWindSettings wind;
+    ClothWindDescription wind;
 
 private:
     std::unique_ptr<MeshChunk> m_chunk;
@@ -143,6 +134,8 @@ public:
     void SetWindEnabled(bool enabled);
     void SetWindSpace(uint32_t space) { m_windSpace = space; }
     void SetWind(std::unique_ptr<IClothWind> wind) { m_wind = std::move(wind); }
+    // Null for a cloth made while no wind factory was installed.
+    IClothWind* GetWind() const { return m_wind.get(); }
     void ResumeSimulation();
     void HoldSimulation();
     // The widened layout and receive buffers of the chunk; false (and nothing kept) without a

@@ -2,11 +2,13 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/log/Log.h"
 #include "base/math/CrtRandom.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "platform/speedtree/SpeedTreeRT.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace GraphicsStructures
@@ -15,6 +17,7 @@ namespace
 {
 constexpr double kMinimumUpdateStep = 0.001;
 constexpr float kPhaseBias = 0.00001f;
+std::atomic<uint64_t> g_windWorldSerial{0};
 }
 
 SpeedTreeWorld::WindProxy::WindProxy(SpeedTreeWorld* world, const float (&position)[4], float phase)
@@ -27,12 +30,12 @@ void SpeedTreeWorld::WindProxy::ChooseWind()
 {
     m_instance = nullptr;
     Graphics::IWindInstanceContainer* container = m_world ? m_world->GetWindInstances() : nullptr;
-    const int32_t count = container ? container->GetWindInstanceCount() : 0;
+    const int32_t count = container ? static_cast<int32_t>(container->GetInstanceCount()) : 0;
     if (count <= 0)
         return;
     // A phase of 0 gives a small negative product, which truncates to 0.
     const auto index = static_cast<int32_t>((m_phase - kPhaseBias) * static_cast<float>(count));
-    m_instance = container->GetWindInstance(std::clamp(index, 0, count - 1));
+    m_instance = container->GetInstance(static_cast<uint32_t>(std::clamp(index, 0, count - 1)));
 }
 
 void SpeedTreeWorld::WindProxy::SetPosition(float x, float y, float z, float w)
@@ -46,11 +49,14 @@ void SpeedTreeWorld::WindProxy::SetPosition(float x, float y, float z, float w)
     ChooseWind();
 }
 
+SpeedTreeWorld::SpeedTreeWorld() : m_serial(g_windWorldSerial.fetch_add(1) + 1) {}
+
 SpeedTreeWorld::~SpeedTreeWorld() = default;
 
 void SpeedTreeWorld::SetWindInstances(Graphics::IWindInstanceContainer* container)
 {
     m_container = container;
+    m_advanced = false;
     for (const std::unique_ptr<WindProxy>& proxy : m_proxies)
         proxy->ChooseWind();
 }
@@ -68,8 +74,11 @@ void SpeedTreeWorld::UpdateTo(double time)
     float position[3];
     float direction[3];
     CSpeedTreeRT::GetCamera(position, direction);
-    m_container->AdvanceWindInstances(time, position, true, true);
+    m_container->Advance(time, direction, true, true);
     m_lastUpdate = time;
+    if (!m_advanced)
+        QM_LOG(Graphics, u"The wind world advances %u wind instances", m_container->GetInstanceCount());
+    m_advanced = true;
 }
 
 Graphics::IWindProxy* SpeedTreeWorld::CreateProxy(float x, float y, float z, float w)

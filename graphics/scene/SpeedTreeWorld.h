@@ -1,7 +1,8 @@
 #pragma once
 // GraphicsStructures::SpeedTreeWorld: a scene's tree wind world. Each proxy draws a phase in 0..1
 // once, from the calling thread's CrtRandom sequence, and follows the container's wind instance
-// that its phase picks; Update moves the container's instances on to the front end's effect time.
+// that its phase picks; Update moves the container's instances on to the front end's effect time, their leaves
+// facing the tree kit's camera direction.
 //
 // Update thread only.
 
@@ -34,7 +35,7 @@ public:
         float m_phase;
     };
 
-    SpeedTreeWorld() = default;
+    SpeedTreeWorld();
     ~SpeedTreeWorld() override;
 
     void SetWindInstances(Graphics::IWindInstanceContainer* container) override;
@@ -50,10 +51,14 @@ public:
     Graphics::IWindInstanceContainer* GetWindInstances() const { return m_container; }
     size_t GetProxyCount() const { return m_proxies.size(); }
     double GetLastUpdateTime() const { return m_lastUpdate; }
+    uint64_t GetSerial() const override { return m_serial; }
 
 private:
     Graphics::IWindInstanceContainer* m_container = nullptr;
     double m_lastUpdate = 0.0;
+    uint64_t m_serial;
+    // Whether the container now set was advanced yet (the first advance of each is logged).
+    bool m_advanced = false;
     std::vector<std::unique_ptr<WindProxy>> m_proxies;
 };
 }

@@ -31,6 +31,7 @@
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectNodeCloth.h"
+#include "graphics/scene/ClothWind.h"
 #include "graphics/driver/VertexInput.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/PhysicsWorld.h"
@@ -923,6 +924,8 @@ TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
             blueprint.CreateNode(counter, &cloaked, nullptr, nullptr, nullptr);
         auto* cloak = dynamic_cast<GraphicsStructures::ObjectNodeCloth*>(node.get());
         ASSERT_NE(cloak, nullptr);
+        auto* gusts = dynamic_cast<GraphicsStructures::ClothWind*>(cloak->GetWind());
+        ASSERT_NE(gusts, nullptr) << "the program's cloth wind";
         cloaked.SetRootNode(std::move(node));
         // Found visible this frame: the cloth simulates.
         cloaked.SetFlags(GraphicsStructures::ObjectNodeCloth::kOwnerVisibleFlag);

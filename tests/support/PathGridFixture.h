@@ -72,6 +72,8 @@ struct GridSpec
     std::u16string skyDome;
     // Float fields of the layout's atmosphere struct (root field 22500), written when not empty.
     std::vector<std::pair<uint32_t, float>> atmosphere;
+    // The layout's wind settings resource (root field 3027), written when not empty.
+    std::u16string wind;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -182,6 +184,8 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
             atmosphere.AddField(label, GFF4::Float);
         root.AddField(22500, GFF4::StructFlag | static_cast<uint32_t>(builder.AddStructDefinition(atmosphere)));
     }
+    if (!spec.wind.empty())
+        root.AddField(3027, GFF4::String);
     builder.SetRootStructDefinition(root);
 
     const uint32_t cellList = builder.AllocateUInt8List(static_cast<uint32_t>(cells.size()), cells.data());
@@ -263,6 +267,13 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         for (const auto& [label, value] : spec.atmosphere)
             atmosphere.WriteValueByLabel<float>(label, value);
         top = builder.GetRootCursor();
+    }
+    if (!spec.wind.empty())
+    {
+        const uint32_t name =
+            builder.AllocateString(YDBase::YDString(spec.wind.data(), static_cast<uint32_t>(spec.wind.size())));
+        top = builder.GetRootCursor();
+        top.SetOffsetField(top.FindField(3027), name);
     }
     GFF4BuildCursor pathCursor = top.GetFieldCursor(top.FindField(PathGrid::LayoutPathField));
     GFF4BuildCursor g = pathCursor.GetFieldCursor(pathCursor.FindField(PathGrid::LayoutGridField));

@@ -4,6 +4,7 @@
 
 #include "base/app/services/IVegetation.h"
 #include "base/math/CrtRandom.h"
+#include "graphics/scene/HeadlessVegetation.h"
 #include "graphics/scene/SceneInstance.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
 #include "graphics/scene/SpeedTreeWind.h"
@@ -158,20 +159,32 @@ TEST(SpeedTreeWind, ADrawnTreeReadsItsOwnWindOrTheLibraryWindOfItsIndex)
 
 // ---- The wind world
 
+// An instance the world hands out; tells the fake container's instances apart by address.
 class CountedWind final : public Graphics::IWindInstance
 {
+public:
+    float GetStrength() const override { return 0.0f; }
+    void GetDirection(float (&direction)[3]) const override { direction[0] = direction[1] = direction[2] = 0.0f; }
+    uint32_t GetBranchMatrixCount() const override { return 0; }
+    const Math::Matrix4x4f* GetBranchMatrix(uint32_t) const override { return nullptr; }
+    uint32_t GetLeafMatrixCount() const override { return 0; }
+    const Math::Matrix4x4f* GetLeafMatrix(uint32_t) const override { return nullptr; }
+    bool GetLeafRustleAngles(float*, size_t) const override { return false; }
+    bool GetLeafRockAngles(float*, size_t) const override { return false; }
+    float GetWindTime() const override { return 0.0f; }
+    const ClothWindSettings* GetClothWindSettings() const override { return nullptr; }
 };
 
 class FakeContainer final : public Graphics::IWindInstanceContainer
 {
 public:
     explicit FakeContainer(int32_t count) : winds(size_t(count)) {}
-    int32_t GetWindInstanceCount() const override { return visible; }
-    Graphics::IWindInstance* GetWindInstance(int32_t index) override
+    uint32_t GetInstanceCount() const override { return uint32_t(visible); }
+    Graphics::IWindInstance* GetInstance(uint32_t index) override
     {
-        return index >= 0 && index < visible ? &winds[size_t(index)] : nullptr;
+        return index < uint32_t(visible) ? &winds[index] : nullptr;
     }
-    void AdvanceWindInstances(double time, const float (&)[3], bool matrices, bool leaves) override
+    void Advance(double time, const float (&)[3], bool matrices, bool leaves) override
     {
         advances.push_back(time);
         flags = matrices && leaves;
@@ -185,21 +198,6 @@ public:
     std::vector<double> advances;
     bool flags = false;
 };
-
-TEST(SpeedTreeWind, AnOscillationRecordIsFourFloatsWithTheCalmAndGustDefaults)
-{
-    using Params = CSpeedTreeWind::OscillationParams;
-    // A wind read from its resource fills the four floats in this order.
-    static_assert(sizeof(Params) == 4 * sizeof(float));
-    static_assert(offsetof(Params, angleAtFullWind) == 1 * sizeof(float));
-    static_assert(offsetof(Params, speedAtNoWind) == 2 * sizeof(float));
-    static_assert(offsetof(Params, speedAtFullWind) == 3 * sizeof(float));
-    const Params params;
-    EXPECT_EQ(params.angleAtNoWind, 10.0f);
-    EXPECT_EQ(params.angleAtFullWind, 4.0f);
-    EXPECT_EQ(params.speedAtNoWind, 0.01f);
-    EXPECT_EQ(params.speedAtFullWind, 0.3f);
-}
 
 TEST(SpeedTreeWorld, AProxysPhaseChoosesItsWindInstance)
 {
@@ -251,19 +249,6 @@ TEST(SpeedTreeWorld, UpdateAdvancesTheContainerOnlyWhenTimeMovedOn)
     EXPECT_TRUE(container.flags);
 }
 
-// The area's wind as the layout hands it to the scene, also carrying wind instances.
-class AreaWind final : public SpeedTreeWind, public Graphics::IWindInstanceContainer
-{
-public:
-    bool Load(const YDBase::YDString&) override { return true; }
-    Math::Vector3f GetDirection() const override { return Math::Vector3f(1.0f, 0.0f, 0.0f); }
-    float GetStrength() const override { return 1.0f; }
-    int32_t GetWindInstanceCount() const override { return 1; }
-    Graphics::IWindInstance* GetWindInstance(int32_t) override { return &only; }
-    void AdvanceWindInstances(double, const float (&)[3], bool, bool) override {}
-    CountedWind only;
-};
-
 TEST(SpeedTreeWorld, TheSceneOwnsAWindWorldWhileTreeWindIsEnabled)
 {
     std::unique_ptr<Graphics::SceneInstance, void (*)(Graphics::SceneInstance*)> scene(
@@ -275,12 +260,23 @@ TEST(SpeedTreeWorld, TheSceneOwnsAWindWorldWhileTreeWindIsEnabled)
     ASSERT_NE(world, nullptr);
     scene->SetTreeWindEnabled(true);
     EXPECT_EQ(scene->GetWindWorld(), world) << "one world";
-    AreaWind area;
-    scene->SetWorldWind(&area);
-    EXPECT_EQ(world->GetWindInstances(), &area);
-    Graphics::IWindProxy* proxy = world->CreateProxy(0.0f, 0.0f, 0.0f, 1.0f);
-    EXPECT_EQ(proxy->GetWindInstance(), &area.only);
-    scene->Update();
+    // The area's wind, as the program's vegetation makes it, hands the world its instances.
+    std::unique_ptr<SpeedTreeWind> area = HeadlessVegetation().CreateWind(5);
+    auto* container = dynamic_cast<CSpeedTreeWind*>(area.get());
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetInstanceCount(), 5u);
+    scene->SetWorldWind(area.get());
+    EXPECT_EQ(world->GetWindInstances(), container);
+    auto* proxy = world->CreateProxyWithPhase({0.0f, 0.0f, 0.0f, 1.0f}, 0.5f);
+    EXPECT_EQ(proxy->GetWindInstance(), container->GetInstance(2));
+    auto* last = world->CreateProxyWithPhase({0.0f, 0.0f, 0.0f, 1.0f}, 1.0f);
+    EXPECT_EQ(last->GetWindInstance(), container->GetInstance(4));
+    // The world advances the instances it hands out.
+    world->UpdateTo(0.5);
+    EXPECT_GT(container->GetWindInstance(2)->GetWindTime(), 0.0f);
+    scene->SetWorldWind(nullptr);
+    EXPECT_EQ(proxy->GetWindInstance(), nullptr);
+    EXPECT_NE(SpeedTreeWorld().GetSerial(), world->GetSerial()) << "each world its own serial";
     scene->SetTreeWindEnabled(false);
     EXPECT_EQ(scene->GetWindWorld(), nullptr);
 }

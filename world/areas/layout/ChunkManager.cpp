@@ -322,6 +322,10 @@ void ChunkManager::LoadWind()
             m_scene->SetTreeWindEnabled(false);
         return;
     }
+    const Math::Vector3f direction = m_wind->GetDirection();
+    QM_LOG(General, u"Areas: the wind \"%ls\" of layout \"%ls\" is in: strength %.2f from (%.2f, %.2f, %.2f)",
+           GetWindResource().c_str(), GetName().c_str(), static_cast<double>(m_wind->GetStrength()),
+           static_cast<double>(direction.x), static_cast<double>(direction.y), static_cast<double>(direction.z));
     if (m_scene)
         m_scene->SetWorldWind(m_wind.get());
 }
