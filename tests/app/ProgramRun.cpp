@@ -40,11 +40,16 @@ ProgramRun::ProgramRun()
     const std::string fifo = m_root + "/trace.fifo";
     ::mkfifo(fifo.c_str(), 0600);
     // Read and write: the FIFO then never reports its end between the program's writes.
-    m_traceFd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    m_traceFd = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (m_traceFd >= 0)
+        m_traceReader = std::thread([this] { DrainTraceUntilStopped(); });
 }
 
 ProgramRun::~ProgramRun()
 {
+    m_stopReading.store(true);
+    if (m_traceReader.joinable())
+        m_traceReader.join();
     if (m_traceFd >= 0)
         ::close(m_traceFd);
     std::error_code ec;
@@ -88,10 +93,44 @@ pid_t ProgramRun::Start(const std::vector<std::string>& arguments, const std::ve
     return pid;
 }
 
-bool ProgramRun::ReadTraceLine(std::string& line, int timeoutMs)
+void ProgramRun::DrainTraceLocked()
 {
+    char buffer[4096];
     for (;;)
     {
+        const ssize_t n = ::read(m_traceFd, buffer, sizeof(buffer));
+        if (n <= 0)
+            return;
+        m_pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void ProgramRun::DrainTraceUntilStopped()
+{
+    while (!m_stopReading.load())
+    {
+        pollfd p{m_traceFd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        {
+            const std::lock_guard<std::mutex> guard(m_traceLock);
+            DrainTraceLocked();
+        }
+        m_traceChanged.notify_all();
+    }
+}
+
+bool ProgramRun::ReadTraceLine(std::string& line, int timeoutMs)
+{
+    if (m_traceFd < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> guard(m_traceLock);
+    for (;;)
+    {
+        // Whatever the reader has not taken yet is taken here, so that a look after the program
+        // has ended sees all it wrote.
+        DrainTraceLocked();
         const size_t newline = m_pending.find('\n');
         if (newline != std::string::npos)
         {
@@ -100,14 +139,9 @@ bool ProgramRun::ReadTraceLine(std::string& line, int timeoutMs)
             m_lines.push_back(line);
             return true;
         }
-        pollfd p{m_traceFd, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0)
+        if (timeoutMs <= 0 || std::chrono::steady_clock::now() >= deadline)
             return false;
-        char buffer[512];
-        const ssize_t n = ::read(m_traceFd, buffer, sizeof(buffer));
-        if (n <= 0)
-            return false;
-        m_pending.append(buffer, static_cast<size_t>(n));
+        m_traceChanged.wait_until(guard, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(200)));
     }
 }
 

@@ -6,7 +6,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,9 +104,18 @@ public:
 
 private:
     bool ReadTraceLine(std::string& line, int timeoutMs);
+    // Moves what the FIFO holds into m_pending; the caller holds m_traceLock.
+    void DrainTraceLocked();
+    void DrainTraceUntilStopped();
 
     std::string m_root;
     int m_traceFd = -1;
     std::string m_pending;
     std::vector<std::string> m_lines;
+    // The trace is read all the time, also while a test waits on the log: a program whose writes
+    // filled the FIFO would otherwise block in its trace.
+    std::mutex m_traceLock;
+    std::condition_variable m_traceChanged;
+    std::atomic<bool> m_stopReading{false};
+    std::thread m_traceReader;
 };
