@@ -424,6 +424,8 @@ void QuellmoorGUISystem::AddAlert(const YDBase::YDString& text, const YDBase::YD
 {
     if (kind == static_cast<int32_t>(AlertType::Custom))
         Notifications::Get().SetCustomAlert(text, icon, false);
+    else if (kind == static_cast<int32_t>(AlertType::OnlineStatus))
+        Notifications::Get().AddOnlineStatusAlert();
 }
 
 MapCreatureBatch& QuellmoorGUISystem::GetMapBatch()

@@ -108,7 +108,16 @@ bool MapScreenHost::HasPlayerArea() const
     return party && party->GetPlayerCreatureArea();
 }
 
-void MapScreenHost::UpdateMapMarkers(const std::vector<uint32_t>& /*creatures*/) {}
+void MapScreenHost::UpdateMapMarkers(const std::vector<uint32_t>& creatures)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    IGUISystem* gui = app ? app->GetGUISystem() : nullptr;
+    if (!gui)
+        return;
+    // The map opens on the creatures where they stand: no smoothing step.
+    const std::vector<ObjectId> ids(creatures.begin(), creatures.end());
+    gui->UpdateMapCreatures(ScreenId::AreaMap, ids, -1.0f);
+}
 
 bool MapScreenHost::RefreshPlayerMinimap()
 {
