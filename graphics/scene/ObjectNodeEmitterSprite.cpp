@@ -480,8 +480,6 @@ void ObjectNodeEmitterSprite<Particle>::SpawnParticle(const Math::Vector4f& posi
 {
     if (m_particles.size() >= kMaxParticles)
         return;
-    const EmitterParameters& p = GetParameters();
-    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
     ParticleBirth birth;
     if (!DrawParticleBirth(SpriteSpawnRandom(), birth))
         return;

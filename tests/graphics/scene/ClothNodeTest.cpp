@@ -136,8 +136,10 @@ struct ClothFixture
         object->SetFlags(ObjectNodeCloth::kOwnerVisibleFlag);
     }
     ObjectNodeClothBlueprint blueprint;
-    std::unique_ptr<Object> object;
+    // Before the object: the object's cloth node tells its cloth it is going, so the cloths the
+    // simulation owns must outlive it.
     ClothSimulation simulation;
+    std::unique_ptr<Object> object;
     ObjectNodeCloth* node = nullptr;
     FakeCloth* cloth = nullptr;
 };
