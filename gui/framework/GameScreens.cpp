@@ -60,7 +60,7 @@ constexpr std::array<GameScreenEntry, 59> kGameScreens{{
     {47, u"FloatyLayer", u"FloatyLayer", 0, 0, 0},
     {49, u"LoginConnecting", u"LoginConnecting", 7, 0, 0x20},
     {51, u"LoginNewAccount", u"LoginNewAccount", 6, 0, 0x20},
-    {52, u"ContentManager", u"ContentManager", 6, 0, 0x20},
+    {52, u"PRCContentManager", u"PRCContentManager", 5, 0, 0x20},
     {53, u"LoginViewTOS", u"LoginViewTOS", 7, 0, 0x20},
     {54, u"GUIScreenshots", u"GUIScreenshots", 5, 0, 0x22},
     {55, u"GUIAchievementUnlocked", u"GUIAchievementUnlocked", 7, 2, 0},

@@ -61,6 +61,7 @@ inline constexpr int32_t Tooltips = 45;
 inline constexpr int32_t LevelUp = 46;
 inline constexpr int32_t FloatyLayer = 47;
 inline constexpr int32_t Slideshow = 48;
+inline constexpr int32_t ContentManager = 52;
 inline constexpr int32_t Screenshots = 54;
 inline constexpr int32_t AchievementUnlocked = 55;
 inline constexpr int32_t CommunityFeatures = 56;

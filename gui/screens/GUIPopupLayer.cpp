@@ -9,6 +9,7 @@
 #include "gui/screens/GUIAchievementUnlocked.h"
 #include "gui/screens/GUIBookback.h"
 #include "gui/screens/GUICommunityFeatures.h"
+#include "gui/screens/GUIContentManager.h"
 #include "gui/screens/GUICredits.h"
 #include "gui/screens/GUIScreenshots.h"
 #include "gui/screens/GUIDebugOptions.h"
@@ -170,6 +171,7 @@ void RegisterGameScreens()
     RegisterScreenFactory(ScreenId::Credits, []() -> GUIScene* { return new GUICredits(); });
     RegisterScreenFactory(ScreenId::Screenshots, []() -> GUIScene* { return new GUIScreenshots(); });
     RegisterScreenFactory(ScreenId::CommunityFeatures, []() -> GUIScene* { return new GUICommunityFeatures(); });
+    RegisterScreenFactory(ScreenId::ContentManager, []() -> GUIScene* { return new GUIContentManager(); });
     RegisterLoginScreen();
 }
 }

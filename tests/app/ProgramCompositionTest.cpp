@@ -53,6 +53,8 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/GUIAbilityScreens.h"
 #include "gui/screens/GUICrafting.h"
+#include "gui/screens/GUIContentManager.h"
+#include "online/content/AddInsManager.h"
 #include "gui/screens/GUILoadingScreens.h"
 #include "gui/screens/GUIScoreboards.h"
 #include "messages/core/MessageManager.h"
@@ -634,6 +636,19 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_NE(dynamic_cast<GUI::GUISkills*>(game->GetScreen(GUI::ScreenId::Skills)), nullptr);
     EXPECT_NE(dynamic_cast<GUI::GUISpellsTalents*>(game->GetScreen(GUI::ScreenId::SpellsTalents)), nullptr);
     EXPECT_NE(dynamic_cast<GUI::GUIItemUpgrade*>(game->GetScreen(GUI::ScreenId::ItemUpgrade)), nullptr);
+    // The add-in content screen switches through the program's add-ins manager; the content
+    // manager is still the stand-in, which lists nothing.
+    EXPECT_NE(dynamic_cast<GUI::GUIContentManager*>(game->GetScreen(GUI::ScreenId::ContentManager)), nullptr);
+    auto* addIns = dynamic_cast<AddInsManager*>(&Ydrin::GetAddIns());
+    ASSERT_NE(addIns, nullptr);
+    const YDBase::YDString unknown(u"qm_not_installed");
+    EXPECT_FALSE(addIns->HasPrerequisites(unknown));
+    addIns->EnableAddIn(unknown, true, true);
+    EXPECT_FALSE(addIns->IsAddInEnabled(unknown));
+    EXPECT_FALSE(addIns->IsDirty());
+    addIns->MarkDirty();
+    EXPECT_TRUE(addIns->IsDirty());
+    EXPECT_EQ(Ydrin::GetContentManager().GetInstalledContent(0), nullptr);
     EXPECT_TRUE(gui->InitialiseSounds());
     EXPECT_TRUE(gui->Shutdown());
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);

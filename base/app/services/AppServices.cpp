@@ -67,4 +67,5 @@ IOnlineFeatures& GetOnline() { return Pick(g_services.online); }
 IAddInsManager& GetAddIns() { return Pick(g_services.addIns); }
 IServiceHub& GetServiceHub() { return Pick(g_services.serviceHub); }
 IConsole& GetConsole() { return Pick(g_services.console); }
+IContentManager& GetContentManager() { return Pick(g_services.contentManager); }
 }

@@ -19,6 +19,7 @@ class IAnimationManager;
 class IAudioDirector;
 class IClientOptions;
 class IConsole;
+class IContentManager;
 class IFacialAnimationManager;
 class IGameClient;
 class IGraphicsDriver;
@@ -49,6 +50,7 @@ struct AppServices
     IAddInsManager* addIns = nullptr;
     IServiceHub* serviceHub = nullptr;
     IConsole* console = nullptr;
+    IContentManager* contentManager = nullptr;
 };
 
 // Replaces the whole table.
@@ -97,4 +99,6 @@ IOnlineFeatures& GetOnline();
 IAddInsManager& GetAddIns();
 IServiceHub& GetServiceHub();
 IConsole& GetConsole();
+// The stand-in lists no installed content.
+IContentManager& GetContentManager();
 }

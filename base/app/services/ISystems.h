@@ -422,6 +422,28 @@ public:
     virtual void ApplyList() {}
 };
 
+// The online features' view of the installed add-ins, the list the add-in content screen shows
+// and addresses by position.
+class IContentManager
+{
+public:
+    virtual ~IContentManager() = default;
+    struct InstalledContent
+    {
+        // The id the add-ins manager knows the add-in by.
+        YDBase::YDString addInId;
+        YDBase::YDString name;
+    };
+    // The entry at that position of the installed list; null past its end. The entry lives until
+    // the next Refresh.
+    virtual const InstalledContent* GetInstalledContent(uint32_t /*index*/) const { return nullptr; }
+    // Takes the installed list from the add-ins manager again; rebuildOffers also rebuilds the
+    // offer list, updateOffers has the offers update their entries.
+    virtual void Refresh(bool /*updateOffers*/, bool /*rebuildOffers*/) {}
+    // The add-ins' status changed: the count the movie watches grows by one.
+    virtual void MarkStatusDirty() {}
+};
+
 class IOnlineFeatures
 {
 public:
