@@ -187,6 +187,17 @@ void SwitchAllAddIns(AddInsManager& manager, bool enabled)
     }
 }
 
+// Every add-in switched on and applied, then off and applied, the texture layers following.
+void SwitchAllOnAndOff(AddInsManager& manager)
+{
+    for (const bool on : {true, false})
+    {
+        SwitchAllAddIns(manager, on);
+        manager.ApplyAddInStates();
+        manager.SetTextureQuality(1);
+    }
+}
+
 void BM_ApplyAddInStates(benchmark::State& state)
 {
     AddInsBenchLayers& layers = AddInsBenchResourceLayers();
@@ -195,12 +206,7 @@ void BM_ApplyAddInStates(benchmark::State& state)
     manager.LoadAddIns();
     for (auto _ : state)
     {
-        SwitchAllAddIns(manager, true);
-        manager.ApplyAddInStates();
-        manager.SetTextureQuality(1);
-        SwitchAllAddIns(manager, false);
-        manager.ApplyAddInStates();
-        manager.SetTextureQuality(1);
+        SwitchAllOnAndOff(manager);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * AddInsBenchItems);
     manager.Shutdown();
@@ -217,12 +223,7 @@ void BM_SameSourceCallsDirectly(benchmark::State& state)
         manager.LoadAddIns();
         layers.resources.calls.clear();
         layers.resources.recording = true;
-        SwitchAllAddIns(manager, true);
-        manager.ApplyAddInStates();
-        manager.SetTextureQuality(1);
-        SwitchAllAddIns(manager, false);
-        manager.ApplyAddInStates();
-        manager.SetTextureQuality(1);
+        SwitchAllOnAndOff(manager);
         layers.resources.recording = false;
         manager.Shutdown();
     }

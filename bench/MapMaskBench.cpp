@@ -8,6 +8,7 @@
 #include "base/files/PathCategories.h"
 #include "base/math/Matrix4x4f.h"
 #include "base/math/Quaternion.h"
+#include "bench/BenchContentFolder.h"
 #include "bench/FigureReporter.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/materials/ShaderConstantBlock.h"
@@ -73,13 +74,6 @@ public:
     Graphics::GraphicsDriver* current = &driver;
 };
 
-YDBase::YDString MaskBenchWide(const std::string& text)
-{
-    YDBase::YDString wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
-}
-
 struct MaskBenchRig
 {
     MaskBenchFrontEnd frontEnd;
@@ -107,24 +101,13 @@ MaskBenchRig& GetMaskBenchRig()
         services.graphics = &made->frontEnd;
         Ydrin::RegisterAppServices(services);
 
-        std::string folder = (std::filesystem::temp_directory_path() / "qmbenchmaskXXXXXX").string();
-        if (!::mkdtemp(folder.data()))
-            std::abort();
-        const auto put = [&](const std::string& name, const std::string& bytes)
-        { std::ofstream(folder + "/" + name, std::ios::binary) << bytes; };
-        for (const Fixtures::MaterialSetFile& file : Fixtures::MaterialSetFiles(0))
-            put(file.name, file.bytes);
+        const QmBench::ContentFolder folder("qmbenchmask");
         for (const char* brush : {"mapvisbrush", "mapfogbrush"})
         {
             const Fixtures::MaterialObjectFile object{brush, "GeneralGui.mat", {}};
-            put(object.FileName(), object.Xml());
+            folder.Put(object.FileName(), object.Xml());
         }
-        YDBase::CoreServices::Create();
-        YDResMan::ResourceManager& manager = YDResMan::ResourceManager::Instance();
-        YDResMan::RegisterDirectorySourceFactories(manager);
-        YDBase::GetPathCategories()->Add(MaskBenchWide("BENCHMASK"), MaskBenchWide(folder + "/"));
-        manager.AddSource(MaskBenchWide("BENCHMASK:"), YDResMan::SourceKindFolder, 1);
-        YDResMan::SetSynchronousRequestCheck([] { return true; });
+        folder.Mount("BENCHMASK");
         Renderer::StartRendererGlobals(&made->frontEnd.driver, u"maskbench_no_library");
 
         made->map = std::make_unique<GUI::GUIMap>();
@@ -140,7 +123,7 @@ MaskBenchRig& GetMaskBenchRig()
         RedrawMask(*made);
         if (made->frontEnd.driver.Log("DrawBatch(").size() != static_cast<size_t>(kStamps))
             std::abort();
-        std::filesystem::remove_all(folder);
+        folder.Remove();
         return made;
     }();
     return *rig;

@@ -7,6 +7,7 @@
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
+#include "bench/BenchContentFolder.h"
 #include "bench/FigureReporter.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/RenderContext.h"
@@ -52,13 +53,6 @@ public:
     Graphics::GraphicsDriver* current = &recorder;
 };
 
-YDBase::YDString TreeBenchWide(const std::string& text)
-{
-    YDBase::YDString wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
-}
-
 struct TreeBenchRig
 {
     TreeBenchFrontEnd frontEnd;
@@ -76,39 +70,28 @@ TreeBenchRig& GetTreeBenchRig()
         services.graphics = &made->frontEnd;
         Ydrin::RegisterAppServices(services);
 
-        std::string folder = (std::filesystem::temp_directory_path() / "qmbenchtreesXXXXXX").string();
-        if (!::mkdtemp(folder.data()))
-            std::abort();
-        const auto put = [&](const std::string& name, const std::string& bytes)
-        { std::ofstream(folder + "/" + name, std::ios::binary) << bytes; };
-        for (const Fixtures::MaterialSetFile& file : Fixtures::MaterialSetFiles(0))
-            put(file.name, file.bytes);
+        const QmBench::ContentFolder folder("qmbenchtrees");
         for (const char* object : {"SPT_Branch", "SPT_Fronds", "SPT_LeafCards", "SPT_LeafMeshes"})
         {
             const std::string library = std::string(object) == "SPT_LeafMeshes" ? "SPT_LeafMesh.mat"
                                                                                   : std::string(object) + ".mat";
             const Fixtures::MaterialObjectFile file{object, library, {}};
-            put(file.FileName(), file.Xml());
+            folder.Put(file.FileName(), file.Xml());
         }
         for (int m = 0; m < kModels; ++m)
         {
             Fixtures::SpeedTreeFile tree = Fixtures::SpeedTreeFile::Sample();
             tree.branchVertices = 200 + 10 * uint32_t(m);
             tree.branchStrips = {300, 150, 60};
-            put("tree" + std::to_string(m) + ".spt", tree.Bytes());
+            folder.Put("tree" + std::to_string(m) + ".spt", tree.Bytes());
         }
 
-        YDBase::CoreServices::Create();
-        YDResMan::ResourceManager& manager = YDResMan::ResourceManager::Instance();
-        YDResMan::RegisterDirectorySourceFactories(manager);
-        YDBase::GetPathCategories()->Add(TreeBenchWide("BENCHTREES"), TreeBenchWide(folder + "/"));
-        manager.AddSource(TreeBenchWide("BENCHTREES:"), YDResMan::SourceKindFolder, 1);
-        YDResMan::SetSynchronousRequestCheck([] { return true; });
+        folder.Mount("BENCHTREES");
 
         made->library = std::make_unique<GraphicsStructures::SpeedTreeLibrary>(&made->frontEnd.recorder);
         made->library->SetDefaultWind(Math::Vector3f(1.0f, 0.0f, 0.0f), 0.5f);
         for (int m = 0; m < kModels; ++m)
-            if (!made->library->AddModel(TreeBenchWide("tree" + std::to_string(m)), -1.0f, -1.0f))
+            if (!made->library->AddModel(QmBench::Wide("tree" + std::to_string(m)), -1.0f, -1.0f))
                 std::abort();
         made->library->BuildGeometry();
         for (int i = 0; i < kInstances; ++i)
@@ -122,7 +105,7 @@ TreeBenchRig& GetTreeBenchRig()
             made->instances.push_back(instance);
         }
         made->frontEnd.current = &made->frontEnd.nothing;
-        std::filesystem::remove_all(folder);
+        folder.Remove();
         return made;
     }();
     return *rig;
@@ -159,7 +142,7 @@ void BM_SameNumberOfParameterWrites(benchmark::State& state)
     TreeBenchRig& rig = GetTreeBenchRig();
     Graphics::MaterialObjectInstance& material =
         *rig.library->GetModel(0)->GetMaterialInstance(GraphicsStructures::SpeedTreeModel::kBranches);
-    const YDBase::YDString name = TreeBenchWide("g_vTreePos");
+    const YDBase::YDString name = QmBench::Wide("g_vTreePos");
     Math::VectorUA4f value;
     for (auto _ : state)
     {

@@ -224,12 +224,12 @@ const MorphConfig::Names& MorphConfig::GetList(MorphConfigList list) const
 
 MorphConfig& LoadMorphConfig()
 {
-    static MorphConfig* config = []
+    static MorphConfig config = []
     {
-        static MorphConfig instance;
-        instance.Read(YDBase::YDString(kMorphConfigResource));
-        return &instance;
+        MorphConfig read;
+        read.Read(YDBase::YDString(kMorphConfigResource));
+        return read;
     }();
-    return *config;
+    return config;
 }
 }
