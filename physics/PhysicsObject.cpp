@@ -308,9 +308,10 @@ IPhysicsCloth* PhysicsObject::CreateCloth(GraphicsStructures::ObjectNode& node)
     const ClothPrototype* prototype = blueprint ? blueprint->GetClothPrototype() : nullptr;
     if (!prototype)
         return nullptr;
+    // A node that built no buffers cannot show what its cloth does: it gets none.
     std::unique_ptr<ClothMeshBuffers> buffers = node.TakeClothReceiveBuffers();
     if (!buffers)
-        buffers = std::make_unique<ClothMeshBuffers>(prototype->vertexCount, prototype->indexCount);
+        return nullptr;
     return CreateCloth(*prototype, node.GetName(), std::move(buffers));
 }
 

@@ -111,7 +111,7 @@ public:
     void SetUpJoints() override { CreateJoints(); }
     // The node's body, named after the node, in the fixed group when the node's object is static.
     IPhysicsActor* CreateActor(GraphicsStructures::ObjectNode& node) override;
-    // The node's cloth, with receive buffers for its prototype's mesh counts.
+    // The node's cloth, writing into the receive buffers the node built; none for a node without.
     IPhysicsCloth* CreateCloth(GraphicsStructures::ObjectNode& node) override;
     IPhysicsActor* FindActor(const YDBase::YDString& name) override { return FindActorByName(name); }
     // Dynamic actors move their nodes, kinematic ones follow them, static ones neither.

@@ -4,8 +4,14 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/math/Quaternion.h"
+#include "graphics/driver/Batch.h"
+#include "graphics/driver/GraphicsDriver.h"
+#include "graphics/driver/RenderStream.h"
+#include "graphics/materials/MaterialManager.h"
+#include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/ICamera.h"
+#include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/Object.h"
 
@@ -17,6 +23,13 @@ namespace GraphicsStructures
 namespace
 {
 std::atomic<ClothWindFactory> g_clothWindFactory{nullptr};
+
+// Dynamic, written whole by each upload.
+constexpr uint32_t kClothDynamicUsage = 3;
+constexpr uint32_t kClothIndexFormat32 = Mesh::kIndex32;
+constexpr uint32_t kClothTriangleList = 0;
+// The device memory category the cloth's streams are counted under.
+constexpr uint32_t kClothMemoryCategory = 16;
 
 // The frame the physics step belongs to: the current scene's camera and the last frame's time.
 ClothStepContext ClothFrameContext()
@@ -70,11 +83,12 @@ std::unique_ptr<ObjectNode> ObjectNodeClothBlueprint::CreateNode(int32_t& counte
     if (ClothWindFactory factory = g_clothWindFactory.load())
         node->SetWind(factory(wind));
     node->SetCastsRuntimeShadow(castRuntimeShadow);
+    node->SetMaterialObject(materialObject);
     InitNode(object, *node);
-    // Uploads are ready for a drawing pass, but the node has no drawable part yet: it stays out of
-    // the render list as the markers do.
-    node->SetNotInRenderList(true);
     CreateChildren(*node, counter, object, sourceObject, objectBlueprint, driver);
+    // A cloth without a material has nothing to draw with.
+    if (object && node->GetMaterialInstance())
+        object->AddRenderableNode(node.get());
     return node;
 }
 
@@ -100,6 +114,72 @@ ObjectNodeCloth::~ObjectNodeCloth()
     // The cloth outlives the node until its scene's next step: it must not call back.
     if (m_cloth)
         m_cloth->DetachNode();
+    ReleaseStreams();
+}
+
+Graphics::GraphicsDriver* ObjectNodeCloth::StreamDriver() const
+{
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    return driver ? driver : m_streamDriver;
+}
+
+void ObjectNodeCloth::ReleaseStreams()
+{
+    // The batch reads both streams: it goes first.
+    SetOwnBatch(nullptr, nullptr);
+    if (Graphics::GraphicsDriver* driver = StreamDriver())
+    {
+        if (m_gpuVertices)
+            driver->DestroyStream(m_gpuVertices);
+        if (m_gpuIndices)
+            driver->DestroyStream(m_gpuIndices);
+    }
+    m_gpuVertices = nullptr;
+    m_gpuIndices = nullptr;
+    m_streamDriver = nullptr;
+}
+
+bool ObjectNodeCloth::CreateStreams()
+{
+    ReleaseStreams();
+    Graphics::GraphicsDriver* driver = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    const Physics::ClothMeshBuffers* buffers = m_ownedBuffers.get();
+    if (!driver || !buffers || m_layout.stride == 0 || buffers->GetMaxIndices() == 0)
+        return false;
+    const uint64_t vertexBytes = uint64_t(buffers->GetMaxVertices()) * m_layout.stride;
+    const uint64_t indexBytes = uint64_t(buffers->GetMaxIndices()) * sizeof(uint32_t);
+    if (vertexBytes > UINT32_MAX || indexBytes > UINT32_MAX)
+        return false;
+    m_streamDriver = driver;
+    m_gpuVertices = driver->CreateVertexStream(nullptr, uint32_t(vertexBytes), kClothDynamicUsage, 1, false, true);
+    m_gpuIndices = driver->CreateIndexStream(nullptr, uint32_t(indexBytes), kClothDynamicUsage, kClothIndexFormat32);
+    Graphics::Batch* batch = nullptr;
+    if (m_gpuVertices && m_gpuIndices)
+    {
+        const Graphics::StreamEntry streams[2] = {{m_gpuVertices, 0, 0, m_layout.stride}, {nullptr, 0, 0, 0}};
+        batch = driver->CreateIndexedBatch(m_gpuIndices, streams, buffers->GetMaxIndices(), kClothTriangleList, 0, 0, 0,
+                                           m_layout.declaration.data(), buffers->GetMaxVertices(), 0, false);
+    }
+    if (!batch)
+    {
+        ReleaseStreams();
+        return false;
+    }
+    SetOwnBatch(batch, driver);
+    return true;
+}
+
+bool ObjectNodeCloth::SetMaterialObject(const YDBase::YDString& materialObjectName)
+{
+    SetMaterialInstance(nullptr);
+    if (materialObjectName.IsEmpty())
+        return false;
+    std::unique_ptr<Graphics::MaterialObjectInstance> instance(
+        Graphics::MaterialObjectManager::GetInstance().CreateInstance(materialObjectName));
+    if (!instance)
+        return false;
+    SetMaterialInstance(std::move(instance));
+    return true;
 }
 
 const ObjectNodeClothBlueprint* ObjectNodeCloth::ClothBlueprint() const
@@ -186,8 +266,9 @@ bool ObjectNodeCloth::BuildReceiveBuffers()
 
 void ObjectNodeCloth::CreatePhysicsActors(SimulationObject& simulation)
 {
-    // The streams exist only where the simulation writes normals the cloth is lit by.
-    if (BuildReceiveBuffers() && m_layout.normalOffset >= 0)
+    // The streams exist only where the simulation writes normals the cloth is lit by; a cloth that
+    // cannot be drawn is not simulated either.
+    if (BuildReceiveBuffers() && m_layout.normalOffset >= 0 && CreateStreams())
     {
         m_vertexStream.assign(size_t(m_ownedBuffers->GetMaxVertices()) * m_layout.stride, 0);
         m_indexStream.assign(size_t(m_ownedBuffers->GetMaxIndices()) * sizeof(uint32_t), 0);
@@ -197,6 +278,7 @@ void ObjectNodeCloth::CreatePhysicsActors(SimulationObject& simulation)
         m_ownedBuffers.reset();
         m_vertexStream.clear();
         m_indexStream.clear();
+        ReleaseStreams();
     }
     m_buffers = m_ownedBuffers.get();
     ObjectNode::CreatePhysicsActors(simulation);
@@ -241,6 +323,8 @@ void ObjectNodeCloth::OnSimulationResults(const ClothStepContext& context)
     m_cloth->GetBoundingSphere(sphere);
     SetNodeSphere(sphere);
     SetFixedBounds(true);
+    if (Graphics::OcclusionRecord* record = GetOcclusionRecord())
+        PlaceOcclusionObject(&record->mainObject);
     if (context.hasCamera)
     {
         const Math::Vector4f centre = sphere.GetCentre();
@@ -354,8 +438,80 @@ void ObjectNodeCloth::UploadVertices()
     m_uploadedIndexBytes = indices * 4;
     std::memcpy(m_vertexStream.data(), bytes, m_uploadedVertexBytes);
     std::memcpy(m_indexStream.data(), m_buffers->GetIndices(), m_uploadedIndexBytes);
+    if (Graphics::GraphicsDriver* driver = StreamDriver())
+    {
+        if (m_gpuVertices && m_uploadedVertexBytes > 0)
+            if (void* target = driver->LockStream(m_gpuVertices, 0, m_uploadedVertexBytes, Graphics::LockDiscard))
+            {
+                std::memcpy(target, bytes, m_uploadedVertexBytes);
+                driver->UnlockStream(m_gpuVertices);
+            }
+        if (m_gpuIndices)
+            if (void* target = driver->LockStream(m_gpuIndices, 0, m_uploadedIndexBytes, Graphics::LockDiscard))
+            {
+                std::memcpy(target, m_buffers->GetIndices(), m_uploadedIndexBytes);
+                driver->UnlockStream(m_gpuIndices);
+            }
+    }
     m_uploadedOnce = true;
     m_uploadPending.store(false, std::memory_order_release);
+}
+
+void ObjectNodeCloth::UpdateBonePalette()
+{
+    Graphics::Batch* batch = GetBatch();
+    if (!m_cloth || !batch)
+        return;
+    const uint32_t room = uint32_t(m_indexStream.size() / sizeof(uint32_t));
+    batch->SetElementCount(std::min(m_cloth->GetCurrentIndexCount(), room));
+}
+
+void ObjectNodeCloth::DrawUploaded(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex)
+{
+    if (!PrepareDraw())
+        return;
+    Graphics::MaterialObjectInstance* instance = GetMaterialInstance();
+    Graphics::Batch* batch = GetBatch();
+    if (!instance || !batch)
+        return;
+    context.currentNode = this;
+    if (pass)
+        instance->RenderPass(batch, context, 1, pass, passIndex);
+    else
+        instance->Render(batch, context, 1);
+}
+
+void ObjectNodeCloth::Render(Renderer::RenderContext& context)
+{
+    UpdateBonePalette();
+    DrawUploaded(context, nullptr, 0);
+}
+
+void ObjectNodeCloth::RenderPass(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex)
+{
+    DrawUploaded(context, pass, passIndex);
+}
+
+Graphics::IBaseObject* ObjectNodeCloth::GetOwnerObject()
+{
+    return m_owner;
+}
+
+Graphics::IRenderable* ObjectNodeCloth::GetOwnerRenderable()
+{
+    return m_owner;
+}
+
+void ObjectNodeCloth::TallyMemory(Graphics::DeviceMemoryCollector& collector)
+{
+    const uint32_t flags = collector.GetFlags();
+    collector.SetFlags(kClothMemoryCategory);
+    ObjectNode::TallyMemory(collector);
+    if (m_gpuVertices)
+        m_gpuVertices->ReportDeviceMemory(collector);
+    if (m_gpuIndices)
+        m_gpuIndices->ReportDeviceMemory(collector);
+    collector.SetFlags(flags);
 }
 
 void ObjectNodeCloth::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)

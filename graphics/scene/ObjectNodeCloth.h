@@ -9,6 +9,8 @@
 //
 // The per-step update runs on the thread that fetches the physics results, the upload on the
 // drawing thread; "upload pending" is the only hand-off between them. The node takes no lock.
+// It draws one indexed triangle list over two dynamic streams through its material instance, and
+// only once a step has been uploaded.
 
 #include "base/math/Vector3f.h"
 #include "base/math/Vector4f.h"
@@ -21,6 +23,13 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace Graphics
+{
+class GraphicsDriver;
+class IndexRenderStream;
+class VertexRenderStream;
+}
 
 namespace GraphicsStructures
 {
@@ -97,7 +106,7 @@ struct ClothStepContext
     bool movieCapture = false;
 };
 
-class ObjectNodeCloth final : public ObjectNode
+class ObjectNodeCloth final : public ObjectNode, public Graphics::IRenderableNode
 {
 public:
     // Squared camera distances beyond which a cloth holds still.
@@ -115,6 +124,7 @@ public:
 
     // ---- ObjectNode
     uint32_t GetKind() const override { return kKindCloth; }
+    Graphics::IRenderableNode* AsRenderableNode() override { return this; }
     void UpdateWorldTransform(const Math::Matrix4x4f& parent, const Math::Matrix4x4f& objectTransform,
                               const Math::Matrix4x4f& objectInverse) override;
     // The receive buffers first, so that the cloth physics makes for the node writes into them.
@@ -123,6 +133,29 @@ public:
     void TakePhysicsCloth(Physics::IPhysicsCloth* cloth) override;
     std::unique_ptr<Physics::ClothMeshBuffers> TakeClothReceiveBuffers() override;
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
+    // The two dynamic streams, under the cloth category.
+    void TallyMemory(Graphics::DeviceMemoryCollector& collector) override;
+
+    // ---- Graphics::IRenderableNode
+    const Math::Matrix4x4f& GetWorldTransform() override { return GetWorldMatrix(); }
+    // The simulation writes world positions: the node draws in world space.
+    const Math::Matrix4x4f& GetObjectTransform() override { return GetWorldMatrix(); }
+    const YDBase::YDString& GetName() override { return ObjectNode::GetName(); }
+    // Uploads what the last step wrote, then draws once anything was uploaded.
+    void Render(Renderer::RenderContext& context) override;
+    Graphics::MaterialObjectInstance* GetMaterialObjectInstance() override { return GetMaterialInstance(); }
+    uint32_t GetNodeType() override { return kKindCloth; }
+    bool CastsShadows() override { return m_castShadow != 0; }
+    Graphics::IBaseObject* GetOwnerObject() override;
+    Graphics::IRenderable* GetOwnerRenderable() override;
+    bool SupportsMultiPass() override { return true; }
+    void BeginPasses() override { UpdateBonePalette(); }
+    void RenderPass(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex) override;
+    int32_t GetZoneId() override { return ObjectNode::GetZoneId(); }
+    // The sphere the last step gave (zero before one).
+    const Math::Sphere* GetBoundingSphere() override { return &GetNodeSphere(); }
+    void GetPosition(float* position) override { GetWorldPosition3(position); }
+    bool HasFixedBounds() override { return ObjectNode::HasFixedBounds(); }
 
     // ---- Physics::ISimulatableNode
     // The step's update with the frame's camera and time.
@@ -138,6 +171,11 @@ public:
     IClothWind* GetWind() const { return m_wind.get(); }
     void ResumeSimulation();
     void HoldSimulation();
+    // A new instance of the named material object (the old one goes); false when none was made.
+    bool SetMaterialObject(const YDBase::YDString& materialObjectName);
+    // The batch draws as many indices as the cloth's last step reported (no bones: the name is
+    // the drawing interface's).
+    void UpdateBonePalette();
     // The widened layout and receive buffers of the chunk; false (and nothing kept) without a
     // chunk, with a layout the cloth cannot take, or a main-memory copy shorter than the chunk's
     // vertices.
@@ -155,6 +193,8 @@ public:
     Physics::ClothMeshBuffers* GetReceiveBuffers() const { return m_buffers; }
     const std::vector<uint8_t>& GetVertexStreamCopy() const { return m_vertexStream; }
     const std::vector<uint8_t>& GetIndexStreamCopy() const { return m_indexStream; }
+    Graphics::VertexRenderStream* GetVertexStream() const { return m_gpuVertices; }
+    Graphics::IndexRenderStream* GetIndexStream() const { return m_gpuIndices; }
     uint32_t GetUploadedVertexBytes() const { return m_uploadedVertexBytes; }
     uint32_t GetUploadedIndexBytes() const { return m_uploadedIndexBytes; }
     uint32_t GetInitialisedVertexCount() const { return m_initialisedVertices; }
@@ -170,6 +210,12 @@ public:
 private:
     const ObjectNodeClothBlueprint* ClothBlueprint() const;
     float WakeUpCounter() const;
+    // The dynamic streams and the batch over them, through the calling thread's driver; false
+    // (and none kept) when the driver cannot make them.
+    bool CreateStreams();
+    void ReleaseStreams();
+    Graphics::GraphicsDriver* StreamDriver() const;
+    void DrawUploaded(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex);
 
     Physics::IPhysicsCloth* m_cloth = nullptr;
     const MeshChunk* m_chunk = nullptr;
@@ -187,6 +233,9 @@ private:
     // The dynamic streams' own copies of what was uploaded (what a device reset restores from).
     std::vector<uint8_t> m_vertexStream;
     std::vector<uint8_t> m_indexStream;
+    Graphics::VertexRenderStream* m_gpuVertices = nullptr;
+    Graphics::IndexRenderStream* m_gpuIndices = nullptr;
+    Graphics::GraphicsDriver* m_streamDriver = nullptr;
     uint32_t m_uploadedVertexBytes = 0;
     uint32_t m_uploadedIndexBytes = 0;
     bool m_windEnabled = false;

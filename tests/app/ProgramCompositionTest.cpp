@@ -41,6 +41,8 @@
 #include "physics/PhysicsScene.h"
 #include "physics/MemoryStream.h"
 #include "tests/support/AnimationTestFiles.h"
+#include "tests/support/RecordingGraphicsDriver.h"
+#include "tests/support/ScopedAppService.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/areas/IPlacementArea.h"
 #include "gamemodes/GameModeExplore.h"
@@ -885,6 +887,20 @@ TEST_F(ProgramComposition, TheRegisteredPhysicsManagerMakesTheScenesWorlds)
     Ydrin::RegisterAppServices(before);
 }
 
+namespace
+{
+class ClothDriverFrontEnd final : public Ydrin::IGraphicsInternal
+{
+public:
+    explicit ClothDriverFrontEnd(Graphics::GraphicsDriver& driver) : m_driver(driver) {}
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return &m_driver; }
+    Graphics::GraphicsDriver* GetSubmissionDriver() override { return &m_driver; }
+
+private:
+    Graphics::GraphicsDriver& m_driver;
+};
+}
+
 // A cloth node's blueprint and node as the model assets will make them: the blueprint hands out
 // the cloth data, the node keeps the cloth made for it.
 TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
@@ -892,6 +908,10 @@ TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
     const Ydrin::AppServices before = Ydrin::GetAppServices();
     std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
     ASSERT_NE(systems, nullptr);
+    // The cloth's streams are made through the calling thread's driver: here one in memory.
+    QmTest::RecordingGraphicsDriver driver;
+    ClothDriverFrontEnd frontEnd(driver);
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> graphics{&Ydrin::AppServices::graphics, &frontEnd};
     auto* physics = dynamic_cast<Physics::PhysicsManager*>(&Ydrin::GetPhysics());
     ASSERT_NE(physics, nullptr);
     ASSERT_TRUE(physics->Initialize(0, 0));
@@ -958,6 +978,10 @@ TEST_F(ProgramComposition, TheProgramsPhysicsObjectMakesTheClothOfAClothNode)
         std::memcpy(uploaded, cloak->GetVertexStreamCopy().data() + 3 * 32 + 24, sizeof(uploaded));
         EXPECT_EQ(uploaded[0], 0.25f) << "the texture coordinates came with the simulated vertices";
         EXPECT_EQ(uploaded[1], 0.75f);
+        const uint8_t* streamed = driver.StreamBytes(cloak->GetVertexStream());
+        ASSERT_NE(streamed, nullptr);
+        EXPECT_EQ(std::memcmp(streamed, cloak->GetVertexStreamCopy().data(), 4 * 32), 0)
+            << "the upload reached the cloth's vertex stream";
         cloaked.ReleaseSimulation(scene);
         EXPECT_EQ(cloak->GetPhysicsCloth(), nullptr) << "told at once that the cloth goes";
     }

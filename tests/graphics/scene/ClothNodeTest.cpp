@@ -4,9 +4,14 @@
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/ObjectNodeCloth.h"
 
+#include "graphics/driver/Batch.h"
+#include "graphics/driver/RenderStream.h"
 #include "graphics/driver/VertexInput.h"
+#include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
+#include "tests/graphics/materials/MaterialTestSupport.h"
+#include "tests/graphics/scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +125,13 @@ std::unique_ptr<MeshChunk> ClothChunk(uint32_t vertices, uint32_t indices = 6)
 
 struct ClothFixture
 {
-    explicit ClothFixture(uint32_t vertices = 4, uint32_t flags = 0)
+    explicit ClothFixture(uint32_t vertices = 4, uint32_t flags = 0, const char16_t* material = u"")
         : object(std::make_unique<Object>(u"Caped", 0, 0, 0, true))
     {
+        frontEnd.threadDriver = &driver;
+        frontEnd.submissionDriver = &driver;
         blueprint.name = YDBase::YDString(u"cape");
+        blueprint.materialObject = material;
         blueprint.description.flags = flags;
         blueprint.description.wakeUpCounter = 0.7f;
         blueprint.SetMeshChunk(ClothChunk(vertices));
@@ -135,6 +143,10 @@ struct ClothFixture
         cloth = simulation.cloths.empty() ? nullptr : simulation.cloths.back().get();
         object->SetFlags(ObjectNodeCloth::kOwnerVisibleFlag);
     }
+    // The streams are made and written through the calling thread's driver.
+    QmTest::RecordingGraphicsDriver driver;
+    MaterialTest::DriverFrontEnd frontEnd;
+    QmTest::ScopedAppService<Ydrin::IGraphicsInternal> graphics{&Ydrin::AppServices::graphics, &frontEnd};
     ObjectNodeClothBlueprint blueprint;
     // Before the object: the object's cloth node tells its cloth it is going, so the cloths the
     // simulation owns must outlive it.
@@ -420,4 +432,76 @@ TEST(ClothNode, StepsAndDrawsOnTwoThreads)
         std::this_thread::yield();
     stop.store(true);
     drawer.join();
+}
+
+// The drawing side: two dynamic streams and an indexed batch made with the cloth, nothing drawn
+// until a step is uploaded, the upload written into the streams and the batch drawing as many
+// indices as the step reported; without a driver there is no cloth.
+class ClothDrawing : public MaterialTest::MaterialFixture
+{
+protected:
+    void SetUp() override
+    {
+        MaterialFixture::SetUp();
+        using namespace Fixtures::MaterialLibraryXml;
+        std::vector<Fixtures::MaterialSetFile> files =
+            SceneTest::SetWithObjects({Fixtures::MaterialObjectFile{"Cape", "CapePlain.mat", {}}});
+        files.push_back({"CapePlain.mat.xml",
+                         Library("CapePlain.mat", {SimpleSemantic("Default", "opaque",
+                                                                  Pass("Set.vsh", "Set.psh", "Opaque.sta", {}))})
+                             .Document()});
+        for (const Fixtures::MaterialSetFile& file : files)
+            WriteFile(file.name, file.bytes);
+    }
+};
+
+TEST_F(ClothDrawing, TheUploadedStepIsDrawnThroughTheClothsOwnStreams)
+{
+    ClothFixture f(4, 0, u"Cape.mao");
+    ASSERT_NE(f.cloth, nullptr);
+    ASSERT_NE(f.node->GetMaterialInstance(), nullptr);
+    EXPECT_EQ(f.node->AsRenderableNode(), static_cast<Graphics::IRenderableNode*>(f.node));
+    EXPECT_EQ(f.node->GetNodeType(), 10u);
+    ASSERT_NE(f.node->GetVertexStream(), nullptr);
+    ASSERT_NE(f.node->GetIndexStream(), nullptr);
+    EXPECT_EQ(f.node->GetVertexStream()->GetLength(), 4u * 40u);
+    EXPECT_EQ(f.node->GetIndexStream()->GetLength(), 6u * 4u);
+    EXPECT_EQ(f.driver.Log("CreateIndexedBatch"), std::vector<std::string>{"CreateIndexedBatch(0, 6, 4)"});
+
+    Renderer::RenderContext context;
+    f.node->Render(context);
+    EXPECT_TRUE(f.driver.Log("DrawBatch").empty()) << "nothing is drawn before a step was uploaded";
+
+    // A step reporting fewer indices than there is room for: the batch draws those.
+    f.cloth->Step(4, 3, 7.5f);
+    f.node->OnSimulationResults(CameraAt(0.0f));
+    f.node->Render(context);
+    EXPECT_FALSE(f.node->IsUploadPending());
+    EXPECT_EQ(f.driver.Log("DrawBatch").size(), 1u);
+    const uint8_t* streamed = f.driver.StreamBytes(f.node->GetVertexStream());
+    ASSERT_NE(streamed, nullptr);
+    float x = 0.0f;
+    std::memcpy(&x, streamed + 2 * 40, sizeof(x));
+    EXPECT_EQ(x, 7.5f);
+    EXPECT_EQ(streamed[2 * 40 + 24], 3) << "the coordinates reach the stream with the positions";
+    auto* batch = static_cast<QmTest::RecordingBatch*>(f.node->GetBatch());
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->elementCount, 3u);
+
+    // The node gives its streams and batch back through the driver.
+    f.object.reset();
+    EXPECT_EQ(f.driver.LiveBufferCount(), 0u);
+}
+
+TEST(ClothNode, WithoutADriverThereIsNoClothToSimulate)
+{
+    ObjectNodeClothBlueprint blueprint;
+    blueprint.SetMeshChunk(ClothChunk(4));
+    int32_t counter = 0;
+    auto node = blueprint.CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(node, nullptr);
+    ClothSimulation simulation;
+    node->CreatePhysicsActors(simulation);
+    EXPECT_TRUE(simulation.cloths.empty());
+    EXPECT_EQ(static_cast<ObjectNodeCloth*>(node.get())->GetReceiveBuffers(), nullptr);
 }
