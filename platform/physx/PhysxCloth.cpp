@@ -1,6 +1,7 @@
 // The SDK layer's cloth over Bullet soft bodies; what is simulated and how is told in PhysxCloth.h.
 
 #include "platform/physx/PhysxDynamicsImpl.h"
+#include "platform/win32/Trace.h"
 
 #include <BulletSoftBody/btSoftBody.h>
 
@@ -268,6 +269,8 @@ NxCloth* NxScene::createCloth(const NxClothDesc& desc)
     ClothWriteMeshData(*cloth);
     dynamics->cloths.push_back(cloth.get());
     ClothRelist(*dynamics);
+    // Named after the cloth, else after the buffers it writes (its node's name).
+    Win32::TraceEvent("physx", "cloth created: " + (cloth->name.empty() ? cloth->meshDataName : cloth->name));
     return cloth.release();
 }
 

@@ -3,7 +3,8 @@
 // only in their XML forms, written with the fixture model sets) on the program's worker threads though its archive cannot be read (the mount reports
 // it, the room builds from what is present), the far room stays out, and the game goes on to the
 // module's start and quits cleanly. A damaged model is left out of its room. The lamp's model holds
-// a cloth node, which is made though no physics cloth can be. The room's table
+// a cloth node, which is made though no physics cloth can be (no cooked mesh); the lantern's cloth,
+// cooked by the program, simulates in the room's physics scene. The room's table
 // carries sparks that draw through the shared particle pool while the render thread renders.
 
 #include "ProgramRun.h"
@@ -17,6 +18,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <string>
@@ -113,6 +115,13 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
     EXPECT_TRUE(run.LogLinesWith("Areas: room 10 ").empty()) << "the far room is not asked for";
     EXPECT_TRUE(run.LogLinesWith("is cooked").empty() && run.LogLinesWith("not cooked").empty())
         << "the lantern's collision meshes and cloth are whole";
+    const std::vector<std::string> trace = run.TraceLines();
+    const auto traced = [&](const std::string& text)
+    { return std::any_of(trace.begin(), trace.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }); };
+    EXPECT_TRUE(traced("physx: cloth created: lantern_cloth"))
+        << "the lantern's cooked cloth simulates in the room's physics scene";
+    EXPECT_FALSE(traced("physx: cloth created: lamp_cape")) << "a cloth without a cooked mesh has no physics cloth";
+    EXPECT_TRUE(traced("physx: scene first simulated"));
     if (::testing::Test::HasFailure())
         for (const std::string& line : run.LogLines())
             std::printf("%s\n", line.c_str());
