@@ -266,6 +266,8 @@ void ObjectNodeEmitterMesh::DrawParticles(Renderer::RenderContext& context)
     Graphics::IRenderable* renderable = model->GetRenderable();
     const Math::Vector4f savedColour = context.externalColour;
     const float savedFlipbook = context.flipbookCoordinate;
+    // The owning object's variation tint, for emitters whose model asks for it.
+    const Math::Vector4f* tint = blueprint->UsesVariationTint() && GetOwner() ? &GetOwner()->GetTint() : nullptr;
     for (const MeshParticle& particle : m_particles)
     {
         const AgeMapSample sample =
@@ -274,6 +276,8 @@ void ObjectNodeEmitterMesh::DrawParticles(Renderer::RenderContext& context)
                          particle.sizeScale);
         Math::Vector4f colour = sample.color;
         colour.w *= GetAlpha();
+        if (tint)
+            colour = Math::Vector4f(colour.x * tint->x, colour.y * tint->y, colour.z * tint->z, colour.w * tint->w);
         context.externalColour = colour;
         if (blueprint->flipbook.flipbookType != 0)
             context.flipbookCoordinate = particle.flipbookPhase;

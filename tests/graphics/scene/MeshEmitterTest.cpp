@@ -7,6 +7,7 @@
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeEmitterMesh.h"
+#include "graphics/scene/Object.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,33 @@ TEST(MeshEmitter, EachParticleRunsTheProgramOnceWithTheModelPosedAndItsAgeMapCol
     rig.emitter->SetAlpha(0.0f);
     rig.emitter->Render(renderContext);
     EXPECT_EQ(rig.emitter->runs.size(), 3u) << "no intensity, no draw";
+}
+
+TEST(MeshEmitter, AnEmitterThatUsesTheVariationTintMultipliesItsColourByItsObjectsTint)
+{
+    GraphicsStructures::Object owner(u"tinted", 0, 0, 0, true);
+    owner.SetTintColour(0.5f, 1.0f, 0.25f);
+    owner.SetTintAlpha(0.5f);
+    for (const bool uses : {true, false})
+    {
+        SCOPED_TRACE(uses);
+        MeshRig rig(0.0f);
+        rig.blueprint.useVariationTint = uses;
+        rig.emitter = std::make_unique<WatchedMeshEmitter>(&owner, &rig.blueprint);
+        rig.emitter->model = rig.model;
+        rig.emitter->PrepareRenderResources();
+        EmitterStepContext context;
+        rig.emitter->SpawnParticle(Vector4f(0.0f, 0.0f, 0.0f, 1.0f), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), context, false);
+        rig.emitter->SetAlpha(1.0f);
+        Renderer::RenderContext renderContext;
+        rig.emitter->Render(renderContext);
+        ASSERT_EQ(rig.emitter->runs.size(), 1u);
+        // Born red and opaque.
+        const Vector4f& colour = rig.emitter->runs[0].colour;
+        EXPECT_FLOAT_EQ(colour.x, uses ? 0.5f : 1.0f);
+        EXPECT_FLOAT_EQ(colour.y, 0.0f);
+        EXPECT_FLOAT_EQ(colour.w, uses ? 0.5f : 1.0f);
+    }
 }
 
 TEST(MeshEmitter, WithoutItsModelTheEmitterNeitherSimulatesNorDraws)
