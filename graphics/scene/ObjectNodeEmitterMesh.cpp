@@ -3,6 +3,7 @@
 #include "base/app/services/IBaseObject.h"
 #include "base/math/SharedRandom.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/SubmissionOperations.h"
 #include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
@@ -18,6 +19,8 @@ namespace GraphicsStructures
 namespace
 {
 constexpr float kMeshTwoPi = 6.28318530718f;
+// The submission operation that draws a node with another material object.
+constexpr int32_t kMeshEmitterMaterialOverride = 4;
 
 Math::Vector3f MeshNormalise(const Math::Vector3f& v)
 {
@@ -56,6 +59,19 @@ void ObjectNodeEmitterMesh::PrepareRenderResources()
 {
     m_program->Reset();
     m_program->BuildDefaultProgram();
+    // Every node of the particle model draws with the emitter's own material.
+    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
+    if (!blueprint || blueprint->materialObject.IsEmpty() || m_program->GetGroups().empty())
+        return;
+    const std::vector<std::unique_ptr<Renderer::SQInstruction>>& instructions =
+        m_program->GetGroups().front()->GetInstructions();
+    if (instructions.empty())
+        return;
+    Renderer::SubmissionOperationArguments arguments;
+    arguments.first = blueprint->materialObject;
+    arguments.second = blueprint->materialLibrary;
+    instructions.front()->AddOperation(
+        Renderer::CreateSubmissionOperation(kMeshEmitterMaterialOverride, arguments));
 }
 
 uint32_t ObjectNodeEmitterMesh::PresimulationSteps(float seconds)

@@ -56,6 +56,8 @@ public:
     // ---- ObjectNodeEmitter
     // The render program over the blueprint's model.
     void PrepareRenderResources() override;
+    // The program each particle draws its model with.
+    const Renderer::SubmissionQueueProgram& GetProgram() const { return *m_program; }
     void Update(bool warmUp, float timeStep) override;
     void RegisterPhysicsParticles(Physics::IPhysicsScene* /*scene*/) override {}
     void UnregisterPhysicsParticles() override {}

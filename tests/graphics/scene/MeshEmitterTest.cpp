@@ -5,6 +5,8 @@
 #include "base/app/services/IBaseObject.h"
 #include "base/math/SharedRandom.h"
 #include "graphics/renderer/RenderContext.h"
+#include "graphics/renderer/SubmissionOperations.h"
+#include "graphics/renderer/SubmissionQueue.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeEmitterMesh.h"
 #include "graphics/scene/Object.h"
@@ -203,6 +205,27 @@ TEST(MeshEmitter, AnEmitterThatUsesTheVariationTintMultipliesItsColourByItsObjec
         EXPECT_FLOAT_EQ(colour.x, uses ? 0.5f : 1.0f);
         EXPECT_FLOAT_EQ(colour.y, 0.0f);
         EXPECT_FLOAT_EQ(colour.w, uses ? 0.5f : 1.0f);
+    }
+}
+
+TEST(MeshEmitter, ItsProgramDrawsTheModelWithTheEmittersMaterialWhenItNamesOne)
+{
+    for (const char16_t* material : {u"", u"pebble_glow.mao"})
+    {
+        SCOPED_TRACE(material[0] ? "a material" : "none");
+        MeshRig rig(0.0f);
+        rig.blueprint.materialObject = material;
+        rig.blueprint.materialLibrary = u"effects";
+        rig.emitter->PrepareRenderResources();
+        const auto& groups = rig.emitter->GetProgram().GetGroups();
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups.front()->GetInstructions().size(), 1u);
+        const Renderer::SQInstruction& instruction = *groups.front()->GetInstructions().front();
+        EXPECT_EQ(instruction.GetIncludeDirectives().size(), 1u);
+        const auto& perNode = instruction.GetOperations(Renderer::ISubmissionOperation::kPerNode);
+        ASSERT_EQ(perNode.size(), material[0] ? 1u : 0u);
+        if (!perNode.empty())
+            EXPECT_EQ(perNode.front()->GetType(), 4);
     }
 }
 
