@@ -79,6 +79,9 @@
 #include "world/areas/PartyServices.h"
 #include "world/items/BodyBagServices.h"
 #include "world/items/PlaceableServices.h"
+#include "world/items/CCPlaceable.h"
+#include "world/core/ObjectRegistry.h"
+#include "base/objects/CGameObjectArray.h"
 #include "world/items/CProjectileManager.h"
 #include "world/items/ItemCombatServices.h"
 #include "world/items/ItemInterfaceServices.h"
@@ -769,6 +772,51 @@ TEST_F(ProgramComposition, ACreaturesModelIsAnAnimBaseBuiltInTheBackgroundFromIt
         EXPECT_EQ(model->GetModelSet().GetLevelNames(model->GetModelSet().GetShownLevel()),
                   std::vector<YDBase::YDString>{u"qm_figure_0"});
     }
+    CRules::SetInstance(previous);
+    C2DAManager::SetSleepFunction(nullptr);
+}
+
+TEST_F(ProgramComposition, APlaceablesModelBuildsInTheBackgroundAndFinishesThePlaceableWhenShown)
+{
+    C2DAManager::SetSleepFunction([](uint32_t) {});
+    QmTest::ScriptFolder folder;
+    GdaTest::Table master;
+    master.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"worksheet"), GdaTest::Kind::String}};
+    master.rows = {{GdaTest::I(CCPlaceable::AppearanceTable), GdaTest::S(u"qm_placeables")}};
+    folder.Add("m2da_base.gda", GdaTest::AsString(GdaTest::Write(master)));
+    GdaTest::Table appearances;
+    appearances.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"modelname"), GdaTest::Kind::String}};
+    appearances.rows = {{GdaTest::I(1), GdaTest::S(u"qm_chest")}};
+    folder.Add("qm_placeables.gda", GdaTest::AsString(GdaTest::Write(appearances)));
+    for (const char* level : {"qm_chest_0", "qm_chest_1"})
+        for (const Fixtures::ModelSetFile& file : Fixtures::FixtureMeshModelFiles(level))
+            folder.Add(file.name, std::string(file.bytes.begin(), file.bytes.end()));
+    CRules rules;
+    rules.LoadTables();
+    CRules* previous = CRules::GetInstance();
+    CRules::SetInstance(&rules);
+    // The model tells its placeable by id: the placeable needs the object registry.
+    const bool ownRegistry = !ObjectRegistry::IsAvailable();
+    if (ownRegistry)
+        CGameObjectArray::Create();
+    {
+        CCPlaceable chest(InvalidObjectId);
+        ASSERT_TRUE(chest.LoadModel(u"qm_chest", true));
+        auto* model = dynamic_cast<AnimBase*>(chest.CCObject::GetAnimatedModel());
+        ASSERT_NE(model, nullptr) << "the program's factory makes the placeable's model";
+        EXPECT_EQ(model->GetKind(), 1);
+        EXPECT_FALSE(chest.IsModelLoaded()) << "the placeable waits for its model";
+        EXPECT_TRUE(model->HasPendingBuilds());
+        chest.PollModelLoads();
+        ASSERT_TRUE(model->IsLoaded());
+        EXPECT_TRUE(chest.IsModelLoaded()) << "the ready callback finished the placeable";
+        const int32_t level = model->GetModelSet().GetShownLevel();
+        EXPECT_EQ(model->GetModelSet().GetLevelNames(level),
+                  std::vector<YDBase::YDString>{level == 0 ? u"qm_chest_0" : u"qm_chest_1"})
+            << "the level's own file, else the nearest level's";
+    }
+    if (ownRegistry)
+        CGameObjectArray::Destroy();
     CRules::SetInstance(previous);
     C2DAManager::SetSleepFunction(nullptr);
 }
