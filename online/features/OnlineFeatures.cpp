@@ -229,12 +229,6 @@ bool OnlineFeatures::IsAccountWebHost(const YDBase::YDString& host) const
     return false;
 }
 
-bool OnlineFeatures::OpenURL(const YDBase::YDString& address)
-{
-    m_lastWebPage = address;
-    return false;
-}
-
 bool OnlineFeatures::Start(const YDBase::YDString& locale)
 {
     m_locale = locale;
@@ -247,6 +241,7 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     if (m_framework && m_framework->IsStarted())
         return true;
     DeclareAttributes();
+    RegisterReConnectMessage();
     if (!m_framework)
         m_framework = std::make_unique<VoskOnlineFramework>(m_hub);
     m_framework->InitAllocator();
@@ -435,11 +430,6 @@ void OnlineFeatures::Shutdown()
     m_servicesReady = false;
     ForgetPassword();
     m_shutDown = true;
-}
-
-void OnlineFeatures::HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result)
-{
-    QM_LOG(General, u"Content installer finished %s with result %d", addInId.c_str(), result);
 }
 
 YDBase::YDString OnlineFeatures::BuildUpdaterArguments(const std::vector<int32_t>& installableOffers)
