@@ -136,6 +136,13 @@ void OnlineFeatures::RegisterReConnectMessage()
 
 void OnlineFeatures::RequestTermsOfService()
 {
+    // The request goes on the login connection: asked for while it is being made, it waits for it.
+    if (!m_connected)
+    {
+        m_termsRequestPending = true;
+        return;
+    }
+    m_termsRequestPending = false;
     const YDBase::YDStringNarrow locale = m_locale.ToNarrow();
     if (!m_framework || !m_framework->RequestTermsOfService(locale.c_str()))
         QM_LOG(OnlineFeatures, u"The terms of service cannot be asked for without the account service");

@@ -315,6 +315,7 @@ private:
     bool m_accountCreationReady = false;
     YDBase::YDString m_profileAccountName;
     int32_t m_personaNameRefusals = 0;
+    bool m_termsRequestPending = false;
 
     // The persona the console's login names, chosen over the first of the list.
     bool m_consoleWantsPersona = false;

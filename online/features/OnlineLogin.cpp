@@ -294,6 +294,8 @@ void OnlineFeatures::OnConnected()
     m_connectAttempts = 0;
     m_connectedAttribute.SetValue(true);
     m_loggingInAttribute.SetValue(false);
+    if (m_termsRequestPending)
+        RequestTermsOfService();
     // A logout for account creation starts the creation again on the fresh connection.
     if (m_accountCreationPending)
     {

@@ -4,6 +4,7 @@
 
 #include "online/features/OnlineFeatures.h"
 
+#include "base/app/PlatformWin32.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/OnlineLogin.h"
@@ -12,8 +13,10 @@
 #include "messages/core/MessageManager.h"
 #include "messages/core/Message.h"
 #include "platform/win32/FileFaults.h"
+#include "platform/win32/MessageQueue.h"
 #include "platform/win32/ShellExecute.h"
 #include "platform/win32/Trace.h"
+#include "platform/win32/Window.h"
 #include "tests/base/files/TestFolder.h"
 #include "tests/support/FakeOnlineFramework.h"
 #include "tests/support/LogCapture.h"
@@ -315,8 +318,13 @@ TEST_F(OnlineAccountsTest, TheViewedTermsReplaceTheKeptCopyWholeOrNotAtAll)
     ASSERT_NE(categories, nullptr);
     categories->Remove(YDBase::YDString(u"OPTIONS"));
     categories->Add(YDBase::YDString(u"OPTIONS"), folder.Engine(""));
+    // Asked for while connecting, the request waits for the connection.
     online->RequestTermsOfService();
-    EXPECT_EQ(calls.back(), "RequestTermsOfService de");
+    EXPECT_EQ(Count(calls, "RequestTermsOfService"), 0u);
+    Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+    EXPECT_EQ(Count(calls, "RequestTermsOfService de"), 1u);
+    online->RequestTermsOfService();
+    EXPECT_EQ(Count(calls, "RequestTermsOfService de"), 2u);
 
     Fire([](IOnlineFrameworkListener& l) { l.OnTermsOfServiceReply(0, "First terms, rather long."); });
     Fire([](IOnlineFrameworkListener& l) { l.OnTermsOfServiceReply(0, "Second."); });
@@ -375,6 +383,24 @@ TEST_F(OnlineAccountsTest, OnlyAFailedInstallationIsLogged)
     EXPECT_EQ(log.Lines("OnlineFeatures"),
               std::vector<std::string>{"OnlineFeatures::HandleContentInstallerComplete() Error! UID:[ab] Error:[5]"});
     EXPECT_TRUE(log.Lines("General").empty());
+}
+
+// The content installer's block as another process sends it to the game window: the result code
+// and the id in UTF-16LE with its terminator.
+TEST_F(OnlineAccountsTest, TheInstallersBlockSentToTheWindowLogsOnlyAFailure)
+{
+    QmTest::ScopedAppService<Ydrin::IOnlineFeatures> onlineService{&Ydrin::AppServices::online, online.get()};
+    Ydrin::PlatformWin32 platform(nullptr, nullptr, 1);
+    ASSERT_TRUE(platform.CreateMainWindow());
+    auto send = [&](std::vector<uint8_t> bytes) {
+        Win32::CopyData data{1, static_cast<uint32_t>(bytes.size()), bytes.data()};
+        Win32::SendMessage(platform.GetWindowHandle(), Win32::kWmCopyData, 0, reinterpret_cast<intptr_t>(&data));
+    };
+    send({5, 0, 0, 0, 'a', 0, 'b', 0, 0, 0});
+    send({0, 0, 0, 0, 'a', 0, 'b', 0, 0, 0});
+    send({5, 0, 0});
+    EXPECT_EQ(log.Lines("OnlineFeatures"),
+              std::vector<std::string>{"OnlineFeatures::HandleContentInstallerComplete() Error! UID:[ab] Error:[5]"});
 }
 
 class OnlineWebPages : public OnlineAccountsTest
