@@ -123,7 +123,10 @@ OnlineFeatures::OnlineFeatures(const OnlineFeatures& other)
       m_urlTable(other.m_urlTable), m_screenQueue(other.m_screenQueue),
       m_achievementPopupQueue(other.m_achievementPopupQueue), m_achievements(other.m_achievements),
       m_accountName(other.m_accountName), m_lastAccountName(other.m_lastAccountName), m_sku(other.m_sku),
-      m_addInRestart(other.m_addInRestart), m_locale(other.m_locale)
+      m_addInRestart(other.m_addInRestart), m_locale(other.m_locale),
+      m_accountCreationPending(other.m_accountCreationPending), m_accountCreationReady(other.m_accountCreationReady),
+      m_profileAccountName(other.m_profileAccountName), m_personaNameRefusals(other.m_personaNameRefusals),
+      m_termsRequestPending(other.m_termsRequestPending)
 {
 }
 

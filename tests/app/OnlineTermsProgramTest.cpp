@@ -2,7 +2,8 @@
 // service on loopback named in the development switches. A movie's "ReConnectMessage" to the
 // online features switches them on in the saved options and makes the one connection; the login
 // screen's request to view the terms fetches them from the service and keeps them in
-// "Settings\TOS.txt". SIGTERM ends the program with status 0 in both.
+// "Settings\TOS.txt"; a web page the interface asks for goes to the shell's open, which under test
+// writes its trace line and starts no browser. SIGTERM ends the program with status 0 in each.
 
 #include "ProgramRun.h"
 
@@ -120,5 +121,19 @@ TEST(OnlineTermsProgram, ViewingTheTermsKeepsTheServicesTextInTheSettingsFolder)
 
     EXPECT_EQ(PacketsOf(service, "CvGetTos"), 1u);
     EXPECT_EQ(ProgramRun::ReadFile(run.WritableFolder() + "/Settings/TOS.txt"), "Tread lightly on the moor.");
+}
+
+TEST(OnlineTermsProgram, AWebPageGoesToTheShellAndNoBrowserStarts)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.GoToForgotPassword\n", 40));
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("shell open: https://store.quellmoor.test/forgot"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(LinesWith(run.TraceLines(), "process started"), 0u);
+    EXPECT_EQ(LinesWith(run.TraceLines(), "shell open:"), 1u);
 }
 }
