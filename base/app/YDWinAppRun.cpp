@@ -161,7 +161,8 @@ bool YDWinApp::Initialize()
     }
 
     QM_LOG(General, u"Initialize - %s", u"Online Features");
-    if (!Ydrin::GetOnline().Start(Ydrin::GetOptions().GetString(u"Locale")))
+    Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
+    if (!online.Start(online.GetServiceLocale()))
         QM_LOG(Error, u"Failed to initialize online component");
 
     LoadGlobalArchives();

@@ -365,7 +365,7 @@ void QuellmoorGUISystem::OpenWebPage(uint32_t addressText, bool withToken)
         return;
     if (addressText == kStoreAddressText)
         online->SendTelemetry(kTelemetryGame, kTelemetryStore, YDBase::YDString(), 0);
-    online->OpenURL(withToken ? WebPageAddress(address, online->GetAuthToken(), *online) : address);
+    online->OpenWebPage(withToken ? WebPageAddress(address, online->GetAuthToken(), *online) : address);
 }
 
 bool QuellmoorGUISystem::HandleMessage(const GoToStoreMessage&)

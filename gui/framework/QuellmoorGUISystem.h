@@ -370,7 +370,7 @@ public:
     void PopAllScreens();
     void CloseAllScreens() override { PopAllScreens(); }
     void ReplaceScreenStack(int32_t id);
-    void RemoveScreenFromStack(int32_t id);
+    void RemoveScreenFromStack(int32_t id) override;
     const std::vector<int32_t>& GetScreenStack() const { return m_screenStack; }
     int32_t GetLastFullScreenPanel() const { return m_lastFullScreenPanel; }
     const std::vector<int32_t>& GetFullScreenPanels() const { return m_fullScreenPanels; }

@@ -242,7 +242,7 @@ bool GUILogin::HandleMessage(const DoCancelLoginMessage&)
     Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
     if (m_creatingAccount)
     {
-        online.CancelAccountCreation();
+        online.LogoutForAccountCreation();
         m_acceptanceSent = false;
     }
     else
@@ -263,7 +263,7 @@ bool GUILogin::HandleMessage(const ErrorResultMessage&)
 
 bool GUILogin::HandleMessage(const BeginAccountCreationFlowMessage&)
 {
-    Ydrin::GetOnline().BeginAccountCreation();
+    Ydrin::GetOnline().RequestAccountCreationData();
     return true;
 }
 
@@ -298,7 +298,7 @@ bool GUILogin::HandleMessage(const DoCreateAccountMessage&)
     // The acceptance went out before: a repeated attempt submits the account at once.
     if (m_acceptanceSent)
         return SubmitAccount();
-    online.AcceptTOS(m_tosAgree.Value());
+    online.AcceptTermsOfService(m_tosAgree.Value());
     m_acceptanceSent = true;
     return true;
 }
@@ -326,7 +326,7 @@ bool GUILogin::HandleMessage(const ViewTOSMessage&)
     m_tosText.SetValue(ScreenTalkText(kTermsPlaceholder));
     m_tosLoaded.SetValue(false);
     Ydrin::IOnlineFeatures& online = Ydrin::GetOnline();
-    online.RequestTOS();
+    online.RequestTermsOfService();
     if (QuellmoorGUISystem::GetGame())
         online.QueueScreen(kTermsScreen);
     return true;
@@ -356,7 +356,7 @@ bool GUILogin::HandleMessage(const AcceptTOSMessage&)
     SetTermsFlags(true);
     game->RemoveScreenFromStack(kTermsScreen);
     if (!m_creatingAccount)
-        Ydrin::GetOnline().AcceptTOS(true);
+        Ydrin::GetOnline().AcceptTermsOfService(true);
     return true;
 }
 
@@ -539,7 +539,7 @@ void GUILogin::ShowError(int32_t code, int32_t count, const FieldError* fields)
             ShowLoginDialog(online.GetErrorText(code, count, fields), u"GUILogin.ErrorResult");
         if (m_creatingAccount)
         {
-            online.CancelAccountCreation();
+            online.LogoutForAccountCreation();
             m_acceptanceSent = false;
         }
         return;

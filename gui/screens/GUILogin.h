@@ -121,7 +121,7 @@ public:
     void HandleLogout() override { ResetAccountFields(); }
 
     // The creating-account and acceptance-sent flags.
-    bool IsCreatingAccount() const { return m_creatingAccount; }
+    bool IsCreatingAccount() const override { return m_creatingAccount; }
     void SetCreatingAccount(bool creating) override { m_creatingAccount = creating; }
     bool IsAcceptanceSent() const { return m_acceptanceSent; }
 

@@ -123,7 +123,10 @@ OnlineFeatures::OnlineFeatures(const OnlineFeatures& other)
       m_urlTable(other.m_urlTable), m_screenQueue(other.m_screenQueue),
       m_achievementPopupQueue(other.m_achievementPopupQueue), m_achievements(other.m_achievements),
       m_accountName(other.m_accountName), m_lastAccountName(other.m_lastAccountName), m_sku(other.m_sku),
-      m_addInRestart(other.m_addInRestart), m_locale(other.m_locale)
+      m_addInRestart(other.m_addInRestart), m_locale(other.m_locale),
+      m_accountCreationPending(other.m_accountCreationPending), m_accountCreationReady(other.m_accountCreationReady),
+      m_profileAccountName(other.m_profileAccountName), m_personaNameRefusals(other.m_personaNameRefusals),
+      m_termsRequestPending(other.m_termsRequestPending)
 {
 }
 
@@ -229,12 +232,6 @@ bool OnlineFeatures::IsAccountWebHost(const YDBase::YDString& host) const
     return false;
 }
 
-bool OnlineFeatures::OpenURL(const YDBase::YDString& address)
-{
-    m_lastWebPage = address;
-    return false;
-}
-
 bool OnlineFeatures::Start(const YDBase::YDString& locale)
 {
     m_locale = locale;
@@ -247,6 +244,7 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     if (m_framework && m_framework->IsStarted())
         return true;
     DeclareAttributes();
+    RegisterReConnectMessage();
     if (!m_framework)
         m_framework = std::make_unique<VoskOnlineFramework>(m_hub);
     m_framework->InitAllocator();
@@ -435,11 +433,6 @@ void OnlineFeatures::Shutdown()
     m_servicesReady = false;
     ForgetPassword();
     m_shutDown = true;
-}
-
-void OnlineFeatures::HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result)
-{
-    QM_LOG(General, u"Content installer finished %s with result %d", addInId.c_str(), result);
 }
 
 YDBase::YDString OnlineFeatures::BuildUpdaterArguments(const std::vector<int32_t>& installableOffers)

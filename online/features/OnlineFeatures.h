@@ -7,8 +7,7 @@
 // replies, the screens and achievement pop-ups queued for the interface, and the reconnection.
 // Start makes the real framework over the program's hub unless one was handed in.
 //
-// Also here until their owners come: the add-in restart flag, the installer's result, the restart
-// through the updater, and the developer console's "OnlineLogin <address> <password> [persona]"
+// Also here until their owners come: the add-in restart flag, the restart through the updater, and the developer console's "OnlineLogin <address> <password> [persona]"
 // (the persona named, else the first of the list) standing in for the login screens. Telemetry
 // goes to the framework's telemetry manager once the framework runs.
 //
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class ReConnectMessage;
 class ServiceHubImpl;
 struct HttpRequest;
 namespace YDFileAccess
@@ -164,9 +164,33 @@ public:
     const std::vector<TelemetryEvent>& GetTelemetry() const { return m_telemetry; }
     // The hosts of the https addresses of "URLs.ini" (section "URLs", keys "0" to "8"), read once.
     bool IsAccountWebHost(const YDBase::YDString& host) const override;
-    // No browser is started from here: the address is kept (the last one) and false answered.
-    bool OpenURL(const YDBase::YDString& address) override;
+    // Only http and https addresses go to the shell; the last one asked for is kept either way.
+    bool OpenWebPage(const YDBase::YDString& address) override;
     const YDBase::YDString& GetLastWebPage() const { return m_lastWebPage; }
+
+    // --- account creation, terms of service, locale (OnlineAccounts.cpp) -------------------
+    YDBase::YDString GetServiceLocale() const override;
+    void RequestAccountCreationData() override;
+    void AcceptTermsOfService(bool accepted) override;
+    void CreateAccount(const NewAccount& account) override;
+    void LogoutForAccountCreation() override;
+    bool IsAccountCreationPending() const override { return m_accountCreationReady; }
+    bool IsAccountCreationReady() const { return m_accountCreationReady; }
+    void RequestTermsOfService() override;
+    // The login screen's consent to the publisher's mails: the newsletter is asked for with the login.
+    void SetContactOptIn(bool optIn) override { m_newsletterRequested = optIn; }
+    bool IsNewsletterRequested() const { return m_newsletterRequested; }
+    // Replaces "TOS.txt" in the options folder whole with the text's bytes; false when it could
+    // not be written (the old file stays).
+    bool WriteTermsOfServiceFile(const char* text);
+    // The account whose profile entry was added for an account being created; empty otherwise.
+    const YDBase::YDString& GetProfileAccountName() const { return m_profileAccountName; }
+    void SetLastAccountName(const YDBase::YDString& name) { m_lastAccountName = name; }
+    // After this many refusals of generated persona names in a row, the refusal is shown.
+    static constexpr int32_t kPersonaNameRetries = 5;
+    // The account service's code for bad account data, and the field-error kind for a value
+    // that is not valid.
+    static constexpr int32_t kFieldErrorsCode = 21;
 
     // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
     // and a blank and the number of each offer.
@@ -195,13 +219,25 @@ private:
     void OnLoginFailed(int32_t error, int32_t count, const FieldError* fields) override;
     void OnAccountError(int32_t error) override;
     void OnServiceError(int32_t error) override;
+    void OnCountryListReceived(int32_t count, const OnlineCountry* countries) override;
+    void OnTermsOfServiceReceived(const char* text) override;
+    void OnTermsOfServiceAccepted() override;
+    void OnAddAccountFailed(int32_t error, int32_t count, const FieldError* fields) override;
+    void OnAddPersonaFailed(int32_t error) override;
+    void OnTermsOfServiceReply(int32_t error, const char* text) override;
     void ShowLoginError(int32_t code, int32_t count, const FieldError* fields);
+    void SetLoginScreenState(int32_t state);
+    // The profile's switch to an account: until the player profile is kept, an entry for the
+    // account counts as added whenever the last account was another one.
+    void SwitchProfileAccount(const YDBase::YDString& account);
     // The screen handed in, else the game GUI system's login screen; null without either.
     Ydrin::ILoginScreen* LoginScreen() const;
     // The stored token, and a login waiting for the connection when an automatic login is on.
     void PrepareAutoLogin();
     void ForgetPassword();
 
+    // The reconnect message in the interface catalogue, and its handler on the facade.
+    void RegisterReConnectMessage();
     void SetDefaultURLs();
     void DeclareAttributes();
     void ReadSettingsFiles();
@@ -218,7 +254,22 @@ private:
     bool m_addInsRefreshPending = false;
     bool m_shutDown = false;
 
-    SmartData::SmartObject m_smartObject;
+    // The facade as the interface reaches it ("OnlineFeatures"): its published values and the
+    // receiver of ReConnectMessage.
+    class Receiver final : public SmartData::SmartObject
+    {
+        QM_DECLARE_RECEIVER_TYPE(Receiver)
+
+    public:
+        explicit Receiver(OnlineFeatures* owner) : m_owner(owner) {}
+        Receiver(const Receiver& other) : SmartData::SmartObject(other) {}
+        Receiver* Clone() const override { return new Receiver(*this); }
+        bool HandleMessage(const ReConnectMessage& message);
+
+    private:
+        OnlineFeatures* m_owner = nullptr;
+    };
+    Receiver m_smartObject{this};
     SmartData::BoolAttribute m_loggedInAttribute;
     SmartData::BoolAttribute m_loggingInAttribute;
     SmartData::BoolAttribute m_connectedAttribute;
@@ -259,6 +310,12 @@ private:
     mutable std::vector<YDBase::YDString> m_accountHosts;
     mutable bool m_accountHostsRead = false;
     YDBase::YDString m_lastWebPage;
+
+    bool m_accountCreationPending = false;
+    bool m_accountCreationReady = false;
+    YDBase::YDString m_profileAccountName;
+    int32_t m_personaNameRefusals = 0;
+    bool m_termsRequestPending = false;
 
     // The persona the console's login names, chosen over the first of the list.
     bool m_consoleWantsPersona = false;

@@ -5,8 +5,37 @@
 // listener call arrives from inside Pump(), on the thread that pumps.
 
 #include <cstdint>
+#include <string>
 
 struct FieldError;
+
+// One entry of the account service's country list, as narrow texts.
+struct OnlineCountry
+{
+    const char* name = nullptr;
+    const char* code = nullptr;
+};
+
+// A new account as the facade hands it to the framework; the framework cuts the texts to the
+// widths of its own record. The date of birth has been checked by the facade. The password is a
+// secret: it is wiped when the record goes.
+struct OnlineAccountRecord
+{
+    std::string email;
+    std::string password;
+    int32_t birthDay = 1;
+    int32_t birthMonth = 1;
+    int32_t birthYear = 1970;
+    std::string country;
+    std::string language;
+    uint8_t publisherMails = 0;
+    uint8_t partnerMails = 0;
+
+    OnlineAccountRecord() = default;
+    OnlineAccountRecord(const OnlineAccountRecord&) = delete;
+    OnlineAccountRecord& operator=(const OnlineAccountRecord&) = delete;
+    ~OnlineAccountRecord();
+};
 
 class IOnlineFrameworkListener
 {
@@ -27,6 +56,15 @@ public:
     virtual void OnPersonasReceived(int32_t /*count*/, const char* /*first*/) {}
     // The names the service offers for a persona whose name was taken.
     virtual void OnPersonaNamesSuggested(int32_t /*count*/, const char* /*first*/) {}
+    // Account creation: the country list, the terms of service of the creation, their confirmed
+    // acceptance, and the refusals of the account (code 21 with its field errors) and of a persona.
+    virtual void OnCountryListReceived(int32_t /*count*/, const OnlineCountry* /*countries*/) {}
+    virtual void OnTermsOfServiceReceived(const char* /*text*/) {}
+    virtual void OnTermsOfServiceAccepted() {}
+    virtual void OnAddAccountFailed(int32_t /*error*/, int32_t /*count*/, const FieldError* /*fields*/) {}
+    virtual void OnAddPersonaFailed(int32_t /*error*/) {}
+    // The answer of RequestTermsOfService: the service's code (0 success) and, on success, the text.
+    virtual void OnTermsOfServiceReply(int32_t /*error*/, const char* /*text*/) {}
 };
 
 class IOnlineFramework
@@ -70,6 +108,16 @@ public:
     virtual void Disconnect(int32_t cause, const char* text) = 0;
     // True while a login may be sent (connected, not yet logged in).
     virtual bool IsWaitingForLogin() const = 0;
+
+    // Account creation, answered through the listener: the country list; the terms of service
+    // for a narrow locale code; the player's answer to them; the new account.
+    virtual void RequestCountryList() = 0;
+    virtual void RequestAccountTermsOfService(const char* locale) = 0;
+    virtual void AcceptTermsOfService(bool accepted) = 0;
+    virtual void AddAccount(const OnlineAccountRecord& record) = 0;
+    // The terms of service on their own, through the account service's transaction (answered by
+    // OnTermsOfServiceReply); false when no account service can take the request.
+    virtual bool RequestTermsOfService(const char* locale) = 0;
 
     // The framework stops; its client parameters, server info and allocator go.
     virtual void Shutdown() = 0;

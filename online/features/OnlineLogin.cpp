@@ -263,6 +263,7 @@ bool OnlineFeatures::LoginFromConsole(const char* account, const char* password,
 void OnlineFeatures::ConnectionDown()
 {
     m_connected = false;
+    m_accountCreationReady = false;
     m_canCreateAccountAttribute.SetValue(false);
     m_loggedInAttribute.SetValue(false);
     m_loggingInAttribute.SetValue(false);
@@ -293,6 +294,15 @@ void OnlineFeatures::OnConnected()
     m_connectAttempts = 0;
     m_connectedAttribute.SetValue(true);
     m_loggingInAttribute.SetValue(false);
+    if (m_termsRequestPending)
+        RequestTermsOfService();
+    // A logout for account creation starts the creation again on the fresh connection.
+    if (m_accountCreationPending)
+    {
+        m_accountCreationPending = false;
+        RequestAccountCreationData();
+        return;
+    }
     if (m_loginPending)
         Login();
 }
@@ -311,7 +321,9 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     if (!m_loginToken.IsEmpty())
         ForgetPassword();
     SendTelemetry(kOnlineLoginGame, kOnlineLoginLogin, YDBase::YDString(), 0);
+    m_accountCreationReady = false;
     m_canCreateAccountAttribute.SetValue(false);
+    m_personaNameRefusals = 0;
     m_connected = true;
     m_serverClosed = false;
     m_connectedAttribute.SetValue(true);

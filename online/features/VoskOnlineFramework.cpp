@@ -7,9 +7,12 @@
 #include "base/memory/Allocation.h"
 #include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
+#include "online/sdk/framework/AccountService.h"
 #include "online/sdk/framework/AchievementManager.h"
 #include "online/sdk/framework/TelemetryManager.h"
 #include "online/sdk/framework/TitleParameters.h"
+#include "online/sdk/framework/Transactor.h"
+#include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/VoskFrame.h"
 
 #include <cstdio>
@@ -49,6 +52,13 @@ void VoskOnlineFrameworkText(void*, const char* text)
 
 void VoskOnlineFrameworkAssert(const char*, const char*, int32_t)
 {
+}
+
+// A text into one of the account record's fixed fields, cut to fit with its terminator.
+template <size_t N>
+void VoskOnlineFrameworkCopy(char (&field)[N], const char* text)
+{
+    std::snprintf(field, N, "%s", text ? text : "");
 }
 }
 
@@ -107,17 +117,51 @@ public:
         if (facade)
             facade->OnAccountError(code);
     }
-    void OnRequestRefused(int32_t code, int32_t, const Vosk::FieldErrorPair*) override { Failed("OnRequestRefused", code); }
-    void OnAddPersonaFailed(int32_t code) override { Failed("OnAddPersonaFailed", code); }
+    void OnRequestRefused(int32_t code, int32_t count, const Vosk::FieldErrorPair* errors) override
+    {
+        Failed("OnRequestRefused", code);
+        if (!facade)
+            return;
+        const std::vector<FieldError> fields = Fields(count, errors);
+        facade->OnAddAccountFailed(code, static_cast<int32_t>(fields.size()), fields.empty() ? nullptr : fields.data());
+    }
+    void OnAddPersonaFailed(int32_t code) override
+    {
+        Failed("OnAddPersonaFailed", code);
+        if (facade)
+            facade->OnAddPersonaFailed(code);
+    }
     void OnLoginFailed(int32_t code, int32_t count, const Vosk::FieldErrorPair* errors) override
     {
         Failed("OnLoginFailed", code);
         if (!facade)
             return;
-        std::vector<FieldError> fields;
-        for (int32_t i = 0; errors && i < count; ++i)
-            fields.push_back(FieldError{errors[i].field, errors[i].code});
+        const std::vector<FieldError> fields = Fields(count, errors);
         facade->OnLoginFailed(code, static_cast<int32_t>(fields.size()), fields.empty() ? nullptr : fields.data());
+    }
+    void OnCountryList(const Vosk::ConnectionCountries& countries) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnCountryList (%d)", countries.Count());
+        if (!facade)
+            return;
+        std::vector<OnlineCountry> list;
+        for (int32_t i = 0; i < countries.Count(); ++i)
+            if (const Vosk::CountryRecord* country = countries.Get(i))
+                list.push_back(OnlineCountry{country->description, country->isoCode});
+        facade->OnCountryListReceived(static_cast<int32_t>(list.size()), list.empty() ? nullptr : list.data());
+    }
+    void OnTermsOfService(const char* text) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnTermsOfService");
+        if (facade)
+            facade->OnTermsOfServiceReceived(text ? text : "");
+    }
+    // The service asks for the account's details once the terms have been accepted.
+    void OnAccountDetailsRequired(Vosk::AccountRecord&) override
+    {
+        QM_LOG(OnlineFeatures, u"Online login: OnAccountDetailsRequired");
+        if (facade)
+            facade->OnTermsOfServiceAccepted();
     }
     void OnPersonaLoginFailed(int32_t code) override { Failed("OnPersonaLoginFailed", code); }
     void OnDisablePersonaFailed(int32_t code) override { Failed("OnDisablePersonaFailed", code); }
@@ -142,10 +186,74 @@ public:
 
 private:
     static void Failed(const char* what, int32_t code) { QM_LOG(OnlineFeatures, u"Online login: %S (%d)", what, code); }
+    static std::vector<FieldError> Fields(int32_t count, const Vosk::FieldErrorPair* errors)
+    {
+        std::vector<FieldError> fields;
+        for (int32_t i = 0; errors && i < count; ++i)
+            fields.push_back(FieldError{errors[i].field, errors[i].code});
+        return fields;
+    }
 };
 
-VoskOnlineFramework::VoskOnlineFramework(ServiceHubImpl* hub) : m_hub(hub), m_listener(std::make_unique<Listener>())
+// The terms of service asked for on their own, outside the account creation: one transaction of
+// the account service at a time, whose reply goes to the facade.
+class VoskOnlineFramework::TermsRequest
 {
+public:
+    static constexpr uint32_t kTimeoutMs = 10000;
+    Listener* listener = nullptr;
+
+    ~TermsRequest() { Cancel(); }
+    bool Start(const char* locale)
+    {
+        Cancel();
+        ServiceHubImpl* hub = Vosk::GetHub();
+        auto* account = hub ? static_cast<Vosk::AccountService*>(
+                                  static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::AccountService)))
+                            : nullptr;
+        Vosk::TransactorImpl* transactor = account ? account->GetTransactor() : nullptr;
+        if (!transactor)
+            return false;
+        char buffer[512];
+        Vosk::Txn record(buffer, sizeof buffer);
+        Vosk::AccountService::BuildGetTos(record, locale);
+        if (transactor->NonblockCallback(record, Vosk::Functor::Member(this, &TermsRequest::OnReply), nullptr,
+                                         kTimeoutMs) < 0)
+            return false;
+        m_transactor = transactor;
+        return true;
+    }
+    void Cancel()
+    {
+        if (m_transactor)
+            m_transactor->CancelOwner(this);
+        m_transactor = nullptr;
+    }
+
+private:
+    void OnReply(Vosk::Txn& reply, void*, int32_t)
+    {
+        m_transactor = nullptr;
+        QM_LOG(OnlineFeatures, u"Online login: terms of service (%d)", reply.error);
+        if (!listener || !listener->facade)
+            return;
+        if (reply.error != 0)
+        {
+            listener->facade->OnTermsOfServiceReply(reply.error, nullptr);
+            return;
+        }
+        Vosk::TosResult terms;
+        terms.Read(reply);
+        listener->facade->OnTermsOfServiceReply(0, terms.text.c_str());
+    }
+
+    Vosk::TransactorImpl* m_transactor = nullptr;
+};
+
+VoskOnlineFramework::VoskOnlineFramework(ServiceHubImpl* hub)
+    : m_hub(hub), m_listener(std::make_unique<Listener>()), m_terms(std::make_unique<TermsRequest>())
+{
+    m_terms->listener = m_listener.get();
 }
 
 VoskOnlineFramework::~VoskOnlineFramework()
@@ -329,8 +437,49 @@ bool VoskOnlineFramework::IsWaitingForLogin() const
     return manager && manager->CurrentState() == 7;
 }
 
+void VoskOnlineFramework::RequestCountryList()
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->BeginAccountCreation();
+}
+
+void VoskOnlineFramework::RequestAccountTermsOfService(const char* locale)
+{
+    // The connection manager fetches the terms of the creation when it is given the code.
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->SelectCountry(locale ? locale : "");
+}
+
+void VoskOnlineFramework::AcceptTermsOfService(bool accepted)
+{
+    if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
+        manager->AcceptTermsOfService(accepted);
+}
+
+void VoskOnlineFramework::AddAccount(const OnlineAccountRecord& record)
+{
+    Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr;
+    if (!manager)
+        return;
+    Vosk::AccountRecord account;
+    VoskOnlineFrameworkCopy(account.accountName, record.email.c_str());
+    VoskOnlineFrameworkCopy(account.password, record.password.c_str());
+    VoskOnlineFrameworkCopy(account.countryCode, record.country.c_str());
+    VoskOnlineFrameworkCopy(account.language, record.language.c_str());
+    account.dateOfBirth.SetDate(record.birthMonth, record.birthDay, record.birthYear);
+    account.publisherMails = record.publisherMails;
+    account.partnerMails = record.partnerMails;
+    manager->CreateAccount(account, true);
+}
+
+bool VoskOnlineFramework::RequestTermsOfService(const char* locale)
+{
+    return m_started && m_terms->Start(locale ? locale : "");
+}
+
 void VoskOnlineFramework::Shutdown()
 {
+    m_terms->Cancel();
     if (m_started)
     {
         if (m_listening)

@@ -44,10 +44,17 @@ public:
     void AbortLogin() override;
     void Disconnect(int32_t cause, const char* text) override;
     bool IsWaitingForLogin() const override;
+    void RequestCountryList() override;
+    void RequestAccountTermsOfService(const char* locale) override;
+    void AcceptTermsOfService(bool accepted) override;
+    void AddAccount(const OnlineAccountRecord& record) override;
+    bool RequestTermsOfService(const char* locale) override;
     void Shutdown() override;
 
 private:
     class Listener;
+    class TermsRequest;
+    std::unique_ptr<TermsRequest> m_terms;
 
     ServiceHubImpl* m_hub;
     std::unique_ptr<Listener> m_listener;

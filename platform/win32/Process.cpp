@@ -163,12 +163,17 @@ bool CreateProcess(const char16_t* applicationName, const char16_t* commandLine)
                               : ::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0)
         return false;
+    ReapInBackground(pid);
+    return true;
+}
+
+void ReapInBackground(int pid)
+{
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
         {
         }
     }).detach();
-    return true;
 }
 }

@@ -24,4 +24,7 @@ std::vector<std::u16string> SplitCommandLine(const char16_t* commandLine);
 
 // True when the program was started.
 bool CreateProcess(const char16_t* applicationName, const char16_t* commandLine);
+
+// Waits for a started process on a helper thread, so that no zombie stays behind.
+void ReapInBackground(int pid);
 }

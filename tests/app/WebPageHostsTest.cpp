@@ -49,8 +49,8 @@ TEST(WebPageHosts, OnlyTheHttpsHostsOfTheUrlTableTakeTheToken)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8(GUI::WebPageAddress(YDString(c.address), token, online)), c.opened) << c.opened;
-    EXPECT_FALSE(online.OpenURL(YDString(u"https://store.quellmoor.test/")))
-        << "no browser is started from here";
+    EXPECT_TRUE(online.OpenWebPage(YDString(u"https://store.quellmoor.test/")))
+        << "the shell takes it; no browser starts without QM_SHELL_OPEN";
     EXPECT_EQ(online.GetLastWebPage(), YDString(u"https://store.quellmoor.test/"));
     std::filesystem::current_path(previous);
 }

@@ -111,6 +111,27 @@ public:
             Fire([](IOnlineFrameworkListener& l) { l.OnConnectionClosed(); });
     }
     bool IsWaitingForLogin() const override { return waitingForLogin; }
+    void RequestCountryList() override { Record("RequestCountryList"); }
+    void RequestAccountTermsOfService(const char* locale) override
+    {
+        Record(std::string("RequestAccountTermsOfService ") + (locale ? locale : ""));
+    }
+    void AcceptTermsOfService(bool accepted) override { Record(accepted ? "AcceptTermsOfService 1" : "AcceptTermsOfService 0"); }
+    // The record says the address, the date as day.month.year and the codes; never the password.
+    void AddAccount(const OnlineAccountRecord& record) override
+    {
+        Record("AddAccount " + record.email + " " + std::to_string(record.birthDay) + "." +
+               std::to_string(record.birthMonth) + "." + std::to_string(record.birthYear) + " " + record.country +
+               " " + record.language + " " + std::to_string(record.publisherMails) +
+               std::to_string(record.partnerMails));
+        lastPassword = record.password;
+    }
+    bool termsServiceAvailable = true;
+    bool RequestTermsOfService(const char* locale) override
+    {
+        Record(std::string("RequestTermsOfService ") + (locale ? locale : ""));
+        return termsServiceAvailable;
+    }
     void Shutdown() override
     {
         Record("Shutdown");

@@ -474,7 +474,10 @@ public:
     // hosts a web page may carry the login token to.
     virtual bool IsAccountWebHost(const YDBase::YDString& /*host*/) const { return false; }
     // Opens the address in the user's browser; true when it was opened.
-    virtual bool OpenURL(const YDBase::YDString& /*address*/) { return false; }
+    virtual bool OpenWebPage(const YDBase::YDString& /*address*/) { return false; }
+    // The online service's code for the options' "Locale" ("en_US" for any the service does not
+    // know); the frame starts the online features with it.
+    virtual YDBase::YDString GetServiceLocale() const { return YDBase::YDString(u"en_US"); }
 
     // Achievements by name or by index in the achievement list.
     virtual void UnlockAchievementByName(const YDBase::YDString& /*name*/) {}
@@ -527,13 +530,15 @@ public:
     virtual void RefreshContentAfterLogout() {}
     // Account creation: the country list is asked for, the terms for the chosen country, their
     // acceptance, and the account itself. Offline, none of them is sent.
-    virtual void BeginAccountCreation() {}
-    virtual void CancelAccountCreation() {}
+    virtual void RequestAccountCreationData() {}
+    // Logs out so that the next connection starts the account creation again.
+    virtual void LogoutForAccountCreation() {}
     // Set when a country list arrived for a new account, cleared by the login.
     virtual bool IsAccountCreationPending() const { return false; }
     virtual void SetAccountCountry(const YDBase::YDString& /*isoCode*/) {}
-    virtual void RequestTOS() {}
-    virtual void AcceptTOS(bool /*accepted*/) {}
+    // The terms of service on their own, for the player to read (and kept in "TOS.txt").
+    virtual void RequestTermsOfService() {}
+    virtual void AcceptTermsOfService(bool /*accepted*/) {}
     // Sent to the service with the first login after the account is made.
     virtual void SetContactOptIn(bool /*optIn*/) {}
     struct NewAccount
@@ -705,6 +710,8 @@ public:
     // The screen stack of the in-game panels (pushing shows, popping hides the top).
     virtual void PushScreen(int32_t /*screenId*/) {}
     virtual void PopScreen() {}
+    // Takes the screen off the stack wherever it stands (hiding it when it was on top).
+    virtual void RemoveScreenFromStack(int32_t /*screenId*/) {}
     // The character the character screens show: the pending one, else the player's creature.
     virtual void SelectDefaultCharacter() {}
     virtual void SetSelectedCharacter(uint32_t /*objectId*/) {}

@@ -45,6 +45,7 @@ public:
     virtual void BuildLanguageList() {}
     // The country list of a new account arrived (true), or the account flow ended.
     virtual void SetCreatingAccount(bool /*creating*/) {}
+    virtual bool IsCreatingAccount() const { return false; }
     // The service confirmed the terms: the account goes out.
     virtual bool SubmitAccount() { return false; }
 };

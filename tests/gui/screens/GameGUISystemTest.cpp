@@ -627,7 +627,7 @@ public:
     }
     YDString GetAuthToken() const override { return token; }
     bool IsAccountWebHost(const YDString& host) const override { return host == YDString(u"store.quellmoor.test"); }
-    bool OpenURL(const YDString& address) override
+    bool OpenWebPage(const YDString& address) override
     {
         opened.push_back(GUITest::Utf8(address));
         return true;

@@ -62,11 +62,11 @@ public:
     }
     void QueueScreen(int32_t id) override { calls.push_back("queue " + std::to_string(id)); }
     void RefreshContentAfterLogout() override { calls.push_back("refresh"); }
-    void BeginAccountCreation() override { calls.push_back("begin"); }
-    void CancelAccountCreation() override { calls.push_back("cancel"); }
+    void RequestAccountCreationData() override { calls.push_back("begin"); }
+    void LogoutForAccountCreation() override { calls.push_back("cancel"); }
     void SetAccountCountry(const YDString& code) override { calls.push_back("country " + N(code)); }
-    void RequestTOS() override { calls.push_back("tos"); }
-    void AcceptTOS(bool accepted) override { calls.push_back(accepted ? "accept 1" : "accept 0"); }
+    void RequestTermsOfService() override { calls.push_back("tos"); }
+    void AcceptTermsOfService(bool accepted) override { calls.push_back(accepted ? "accept 1" : "accept 0"); }
     void SetContactOptIn(bool optIn) override { calls.push_back(optIn ? "optin 1" : "optin 0"); }
     void CreateAccount(const NewAccount& a) override
     {
