@@ -14,7 +14,9 @@
 #include "gamemodes/camera/GameCamera.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/SharedCharacterStage.h"
+#include "world/items/CCVisualEffect.h"
 #include "world/items/ItemRules.h"
+#include "world/items/VisualEffectCache.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/creature/Appearance.h"
@@ -31,6 +33,11 @@ constexpr uint32_t kGamePaperdollIdleAnimation = 1;
 constexpr uint32_t kGamePaperdollMarkVariable = 11;
 constexpr int32_t kGamePaperdollBackgroundProperty = 37;
 constexpr int32_t kGamePaperdollClassProperty = 27;
+// The flag an effect shown on a paperdoll's model carries, and the effect every creature of
+// appearance type 28 shows there whatever it wears.
+constexpr uint32_t kGamePaperdollEffectFlag = 12320;
+constexpr int32_t kGamePaperdollGlowAppearance = 28;
+constexpr int32_t kGamePaperdollGlowEffect = 10;
 
 class GamePaperdollAppearance final : public PaperdollAppearanceCopy
 {
@@ -87,6 +94,8 @@ GamePaperdollCreature::GamePaperdollCreature(const CAppearance& appearance)
 
 GamePaperdollCreature::~GamePaperdollCreature()
 {
+    // The effects copied onto the display go with it.
+    VisualEffectManager::GetInstance().RemoveEffectsOfObject(m_creature->GetId(), false);
     if (m_scene)
         m_creature->DetachModelFromScene();
 }
@@ -217,6 +226,36 @@ void GamePaperdollCreature::ApplyHeadMorph(const HeadMorphPointer& morph)
     m_headMorph = morph;
     if (const CAppearance* appearance = m_creature->GetAppearance())
         m_creature->ApplyAppearanceToModel(*appearance);
+}
+
+void GamePaperdollCreature::CopyPaperdollEffects(CCCreature& source)
+{
+    auto* effects = dynamic_cast<WorldVisualEffectManager*>(&VisualEffectManager::GetInstance());
+    IAnimatedModel* shownModel = m_creature->GetAnimatedModel();
+    if (!effects || !source.GetAnimatedModel() || !shownModel)
+        return;
+    std::vector<CCVisualEffect*> attached;
+    effects->CollectEffectsOfObject(source.GetId(), attached);
+    static const uint32_t showColumn = Crc32Wide(u"ShowInPaperdoll");
+    std::vector<int32_t> rows;
+    for (const CCVisualEffect* visual : attached)
+    {
+        int32_t shown = 0;
+        if (ItemRules::Get().GetInt(VisualEffectCache::Table, visual->GetRow(), showColumn, shown) && shown != 0)
+            rows.push_back(visual->GetRow());
+    }
+    if (GetAppearanceType() == kGamePaperdollGlowAppearance)
+        rows.push_back(kGamePaperdollGlowEffect);
+    for (const int32_t row : rows)
+    {
+        VisualEffectRequest request;
+        request.row = row;
+        request.kind = WorldVisualEffectManager::KindImmediate;
+        const int32_t id = effects->Create(request, m_creature->GetId(), -1, shownModel);
+        CCVisualEffect* made = id < 0 ? nullptr : effects->FindEffect(id);
+        if (IAnimatedModel* model = made ? made->GetAnimatedModel() : nullptr)
+            model->SetRenderFlag(kGamePaperdollEffectFlag, true);
+    }
 }
 
 // --- the world
@@ -395,15 +434,17 @@ void GamePaperdollWorld::RemoveFromStage(IPaperdollCreature& creature)
 
 // --- the cameras
 
+// The game camera is the paperdoll's only while the stage is set up: a build that finishes as the
+// paperdoll goes must not move the camera the stage gave back.
 void GamePaperdollWorld::SetGameCameraFieldOfView(float degrees)
 {
-    if (GameCamera* rig = GamePaperdollRig())
+    if (GameCamera* rig = CurrentStage() ? GamePaperdollRig() : nullptr)
         rig->FovTo(degrees, 0.0f, 0);
 }
 
 void GamePaperdollWorld::SetGameCameraPose(const Math::Vector3f& position, const Math::Quaternion& orientation)
 {
-    if (GameCamera* rig = GamePaperdollRig())
+    if (GameCamera* rig = CurrentStage() ? GamePaperdollRig() : nullptr)
     {
         rig->MoveTo(position, 0.0f, 0);
         rig->RotateTo(orientation, 0.0f, false);

@@ -32,6 +32,8 @@ public:
     GamePaperdollCreature& operator=(const GamePaperdollCreature&) = delete;
 
     CCCreature& GetCreature() const { return *m_creature; }
+    // The composed head last handed over (what it holds is the head-morph composition's).
+    const HeadMorphPointer& GetHeadMorph() const { return m_headMorph; }
     // The stage scene the creature's model was put in (null: none).
     void SetScene(void* scene);
 
@@ -51,6 +53,7 @@ public:
     bool GetNodePosition(const YDBase::YDString& node, Math::Vector3f& position) const override;
     void SetEffectLayersVisible(bool visible) override;
     void ApplyHeadMorph(const HeadMorphPointer& morph) override;
+    void CopyPaperdollEffects(CCCreature& source) override;
 
 private:
     std::unique_ptr<CCCreature> m_creature;
