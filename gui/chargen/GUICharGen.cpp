@@ -6,6 +6,7 @@
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/ModeFrontEnd.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/GamePaperdollWorld.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
@@ -178,16 +179,20 @@ bool GUICharGen::Show()
 {
     if (!m_paperdoll)
     {
-        // No world is handed to the paperdoll yet: it keeps the choices and the camera state and
-        // stages nothing.
-        static IPaperdollWorld noWorld;
-        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, noWorld);
+        m_paperdollWorld = std::make_unique<GamePaperdollWorld>();
+        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, *m_paperdollWorld);
         m_paperdoll->RegisterAttributes();
-        m_paperdoll->SetSceneMode(1);
-        if (CCCreature* creature = dynamic_cast<CCCreature*>(Host().GetCreatureObject(GetCharGenCreature())))
-            m_paperdoll->SetCreature(creature, true, false);
     }
-    return GUIScene::Show();
+    const bool shown = GUIScene::Show();
+    m_paperdoll->SetSceneMode(1);
+    if (CCCreature* creature = dynamic_cast<CCCreature*>(Host().GetCreatureObject(GetCharGenCreature())))
+    {
+        // The preload's creatures stand in when it made any; without them the hero is built at
+        // once, so that the stage is never empty while the generator is up.
+        const bool preloaded = !GUIPaperdoll::PreloadedCreatureList().empty();
+        m_paperdoll->PlaceCreature(creature, true, preloaded, 0);
+    }
+    return shown;
 }
 
 void GUICharGen::UpdateFrame(float frameSeconds)
@@ -199,14 +204,16 @@ void GUICharGen::UpdateFrame(float frameSeconds)
 void GUICharGen::Hide()
 {
     GUIScene::Hide();
-    RemoveCreatureRoot();
     if (m_paperdoll)
     {
+        m_paperdoll->TearDown();
+        m_paperdoll->BindRenderTarget(YDBase::YDString());
         m_paperdoll->Unregister();
         m_paperdoll.reset();
     }
+    m_paperdollWorld.reset();
+    RemoveCreatureRoot();
 }
-
 
 bool GUICharGen::RegisterCreatureRoot(uint32_t creature)
 {
@@ -236,6 +243,8 @@ bool GUICharGen::HandleMessage(const CharGenResetCreatureMessage&)
     RemoveCreatureRoot();
     const uint32_t creature = Host().GetPlayerCreature();
     SetCharGenCreature(creature);
+    if (auto* made = dynamic_cast<CCCreature*>(Host().GetCreatureObject(creature)); made && m_paperdoll)
+        m_paperdoll->SetCreature(made, true, false);
     RegisterCreatureRoot(creature);
     return true;
 }

@@ -6,9 +6,9 @@
 // creature. The creature being made is published to the movie as the token root
 // "CharGenCreature" while it is edited; the root goes whenever the screen hides.
 //
-// The generator shows the hero in its paperdoll (GUI::GUIPaperdoll) from Show to Hide; it keeps
-// the attribute points and abilities chosen. The world the paperdoll stages its display creature
-// in is not given to it yet, so it shows no creature; the steps that need a shown one are skipped.
+// The generator shows the hero in its paperdoll (GUI::GUIPaperdoll) from Show to Hide, on the
+// module's shared character stage (GUI::GamePaperdollWorld); it keeps the attribute points and
+// abilities chosen.
 //
 // Update thread only.
 
@@ -29,6 +29,7 @@ class CharGenUpdateBeardMessage;
 namespace GUI
 {
 class GameGUIHost;
+class GamePaperdollWorld;
 class GUIPaperdoll;
 
 // Script events of the character screens (the module event script's event types).
@@ -143,6 +144,8 @@ private:
     SmartData::StringAttribute m_tempCharName;
     uint32_t m_missingCreatureLogged = kNoCharGenCreature;
     ScreenTokenMember m_member;
+    // The paperdoll's world goes after the paperdoll that stages in it.
+    std::unique_ptr<GamePaperdollWorld> m_paperdollWorld;
     std::unique_ptr<GUIPaperdoll> m_paperdoll;
 };
 

@@ -1,7 +1,7 @@
 // Character creation in the running program. The module's start event asks for the character
 // generator on the hero (the character-generation mode inside the new game's load); the generator's
-// movie answers at once with the head camera preset for its paperdoll, a race, the name and the
-// end of creation. The module's event script hears each choice as its script event, the end before
+// movie answers at once with the head camera preset for its paperdoll, two requests for the hero in
+// one frame, a race, the name and the end of creation. The module's event script hears each choice as its script event, the end before
 // the game goes on, and the game then reaches the explore mode.
 
 #include "ProgramRun.h"
@@ -44,10 +44,14 @@ bool WriteAnsweringCharGenMovie(const ProgramRun& run)
     Fixtures::InterfaceMovie movie;
     movie.signature = "CFX";
     movie.frames = 40;
+    // Frame 5 asks for the hero twice (a reset, then a start), so the paperdoll's queue holds a
+    // request that the second overtakes; the end comes after the queue has reached the second.
     movie.script = "frame 4 command SendMessage Paperdoll.SetCameraPreset 1\n"
+                   "frame 5 command SendMessage GUICharGen.CharGenResetCreature\n"
+                   "frame 5 command SendMessage GUICharGen.CharGenStart 0 0\n"
                    "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
-                   "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
-                   "frame 7 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+                   "frame 20 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                   "frame 21 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
     std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
     const std::string bytes = movie.Bytes();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -93,6 +97,22 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_EQ(chargen, (std::vector<std::string>{"46", "49", "59"}));
     // The generator's paperdoll takes the movie's camera preset.
     EXPECT_EQ(run.LogLinesWith("Paperdoll: camera preset 1").size(), 1u);
+    // The hero stands on the stage from the start; of the two requests of one frame only the
+    // last builds a display creature.
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: display creature placed at once").size(), 1u);
+    const auto requestsIn = [&run](const std::string& text) {
+        std::vector<std::string> numbers;
+        for (const std::string& line : run.LogLinesWith(text))
+        {
+            const size_t at = line.find("(request ");
+            if (at != std::string::npos)
+                numbers.push_back(line.substr(at + 9, line.find(')', at) - at - 9));
+        }
+        return numbers;
+    };
+    EXPECT_EQ(requestsIn("Paperdoll: display creature requested"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(requestsIn("Paperdoll: overtaken"), (std::vector<std::string>{"1"})) << "the first is overtaken";
+    EXPECT_EQ(requestsIn("Paperdoll: display creature built"), (std::vector<std::string>{"2"}));
     EXPECT_TRUE(reachesExplore(ProgramRun::LoggedValues(lines, "qm-cg mode"))) << "the game reaches the explore mode";
     if (::testing::Test::HasFailure())
     {

@@ -51,6 +51,8 @@
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
 #include "gui/chargen/GUICharGen.h"
+#include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/GamePaperdollWorld.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/GUIAbilityScreens.h"
@@ -635,6 +637,16 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_TRUE(gui->IsEnabled());
     auto* game = dynamic_cast<GUI::QuellmoorGUISystem*>(gui.get());
     EXPECT_NE(dynamic_cast<GUI::GUICharGen*>(game->GetScreen(GUI::ScreenId::CharGen)), nullptr);
+    // The generator's paperdoll stages in the game's world from Show to Hide.
+    if (auto* chargen = dynamic_cast<GUI::GUICharGen*>(game->GetScreen(GUI::ScreenId::CharGen)))
+    {
+        chargen->Show();
+        ASSERT_NE(chargen->GetPaperdoll(), nullptr);
+        EXPECT_NE(dynamic_cast<GUI::GamePaperdollWorld*>(&chargen->GetPaperdoll()->GetWorld()), nullptr);
+        EXPECT_EQ(chargen->GetPaperdoll()->GetSceneMode(), 1);
+        chargen->Hide();
+        EXPECT_EQ(chargen->GetPaperdoll(), nullptr);
+    }
     EXPECT_NE(dynamic_cast<GUI::GUILevelUp*>(game->GetScreen(GUI::ScreenId::LevelUp)), nullptr);
     // The crafting command's message reaches the crafting screen; the ability panels share a movie.
     EXPECT_NE(dynamic_cast<GUI::GUICrafting*>(game->GetScreen(GUI::ScreenId::Crafting)), nullptr);

@@ -251,6 +251,7 @@ void GUIPaperdoll::SetCreature(CCCreature* creature, bool resetMorph, bool fresh
         return;
     if (m_world.GetGameMode() == kCharGenMode)
         m_world.SetAppearanceUpdates(*creature, false);
+    QM_LOG(GUI, u"Paperdoll: display creature requested (request %d)", m_generation);
     if (resetMorph)
         m_queue.push_back(std::make_unique<CommandCreateMorph>(*this, m_generation, creature));
     m_queue.push_back(std::make_unique<CommandCreateCreature>(*this, m_generation, *creature, resetMorph, freshPose));
@@ -315,6 +316,7 @@ void GUIPaperdoll::PlaceCreature(CCCreature* creature, bool /*selectHead*/, bool
         std::unique_ptr<IPaperdollCreature> made = m_world.CreateDisplayCreatureNow(*creature);
         if (!made)
             return;
+        QM_LOG(GUI, u"Paperdoll: display creature placed at once");
         ShowCreature(std::move(made));
         m_shownOwned = true;
     }
@@ -577,6 +579,8 @@ void GUIPaperdoll::CommandCreateCreature::Execute()
     GUIPaperdoll& paperdoll = m_paperdoll;
     if (!paperdoll.IsCurrent(m_source, m_generation))
     {
+        if (!m_busy)
+            QM_LOG(GUI, u"Paperdoll: overtaken, nothing built (request %d)", m_generation);
         if (m_busy && m_creature)
             paperdoll.WaitForModel(*m_creature);
         DropCreature();
@@ -618,6 +622,7 @@ void GUIPaperdoll::CommandCreateCreature::Complete()
 {
     GUIPaperdoll& paperdoll = m_paperdoll;
     std::unique_ptr<IPaperdollCreature> made = std::move(m_creature);
+    QM_LOG(GUI, u"Paperdoll: display creature built (request %d)", m_generation);
     made->FinishDisplay(*m_source, paperdoll.m_orientation);
     if (paperdoll.m_shown)
     {

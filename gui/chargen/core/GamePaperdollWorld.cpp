@@ -1,0 +1,473 @@
+#include "gui/chargen/core/GamePaperdollWorld.h"
+
+#include "base/core/CoreServices.h"
+#include "base/hash/Crc32.h"
+#include "base/log/Log.h"
+#include "base/math/Angles.h"
+#include "base/random/Random.h"
+#include "client/CClientExoApp.h"
+#include "client/IGameModeController.h"
+#include "client/ILodRecycler.h"
+#include "client/module/CCModule.h"
+#include "gamemodes/GameModeController.h"
+#include "gamemodes/ModeFrontEnd.h"
+#include "gamemodes/camera/GameCamera.h"
+#include "world/actions/VisualEffectManager.h"
+#include "world/areas/SharedCharacterStage.h"
+#include "world/items/CCVisualEffect.h"
+#include "world/items/ItemRules.h"
+#include "world/items/VisualEffectCache.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
+#include "world/objects/creature/Appearance.h"
+#include "world/objects/creature/CreatureComponents.h"
+
+namespace GUI
+{
+namespace
+{
+// The model flag that marks a model shown in an interface picture rather than in the world.
+constexpr uint32_t kGamePaperdollModelFlag = 0x2000;
+constexpr uint32_t kGamePaperdollIdleAnimation = 1;
+// The script variable a display creature is known by to the scripts that look at creatures.
+constexpr uint32_t kGamePaperdollMarkVariable = 11;
+constexpr int32_t kGamePaperdollBackgroundProperty = 37;
+constexpr int32_t kGamePaperdollClassProperty = 27;
+// The flag an effect shown on a paperdoll's model carries, and the effect every creature of
+// appearance type 28 shows there whatever it wears.
+constexpr uint32_t kGamePaperdollEffectFlag = 12320;
+constexpr int32_t kGamePaperdollGlowAppearance = 28;
+constexpr int32_t kGamePaperdollGlowEffect = 10;
+
+class GamePaperdollAppearance final : public PaperdollAppearanceCopy
+{
+public:
+    explicit GamePaperdollAppearance(const CAppearance& appearance) : m_appearance(appearance) {}
+    void SetHeadMorph(HeadMorphPointer morph) override { m_headMorph = std::move(morph); }
+    const CAppearance& GetAppearance() const { return m_appearance; }
+    const HeadMorphPointer& GetHeadMorph() const { return m_headMorph; }
+
+private:
+    CAppearance m_appearance;
+    HeadMorphPointer m_headMorph;
+};
+
+GameCamera* GamePaperdollRig()
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    return controller ? &controller->GetCameraRig() : nullptr;
+}
+
+float GamePaperdollProperty(const CCCreature& creature, int32_t property)
+{
+    const CCCreatureStats* stats = creature.GetStats();
+    return stats ? stats->GetProperties().GetPropertyCurrent(property) : 0.0f;
+}
+
+int32_t GamePaperdollRace(const CCCreature& creature)
+{
+    const CAppearance* appearance = creature.GetAppearance();
+    return appearance ? appearance->GetRace() : -1;
+}
+}
+
+// --- the display creature
+
+GamePaperdollCreature::GamePaperdollCreature(const CAppearance& appearance)
+    : m_creature(std::make_unique<CCCreature>(InvalidObjectId))
+{
+    CCCreature& creature = *m_creature;
+    creature.SetTag(YDBase::YDString(u"paperdoll"));
+    ScriptVarTable& variables = creature.GetVariables();
+    const auto& ints = variables.GetVariables(SCRIPTVAR_INT);
+    if (ints.size() > kGamePaperdollMarkVariable)
+        variables.SetInt(ints[kGamePaperdollMarkVariable].name, 1, false, true);
+    creature.SetModelMode(GamePaperdollWorld::kDisplayModelMode);
+    if (CAppearance* own = creature.GetAppearance())
+        own->CopyFrom(appearance);
+    // The creature's own model path: a model of the appearance's model type, its parts loading
+    // in the background.
+    creature.SetupModel();
+    creature.ApplyAppearanceToModel(appearance);
+}
+
+GamePaperdollCreature::~GamePaperdollCreature()
+{
+    // The effects copied onto the display go with it.
+    VisualEffectManager::GetInstance().RemoveEffectsOfObject(m_creature->GetId(), false);
+    if (m_scene)
+        m_creature->DetachModelFromScene();
+}
+
+void GamePaperdollCreature::SetScene(void* scene)
+{
+    if (m_scene == scene)
+        return;
+    if (m_scene)
+        m_creature->DetachModelFromScene();
+    m_scene = scene;
+    if (m_scene)
+        m_creature->AttachModelToScene(m_scene);
+}
+
+SmartData::SmartObject* GamePaperdollCreature::GetCreatureObject()
+{
+    return m_creature.get();
+}
+
+bool GamePaperdollCreature::IsModelLoading() const
+{
+    IAnimatedModel* model = m_creature->GetAnimatedModel();
+    if (!model)
+        return false;
+    // A creature of no area is polled by nobody else: its background build is shown here.
+    model->PollModelLoads();
+    return model->IsLoading();
+}
+
+bool GamePaperdollCreature::HasMesh() const
+{
+    const IAnimatedModel* model = m_creature->GetAnimatedModel();
+    return model && model->IsLoaded();
+}
+
+void GamePaperdollCreature::FinishDisplay(CCCreature& source, const Math::Quaternion& orientation)
+{
+    if (IAnimatedModel* model = m_creature->GetAnimatedModel())
+        model->SetRenderFlag(kGamePaperdollModelFlag, true);
+    SetPlacement(Math::Vector3f(0.0f, 0.0f, 0.0f), orientation);
+    m_creature->SetCurrentSoundSetName(source.GetSoundSetName());
+    PlayAnimation(kGamePaperdollIdleAnimation, 1.0f, -1.0f, 1);
+}
+
+void GamePaperdollCreature::PlayAnimation(uint32_t animation, float speed, float blend, int32_t loop)
+{
+    m_creature->PlayAnimation(static_cast<int32_t>(animation), speed, blend, loop);
+}
+
+bool GamePaperdollCreature::GetAnimation(uint32_t& animation, float& seconds) const
+{
+    const IAnimatedModel* model = m_creature->GetAnimatedModel();
+    animation = model ? model->GetCurrentAnimation() : 0;
+    // The model tells which animation plays, not how far into it it is: a rebuilt creature takes
+    // the animation up from its start.
+    seconds = 0.0f;
+    return animation != 0;
+}
+
+void GamePaperdollCreature::SetAnimationTime(float /*seconds*/)
+{
+}
+
+void GamePaperdollCreature::ProcessAnimationEvents()
+{
+    m_creature->ProcessAnimationEvents(false);
+}
+
+void GamePaperdollCreature::SetPlacement(const Math::Vector3f& position, const Math::Quaternion& orientation)
+{
+    m_creature->SetPosition(position, true);
+    SetOrientation(orientation);
+}
+
+void GamePaperdollCreature::SetOrientation(const Math::Quaternion& orientation)
+{
+    // An object faces along its rotated second axis (the heading convention of Angles.h).
+    const Math::Vector3f facing = orientation.GetYAxis();
+    if (std::isfinite(facing.x) && std::isfinite(facing.y))
+        m_creature->SetOrientation(facing, Math::HeadingDegrees(facing));
+}
+
+float GamePaperdollCreature::GetHeight() const
+{
+    const CAppearance* appearance = m_creature->GetAppearance();
+    return appearance ? appearance->GetHeight() : CAppearance::DefaultHeight;
+}
+
+int32_t GamePaperdollCreature::GetAppearanceType() const
+{
+    const CAppearance* appearance = m_creature->GetAppearance();
+    return appearance ? appearance->GetAppearanceType() : -1;
+}
+
+bool GamePaperdollCreature::GetBounds(Math::Vector3f& first, Math::Vector3f& second, Math::Vector3f& third) const
+{
+    const IAnimatedModel* model = m_creature->GetAnimatedModel();
+    Math::Vector3f low, high;
+    if (!model || !model->GetBounds(low, high))
+        return false;
+    // The corner, the corner along the depth and the corner along the width.
+    first = low;
+    second = Math::Vector3f(low.x, high.y, low.z);
+    third = Math::Vector3f(high.x, low.y, low.z);
+    return true;
+}
+
+bool GamePaperdollCreature::GetNodePosition(const YDBase::YDString& node, Math::Vector3f& position) const
+{
+    IAnimatedModel* model = m_creature->GetAnimatedModel();
+    IModelNode* found = model ? model->FindNode(node) : nullptr;
+    if (!found)
+        return false;
+    position = found->GetWorldPosition();
+    return true;
+}
+
+void GamePaperdollCreature::SetEffectLayersVisible(bool /*visible*/)
+{
+    // Models keep no effect layers yet; there is nothing to hide.
+}
+
+void GamePaperdollCreature::ApplyHeadMorph(const HeadMorphPointer& morph)
+{
+    // The composed head is kept for the rebuild; its parts reach the model through the head-morph
+    // composition, which is what knows what it holds.
+    m_headMorph = morph;
+    if (const CAppearance* appearance = m_creature->GetAppearance())
+        m_creature->ApplyAppearanceToModel(*appearance);
+}
+
+void GamePaperdollCreature::CopyPaperdollEffects(CCCreature& source)
+{
+    auto* effects = dynamic_cast<WorldVisualEffectManager*>(&VisualEffectManager::GetInstance());
+    IAnimatedModel* shownModel = m_creature->GetAnimatedModel();
+    if (!effects || !source.GetAnimatedModel() || !shownModel)
+        return;
+    std::vector<CCVisualEffect*> attached;
+    effects->CollectEffectsOfObject(source.GetId(), attached);
+    static const uint32_t showColumn = Crc32Wide(u"ShowInPaperdoll");
+    std::vector<int32_t> rows;
+    for (const CCVisualEffect* visual : attached)
+    {
+        int32_t shown = 0;
+        if (ItemRules::Get().GetInt(VisualEffectCache::Table, visual->GetRow(), showColumn, shown) && shown != 0)
+            rows.push_back(visual->GetRow());
+    }
+    if (GetAppearanceType() == kGamePaperdollGlowAppearance)
+        rows.push_back(kGamePaperdollGlowEffect);
+    for (const int32_t row : rows)
+    {
+        VisualEffectRequest request;
+        request.row = row;
+        request.kind = WorldVisualEffectManager::KindImmediate;
+        const int32_t id = effects->Create(request, m_creature->GetId(), -1, shownModel);
+        CCVisualEffect* made = id < 0 ? nullptr : effects->FindEffect(id);
+        if (IAnimatedModel* model = made ? made->GetAnimatedModel() : nullptr)
+            model->SetRenderFlag(kGamePaperdollEffectFlag, true);
+    }
+}
+
+// --- the world
+
+GamePaperdollWorld::GamePaperdollWorld() = default;
+
+GamePaperdollWorld::~GamePaperdollWorld()
+{
+    TearDownStage(1);
+}
+
+int32_t GamePaperdollWorld::GetGameMode() const
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    const IGameModeController* controller = app ? app->GetGameModeController() : nullptr;
+    return controller ? controller->GetCurrentGameMode() : -1;
+}
+
+uint32_t GamePaperdollWorld::NextRandom()
+{
+    YDBase::Random* random = YDBase::GetRandom();
+    return random ? random->Next() : 0u;
+}
+
+std::unique_ptr<PaperdollAppearanceCopy> GamePaperdollWorld::CopyAppearance(CCCreature& source)
+{
+    const CAppearance* appearance = source.GetAppearance();
+    if (!appearance)
+        return nullptr;
+    return std::make_unique<GamePaperdollAppearance>(*appearance);
+}
+
+std::unique_ptr<IPaperdollCreature> GamePaperdollWorld::CreateDisplayCreature(PaperdollAppearanceCopy& appearance)
+{
+    auto& copy = static_cast<GamePaperdollAppearance&>(appearance);
+    auto made = std::make_unique<GamePaperdollCreature>(copy.GetAppearance());
+    if (copy.GetHeadMorph())
+        made->ApplyHeadMorph(copy.GetHeadMorph());
+    return made;
+}
+
+std::unique_ptr<IPaperdollCreature> GamePaperdollWorld::CreateDisplayCreatureNow(CCCreature& source)
+{
+    const CAppearance* appearance = source.GetAppearance();
+    if (!appearance)
+        return nullptr;
+    auto made = std::make_unique<GamePaperdollCreature>(*appearance);
+    // What has loaded by now is shown; the rest follows as the model's build finishes.
+    (void)made->IsModelLoading();
+    return made;
+}
+
+bool GamePaperdollWorld::MatchesPreloaded(CCCreature& source, IPaperdollCreature& preloaded, int32_t depth) const
+{
+    auto* candidate = dynamic_cast<GamePaperdollCreature*>(&preloaded);
+    if (!candidate)
+        return false;
+    const CCCreature& shown = candidate->GetCreature();
+    const CAppearance* a = source.GetAppearance();
+    const CAppearance* b = shown.GetAppearance();
+    if (!a || !b || a->GetGender() != b->GetGender() || GamePaperdollRace(source) != GamePaperdollRace(shown))
+        return false;
+    if (depth < 3)
+        return true;
+    return GamePaperdollProperty(source, kGamePaperdollClassProperty) ==
+               GamePaperdollProperty(shown, kGamePaperdollClassProperty) &&
+           GamePaperdollProperty(source, kGamePaperdollBackgroundProperty) ==
+               GamePaperdollProperty(shown, kGamePaperdollBackgroundProperty);
+}
+
+YDBase::YDString GamePaperdollWorld::GetTag(CCCreature& source) const
+{
+    return source.GetTag();
+}
+
+int32_t GamePaperdollWorld::GetAppearanceType(CCCreature& source) const
+{
+    const CAppearance* appearance = source.GetAppearance();
+    return appearance ? appearance->GetAppearanceType() : -1;
+}
+
+bool GamePaperdollWorld::IsCreatureModelType(int32_t appearanceType) const
+{
+    if (appearanceType < 0)
+        return false;
+    static const uint32_t modelTypeColumn = Crc32Wide(u"modeltype");
+    const YDBase::YDString type = ItemRules::Get().StringOr(CAppearance::AppearanceTable, appearanceType, modelTypeColumn);
+    if (type.IsEmpty())
+        return false;
+    const char16_t letter = type[0];
+    return letter == u'C' || letter == u'c';
+}
+
+CCCreature* GamePaperdollWorld::GetSelectedCharacter()
+{
+    const ObjectId selected = ModeFrontEnd::Get().GetSelectedCharacter();
+    return selected == InvalidObjectId ? nullptr : CCCreature::Find(selected);
+}
+
+// --- the stage
+
+bool GamePaperdollWorld::SetUpSharedStage(Math::Vector3f& position, Math::Vector3f& angles)
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    CCModule* module = app ? app->GetModule() : nullptr;
+    auto* stage = module ? dynamic_cast<SharedCharacterStage*>(module->GetSharedCharacterStage()) : nullptr;
+    if (!stage)
+    {
+        QM_LOG(Warning, u"Paperdoll: the module has no character stage; no creature is shown");
+        return false;
+    }
+    m_stage = stage;
+    m_stageModule = module;
+    if (GameCamera* rig = GamePaperdollRig())
+    {
+        if (!m_cameraSaved)
+        {
+            m_savedPosition = rig->position;
+            m_savedOrientation = rig->orientation;
+            m_savedFov = rig->fov;
+            m_cameraSaved = true;
+        }
+        rig->Reset();
+        rig->SetCollisionMode(0, true);
+    }
+    if (!stage->IsEntered())
+        stage->Enter();
+    for (const SharedCharacterStage::Waypoint& point : stage->GetWaypoints())
+    {
+        if (point.tag != YDBase::YDString(kStageWaypoint))
+            continue;
+        position = point.position;
+        const float heading = Math::HeadingDegrees(point.facing);
+        angles = {std::isfinite(heading) ? heading : 0.0f, 0.0f, 0.0f};
+        break;
+    }
+    return true;
+}
+
+void GamePaperdollWorld::TearDownStage(int32_t sceneMode)
+{
+    if (sceneMode != 1 || !m_stage)
+        return;
+    if (SharedCharacterStage* stage = CurrentStage(); stage && stage->IsEntered())
+        stage->Leave();
+    m_stage = nullptr;
+    m_stageModule = nullptr;
+    if (GameCamera* rig = m_cameraSaved ? GamePaperdollRig() : nullptr)
+    {
+        rig->Reset();
+        rig->MoveTo(m_savedPosition, 0.0f, 0);
+        rig->RotateTo(m_savedOrientation, 0.0f, false);
+        rig->FovTo(m_savedFov, 0.0f, 0);
+    }
+    m_cameraSaved = false;
+}
+
+SharedCharacterStage* GamePaperdollWorld::CurrentStage() const
+{
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    return m_stage && app && app->GetModule() == m_stageModule ? m_stage : nullptr;
+}
+
+void GamePaperdollWorld::AddToStage(IPaperdollCreature& creature)
+{
+    SharedCharacterStage* stage = CurrentStage();
+    if (auto* shown = dynamic_cast<GamePaperdollCreature*>(&creature); shown && stage)
+        shown->SetScene(stage->GetSceneInstance());
+}
+
+void GamePaperdollWorld::RemoveFromStage(IPaperdollCreature& creature)
+{
+    if (auto* shown = dynamic_cast<GamePaperdollCreature*>(&creature))
+        shown->SetScene(nullptr);
+}
+
+// --- the cameras
+
+// The game camera is the paperdoll's only while the stage is set up: a build that finishes as the
+// paperdoll goes must not move the camera the stage gave back.
+void GamePaperdollWorld::SetGameCameraFieldOfView(float degrees)
+{
+    if (GameCamera* rig = CurrentStage() ? GamePaperdollRig() : nullptr)
+        rig->FovTo(degrees, 0.0f, 0);
+}
+
+void GamePaperdollWorld::SetGameCameraPose(const Math::Vector3f& position, const Math::Quaternion& orientation)
+{
+    if (GameCamera* rig = CurrentStage() ? GamePaperdollRig() : nullptr)
+    {
+        rig->MoveTo(position, 0.0f, 0);
+        rig->RotateTo(orientation, 0.0f, false);
+    }
+}
+
+// --- the frame
+
+void GamePaperdollWorld::UpdateArea(float /*seconds*/)
+{
+    if (SharedCharacterStage* stage = CurrentStage())
+        stage->Update();
+}
+
+void GamePaperdollWorld::UpdateEffectsAndDetail(float seconds)
+{
+    if (auto* effects = dynamic_cast<WorldVisualEffectManager*>(&VisualEffectManager::GetInstance()))
+        effects->Update(seconds, false);
+    UpdateDetail(seconds);
+}
+
+void GamePaperdollWorld::UpdateDetail(float seconds)
+{
+    ILodRecycler::Get().Update(seconds);
+}
+}

@@ -1,0 +1,116 @@
+#pragma once
+// GUI::GamePaperdollWorld: the world a paperdoll stages its display creatures in while the game
+// runs. Display creatures are creatures of no area, made from a copy of the shown creature's
+// appearance and built by the creature's own model path, so they load in the background like any
+// creature's model. In scene mode 1 they stand on the module's shared character stage, at its
+// "char_chargen" waypoint, framed by the game camera; what the camera held before the stage is
+// given back when the stage is torn down.
+//
+// The paperdoll's own scene (mode 0) needs a render texture bound to a movie image, which the
+// interface does not offer yet: such a paperdoll has no image and shows nothing.
+//
+// Update thread only.
+
+#include "gui/chargen/core/PaperdollWorld.h"
+
+#include <memory>
+
+class CAppearance;
+class CCModule;
+class SharedCharacterStage;
+
+namespace GUI
+{
+// A creature of no area built for the paperdoll, deleted with this object.
+class GamePaperdollCreature final : public IPaperdollCreature
+{
+public:
+    // The creature takes the appearance and starts building its model (in the background).
+    explicit GamePaperdollCreature(const CAppearance& appearance);
+    ~GamePaperdollCreature() override;
+    GamePaperdollCreature(const GamePaperdollCreature&) = delete;
+    GamePaperdollCreature& operator=(const GamePaperdollCreature&) = delete;
+
+    CCCreature& GetCreature() const { return *m_creature; }
+    // The composed head last handed over (what it holds is the head-morph composition's).
+    const HeadMorphPointer& GetHeadMorph() const { return m_headMorph; }
+    // The stage scene the creature's model was put in (null: none).
+    void SetScene(void* scene);
+
+    SmartData::SmartObject* GetCreatureObject() override;
+    bool IsModelLoading() const override;
+    bool HasMesh() const override;
+    void FinishDisplay(CCCreature& source, const Math::Quaternion& orientation) override;
+    void PlayAnimation(uint32_t animation, float speed, float blend, int32_t loop) override;
+    bool GetAnimation(uint32_t& animation, float& seconds) const override;
+    void SetAnimationTime(float seconds) override;
+    void ProcessAnimationEvents() override;
+    void SetPlacement(const Math::Vector3f& position, const Math::Quaternion& orientation) override;
+    void SetOrientation(const Math::Quaternion& orientation) override;
+    float GetHeight() const override;
+    int32_t GetAppearanceType() const override;
+    bool GetBounds(Math::Vector3f& first, Math::Vector3f& second, Math::Vector3f& third) const override;
+    bool GetNodePosition(const YDBase::YDString& node, Math::Vector3f& position) const override;
+    void SetEffectLayersVisible(bool visible) override;
+    void ApplyHeadMorph(const HeadMorphPointer& morph) override;
+    void CopyPaperdollEffects(CCCreature& source) override;
+
+private:
+    std::unique_ptr<CCCreature> m_creature;
+    void* m_scene = nullptr;
+    HeadMorphPointer m_headMorph;
+};
+
+class GamePaperdollWorld final : public IPaperdollWorld
+{
+public:
+    // The tag of the stage waypoint the creature stands at.
+    static constexpr const char16_t* kStageWaypoint = u"char_chargen";
+    // Display creatures play as the engine's model mode 14 (no combat or movement posture).
+    static constexpr uint32_t kDisplayModelMode = 14;
+
+    GamePaperdollWorld();
+    ~GamePaperdollWorld() override;
+    GamePaperdollWorld(const GamePaperdollWorld&) = delete;
+    GamePaperdollWorld& operator=(const GamePaperdollWorld&) = delete;
+
+    int32_t GetGameMode() const override;
+    uint32_t NextRandom() override;
+
+    std::unique_ptr<PaperdollAppearanceCopy> CopyAppearance(CCCreature& source) override;
+    std::unique_ptr<IPaperdollCreature> CreateDisplayCreature(PaperdollAppearanceCopy& appearance) override;
+    std::unique_ptr<IPaperdollCreature> CreateDisplayCreatureNow(CCCreature& source) override;
+    bool MatchesPreloaded(CCCreature& source, IPaperdollCreature& preloaded, int32_t depth) const override;
+    YDBase::YDString GetTag(CCCreature& source) const override;
+    int32_t GetAppearanceType(CCCreature& source) const override;
+    bool IsCreatureModelType(int32_t appearanceType) const override;
+    CCCreature* GetSelectedCharacter() override;
+
+    bool SetUpSharedStage(Math::Vector3f& position, Math::Vector3f& angles) override;
+    void TearDownStage(int32_t sceneMode) override;
+    void AddToStage(IPaperdollCreature& creature) override;
+    void RemoveFromStage(IPaperdollCreature& creature) override;
+
+    void SetGameCameraFieldOfView(float degrees) override;
+    void SetGameCameraPose(const Math::Vector3f& position, const Math::Quaternion& orientation) override;
+
+    void UpdateArea(float seconds) override;
+    void UpdateEffectsAndDetail(float seconds) override;
+    void UpdateDetail(float seconds) override;
+
+    // The stage set up now (null before SetUpSharedStage or after TearDownStage).
+    SharedCharacterStage* GetStage() const { return CurrentStage(); }
+
+private:
+    // The stage while it is set up, if the module that owns it is still the game's.
+    SharedCharacterStage* CurrentStage() const;
+
+    SharedCharacterStage* m_stage = nullptr;
+    CCModule* m_stageModule = nullptr;
+    // What the game camera held before the stage took it over.
+    bool m_cameraSaved = false;
+    Math::Vector3f m_savedPosition{0.0f, 0.0f, 0.0f};
+    Math::Quaternion m_savedOrientation;
+    float m_savedFov = 0.0f;
+};
+}
