@@ -210,6 +210,8 @@ public:
     // A "GFF V4.0" head file by resource name; false (the description as it was) when it is
     // missing, too short, of another kind or refused.
     bool LoadHeadFile(const YDBase::YDString& resourceName);
+    // The same over a head file's bytes; `name` only names them in the log.
+    bool ReadHeadFile(std::span<const uint8_t> bytes, const YDBase::YDString& name);
     // A head morph struct (a head file's root, or the hero file's head); false, with the
     // description as it was and the reason logged, for a struct whose lists its bytes do not
     // hold or whose parameters are of an unknown kind.

@@ -287,6 +287,10 @@ void GUIPaperdoll::SetTargetWeight(const YDBase::YDString& name, float value, bo
     int32_t index = FindTarget(name);
     if (index < 0)
     {
+        // A weight that would leave no entry needs no morph: loading one only to drop it would
+        // read its file again on every bake, since nothing else keeps it.
+        if (!std::isfinite(value) || std::fabs(value) < kMorphWeightThreshold)
+            return;
         // Target names come from head and hero files: they must not lead the loader elsewhere.
         if (!IsSafeMorphTargetName(name))
         {
@@ -603,7 +607,7 @@ void GUIPaperdoll::ResetHeadMorph()
     m_composeBusy = true;
     SetTattooColour(0.0f);
     m_composeBusy = busy;
-    // Loads the base heads; at weight 0 none keeps an entry.
+    // The base heads at weight 0: none keeps an entry (nor needs loading until a slider moves).
     for (int32_t type : {1, 2, 0})
         SetTargetWeight(YDBase::YDString(HeadMorphBaseHead(type)), 0.0f, false);
     for (int32_t index = 1; index <= 4; ++index)
@@ -645,23 +649,26 @@ bool GUIPaperdoll::LoadHeadFile(const YDBase::YDString& resourceName)
         QM_LOG(Warning, u"Paperdoll: no head file \"%s\"; the head stays the base head", resourceName);
         return false;
     }
-    const auto* bytes = static_cast<const uint8_t*>(resource.GetData());
-    const uint32_t size = resource.GetSize();
-    if (!bytes || size < kHeadFileMinimumBytes || std::memcmp(bytes, "GFF V4.0", 8) != 0)
+    return ReadHeadFile(std::span<const uint8_t>(static_cast<const uint8_t*>(resource.GetData()), resource.GetSize()),
+                        resourceName);
+}
+
+bool GUIPaperdoll::ReadHeadFile(std::span<const uint8_t> bytes, const YDBase::YDString& name)
+{
+    if (bytes.size() < kHeadFileMinimumBytes || std::memcmp(bytes.data(), "GFF V4.0", 8) != 0)
     {
-        QM_LOG(Warning, u"Paperdoll: the head file \"%s\" is not a GFF V4.0 file; the head stays the base head",
-               resourceName);
+        QM_LOG(Warning, u"Paperdoll: the head file \"%s\" is not a GFF V4.0 file; the head stays the base head", name);
         return false;
     }
-    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes, size);
-    if (root.IsEmpty() || GFF4StructView::IsRootCut(bytes, size))
+    const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+    if (root.IsEmpty() || GFF4StructView::IsRootCut(bytes.data(), bytes.size()))
     {
-        QM_LOG(Warning, u"Paperdoll: the head file \"%s\" is cut short; the head stays the base head", resourceName);
+        QM_LOG(Warning, u"Paperdoll: the head file \"%s\" is cut short; the head stays the base head", name);
         return false;
     }
     if (!ReadMorphDescription(root, true))
     {
-        QM_LOG(Warning, u"Paperdoll: the head file \"%s\" was refused", resourceName);
+        QM_LOG(Warning, u"Paperdoll: the head file \"%s\" was refused", name);
         return false;
     }
     return true;

@@ -224,9 +224,7 @@ TEST_F(HeadMorph, ResetLeavesSixPartsTwelveTintsTheDefaultParametersAndNoTarget)
     EXPECT_EQ(head.parts.size(), 6u);
     ASSERT_EQ(head.tints.size(), 12u);
     EXPECT_TRUE(head.targets.empty()) << "base heads at weight 0 leave no entry";
-    for (const char* base : {"UH_UEM_BASa_0", "UH_ULM_BASa_0", "UH_UHM_BASa_0"})
-        EXPECT_NE(std::find(manager.requested.begin(), manager.requested.end(), base), manager.requested.end())
-            << base << " was loaded";
+    EXPECT_TRUE(manager.requested.empty()) << "a weight of 0 loads no morph";
     for (int32_t tint = 6; tint <= 9; ++tint)
         EXPECT_EQ(Narrow(head.tints[static_cast<size_t>(tint)]), "tattoo_black") << "tattoo colour 0 on tint " << tint;
     EXPECT_EQ(head.vectorParameters.size(), 5u);
