@@ -872,6 +872,14 @@ void GUIPaperdoll::PrepareMorphTask(ComposeMorphTask& task)
     BakeHeadMorph(task.GetDescription());
 }
 
+void GUIPaperdoll::CommandCreateMorph::Complete()
+{
+    if (!m_busy)
+        return;
+    WaitForTask();
+    Execute();
+}
+
 HeadMorphPointer ComposeMorphTask::Compose()
 {
     if (!m_head)
@@ -914,6 +922,9 @@ void GUIPaperdoll::StoreHeadMorphInGameState(const GFF4Struct& character)
     {
         if (!command->IsBusy())
             command->Execute();
+        // A composition is awaited, not taken back: its head is the one to keep.
+        if (auto* create = dynamic_cast<CommandCreateMorph*>(command.get()))
+            create->Complete();
         command->Finish();
     }
     m_queue.clear();

@@ -71,6 +71,8 @@ public:
     void Execute() override;
     // Takes back a task not yet started, else waits for it and runs Execute.
     void Finish() override;
+    // Waits for a task already queued and takes its result, where Finish would take it back.
+    void Complete();
     CCCreature* GetSource() const { return m_source; }
     int32_t GetGeneration() const { return m_generation; }
     ComposeMorphTask* GetTask() const { return m_task.get(); }

@@ -447,7 +447,10 @@ TEST_F(HeadMorph, QueuedCompositionsRunOnASingleWorkerAndNumberTheirMorphs)
 
 TEST_F(HeadMorph, TheConfirmedHeadIsStoredAsItsMorphFileBytes)
 {
+    QmTest::RunningThreadManager threads(2);
     Show(0, 1);
+    // A composition still queued is run out first, on the worker, and awaited.
+    paperdoll->RequestMorphRebuild();
     GFF4Document document;
     GFF4StructDefinition definition(YDBase::FourCC("CRP1"));
     definition.AddField(GUI::kStoredHeadMorphField, GFF4::ListFlag | GFF4::UInt8);
@@ -464,6 +467,11 @@ TEST_F(HeadMorph, TheConfirmedHeadIsStoredAsItsMorphFileBytes)
         return bytes;
     };
     EXPECT_TRUE(stored().empty()) << "nothing without a struct";
+
+    EXPECT_TRUE(paperdoll->GetQueue().empty());
+    ASSERT_FALSE(manager.composed.empty());
+    EXPECT_EQ(manager.composed[0].rfind("Head_Morph", 0), 0u);
+    EXPECT_NE(manager.composed[0], "Head_Morph") << "the queued composition ran, not taken back";
 
     paperdoll->StoreHeadMorphInGameState(character);
     const GraphicsStructures::MorphReference morph = manager.GetMorph(YDString(u"Head_Morph"));
