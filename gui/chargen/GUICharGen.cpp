@@ -6,6 +6,7 @@
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/ModeFrontEnd.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/MorphConfig.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
@@ -181,6 +182,8 @@ bool GUICharGen::Show()
         // No world is handed to the paperdoll yet: it keeps the choices and the camera state and
         // stages nothing.
         static IPaperdollWorld noWorld;
+        // The creator's lists are read once, before the first head is chosen.
+        LoadMorphConfig();
         m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, noWorld);
         m_paperdoll->RegisterAttributes();
         m_paperdoll->SetSceneMode(1);
