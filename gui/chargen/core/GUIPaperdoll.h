@@ -51,6 +51,7 @@ class RotatePaperdollRightMessage;
 namespace GUI
 {
 class ComposeMorphTask;
+struct AppearanceSliderDescription;
 
 // The points the player gave each attribute (by id) and the abilities chosen, in order.
 struct CharGenState
@@ -247,6 +248,31 @@ public:
     bool IsComposeBusy() const { return m_composeBusy; }
     void SetComposeBusy(bool busy) { m_composeBusy = busy; }
 
+    // --- the appearance sliders: the controls the appearance page shows, and the portrait framing ---
+    // The controls of the creature shown, appended in the page's table order (race, gender and
+    // beard decide some of them); the counts of the lists are taken now.
+    void ListAppearanceSliders(std::vector<AppearanceSliderDescription>& list);
+    // Every control's value by id (0..49 the appearance values, 50..57 the portrait framing); a
+    // value that is no number or infinite changes nothing.
+    float GetSliderValue(int32_t id);
+    void SetSliderValue(int32_t id, float value);
+    // The bound forms of the two, one per id, which the sliders' functors call.
+    template <int32_t Id>
+    float GetSlider()
+    {
+        return GetSliderValue(Id);
+    }
+    template <int32_t Id>
+    void SetSlider(float value)
+    {
+        SetSliderValue(Id, value);
+    }
+    // The shown creature's portrait framing into the game state's character struct (fields
+    // 16332..16338, each only where the struct has it as a float); nothing without a creature or
+    // a struct.
+    void StorePortraitValues();
+    void StorePortraitValues(const GFF4Struct& character);
+
 protected:
     // Called once per head composition that is queued, with the busy flag set: bakes the
     // description into the task.
@@ -328,5 +354,10 @@ private:
     // The synchronous composition's head, and the workers' (only tasks write it, one at a time).
     MergedHeadObject m_mergedHead;
     std::shared_ptr<MergedHeadObject> m_workerHead = std::make_shared<MergedHeadObject>();
+
+    // --- the appearance sliders ---
+    // The creature whose portrait the framing controls move: the one published, else the source.
+    CCCreature* PortraitCreature() const;
+    void SetPortraitFraming(int32_t id, float value);
 };
 }
