@@ -134,6 +134,7 @@ bool GUICharGenBase::HandleMessage(const AutoLevelUpMessage& message)
 
 GUICharGen::GUICharGen() : GUICharGenBase(u"CharGen", 0), m_member(u"GUICharGen", this)
 {
+    MakeSliderGroups();
     DeclareCharGenAttributes();
     InitClass();
 }
@@ -143,6 +144,7 @@ GUICharGen::GUICharGen(const GUICharGen& other)
       m_charCreatorRunning(other.m_charCreatorRunning.Value()), m_tempCharName(other.m_tempCharName.Value()),
       m_member(other.m_member)
 {
+    MakeSliderGroups();
     DeclareCharGenAttributes();
 }
 
@@ -151,6 +153,8 @@ void GUICharGen::DeclareCharGenAttributes()
     DeclareAttribute(u"ImportEnabled", m_importEnabled);
     DeclareAttribute(u"CharCreatorRunning", m_charCreatorRunning);
     DeclareAttribute(u"TempCharName", m_tempCharName);
+    DeclareAttribute(u"AppearanceSliderGroups", m_sliderGroups);
+    DeclareAttribute(u"AppearanceSliders", m_sliders);
 }
 
 void GUICharGen::RegisterMessageHandlers()
@@ -173,7 +177,10 @@ void GUICharGen::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Self, CharGenSaveInfoMessage>(&Self::HandleMessage);
 }
 
-GUICharGen::~GUICharGen() = default;
+GUICharGen::~GUICharGen()
+{
+    ClearAppearanceSliders();
+}
 
 bool GUICharGen::Show()
 {
@@ -203,6 +210,8 @@ void GUICharGen::Hide()
 {
     GUIScene::Hide();
     RemoveCreatureRoot();
+    // The sliders read and write through the paperdoll: they go first.
+    ClearAppearanceSliders();
     if (m_paperdoll)
     {
         m_paperdoll->Unregister();
@@ -304,11 +313,6 @@ bool GUICharGen::HandleMessage(const CharGenSelectSpecializationMessage& message
     return true;
 }
 
-bool GUICharGen::HandleMessage(const CharGenStartAppearanceSceneMessage&)
-{
-    // The sliders are made from the paperdoll's head parameters; without one there are none.
-    return true;
-}
 
 bool GUICharGen::HandleMessage(const CharGenSelectAppearanceAndSoundSetMessage& message)
 {
@@ -359,10 +363,6 @@ bool GUICharGen::HandleMessage(const ImportHeroMessage& message)
     return true;
 }
 
-bool GUICharGen::HandleMessage(const CharGenUpdateBeardMessage&)
-{
-    return true;
-}
 
 bool GUICharGen::HandleMessage(const CharGenUploadInfoMessage&)
 {

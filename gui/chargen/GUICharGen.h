@@ -21,8 +21,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
+class CCCreature;
 class UpdateHeroAppearanceMessage;
+namespace SmartData
+{
+class TokenStringNotifier;
+}
 class ImportHeroMessage;
 class CharGenUpdateBeardMessage;
 
@@ -30,6 +36,9 @@ namespace GUI
 {
 class GameGUIHost;
 class GUIPaperdoll;
+class AppearanceSliderGroup;
+template <class T>
+class AppearanceSlider;
 
 // Script events of the character screens (the module event script's event types).
 namespace CharGenEvent
@@ -108,7 +117,8 @@ public:
     GUIPaperdoll* GetPaperdoll() const override { return m_paperdoll.get(); }
     // The paperdoll's frame.
     void UpdateFrame(float frameSeconds) override;
-    void AppearanceValuesChanged() override {}
+    // Every slider's value is read again by whatever watches it.
+    void AppearanceValuesChanged() override;
 
     bool IsImportEnabled() const { return m_importEnabled.Value(); }
     bool IsCharCreatorRunning() const { return m_charCreatorRunning.Value(); }
@@ -131,7 +141,23 @@ public:
     bool HandleMessage(const CharGenUploadInfoMessage& message);
     bool HandleMessage(const CharGenSaveInfoMessage& message);
 
+    // --- the appearance sliders ---
+    static constexpr int32_t kSliderGroupCount = 10;
+    // The groups a shown beard covers.
+    static constexpr int32_t kBeardCoveredGroups[2] = {5, 6};
+    // The sliders of the page now, in the page's order (empty before the page and after Hide).
+    const YDBase::YDDynArray<SmartData::SmartObject*>& GetAppearanceSliders() const { return m_sliders.Value(); }
+    AppearanceSliderGroup* GetSliderGroup(int32_t index) const;
+    // The beard's slider in the list, or -1.
+    int32_t GetBeardSliderIndex() const { return m_beardSlider; }
+
 private:
+    void MakeSliderGroups();
+    // The sliders go (the array emptied, its observers told) and the beard observer with them.
+    void ClearAppearanceSliders();
+    // The framing of the portrait table's "default" row (row 1 without one) into the creature's
+    // portrait.
+    static void ApplyDefaultPortraitRow(CCCreature& creature);
     void DeclareCharGenAttributes();
     // The race, class and background choices: one event per non-zero value, the second flagged.
     bool PostSelection(int32_t type, uint32_t creature, uint32_t first, uint32_t second);
@@ -146,6 +172,14 @@ private:
     uint32_t m_missingCreatureLogged = kNoCharGenCreature;
     ScreenTokenMember m_member;
     std::unique_ptr<GUIPaperdoll> m_paperdoll;
+
+    // --- the appearance sliders: owned here, published through the two arrays ---
+    std::vector<std::unique_ptr<AppearanceSliderGroup>> m_ownedGroups;
+    std::vector<std::unique_ptr<AppearanceSlider<float>>> m_ownedSliders;
+    SmartData::SmartObjectArrayAttribute m_sliderGroups;
+    SmartData::SmartObjectArrayAttribute m_sliders;
+    int32_t m_beardSlider = -1;
+    std::unique_ptr<SmartData::TokenStringNotifier> m_beardObserver;
 };
 
 class GUILevelUp final : public GUICharGenBase

@@ -272,6 +272,8 @@ public:
     // a struct.
     void StorePortraitValues();
     void StorePortraitValues(const GFF4Struct& character);
+    // The creature whose portrait the framing controls move: the one published, else the source.
+    CCCreature* PortraitCreature() const;
 
 protected:
     // Called once per head composition that is queued, with the busy flag set: bakes the
@@ -356,8 +358,6 @@ private:
     std::shared_ptr<MergedHeadObject> m_workerHead = std::make_shared<MergedHeadObject>();
 
     // --- the appearance sliders ---
-    // The creature whose portrait the framing controls move: the one published, else the source.
-    CCCreature* PortraitCreature() const;
     void SetPortraitFraming(int32_t id, float value);
 };
 }
