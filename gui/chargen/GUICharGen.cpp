@@ -7,6 +7,7 @@
 #include "gamemodes/ModeFrontEnd.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/chargen/core/GamePaperdollWorld.h"
+#include "gui/chargen/core/MorphConfig.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
@@ -134,6 +135,7 @@ bool GUICharGenBase::HandleMessage(const AutoLevelUpMessage& message)
 
 GUICharGen::GUICharGen() : GUICharGenBase(u"CharGen", 0), m_member(u"GUICharGen", this)
 {
+    MakeSliderGroups();
     DeclareCharGenAttributes();
     InitClass();
 }
@@ -143,6 +145,7 @@ GUICharGen::GUICharGen(const GUICharGen& other)
       m_charCreatorRunning(other.m_charCreatorRunning.Value()), m_tempCharName(other.m_tempCharName.Value()),
       m_member(other.m_member)
 {
+    MakeSliderGroups();
     DeclareCharGenAttributes();
 }
 
@@ -151,6 +154,8 @@ void GUICharGen::DeclareCharGenAttributes()
     DeclareAttribute(u"ImportEnabled", m_importEnabled);
     DeclareAttribute(u"CharCreatorRunning", m_charCreatorRunning);
     DeclareAttribute(u"TempCharName", m_tempCharName);
+    DeclareAttribute(u"AppearanceSliderGroups", m_sliderGroups);
+    DeclareAttribute(u"AppearanceSliders", m_sliders);
 }
 
 void GUICharGen::RegisterMessageHandlers()
@@ -173,13 +178,18 @@ void GUICharGen::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Self, CharGenSaveInfoMessage>(&Self::HandleMessage);
 }
 
-GUICharGen::~GUICharGen() = default;
+GUICharGen::~GUICharGen()
+{
+    ClearAppearanceSliders();
+}
 
 bool GUICharGen::Show()
 {
     if (!m_paperdoll)
     {
         m_paperdollWorld = std::make_unique<GamePaperdollWorld>();
+        // The creator's lists are read once, before the first head is chosen.
+        LoadMorphConfig();
         m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, *m_paperdollWorld);
         m_paperdoll->RegisterAttributes();
     }
@@ -204,6 +214,8 @@ void GUICharGen::UpdateFrame(float frameSeconds)
 void GUICharGen::Hide()
 {
     GUIScene::Hide();
+    // The sliders read and write through the paperdoll: they go first.
+    ClearAppearanceSliders();
     if (m_paperdoll)
     {
         m_paperdoll->TearDown();
@@ -257,25 +269,50 @@ bool GUICharGen::HandleMessage(const CharGenStartMessage& message)
     return true;
 }
 
+void GUICharGen::RefreshPreview(int32_t step)
+{
+    if (!m_paperdoll)
+        return;
+    auto* creature = dynamic_cast<CCCreature*>(Host().GetCreatureObject(GetCharGenCreature()));
+    if (!creature)
+        return;
+    // A hero whose head was confirmed keeps it: only a fresh one is placed anew.
+    if (!HasStoredHeadMorph())
+        m_paperdoll->PlaceCreature(creature, true, true, step);
+    // Another race or gender has other heads: the first of the new set.
+    m_paperdoll->SelectHead(0.0f, true, true);
+}
+
 bool GUICharGen::HandleMessage(const CharGenSelectGenderMessage& message)
 {
     PostEvent(CharGenEvent::Gender, message.creatureId, {static_cast<int32_t>(message.secondValue)});
+    if (message.refresh != 0)
+        RefreshPreview(0);
     return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectRaceMessage& message)
 {
-    return PostSelection(CharGenEvent::Race, message.creatureId, message.firstValue, message.secondValue);
+    PostSelection(CharGenEvent::Race, message.creatureId, message.firstValue, message.secondValue);
+    if (message.refresh != 0)
+        RefreshPreview(1);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectClassMessage& message)
 {
-    return PostSelection(CharGenEvent::Class, message.creatureId, message.firstValue, message.secondValue);
+    PostSelection(CharGenEvent::Class, message.creatureId, message.firstValue, message.secondValue);
+    if (message.refresh != 0)
+        RefreshPreview(2);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectBackgroundMessage& message)
 {
-    return PostSelection(CharGenEvent::Background, message.creatureId, message.firstValue, message.secondValue);
+    PostSelection(CharGenEvent::Background, message.creatureId, message.firstValue, message.secondValue);
+    if (message.refresh != 0)
+        RefreshPreview(3);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectSpecializationMessage& message)
@@ -285,15 +322,13 @@ bool GUICharGen::HandleMessage(const CharGenSelectSpecializationMessage& message
     return true;
 }
 
-bool GUICharGen::HandleMessage(const CharGenStartAppearanceSceneMessage&)
-{
-    // The sliders are made from the paperdoll's head parameters; without one there are none.
-    return true;
-}
 
 bool GUICharGen::HandleMessage(const CharGenSelectAppearanceAndSoundSetMessage& message)
 {
     PostEvent(CharGenEvent::AppearanceAndSoundSet, message.creatureId, {}, &message.text);
+    // The appearance is confirmed: the hero's head goes into the game state with it.
+    if (m_paperdoll)
+        m_paperdoll->StoreHeadMorphInGameState();
     return true;
 }
 
@@ -337,10 +372,6 @@ bool GUICharGen::HandleMessage(const ImportHeroMessage& message)
     return true;
 }
 
-bool GUICharGen::HandleMessage(const CharGenUpdateBeardMessage&)
-{
-    return true;
-}
 
 bool GUICharGen::HandleMessage(const CharGenUploadInfoMessage&)
 {

@@ -21,8 +21,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
+class CCCreature;
 class UpdateHeroAppearanceMessage;
+namespace SmartData
+{
+class TokenStringNotifier;
+}
 class ImportHeroMessage;
 class CharGenUpdateBeardMessage;
 
@@ -31,6 +37,9 @@ namespace GUI
 class GameGUIHost;
 class GamePaperdollWorld;
 class GUIPaperdoll;
+class AppearanceSliderGroup;
+template <class T>
+class AppearanceSlider;
 
 // Script events of the character screens (the module event script's event types).
 namespace CharGenEvent
@@ -109,7 +118,8 @@ public:
     GUIPaperdoll* GetPaperdoll() const override { return m_paperdoll.get(); }
     // The paperdoll's frame.
     void UpdateFrame(float frameSeconds) override;
-    void AppearanceValuesChanged() override {}
+    // Every slider's value is read again by whatever watches it.
+    void AppearanceValuesChanged() override;
 
     bool IsImportEnabled() const { return m_importEnabled.Value(); }
     bool IsCharCreatorRunning() const { return m_charCreatorRunning.Value(); }
@@ -132,10 +142,28 @@ public:
     bool HandleMessage(const CharGenUploadInfoMessage& message);
     bool HandleMessage(const CharGenSaveInfoMessage& message);
 
+    // --- the appearance sliders ---
+    static constexpr int32_t kSliderGroupCount = 10;
+    // The groups a shown beard covers.
+    static constexpr int32_t kBeardCoveredGroups[2] = {5, 6};
+    // The sliders of the page now, in the page's order (empty before the page and after Hide).
+    const YDBase::YDDynArray<SmartData::SmartObject*>& GetAppearanceSliders() const { return m_sliders.Value(); }
+    AppearanceSliderGroup* GetSliderGroup(int32_t index) const;
+    // The beard's slider in the list, or -1.
+    int32_t GetBeardSliderIndex() const { return m_beardSlider; }
+
 private:
+    void MakeSliderGroups();
+    // The sliders go (the array emptied, its observers told) and the beard observer with them.
+    void ClearAppearanceSliders();
+    // The framing of the portrait table's "default" row (row 1 without one) into the creature's
+    // portrait.
+    static void ApplyDefaultPortraitRow(CCCreature& creature);
     void DeclareCharGenAttributes();
     // The race, class and background choices: one event per non-zero value, the second flagged.
     bool PostSelection(int32_t type, uint32_t creature, uint32_t first, uint32_t second);
+    // A selection that asks for it shows the creature again and gives it the first head of its set.
+    void RefreshPreview(int32_t step);
     // Publishes the creature of the id as the root; false when no creature has it.
     bool RegisterCreatureRoot(uint32_t creature);
 
@@ -147,6 +175,14 @@ private:
     // The paperdoll's world goes after the paperdoll that stages in it.
     std::unique_ptr<GamePaperdollWorld> m_paperdollWorld;
     std::unique_ptr<GUIPaperdoll> m_paperdoll;
+
+    // --- the appearance sliders: owned here, published through the two arrays ---
+    std::vector<std::unique_ptr<AppearanceSliderGroup>> m_ownedGroups;
+    std::vector<std::unique_ptr<AppearanceSlider<float>>> m_ownedSliders;
+    SmartData::SmartObjectArrayAttribute m_sliderGroups;
+    SmartData::SmartObjectArrayAttribute m_sliders;
+    int32_t m_beardSlider = -1;
+    std::unique_ptr<SmartData::TokenStringNotifier> m_beardObserver;
 };
 
 class GUILevelUp final : public GUICharGenBase
