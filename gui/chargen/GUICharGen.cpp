@@ -178,10 +178,7 @@ bool GUICharGen::Show()
 {
     if (!m_paperdoll)
     {
-        // No world is handed to the paperdoll yet: it keeps the choices and the camera state and
-        // stages nothing.
-        static IPaperdollWorld noWorld;
-        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, noWorld);
+        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, GetPaperdollWorld());
         m_paperdoll->RegisterAttributes();
         m_paperdoll->SetSceneMode(1);
         if (CCCreature* creature = dynamic_cast<CCCreature*>(Host().GetCreatureObject(GetCharGenCreature())))

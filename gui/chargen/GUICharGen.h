@@ -30,6 +30,7 @@ namespace GUI
 {
 class GameGUIHost;
 class GUIPaperdoll;
+class IPaperdollWorld;
 
 // Script events of the character screens (the module event script's event types).
 namespace CharGenEvent
@@ -109,6 +110,9 @@ public:
     // The paperdoll's frame.
     void UpdateFrame(float frameSeconds) override;
     void AppearanceValuesChanged() override {}
+    // The display creatures of the generator's combinations, built in the paperdoll's world.
+    void PreloadCharGen() override;
+    void ReleasePreloadedCreatures() override;
 
     bool IsImportEnabled() const { return m_importEnabled.Value(); }
     bool IsCharCreatorRunning() const { return m_charCreatorRunning.Value(); }
@@ -137,6 +141,8 @@ private:
     bool PostSelection(int32_t type, uint32_t creature, uint32_t first, uint32_t second);
     // Publishes the creature of the id as the root; false when no creature has it.
     bool RegisterCreatureRoot(uint32_t creature);
+    // The world the paperdoll and the preload stage their display creatures in.
+    static IPaperdollWorld& GetPaperdollWorld();
 
     SmartData::BoolAttribute m_importEnabled{false};
     SmartData::BoolAttribute m_charCreatorRunning{false};

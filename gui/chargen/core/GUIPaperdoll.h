@@ -156,9 +156,10 @@ public:
     // queues commands).
     static HeadMorphPointer& PendingHeadMorph();
 
-    // The display creatures ready in advance, and the composed head made for them.
+    // The display creatures ready in advance (owned by the list, in the order built), and the
+    // composed head made for each.
     static std::vector<IPaperdollCreature*>& PreloadedCreatureList();
-    static HeadMorphPointer& PreloadedMorphCache();
+    static std::map<const IPaperdollCreature*, HeadMorphPointer>& PreloadedMorphCache();
 
 protected:
     // Called once per head composition that is queued, with the busy flag set (the head-morph

@@ -80,6 +80,24 @@ public:
     virtual void ApplyHeadMorph(const HeadMorphPointer& morph) = 0;
     // Copies the visual effects shown on the paperdoll from the source creature's model.
     virtual void CopyPaperdollEffects(CCCreature& /*source*/) {}
+
+    // --- the character generator's preload ---
+    virtual bool HasModel() const { return false; }
+    // The head morph composed on the model now (null: none).
+    virtual HeadMorphPointer GetComposedHeadMorph() const { return nullptr; }
+    // Marks the model as one of the preload's, so the stage does not give it back when it leaves.
+    virtual void MarkPreloaded() {}
+};
+
+// The body a preloaded display creature is built as.
+struct PreloadedCreatureChoice
+{
+    int32_t race = 0;
+    // 1 to 3; anything else is stored as 1.
+    int32_t gender = 1;
+    int32_t appearanceType = 15;
+    int32_t classId = 0;
+    int32_t background = 0;
 };
 
 class IPaperdollWorld
@@ -114,6 +132,21 @@ public:
     virtual bool IsCreatureModelType(int32_t /*appearanceType*/) const { return false; }
     // The game creature of the selected character (the equipment token's owner), or null.
     virtual CCCreature* GetSelectedCharacter() { return nullptr; }
+
+    // --- the character generator's preload ---
+    // The appearance of a creature template ("utc") with the visual items of its equipment; null
+    // when the template cannot be loaded.
+    virtual std::unique_ptr<PaperdollAppearanceCopy> LoadTemplateAppearance(const YDBase::YDString& /*templateName*/)
+    {
+        return nullptr;
+    }
+    // A display creature tagged "paperdoll", built at once from the template's appearance as the
+    // choice says; null when none can be made.
+    virtual std::unique_ptr<IPaperdollCreature> CreatePreloadedCreature(PaperdollAppearanceCopy& /*appearance*/,
+                                                                         const PreloadedCreatureChoice& /*choice*/)
+    {
+        return nullptr;
+    }
 
     // --- the stage ---
     // Scene mode 0: the own scene into the bound image; false without an image.
