@@ -28,6 +28,14 @@ GameGUIHost& CharGenFallbackHost()
     static GameGUIHost host;
     return host;
 }
+
+// The generator's paperdoll while screen 1 shows one (the level-up screen has none of its own).
+GUIPaperdoll* CharGenScreenPaperdoll()
+{
+    QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame();
+    auto* generator = game ? dynamic_cast<GUICharGen*>(game->GetScreen(ScreenId::CharGen)) : nullptr;
+    return generator ? generator->GetPaperdoll() : nullptr;
+}
 }
 
 // --- the base
@@ -99,6 +107,8 @@ bool GUICharGenBase::HandleMessage(const CharGenEndMessage& message)
                   {static_cast<int32_t>(message.mode), static_cast<int32_t>(message.flag)});
         if (creation)
         {
+            if (GUIPaperdoll* paperdoll = CharGenScreenPaperdoll())
+                paperdoll->SavePortraitImages();
             // The script finishes the hero before the loading mode takes the game on.
             host.ProcessDueScriptEvents();
             host.EndCharacterCreation();
@@ -333,7 +343,11 @@ bool GUICharGen::HandleMessage(const CharGenUpdateBeardMessage&)
 bool GUICharGen::HandleMessage(const CharGenUploadInfoMessage&)
 {
     // The portraits and the hero files are the paperdoll's to save; without one nothing goes.
-    return false;
+    if (!m_paperdoll)
+        return false;
+    m_paperdoll->SavePortraitImages();
+    m_paperdoll->UploadCharacterFiles(false);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSaveInfoMessage&)

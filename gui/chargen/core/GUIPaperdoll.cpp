@@ -216,6 +216,7 @@ void GUIPaperdoll::SetUpScene()
 
 void GUIPaperdoll::TearDownScene()
 {
+    ReleaseScreenshotPaperdoll();
     RemoveShownCreature();
     if (m_stageSet)
         m_world.TearDownStage(m_sceneMode);

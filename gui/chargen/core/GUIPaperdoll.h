@@ -156,6 +156,22 @@ public:
     // queues commands).
     static HeadMorphPointer& PendingHeadMorph();
 
+    // --- hero pictures and character upload ---
+    static constexpr int32_t kScreenshotWidth = 256;
+    static constexpr int32_t kScreenshotHeight = 512;
+    // Re-renders the hero into the screenshot paperdoll, a second paperdoll with a scene of its
+    // own drawn into the render texture "CharGenScreenshot<n>", made on first use and kept until
+    // the stage is torn down.
+    void UpdateScreenshotPaperdoll();
+    // Writes the hero's portrait "<hero>_portrait.png" and picture "<hero>.jpg" into the hero's
+    // folder below PLAYERS.
+    void SavePortraitImages();
+    // Queues the uploads of the statistics export, the picture and the portrait, stopping at the
+    // first refusal. An automatic upload follows the option "AutoUploadProfile" and fails
+    // silently; one the player asked for tells of a failure in a dialog box.
+    void UploadCharacterFiles(bool automatic);
+    GUIPaperdoll* GetScreenshotPaperdoll() const { return m_screenshot.get(); }
+
     // The display creatures ready in advance (owned by the list, in the order built), and the
     // composed head made for each.
     static std::vector<IPaperdollCreature*>& PreloadedCreatureList();
@@ -166,7 +182,7 @@ protected:
     // composition bakes its description into the task here).
     virtual void PrepareMorphTask(ComposeMorphTask& /*task*/) {}
     // After a display creature changed (the screenshot copy follows it).
-    virtual void OnShownCreatureChanged() {}
+    virtual void OnShownCreatureChanged() { UpdateScreenshotPaperdoll(); }
 
 private:
     void DeclarePaperdollAttributes();
@@ -228,5 +244,11 @@ private:
     MorphTaskFactory m_morphTaskFactory;
     YD::ITimer* m_loadClock = nullptr;
     std::unique_ptr<SmartData::TokenStringNotifier> m_equipmentObserver;
+
+    // --- the screenshot paperdoll's (its world outlives it) ---
+    void ReleaseScreenshotPaperdoll();
+    bool m_isScreenshot = false;
+    std::unique_ptr<IPaperdollWorld> m_screenshotWorld;
+    std::unique_ptr<GUIPaperdoll> m_screenshot;
 };
 }

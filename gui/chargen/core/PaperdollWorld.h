@@ -87,6 +87,11 @@ public:
     virtual HeadMorphPointer GetComposedHeadMorph() const { return nullptr; }
     // Marks the model as one of the preload's, so the stage does not give it back when it leaves.
     virtual void MarkPreloaded() {}
+
+    // --- the hero pictures ---
+    // Through the creature's portrait renderer: saves the hero's "<hero>_portrait.png" and has it
+    // written at once; false without a portrait renderer.
+    virtual bool SaveHeroPortrait() { return false; }
 };
 
 // The body a preloaded display creature is built as.
@@ -164,6 +169,21 @@ public:
         return false;
     }
     virtual void ReleaseRenderTexture() {}
+
+    // --- the hero pictures ---
+    // The world of a screenshot paperdoll: its own scene (the second byte flag 0, the third 1)
+    // drawn into a new render texture of the name and size, cleared to (0, 0, 0, 0); null when
+    // the texture cannot be made.
+    virtual std::unique_ptr<IPaperdollWorld> CreateScreenshotWorld(const YDBase::YDString& /*textureName*/,
+                                                                   int32_t /*width*/, int32_t /*height*/)
+    {
+        return nullptr;
+    }
+    // The own scene is drawn on the next frame.
+    virtual void RequestRender() {}
+    // Saves the own scene's render target to the path in the image format (4 JPEG, 3 PNG) at
+    // once; false when nothing was written.
+    virtual bool SaveRenderTarget(const YDBase::YDString& /*path*/, int32_t /*format*/) { return false; }
 
     // --- cameras ---
     virtual void SetGameCameraFieldOfView(float /*degrees*/) {}
