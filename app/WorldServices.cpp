@@ -23,6 +23,7 @@
 #include "gamemodes/OnScreenTests.h"
 #include "gamemodes/WorldMapTravel.h"
 #include "graphics/scene/PinholeCamera.h"
+#include "gui/chargen/core/PortraitRenderer.h"
 #include "gui/screens/GUICommunityFeatures.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
@@ -1014,6 +1015,8 @@ void InstallWorldServices(Client::GameLayerFactories& game)
     Physics::SetTriggerReport(&services.triggerReport);
     // Scripts and dead creatures make their objects from templates through the areas.
     CCArea::InstallObjectMaker(&MakeObjectFromTemplate);
+    // Creatures draw their own portraits.
+    InstallPortraitRendererFactory(&PortraitRenderer::Create);
 
     // The main AI master owns the world's command handler (the command node source), its
     // sub-action handler (the sub-action node source) and its effects manager.
@@ -1090,6 +1093,7 @@ void UninstallWorldServices()
     // The process's ambient dialogues end while the world they speak in still stands.
     CAmbientDialogManager::GetInstance()->StopDialogs(InvalidObjectId, true, true);
     CCArea::InstallObjectMaker(nullptr);
+    InstallPortraitRendererFactory(nullptr);
     AI::RegisterAIServices(AI::AIServices{});
     AreaOfEffects::UnregisterEffectFactory();
     VisualEffectManager::SetInstance(nullptr);

@@ -6,6 +6,7 @@
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/ModeFrontEnd.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/MorphConfig.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
@@ -188,6 +189,8 @@ bool GUICharGen::Show()
 {
     if (!m_paperdoll)
     {
+        // The creator's lists are read once, before the first head is chosen.
+        LoadMorphConfig();
         m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, GetPaperdollWorld());
         m_paperdoll->RegisterAttributes();
         m_paperdoll->SetSceneMode(1);
@@ -255,25 +258,50 @@ bool GUICharGen::HandleMessage(const CharGenStartMessage& message)
     return true;
 }
 
+void GUICharGen::RefreshPreview(int32_t step)
+{
+    if (!m_paperdoll)
+        return;
+    auto* creature = dynamic_cast<CCCreature*>(Host().GetCreatureObject(GetCharGenCreature()));
+    if (!creature)
+        return;
+    // A hero whose head was confirmed keeps it: only a fresh one is placed anew.
+    if (!HasStoredHeadMorph())
+        m_paperdoll->PlaceCreature(creature, true, true, step);
+    // Another race or gender has other heads: the first of the new set.
+    m_paperdoll->SelectHead(0.0f, true, true);
+}
+
 bool GUICharGen::HandleMessage(const CharGenSelectGenderMessage& message)
 {
     PostEvent(CharGenEvent::Gender, message.creatureId, {static_cast<int32_t>(message.secondValue)});
+    if (message.refresh != 0)
+        RefreshPreview(0);
     return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectRaceMessage& message)
 {
-    return PostSelection(CharGenEvent::Race, message.creatureId, message.firstValue, message.secondValue);
+    PostSelection(CharGenEvent::Race, message.creatureId, message.firstValue, message.secondValue);
+    if (message.refresh != 0)
+        RefreshPreview(1);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectClassMessage& message)
 {
-    return PostSelection(CharGenEvent::Class, message.creatureId, message.firstValue, message.secondValue);
+    PostSelection(CharGenEvent::Class, message.creatureId, message.firstValue, message.secondValue);
+    if (message.refresh != 0)
+        RefreshPreview(2);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectBackgroundMessage& message)
 {
-    return PostSelection(CharGenEvent::Background, message.creatureId, message.firstValue, message.secondValue);
+    PostSelection(CharGenEvent::Background, message.creatureId, message.firstValue, message.secondValue);
+    if (message.refresh != 0)
+        RefreshPreview(3);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSelectSpecializationMessage& message)
@@ -292,6 +320,9 @@ bool GUICharGen::HandleMessage(const CharGenStartAppearanceSceneMessage&)
 bool GUICharGen::HandleMessage(const CharGenSelectAppearanceAndSoundSetMessage& message)
 {
     PostEvent(CharGenEvent::AppearanceAndSoundSet, message.creatureId, {}, &message.text);
+    // The appearance is confirmed: the hero's head goes into the game state with it.
+    if (m_paperdoll)
+        m_paperdoll->StoreHeadMorphInGameState();
     return true;
 }
 

@@ -139,6 +139,8 @@ private:
     void DeclareCharGenAttributes();
     // The race, class and background choices: one event per non-zero value, the second flagged.
     bool PostSelection(int32_t type, uint32_t creature, uint32_t first, uint32_t second);
+    // A selection that asks for it shows the creature again and gives it the first head of its set.
+    void RefreshPreview(int32_t step);
     // Publishes the creature of the id as the root; false when no creature has it.
     bool RegisterCreatureRoot(uint32_t creature);
     // The world the paperdoll and the preload stage their display creatures in.

@@ -1,8 +1,10 @@
 // Character creation in the running program. The module's start event asks for the character
 // generator on the hero (the character-generation mode inside the new game's load); the generator's
-// movie answers at once with the head camera preset for its paperdoll, a race, the name and the
-// end of creation. The module's event script hears each choice as its script event, the end before
-// the game goes on, and the game then reaches the explore mode.
+// movie answers at once with the head camera preset for its paperdoll, a race that gives the hero
+// the first head of its set, the name, the confirmed appearance and the end of creation. The
+// module's event script hears each choice as its script event, the end before the game goes on,
+// and the game then reaches the explore mode. The exit save keeps the confirmed head as its morph
+// file bytes.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -14,6 +16,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,9 +50,10 @@ bool WriteAnsweringCharGenMovie(const ProgramRun& run)
     movie.signature = "CFX";
     movie.frames = 40;
     movie.script = "frame 4 command SendMessage Paperdoll.SetCameraPreset 1\n"
-                   "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
+                   "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
                    "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
-                   "frame 7 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+                   "frame 7 command SendMessage GUICharGen.CharGenSelectAppearanceAndSoundSet 0 0 \"qm voice\"\n"
+                   "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
     std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
     const std::string bytes = movie.Bytes();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -104,6 +108,16 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_TRUE(run.LogLinesWith("preload template").empty()) << "both rows name the hero's template";
     EXPECT_TRUE(run.LogLinesWith("preload's archive").empty()) << "the archives load";
     EXPECT_TRUE(reachesExplore(ProgramRun::LoggedValues(lines, "qm-cg mode"))) << "the game reaches the explore mode";
+    // The head composed from the first head file, stored when the appearance was confirmed, is in
+    // the exit save: field 16950 holds the bytes of a "GFF V4.0" morph file.
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: the hero's head is stored").size(), 1u);
+    std::string save;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.WritableFolder() + "/Characters"))
+        if (entry.path().filename() == "savegame.das")
+            save = entry.path().string();
+    ASSERT_FALSE(save.empty()) << "the exit save was written";
+    EXPECT_NE(ProgramRun::PrintGff(save).find("\"16950\":[71,70,70,32,86,52,46,48,"), std::string::npos)
+        << "the stored head starts \"GFF V4.0\"";
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : lines)

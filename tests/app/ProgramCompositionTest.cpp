@@ -22,6 +22,7 @@
 #include "animation/AnimModelSet.h"
 #include "animation/AnimationManager.h"
 #include "world/objects/AnimatedModelFactory.h"
+#include "world/objects/PortraitRenderer.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
 #include "animation/AnimationTreeFile.h"
@@ -48,6 +49,7 @@
 #include "gamemodes/WorldMapTravel.h"
 #include "tools/fixtures/SaveStructSlot.h"
 #include "gamemodes/PlayerInteraction.h"
+#include "gui/chargen/core/PortraitRenderer.h"
 #include "gui/chargen/GUICharGen.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
 #include "base/app/services/IResourceService.h"
@@ -342,6 +344,9 @@ TEST_F(ProgramComposition, TheGameLayerAndAIMasterSlotsOfBuiltOwnersAreFilled)
     const CCArea::ObjectMaker maker = CCArea::InstallObjectMaker(nullptr);
     EXPECT_TRUE(maker) << "the areas make objects from templates";
     CCArea::InstallObjectMaker(maker);
+    const PortraitRendererFactory portraits = InstallPortraitRendererFactory(nullptr);
+    EXPECT_EQ(portraits, &PortraitRenderer::Create) << "creatures draw their own portraits";
+    InstallPortraitRendererFactory(portraits);
     const AI::AIServices& ai = AI::GetAIServices();
     EXPECT_TRUE(ai.commandHandler) << "the main AI master makes the command handler, the command node source";
     EXPECT_TRUE(ai.effectsManager) << "the main AI master makes the effects manager";

@@ -848,6 +848,11 @@ public:
     bool GetPortraitRenderer();
     IPortraitRenderer* GetPortraitRendererObject() const { return m_portraitRenderer.get(); }
     PortraitProperties* GetPortraitProperties() const { return m_portraitProperties.Value(); }
+    // The image the interface shows as the portrait: a render texture's name or a fixed image.
+    const YDBase::YDString& GetPortraitImage() const { return m_portrait.Value(); }
+    void SetPortraitImage(const YDBase::YDString& image) { m_portrait.SetValue(image); }
+    // Tells what watches "PortraitProperties" that the framing changed.
+    void NotifyPortraitPropertiesChanged() { m_portraitProperties.NotifyChanged(); }
     const YDBase::YDDynArray<ClassRank*>& GetClassRanks() const { return m_classRanks.Value(); }
     const YDBase::YDDynArray<EffectGUIInfo*>& GetEffectViews() const { return m_effectList.Value(); }
     SmartData::ShortArrayAttribute& GetMinimizedSkillHeaders() { return m_minimizedSkillHeaders; }
@@ -1144,8 +1149,11 @@ public:
     void EnableWeaponTrail(bool enabled);
     bool IsWeaponTrailEnabled() const { return m_weaponTrail; }
     uint32_t GetMapFlags();
-    // True without a renderer: there is nothing to draw.
+    // Poses and frames the portrait again (no redress); true without a renderer: there is
+    // nothing to draw.
     bool RenderPortrait();
+    // A portrait asked for while the model loaded is drawn now.
+    void OnModelLoadFinished() override;
     bool ReleasePortraitRenderer();
 
     // --- death, body bag and corpse fade (CCCreatureDeath.cpp) ---

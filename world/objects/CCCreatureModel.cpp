@@ -5,6 +5,7 @@
 // only: a creature that is gone, or whose pending appearance was dropped, is left alone.
 
 #include "world/objects/CCCreature.h"
+#include "world/objects/PortraitRenderer.h"
 
 #include "base/hash/Crc32.h"
 #include "client/ILodRecycler.h"
@@ -404,6 +405,9 @@ bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool chan
         PlayAnimation(static_cast<int32_t>(model->GetBaseAnimation()), 1.0f, -1.0f, 0);
     }
     ApplyAppearanceToModel(*m_appearance);
+    // The portrait shows the new look.
+    if (m_portraitRenderer)
+        m_portraitRenderer->Refresh(true, true, true);
     return true;
 }
 

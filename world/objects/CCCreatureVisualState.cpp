@@ -346,7 +346,13 @@ uint32_t CCCreature::GetMapFlags()
 
 bool CCCreature::RenderPortrait()
 {
-    return m_portraitRenderer ? m_portraitRenderer->Render(0, 1, 1) : true;
+    return m_portraitRenderer ? m_portraitRenderer->Refresh(false, true, true) : true;
+}
+
+void CCCreature::OnModelLoadFinished()
+{
+    if (m_portraitRenderer)
+        m_portraitRenderer->Refresh(true, true, true);
 }
 
 bool CCCreature::ReleasePortraitRenderer()

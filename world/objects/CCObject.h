@@ -597,7 +597,9 @@ public:
     // True only when no model had been created before.
     bool CreateAnimatedModel(std::unique_ptr<IAnimatedModel> model);
     // The owner's per-frame poll of its model's background builds.
+    // Shows what finished loading; OnModelLoadFinished follows the poll that completed the model.
     void PollModelLoads();
+    virtual void OnModelLoadFinished() {}
     int32_t GetAnimationLengthMs(uint32_t animation) const;
     bool HasAnimation(uint32_t animation) const { return GetAnimationLengthMs(animation) > 0; }
     bool ModelHasAnimation(uint32_t animation) const;

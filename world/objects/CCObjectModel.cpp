@@ -64,8 +64,12 @@ bool CCObject::CreateAnimatedModel(std::unique_ptr<IAnimatedModel> model)
 
 void CCObject::PollModelLoads()
 {
-    if (m_model)
-        m_model->PollModelLoads();
+    if (!m_model)
+        return;
+    const bool loaded = m_model->IsLoaded();
+    m_model->PollModelLoads();
+    if (!loaded && m_model && m_model->IsLoaded())
+        OnModelLoadFinished();
 }
 
 int32_t CCObject::GetAnimationLengthMs(uint32_t animation) const

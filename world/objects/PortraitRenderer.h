@@ -14,9 +14,10 @@ class IPortraitRenderer
 {
 public:
     virtual ~IPortraitRenderer() = default;
-    // Rebuilds what the flags name: the model, the pose and the framing.
-    virtual void Refresh(bool model, bool pose, bool framing) = 0;
-    virtual bool Render(int32_t target, int32_t pose, int32_t framing) = 0;
+    // Redresses the drawn copy from the creature's appearance (else only poses it), frames the
+    // camera again, and with `checkOverride` lets the portrait table's fixed image stand in. False
+    // while the creature or its model is not ready; the next appearance change tries again.
+    virtual bool Refresh(bool redress, bool reframe, bool checkOverride) = 0;
 };
 
 // Null when no renderer can be made.

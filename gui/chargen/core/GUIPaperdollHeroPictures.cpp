@@ -11,7 +11,9 @@
 #include "client/CClientExoApp.h"
 #include "client/CClientOptions.h"
 #include "client/SaveGameGff.h"
+#include "gui/chargen/core/PortraitRenderer.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "world/objects/CCCreature.h"
 
 namespace GUI
 {
@@ -48,6 +50,17 @@ SaveGameGff* HeroPictureProfile()
     CClientExoApp* app = CClientExoApp::GetInstance();
     return app ? app->GetSaveGameGff() : nullptr;
 }
+}
+
+bool IPaperdollCreature::SaveHeroPortrait()
+{
+    auto* creature = dynamic_cast<CCCreature*>(GetCreatureObject());
+    auto* renderer = creature ? dynamic_cast<PortraitRenderer*>(creature->GetPortraitRendererObject()) : nullptr;
+    if (!renderer)
+        return false;
+    renderer->SavePortrait();
+    renderer->FlushRequests();
+    return true;
 }
 
 void GUIPaperdoll::UpdateScreenshotPaperdoll()

@@ -228,8 +228,11 @@ TEST_F(CreatureView, PortraitRendererIsMadeOnceAndRefreshedOnEveryRequest)
 {
     struct Renderer final : IPortraitRenderer
     {
-        void Refresh(bool a, bool b, bool c) override { refreshes += (a && b && c) ? 1 : 100; }
-        bool Render(int32_t, int32_t, int32_t) override { return true; }
+        bool Refresh(bool a, bool b, bool c) override
+        {
+            refreshes += (a && b && c) ? 1 : 100;
+            return true;
+        }
         int refreshes = 0;
     };
     static int made = 0;

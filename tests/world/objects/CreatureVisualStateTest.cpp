@@ -335,10 +335,9 @@ TEST_F(CreatureVisual, OneLoopingEffectAtATime)
 
 struct Portrait final : IPortraitRenderer
 {
-    void Refresh(bool, bool, bool) override {}
-    bool Render(int32_t target, int32_t pose, int32_t framing) override
+    bool Refresh(bool redress, bool reframe, bool checkOverride) override
     {
-        calls.push_back({target, pose, framing});
+        calls.push_back({redress, reframe, checkOverride});
         return answer;
     }
     static std::unique_ptr<IPortraitRenderer> Make(CCCreature&) { return std::make_unique<Portrait>(); }
@@ -377,8 +376,9 @@ TEST_F(CreatureVisual, ModelPartsTrailAnchorMapFlagsAndPortrait)
     InstallPortraitRendererFactory(previous);
     auto* portrait = static_cast<Portrait*>(creature.GetPortraitRendererObject());
     ASSERT_NE(portrait, nullptr);
+    portrait->calls.clear();
     EXPECT_FALSE(creature.RenderPortrait());
-    EXPECT_EQ(portrait->calls, (std::vector<std::vector<int32_t>>{{0, 1, 1}}));
+    EXPECT_EQ(portrait->calls, (std::vector<std::vector<int32_t>>{{0, 1, 1}})) << "posed and framed, not redressed";
     EXPECT_TRUE(creature.ReleasePortraitRenderer());
     EXPECT_EQ(creature.GetPortraitRendererObject(), nullptr);
 }
