@@ -37,7 +37,8 @@ bool ResourceServices::Update(int32_t flag)
 bool ResourceServices::LoadRIM(const YDBase::YDString& fileName, uint32_t priority)
 {
     // Asynchronous, without a completion task, in the pools of the loading thread.
-    return YDResMan::ResourceManager::Instance().LoadRIM(fileName, true, nullptr, nullptr, priority, -1, -1);
+    const int64_t ordered = priority == kFolderPriority ? int64_t{-1} : static_cast<int64_t>(priority);
+    return YDResMan::ResourceManager::Instance().LoadRIM(fileName, true, nullptr, nullptr, ordered, -1, -1);
 }
 
 void ResourceServices::ReleaseTypeHandlers()
@@ -53,5 +54,10 @@ bool ResourceServices::UnloadRIM(const YDBase::YDString& fileName)
 bool ResourceServices::IsRIMLoading(const YDBase::YDString& fileName)
 {
     return YDResMan::ResourceManager::Instance().GetSourceState(fileName) == YDResMan::ResourceManager::RIMLoading;
+}
+
+bool ResourceServices::HasRIMLoadFailed(const YDBase::YDString& fileName)
+{
+    return YDResMan::ResourceManager::Instance().HasRIMLoadFailed(fileName);
 }
 }

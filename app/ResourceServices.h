@@ -20,6 +20,7 @@ public:
     bool LoadRIM(const YDBase::YDString& fileName, uint32_t priority) override;
     bool UnloadRIM(const YDBase::YDString& fileName) override;
     bool IsRIMLoading(const YDBase::YDString& fileName) override;
+    bool HasRIMLoadFailed(const YDBase::YDString& fileName) override;
 
 private:
     YDBase::YDDynArray<YDBase::YDString> m_excluded;

@@ -93,6 +93,8 @@ void GameModeCharGen::OnExit(int32_t next)
     if (app && app->IsPaused() && !m_wasPaused)
         app->SetPaused(false, false);
     frontEnd.ReleaseCharGenCaches();
+    if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
+        gui->ReleasePreloadedCreatures();
 }
 
 void GameModeCharGen::SetFinished(bool finished)

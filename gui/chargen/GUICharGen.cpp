@@ -30,6 +30,14 @@ GameGUIHost& CharGenFallbackHost()
     static GameGUIHost host;
     return host;
 }
+
+// The generator's paperdoll while screen 1 shows one (the level-up screen has none of its own).
+GUIPaperdoll* CharGenScreenPaperdoll()
+{
+    QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame();
+    auto* generator = game ? dynamic_cast<GUICharGen*>(game->GetScreen(ScreenId::CharGen)) : nullptr;
+    return generator ? generator->GetPaperdoll() : nullptr;
+}
 }
 
 // --- the base
@@ -101,6 +109,8 @@ bool GUICharGenBase::HandleMessage(const CharGenEndMessage& message)
                   {static_cast<int32_t>(message.mode), static_cast<int32_t>(message.flag)});
         if (creation)
         {
+            if (GUIPaperdoll* paperdoll = CharGenScreenPaperdoll())
+                paperdoll->SavePortraitImages();
             // The script finishes the hero before the loading mode takes the game on.
             host.ProcessDueScriptEvents();
             host.EndCharacterCreation();
@@ -187,10 +197,9 @@ bool GUICharGen::Show()
 {
     if (!m_paperdoll)
     {
-        m_paperdollWorld = std::make_unique<GamePaperdollWorld>();
         // The creator's lists are read once, before the first head is chosen.
         LoadMorphConfig();
-        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, *m_paperdollWorld);
+        m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, GetPaperdollWorld());
         m_paperdoll->RegisterAttributes();
     }
     const bool shown = GUIScene::Show();
@@ -376,7 +385,11 @@ bool GUICharGen::HandleMessage(const ImportHeroMessage& message)
 bool GUICharGen::HandleMessage(const CharGenUploadInfoMessage&)
 {
     // The portraits and the hero files are the paperdoll's to save; without one nothing goes.
-    return false;
+    if (!m_paperdoll)
+        return false;
+    m_paperdoll->SavePortraitImages();
+    m_paperdoll->UploadCharacterFiles(false);
+    return true;
 }
 
 bool GUICharGen::HandleMessage(const CharGenSaveInfoMessage&)

@@ -40,6 +40,7 @@ class GUIPaperdoll;
 class AppearanceSliderGroup;
 template <class T>
 class AppearanceSlider;
+class IPaperdollWorld;
 
 // Script events of the character screens (the module event script's event types).
 namespace CharGenEvent
@@ -120,6 +121,9 @@ public:
     void UpdateFrame(float frameSeconds) override;
     // Every slider's value is read again by whatever watches it.
     void AppearanceValuesChanged() override;
+    // The display creatures of the generator's combinations, built in the paperdoll's world.
+    void PreloadCharGen() override;
+    void ReleasePreloadedCreatures() override;
 
     bool IsImportEnabled() const { return m_importEnabled.Value(); }
     bool IsCharCreatorRunning() const { return m_charCreatorRunning.Value(); }
@@ -166,6 +170,8 @@ private:
     void RefreshPreview(int32_t step);
     // Publishes the creature of the id as the root; false when no creature has it.
     bool RegisterCreatureRoot(uint32_t creature);
+    // The world the paperdoll and the preload stage their display creatures in.
+    IPaperdollWorld& GetPaperdollWorld();
 
     SmartData::BoolAttribute m_importEnabled{false};
     SmartData::BoolAttribute m_charCreatorRunning{false};

@@ -200,5 +200,8 @@ public:
     virtual ~ICharacterCreationScreen() = default;
     virtual void SetCharGenCreature(uint32_t creature) = 0;
     virtual uint32_t GetCharGenCreature() const = 0;
+    // The generator's display creatures built ahead of it, and their release when its mode ends.
+    virtual void PreloadCharGen() {}
+    virtual void ReleasePreloadedCreatures() {}
 };
 }

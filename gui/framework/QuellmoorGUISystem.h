@@ -452,6 +452,9 @@ public:
     void SetPendingSelectedCharacter(uint32_t id) { m_pendingSelectedChar = id; }
     void SelectDefaultCharacter() override;
     void SelectCharacterByStep(int32_t step);
+    // To the character generator (screen 1), when it is the game's.
+    void PreloadCharGen() override;
+    void ReleasePreloadedCreatures() override;
 
     // --- drag and drop, highlights, cursor
     DragData& GetDragData() const { return *m_dragData; }

@@ -808,6 +808,18 @@ void QuellmoorGUISystem::SelectCharacterByStep(int32_t step)
         QueueScreenEvent(kCharacterSteppedEvent, 0, taken);
 }
 
+void QuellmoorGUISystem::PreloadCharGen()
+{
+    if (auto* generator = dynamic_cast<ICharacterCreationScreen*>(GetScreen(ScreenId::CharGen)))
+        generator->PreloadCharGen();
+}
+
+void QuellmoorGUISystem::ReleasePreloadedCreatures()
+{
+    if (auto* generator = dynamic_cast<ICharacterCreationScreen*>(GetScreen(ScreenId::CharGen)))
+        generator->ReleasePreloadedCreatures();
+}
+
 bool QuellmoorGUISystem::HandleMessage(const SelectNextCharacterMessage&)
 {
     SelectCharacterByStep(1);

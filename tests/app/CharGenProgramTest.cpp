@@ -24,9 +24,10 @@
 namespace CharGenProgramTestLocal
 {
 constexpr int16_t StartCharGen = 746;
+constexpr int16_t PreloadCharGen = 390;
 
-// Logs every event's type; the module's start asks for the character generator on the hero, and
-// each game-mode change logs the new mode.
+// Logs every event's type; the module's start has the generator's bodies preloaded and asks for
+// the character generator on the hero, and each game-mode change logs the new mode.
 std::string CharGenEventScript()
 {
     using namespace ProgramScript;
@@ -36,6 +37,7 @@ std::string CharGenEventScript()
     LogEventInteger(code, "qm-cg mode", 0);
     code.Label("start");
     OnEvent(code, ModuleStartEvent, "end");
+    code.Command(PreloadCharGen, 0);
     code.Int(0).Int(0).Command(GetHero, 0).Command(StartCharGen, 3);
     code.Label("end").Return();
     return code.File();
@@ -117,6 +119,15 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_EQ(requestsIn("Paperdoll: display creature requested"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(requestsIn("Paperdoll: overtaken"), (std::vector<std::string>{"1"})) << "the first is overtaken";
     EXPECT_EQ(requestsIn("Paperdoll: display creature built"), (std::vector<std::string>{"2"}));
+    // The script's preload reads the campaign's two rows (the program's paperdoll world makes no
+    // preloaded creature from a template yet, so none is listed) and the generator's exit releases
+    // the list.
+    const std::vector<std::string> preloaded = run.LogLinesWith("CharGen: preloaded ");
+    ASSERT_EQ(preloaded.size(), 1u);
+    EXPECT_NE(preloaded[0].find("preloaded 0 creatures"), std::string::npos) << preloaded[0];
+    EXPECT_EQ(run.LogLinesWith("CharGen: released 0 preloaded creatures").size(), 1u);
+    EXPECT_TRUE(run.LogLinesWith("preload template").empty()) << "both rows name the hero's template";
+    EXPECT_TRUE(run.LogLinesWith("preload's archive").empty()) << "the archives load";
     EXPECT_TRUE(reachesExplore(ProgramRun::LoggedValues(lines, "qm-cg mode"))) << "the game reaches the explore mode";
     // The head composed from the first head file, stored when the appearance was confirmed, is in
     // the exit save: field 16950 holds the bytes of a "GFF V4.0" morph file.

@@ -55,6 +55,7 @@
 #include "gui/chargen/GUICharGen.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/chargen/core/GamePaperdollWorld.h"
+#include "base/app/services/IResourceService.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/screens/GUIAbilityScreens.h"
@@ -674,6 +675,74 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_TRUE(gui->InitialiseSounds());
     EXPECT_TRUE(gui->Shutdown());
     EXPECT_EQ(tokens.GetRootObject(YDBase::YDString(u"GUI")), nullptr);
+    gui.reset();
+    Ydrin::RegisterAppServices(before);
+}
+
+// The archives the character generator's preload asks for and lets go.
+struct CompositionPreloadResources : Ydrin::IResourceService
+{
+    bool LoadRIM(const YDBase::YDString& name, uint32_t) override
+    {
+        log.push_back("load " + QmTest::Narrow(name));
+        return true;
+    }
+    bool UnloadRIM(const YDBase::YDString& name) override
+    {
+        log.push_back("unload " + QmTest::Narrow(name));
+        return true;
+    }
+    std::vector<std::string> log;
+};
+
+// A display creature standing in the preload list, which the release must delete.
+struct CompositionPreloadedCreature : GUI::IPaperdollCreature
+{
+    explicit CompositionPreloadedCreature(bool& gone) : deleted(gone) {}
+    ~CompositionPreloadedCreature() override { deleted = true; }
+    bool IsModelLoading() const override { return false; }
+    bool HasMesh() const override { return false; }
+    void FinishDisplay(CCCreature&, const Math::Quaternion&) override {}
+    void PlayAnimation(uint32_t, float, float, int32_t) override {}
+    bool GetAnimation(uint32_t&, float&) const override { return false; }
+    void SetAnimationTime(float) override {}
+    void SetPlacement(const Math::Vector3f&, const Math::Quaternion&) override {}
+    void SetOrientation(const Math::Quaternion&) override {}
+    float GetHeight() const override { return 0.0f; }
+    int32_t GetAppearanceType() const override { return 0; }
+    bool GetBounds(Math::Vector3f&, Math::Vector3f&, Math::Vector3f&) const override { return false; }
+    bool GetNodePosition(const YDBase::YDString&, Math::Vector3f&) const override { return false; }
+    void SetEffectLayersVisible(bool) override {}
+    void ApplyHeadMorph(const GUI::HeadMorphPointer&) override {}
+    bool& deleted;
+};
+
+TEST_F(ProgramComposition, TheGUISystemHandsTheCharGenPreloadAndItsReleaseToTheGenerator)
+{
+    const Ydrin::AppServices before = Ydrin::GetAppServices();
+    std::shared_ptr<void> systems = Ydrin::BuildAppServices(Ydrin::AppServiceGroup::Systems);
+    ASSERT_NE(systems, nullptr);
+    CompositionPreloadResources resources;
+    Ydrin::AppServices services = Ydrin::GetAppServices();
+    services.resources = &resources;
+    Ydrin::RegisterAppServices(services);
+    std::unique_ptr<IGUISystem> gui(Ydrin::GetGUIFramework().CreateGUISystem());
+    ASSERT_TRUE(gui->Initialise(YDBase::YDString(u"en-us")));
+
+    // Script command 390's call: the generator loads its archives (no rules table here, so no
+    // creature is built).
+    gui->PreloadCharGen();
+    EXPECT_EQ(resources.log, (std::vector<std::string>{"load chargen.rim", "load chargentexturepack.gpu.rim"}));
+    bool deleted = false;
+    GUI::GUIPaperdoll::PreloadedCreatureList().push_back(new CompositionPreloadedCreature(deleted));
+    // The generator mode's exit: the creatures go, and the archives with them.
+    gui->ReleasePreloadedCreatures();
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(GUI::GUIPaperdoll::PreloadedCreatureList().empty());
+    EXPECT_EQ(resources.log.size(), 4u);
+    EXPECT_EQ(resources.log.back(), "unload chargentexturepack.gpu.rim");
+
+    EXPECT_TRUE(gui->Shutdown());
     gui.reset();
     Ydrin::RegisterAppServices(before);
 }

@@ -19,6 +19,9 @@ public:
     static constexpr int32_t kRimArchive = 2;
     static constexpr int32_t kErfArchive = 3;
 
+    // LoadRIM's priority for an archive that takes the priority of the folder it was found in.
+    static constexpr uint32_t kFolderPriority = 0xFFFFFFFFu;
+
     virtual ~IResourceService() = default;
 
     // The sub-folders that folder-tree sources skip, and the factories of the four source kinds.
@@ -36,5 +39,7 @@ public:
     virtual bool LoadRIM(const YDBase::YDString& /*fileName*/, uint32_t /*priority*/) { return true; }
     virtual bool UnloadRIM(const YDBase::YDString& /*fileName*/) { return true; }
     virtual bool IsRIMLoading(const YDBase::YDString& /*fileName*/) { return false; }
+    // The last load of the archive failed (its source is gone again).
+    virtual bool HasRIMLoadFailed(const YDBase::YDString& /*fileName*/) { return false; }
 };
 }

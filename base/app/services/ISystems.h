@@ -738,8 +738,10 @@ public:
     virtual Ydrin::ILoginScreen* GetLoginScreen() const { return nullptr; }
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}
-    // Loads the character generator's data ahead of its screens.
+    // Loads the character generator's data ahead of its screens, and lets it go when the
+    // generator's mode ends.
     virtual void PreloadCharGen() {}
+    virtual void ReleasePreloadedCreatures() {}
     // An entry of the party's alert list (ignored while the game is loading).
     virtual void AddAlert(const YDBase::YDString& /*text*/, const YDBase::YDString& /*second*/, int32_t /*kind*/) {}
     // Development aids that call the interface-script helpers of a loaded movie (by name); a movie

@@ -220,6 +220,7 @@ void GUIPaperdoll::SetUpScene()
 
 void GUIPaperdoll::TearDownScene()
 {
+    ReleaseScreenshotPaperdoll();
     RemoveShownCreature();
     if (m_stageSet)
         m_world.TearDownStage(m_sceneMode);
@@ -349,8 +350,10 @@ void GUIPaperdoll::PlaceCreature(CCCreature* creature, bool /*selectHead*/, bool
             ShowCreature(std::unique_ptr<IPaperdollCreature>(match));
             m_shownOwned = false;
         }
-        if (PreloadedMorphCache())
-            m_shown->ApplyHeadMorph(PreloadedMorphCache());
+        const auto cached = PreloadedMorphCache().find(match);
+        if (cached != PreloadedMorphCache().end() && cached->second &&
+            match->GetComposedHeadMorph() != cached->second)
+            m_shown->ApplyHeadMorph(cached->second);
     }
     m_shown->FinishDisplay(*creature, m_orientation);
     PlaceOnStage();
@@ -434,9 +437,9 @@ std::vector<IPaperdollCreature*>& GUIPaperdoll::PreloadedCreatureList()
     return list;
 }
 
-HeadMorphPointer& GUIPaperdoll::PreloadedMorphCache()
+std::map<const IPaperdollCreature*, HeadMorphPointer>& GUIPaperdoll::PreloadedMorphCache()
 {
-    static HeadMorphPointer cache;
+    static std::map<const IPaperdollCreature*, HeadMorphPointer> cache;
     return cache;
 }
 

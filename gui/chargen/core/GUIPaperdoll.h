@@ -161,9 +161,26 @@ public:
     // queues commands).
     static HeadMorphPointer& PendingHeadMorph();
 
-    // The display creatures ready in advance, and the composed head made for them.
+    // --- hero pictures and character upload ---
+    static constexpr int32_t kScreenshotWidth = 256;
+    static constexpr int32_t kScreenshotHeight = 512;
+    // Re-renders the hero into the screenshot paperdoll, a second paperdoll with a scene of its
+    // own drawn into the render texture "CharGenScreenshot<n>", made on first use and kept until
+    // the stage is torn down.
+    void UpdateScreenshotPaperdoll();
+    // Writes the hero's portrait "<hero>_portrait.png" and picture "<hero>.jpg" into the hero's
+    // folder below PLAYERS.
+    void SavePortraitImages();
+    // Queues the uploads of the statistics export, the picture and the portrait, stopping at the
+    // first refusal. An automatic upload follows the option "AutoUploadProfile" and fails
+    // silently; one the player asked for tells of a failure in a dialog box.
+    void UploadCharacterFiles(bool automatic);
+    GUIPaperdoll* GetScreenshotPaperdoll() const { return m_screenshot.get(); }
+
+    // The display creatures ready in advance (owned by the list, in the order built), and the
+    // composed head made for each.
     static std::vector<IPaperdollCreature*>& PreloadedCreatureList();
-    static HeadMorphPointer& PreloadedMorphCache();
+    static std::map<const IPaperdollCreature*, HeadMorphPointer>& PreloadedMorphCache();
 
     // --- the head morph: the description the composer is given, and the fifty appearance values ---
     // The race-gender set (0 human male ... 5 elf female) of the creature shown; 0 without one.
@@ -280,7 +297,7 @@ protected:
     // description into the task.
     virtual void PrepareMorphTask(ComposeMorphTask& task);
     // After a display creature changed (the screenshot copy follows it).
-    virtual void OnShownCreatureChanged() {}
+    virtual void OnShownCreatureChanged() { UpdateScreenshotPaperdoll(); }
 
 private:
     void DeclarePaperdollAttributes();
@@ -342,6 +359,12 @@ private:
     MorphTaskFactory m_morphTaskFactory;
     YD::ITimer* m_loadClock = nullptr;
     std::unique_ptr<SmartData::TokenStringNotifier> m_equipmentObserver;
+
+    // --- the screenshot paperdoll's (its world outlives it) ---
+    void ReleaseScreenshotPaperdoll();
+    bool m_isScreenshot = false;
+    std::unique_ptr<IPaperdollWorld> m_screenshotWorld;
+    std::unique_ptr<GUIPaperdoll> m_screenshot;
 
     // --- the head morph ---
     // The racial type and gender of the creature shown (-1 and 0 without one).

@@ -97,6 +97,33 @@ public:
     virtual std::shared_ptr<GraphicsStructures::Morph> GetHeadMorph() const { return nullptr; }
     // The model lets go of its head morph and shows its own head again.
     virtual void DropHeadMorph() {}
+
+    // --- the character generator's preload ---
+    virtual bool HasModel() const { return false; }
+    // The composed head the model wears now, as the paperdoll hands heads on (null: none).
+    virtual HeadMorphPointer GetComposedHeadMorph() const
+    {
+        std::shared_ptr<GraphicsStructures::Morph> morph = GetHeadMorph();
+        return morph ? std::make_shared<const ComposedHeadMorph>(std::move(morph)) : nullptr;
+    }
+    // Marks the model as one of the preload's, so the stage does not give it back when it leaves.
+    virtual void MarkPreloaded() {}
+
+    // --- the hero pictures ---
+    // Through the portrait renderer of the creature published for it: the hero's
+    // "<hero>_portrait.png" saved into the hero's folder and written at once; false without one.
+    virtual bool SaveHeroPortrait();
+};
+
+// The body a preloaded display creature is built as.
+struct PreloadedCreatureChoice
+{
+    int32_t race = 0;
+    // 1 to 3; anything else is stored as 1.
+    int32_t gender = 1;
+    int32_t appearanceType = 15;
+    int32_t classId = 0;
+    int32_t background = 0;
 };
 
 class IPaperdollWorld
@@ -132,6 +159,21 @@ public:
     // The game creature of the selected character (the equipment token's owner), or null.
     virtual CCCreature* GetSelectedCharacter() { return nullptr; }
 
+    // --- the character generator's preload ---
+    // The appearance of a creature template ("utc") with the visual items of its equipment; null
+    // when the template cannot be loaded.
+    virtual std::unique_ptr<PaperdollAppearanceCopy> LoadTemplateAppearance(const YDBase::YDString& /*templateName*/)
+    {
+        return nullptr;
+    }
+    // A display creature tagged "paperdoll", built at once from the template's appearance as the
+    // choice says; null when none can be made.
+    virtual std::unique_ptr<IPaperdollCreature> CreatePreloadedCreature(PaperdollAppearanceCopy& /*appearance*/,
+                                                                         const PreloadedCreatureChoice& /*choice*/)
+    {
+        return nullptr;
+    }
+
     // --- the head morph ---
     // The creature's racial type (its stats', else its appearance's; -1 none), gender (1 male,
     // 2 female; 0 unknown) and origin (creature property 37; 0 without one).
@@ -159,6 +201,21 @@ public:
         return false;
     }
     virtual void ReleaseRenderTexture() {}
+
+    // --- the hero pictures ---
+    // The world of a screenshot paperdoll: its own scene (the second byte flag 0, the third 1)
+    // drawn into a new render texture of the name and size, cleared to (0, 0, 0, 0); null when
+    // the texture cannot be made.
+    virtual std::unique_ptr<IPaperdollWorld> CreateScreenshotWorld(const YDBase::YDString& /*textureName*/,
+                                                                   int32_t /*width*/, int32_t /*height*/)
+    {
+        return nullptr;
+    }
+    // The own scene is drawn on the next frame.
+    virtual void RequestRender() {}
+    // Saves the own scene's render target to the path in the image format (4 JPEG, 3 PNG) at
+    // once; false when nothing was written.
+    virtual bool SaveRenderTarget(const YDBase::YDString& /*path*/, int32_t /*format*/) { return false; }
 
     // --- cameras ---
     virtual void SetGameCameraFieldOfView(float /*degrees*/) {}
