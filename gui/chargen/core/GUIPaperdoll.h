@@ -152,6 +152,12 @@ public:
     // The clock the bounded model-load wait reads (by default the application's).
     void SetLoadClock(YD::ITimer* clock) { m_loadClock = clock; }
 
+    // --- the hero's files: the hero file and the statistics export ---
+    // Writes "<hero folder>.xml" into the player's hero folder below PLAYERS for the player
+    // party's focus creature. False, nothing written, without a party, creature, hero folder,
+    // appearance or stats; false with the cause logged when the file could not be written.
+    bool WriteHeroStats();
+
     // The composed head waiting to be put on: one for the process (the screenshot copy never
     // queues commands).
     static HeadMorphPointer& PendingHeadMorph();
