@@ -4,7 +4,7 @@
 #include "client/CClientExoApp.h"
 #include "client/SaveGameGff.h"
 #include "graphics/scene/Morph.h"
-#include "resources/gff4/GFF4Block.h"
+#include "script/data/Gff4Values.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4Types.h"
 
@@ -203,21 +203,16 @@ GFF4Struct FindGameStateCharacterStruct()
 
 bool StoreHeadMorphBytes(const GFF4Struct& character, std::span<const uint8_t> bytes)
 {
-    if (character.IsEmpty())
+    const GFF4List list = ScriptDataGff4::ValueList(character, kStoredHeadMorphField, GFF4::UInt8);
+    if (list.IsEmpty() || !ScriptDataGff4::ResizeValues(list, static_cast<uint32_t>(bytes.size())))
         return false;
-    const GFF4FieldEntry* entry = character.FindField(kStoredHeadMorphField);
-    if (!entry || entry->typeAndFlags != (GFF4::ListFlag | GFF4::UInt8))
-        return false;
-    GFF4List list = character.GetList(kStoredHeadMorphField);
-    if (list.IsEmpty() || !list.Resize(static_cast<uint32_t>(bytes.size())))
-        return false;
-    if (bytes.empty())
-        return true;
-    GFF4Block* block = list.GetListBlock();
-    uint8_t* data = block ? block->GetData() : nullptr;
-    if (!data || block->GetSize() < 4 + bytes.size())
-        return false;
-    std::copy(bytes.begin(), bytes.end(), data + 4);
+    for (uint32_t i = 0; i < bytes.size(); ++i)
+    {
+        uint8_t* at = ScriptDataGff4::ValueAt(list, i);
+        if (!at)
+            return false;
+        *at = bytes[i];
+    }
     return true;
 }
 
@@ -229,6 +224,6 @@ void ClearStoredHeadMorph()
 bool HasStoredHeadMorph()
 {
     const GFF4Struct character = FindGameStateCharacterStruct();
-    return !character.IsEmpty() && character.GetList(kStoredHeadMorphField).GetCount() > 0;
+    return ScriptDataGff4::ValueCount(ScriptDataGff4::ValueList(character, kStoredHeadMorphField, GFF4::UInt8)) > 0;
 }
 }

@@ -7,10 +7,18 @@
 #include "gui/chargen/core/HeadMorph.h"
 #include "gui/chargen/core/MorphConfig.h"
 #include "gui/chargen/core/PaperdollCommands.h"
+#include "graphics/models/MorphBuilderXML.h"
+#include "resources/gff4/GFF4Document.h"
+#include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/gff4/GFF4StructView.h"
+#include "script/data/Gff4Values.h"
+#include "tests/support/RunningThreadManager.h"
+#include "tools/fixtures/HeadMorphFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -319,5 +327,153 @@ TEST_F(HeadMorph, AMaleBakeClearsTheMakeupAndAFemaleOneTheBeard)
     paperdoll->BakeHeadMorph(baked);
     paperdoll->SetComposeBusy(false);
     EXPECT_TRUE(baked.parts[3].IsEmpty()) << "a female's beard choice is entry 0 of an empty list";
+}
+
+// A head file over the reset head: parts replace parts (six at most), tints replace tints only where
+// they are not empty, targets are loaded, parameters appended.
+TEST_F(HeadMorph, AHeadFileFillsTheResetDescription)
+{
+    Show(0, 1);
+    Fixtures::HeadMorphFile file = Fixtures::HeadMorphFile::Sample();
+    file.parts.push_back(u"seventh_part");
+    file.tints.resize(14, u"surplus_tint");
+    file.tints[6] = u"";
+    const std::vector<uint8_t> bytes = file.Bytes();
+    ASSERT_GT(bytes.size(), 28u);
+    ASSERT_EQ(std::memcmp(bytes.data(), "GFF V4.0", 8), 0);
+    ASSERT_TRUE(paperdoll->ReadMorphDescription(GFF4StructView::GetRootStruct(bytes.data(), bytes.size()), false));
+
+    const GUI::HeadMorphDescription& head = paperdoll->GetHeadMorph();
+    ASSERT_EQ(head.parts.size(), 6u);
+    EXPECT_EQ(Narrow(head.parts[0]), "qm_hero_0");
+    ASSERT_EQ(head.tints.size(), 12u);
+    EXPECT_EQ(Narrow(head.tints[0]), "skin_fair");
+    EXPECT_EQ(Narrow(head.tints[2]), "eyes_brown");
+    EXPECT_EQ(Narrow(head.tints[6]), "tattoo_black") << "an empty tint keeps the default";
+    EXPECT_EQ(Narrow(head.tints[7]), "surplus_tint");
+    EXPECT_NEAR(Weight(u"qm_hero_head"), 0.5f, 1e-6);
+    const int32_t lip = paperdoll->FindFloatParameter(YDString(u"FaceM1"), YDString(u"mml_vTintMaskColours"), 0);
+    ASSERT_GE(lip, 0);
+    EXPECT_FLOAT_EQ(head.floatParameters[static_cast<size_t>(lip)].value, 0.75f);
+    EXPECT_EQ(head.vectorParameters.size(), 6u) << "appended to the reset's five";
+    ASSERT_EQ(head.textureParameters.size(), 1u);
+    EXPECT_EQ(Narrow(head.textureParameters[0].texture), "qm_skin_d");
+
+    paperdoll->SyncValuesFromMorph();
+    EXPECT_FLOAT_EQ(paperdoll->GetAppearanceValue(49), 0.75f) << "the lip intensity reads back";
+    EXPECT_FLOAT_EQ(paperdoll->GetAppearanceValue(37), -1.0f);
+}
+
+// A file too short for its counts, with a count past its data or with a parameter of an unknown
+// kind is refused whole: the description stays as it was.
+TEST_F(HeadMorph, ADamagedHeadFileIsRefusedWhole)
+{
+    Show(0, 1);
+    const std::vector<uint8_t> good = Fixtures::HeadMorphFile::Sample().Bytes();
+    std::vector<std::vector<uint8_t>> damaged;
+    damaged.push_back(std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() - 24)));
+    {
+        // The target list claims a thousand entries.
+        std::vector<uint8_t> bytes = good;
+        const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+        const GFF4ListView targets = root.GetListByLabel(23018);
+        ASSERT_FALSE(targets.IsEmpty());
+        const uint32_t count = 1000;
+        std::memcpy(bytes.data() + (targets.GetAddress() - bytes.data()), &count, sizeof(count));
+        damaged.push_back(bytes);
+    }
+    {
+        Fixtures::HeadMorphFile file = Fixtures::HeadMorphFile::Sample();
+        file.indexType = GFF4::Float;
+        damaged.push_back(file.Bytes());
+    }
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        const std::vector<uint8_t>& bytes = damaged[i];
+        const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
+        if (!root.IsEmpty() && !GFF4StructView::IsRootCut(bytes.data(), bytes.size()))
+            EXPECT_FALSE(paperdoll->ReadMorphDescription(root, true)) << "case " << i;
+        const GUI::HeadMorphDescription& head = paperdoll->GetHeadMorph();
+        EXPECT_TRUE(head.parts[0].IsEmpty()) << "case " << i;
+        EXPECT_TRUE(head.targets.empty()) << "case " << i;
+        EXPECT_TRUE(head.textureParameters.empty()) << "case " << i;
+    }
+    EXPECT_FALSE(paperdoll->LoadHeadFile(YDString(u"no_such_head.mor"))) << "a missing head file loads nothing";
+}
+
+TEST_F(HeadMorph, AHeadIndexOutsideTheListLeavesTheResetHead)
+{
+    Show(0, 2);
+    for (float index : {3.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    {
+        paperdoll->SetAppearanceValue(20, 0.4f);
+        paperdoll->SelectHead(index, false, false);
+        EXPECT_TRUE(paperdoll->GetHeadMorph().targets.empty()) << index;
+        EXPECT_TRUE(paperdoll->GetHeadMorph().parts[0].IsEmpty()) << index;
+        EXPECT_EQ(paperdoll->GetAppearanceValue(20), 0.0f) << index;
+    }
+    EXPECT_EQ(paperdoll->GetAppearanceValue(40), 0.0f) << "a head that is no number is stored as 0";
+    paperdoll->SelectHead(1.0f, false, false);
+    EXPECT_EQ(paperdoll->GetAppearanceValue(40), 1.0f);
+}
+
+// The queued composition runs on the only worker, composes onto a merged head made at once there,
+// and names its morphs in order; an unchanged part list is merged once.
+TEST_F(HeadMorph, QueuedCompositionsRunOnASingleWorkerAndNumberTheirMorphs)
+{
+    QmTest::RunningThreadManager threads(2);
+    ASSERT_EQ(threads.GetWorkerCount(), 1);
+    Show(0, 1);
+    for (int round = 0; round < 2; ++round)
+    {
+        paperdoll->RequestMorphRebuild();
+        paperdoll->RequestMorphRebuild();
+        EXPECT_EQ(paperdoll->GetQueue().size(), 2u + (round == 0 ? 1u : 0u)) << "one create and apply pair";
+        for (int frame = 0; frame < 200 && !paperdoll->GetQueue().empty(); ++frame)
+        {
+            if (auto* create = dynamic_cast<GUIPaperdoll::CommandCreateMorph*>(paperdoll->GetQueue().front().get());
+                create && create->IsBusy() && create->GetTask())
+                ASSERT_TRUE(create->GetTask()->GetOutcome()->done.Wait(10000));
+            paperdoll->Update(0.0f);
+        }
+        ASSERT_TRUE(paperdoll->GetQueue().empty());
+    }
+    ASSERT_EQ(manager.composed.size(), 2u);
+    const std::string first = manager.composed[0];
+    ASSERT_EQ(first.rfind("Head_Morph", 0), 0u) << first;
+    EXPECT_EQ(manager.composed[1], "Head_Morph" + std::to_string(std::stoul(first.substr(10)) + 1));
+    for (const std::thread::id thread : manager.composeThreads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(manager.merges.size(), 1u) << "the same parts are merged once";
+}
+
+TEST_F(HeadMorph, TheConfirmedHeadIsStoredAsItsMorphFileBytes)
+{
+    Show(0, 1);
+    GFF4Document document;
+    GFF4StructDefinition definition(YDBase::FourCC("CRP1"));
+    definition.AddField(GUI::kStoredHeadMorphField, GFF4::ListFlag | GFF4::UInt8);
+    ASSERT_EQ(document.SetRootStructDefinition(definition), 0);
+    ASSERT_TRUE(document.ApplySchema());
+    const GFF4Struct character = document.GetRootStruct();
+
+    paperdoll->StoreHeadMorphInGameState(GFF4Struct());
+    const auto stored = [&] {
+        const GFF4List list = ScriptDataGff4::ValueList(character, GUI::kStoredHeadMorphField, GFF4::UInt8);
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < ScriptDataGff4::ValueCount(list); ++i)
+            bytes.push_back(*ScriptDataGff4::ValueAt(list, i));
+        return bytes;
+    };
+    EXPECT_TRUE(stored().empty()) << "nothing without a struct";
+
+    paperdoll->StoreHeadMorphInGameState(character);
+    const GraphicsStructures::MorphReference morph = manager.GetMorph(YDString(u"Head_Morph"));
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(GraphicsStructures::WriteMorphGFFBytes(*morph, nullptr, GFF4::PlatformPC, expected));
+    const std::vector<uint8_t> bytes = stored();
+    EXPECT_EQ(bytes, expected);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "GFF V4.0", 8), 0);
 }
 }
