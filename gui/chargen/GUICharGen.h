@@ -93,7 +93,10 @@ private:
     uint32_t m_creature = kNoCharGenCreature;
 };
 
-class GUICharGen final : public GUICharGenBase, public IPaperdollLister, public IFrameUpdatedScreen
+class GUICharGen final : public GUICharGenBase,
+                         public IPaperdollLister,
+                         public IFrameUpdatedScreen,
+                         public ISeededCharacterScreen
 {
     QM_DECLARE_RECEIVER_TYPE(GUICharGen)
 
@@ -130,6 +133,11 @@ public:
     bool HandleMessage(const CharGenUpdateBeardMessage& message);
     bool HandleMessage(const CharGenUploadInfoMessage& message);
     bool HandleMessage(const CharGenSaveInfoMessage& message);
+
+    // --- the pre-made heroes (GUICharGenSeeded.cpp) ---
+    GUIPaperdoll* GetSeededCharacterPaperdoll() const override { return m_paperdoll.get(); }
+    void ReplaySeededChoices(uint32_t creature, uint32_t gender, uint32_t race, uint32_t heroClass,
+                             uint32_t background) override;
 
 private:
     void DeclareCharGenAttributes();

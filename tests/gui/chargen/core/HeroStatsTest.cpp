@@ -1,9 +1,12 @@
-// The hero statistics export of the player party's focus creature: the whole document read back by
-// an independent XML reader and checked by xmllint, the rules that decide what is left out (an
-// empty ability list stays, a single item has no stack size, the weapon set of a stored weapon),
-// the experience still needed at every level, and a write that fails or is refused.
+// The hero's two files written by the paperdoll for the player party's focus creature. The
+// statistics export: the whole document read back by an independent XML reader and checked by
+// xmllint, the rules that decide what is left out (an empty ability list stays, a single item has
+// no stack size, the weapon set of a stored weapon), the experience still needed at every level,
+// and a write that fails or is refused. The hero file: the creature's choices read back, and a
+// failed write that keeps the previous file and still writes the statistics.
 
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/HeroFile.h"
 #include "gui/chargen/core/HeroStats.h"
 
 #include "base/files/PathCategories.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,8 +49,11 @@ void WriteRulesTables(QmTest::ScriptFolder& folder)
 {
     Table master;
     master.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
-    master.rows = {{I(1), S(u"abilities")},    {I(98), S(u"properties")},     {I(269), S(u"own_heroics")},
-                   {I(270), S(u"party_heroics")}, {I(9000), S(u"exptable")}};
+    master.rows = {{I(1), S(u"abilities")},
+                   {I(98), S(u"properties")},
+                   {I(269), S(u"own_heroics")},
+                   {I(270), S(u"party_heroics")},
+                   {I(9000), S(u"exptable")}};
     folder.Add("m2da_base.gda", AsString(Write(master)));
 
     Table abilities;
@@ -235,8 +242,9 @@ TEST_F(HeroStats, ExperienceNeededIsTheNextRowAndAtTheTopTheLast)
         float xp;
         const char* needed;
     };
-    for (const Case c : {Case{0.0f, R"(XPNeeded="1000")"}, Case{999.9f, R"(XPNeeded="1000")"}, Case{1000.0f, R"(XPNeeded="3000")"},
-                         Case{6000.0f, R"(XPNeeded="6000")"}, Case{90000.0f, R"(XPNeeded="6000")"}})
+    for (const Case c :
+         {Case{0.0f, R"(XPNeeded="1000")"}, Case{999.9f, R"(XPNeeded="1000")"}, Case{1000.0f, R"(XPNeeded="3000")"},
+          Case{6000.0f, R"(XPNeeded="6000")"}, Case{90000.0f, R"(XPNeeded="6000")"}})
     {
         SCOPED_TRACE(c.xp);
         QmTest::PlaceProperty(properties, 19, 0, c.xp);
@@ -272,4 +280,50 @@ TEST_F(HeroStats, NothingIsWrittenWithoutAHeroFolderOrAFocusCreature)
     app->GetPlayer()->DestroyParty();
     EXPECT_FALSE(paperdoll.WriteHeroStats());
     EXPECT_TRUE(std::filesystem::is_empty(scratch / "Characters/Alda"));
+}
+
+TEST_F(HeroStats, TheHeroFileRecordsTheChoicesAndAFailedWriteKeepsThePreviousFile)
+{
+    Fill();
+    GUI::GUIPaperdoll paperdoll(-1, -1, paperdollWorld);
+    GUI::GUIPaperdoll empty(-1, -1, paperdollWorld);
+    const YDBase::YDString path = Wide(scratch / "Characters/Alda/Alda.chr");
+    EXPECT_FALSE(empty.WriteHeroFile(path)) << "no source creature";
+    EXPECT_FALSE(std::filesystem::exists(StatsPath())) << "and then no statistics either";
+
+    paperdoll.SetCreature(hero, false, false);
+    paperdoll.GetCharGenState().AssignAttribute(4, 2);
+    paperdoll.GetCharGenState().AssignAttribute(1, 1);
+    paperdoll.GetCharGenState().AssignAbility(30);
+    ASSERT_TRUE(paperdoll.WriteHeroFile(path));
+    EXPECT_TRUE(std::filesystem::exists(StatsPath()));
+    const std::string bytes = ReadFile(scratch / "Characters/Alda/Alda.chr");
+    GUI::HeroFileChoices read;
+    YDBase::YDString reason;
+    ASSERT_TRUE(GUI::ReadHeroFileChoices(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read, reason));
+    EXPECT_EQ(read.name, YDBase::YDString(u"Alda \"the\" <Bold>"));
+    EXPECT_EQ(read.gender, 2);
+    EXPECT_EQ(read.race, 3);
+    EXPECT_EQ(read.heroClass, 2);
+    EXPECT_EQ(read.background, 4);
+    EXPECT_EQ(read.abilities, (std::vector<int32_t>{30}));
+    EXPECT_EQ(read.attributePoints, (std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {4, 2}}));
+    EXPECT_EQ(read.portraitValues, (std::vector<float>{0.0f, 0.0f, 0.6f, 0.0f, 0.0f, 3.75f, 0.0f}));
+
+    std::filesystem::remove(StatsPath());
+    Win32::SetWriteFault("*.chr");
+    {
+        QmTest::LogCapture log{QmTest::LogCapture::Borrowed{}};
+        EXPECT_FALSE(paperdoll.WriteHeroFile(path));
+        const std::vector<std::string> errors = log.Lines("Error");
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find("Alda.chr\" could not be written"), std::string::npos) << errors.back();
+    }
+    EXPECT_EQ(ReadFile(scratch / "Characters/Alda/Alda.chr"), bytes);
+    EXPECT_TRUE(std::filesystem::exists(StatsPath())) << "the statistics follow a failed hero file";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "Characters/Alda"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Alda.chr", "Alda.xml"})) << "no temporary file stays";
 }
