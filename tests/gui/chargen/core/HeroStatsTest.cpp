@@ -8,6 +8,7 @@
 #include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/chargen/core/HeroFile.h"
 #include "gui/chargen/core/HeroStats.h"
+#include "gui/chargen/core/MorphConfig.h"
 
 #include "base/files/PathCategories.h"
 #include "client/SaveGameGff.h"
@@ -19,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/support/TextOf.h"
 #include "tests/world/areas/PlayerWorldFixture.h"
 #include "world/items/CCItem.h"
 #include "world/items/Equipment.h"
@@ -82,6 +84,37 @@ void WriteRulesTables(QmTest::ScriptFolder& folder)
     levels.rows = {{I(1), I(1000)}, {I(2), I(3000)}, {I(3), I(6000)}};
     folder.Add("exptable.gda", AsString(Write(levels)));
 }
+
+// A stage with one display creature, made at once, that records what was done to its head.
+struct OneCreatureStage final : GUI::IPaperdollWorld
+{
+    struct Shown final : GUI::IPaperdollCreature
+    {
+        explicit Shown(std::vector<std::string>& journal) : log(journal) {}
+        bool IsModelLoading() const override { return false; }
+        bool HasMesh() const override { return true; }
+        void FinishDisplay(CCCreature&, const Math::Quaternion&) override {}
+        void PlayAnimation(uint32_t, float, float, int32_t) override {}
+        bool GetAnimation(uint32_t&, float&) const override { return false; }
+        void SetAnimationTime(float) override {}
+        void SetPlacement(const Math::Vector3f&, const Math::Quaternion&) override {}
+        void SetOrientation(const Math::Quaternion&) override {}
+        float GetHeight() const override { return 1.8f; }
+        int32_t GetAppearanceType() const override { return 1; }
+        bool GetBounds(Math::Vector3f&, Math::Vector3f&, Math::Vector3f&) const override { return false; }
+        bool GetNodePosition(const YDBase::YDString&, Math::Vector3f&) const override { return false; }
+        void SetEffectLayersVisible(bool) override {}
+        void ApplyHeadMorph(const GUI::HeadMorphPointer&) override { log.push_back("head applied"); }
+        void DropHeadMorph() override { log.push_back("head dropped"); }
+        std::vector<std::string>& log;
+    };
+    bool SetUpSharedStage(Math::Vector3f&, Math::Vector3f&) override { return true; }
+    std::unique_ptr<GUI::IPaperdollCreature> CreateDisplayCreatureNow(CCCreature&) override
+    {
+        return std::make_unique<Shown>(log);
+    }
+    std::vector<std::string> log;
+};
 
 std::string ReadFile(const std::string& path)
 {
@@ -326,4 +359,47 @@ TEST_F(HeroStats, TheHeroFileRecordsTheChoicesAndAFailedWriteKeepsThePreviousFil
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Alda.chr", "Alda.xml"})) << "no temporary file stays";
+}
+
+TEST_F(HeroStats, APremadeHeadTakesItsBaseHeadOnlyByItsExactName)
+{
+    hero->GetAppearance()->SetGender(2);
+    constexpr char kConfig[] = "<morph_config><heads><human_female><resource name=\"hf_head_01\"/>"
+                               "<resource name=\"hf_head_02\"/></human_female></heads></morph_config>";
+    ASSERT_TRUE(GUI::LoadMorphConfig().ReadBytes(kConfig, sizeof kConfig - 1, YDBase::YDString(u"test")));
+    GUI::HeadMorphDescription head;
+    head.parts[0] = u"hf_face";
+    for (const auto& [file, baseHead] : {std::pair{"exact.chr", u"hf_head_02"}, std::pair{"case.chr", u"HF_HEAD_02"}})
+    {
+        GUI::HeroFileChoices choices;
+        choices.baseHead = baseHead;
+        const std::vector<uint8_t> bytes = GUI::BuildHeroFile(head, choices);
+        tables.Add(file, std::string(bytes.begin(), bytes.end()));
+    }
+
+    OneCreatureStage stage;
+    GUI::GUIPaperdoll paperdoll(-1, -1, stage);
+    paperdoll.SetSceneMode(1);
+    paperdoll.PlaceCreature(hero, false, false, 0);
+    ASSERT_NE(paperdoll.GetShownCreature(), nullptr);
+    struct Case
+    {
+        const char16_t* file;
+        float headValue;
+        const char* part;
+    };
+    for (const Case c : {Case{u"exact.chr", 1.0f, "hf_face"}, Case{u"case.chr", 0.0f, "hf_face"},
+                         Case{u"missing.chr", 0.0f, ""}, Case{u"", 0.0f, ""}})
+    {
+        SCOPED_TRACE(QmTest::Narrow(YDBase::YDString(c.file)));
+        paperdoll.SetAppearanceValue(GUI::kHeroFileHeadValue, 7.0f);
+        stage.log.clear();
+        paperdoll.ApplySeededHeadMorph(YDBase::YDString(c.file));
+        EXPECT_EQ(paperdoll.GetAppearanceValue(GUI::kHeroFileHeadValue), c.headValue);
+        EXPECT_EQ(QmTest::Narrow(paperdoll.GetHeadMorph().parts[0]), c.part);
+        ASSERT_FALSE(stage.log.empty());
+        EXPECT_EQ(stage.log.front(), "head dropped");
+    }
+    // The process's configuration goes back to the padding a missing file gives.
+    GUI::LoadMorphConfig().ReadBytes("", 0, YDBase::YDString(u"test"));
 }
