@@ -13,6 +13,7 @@
 
 #include "gui/chargen/core/GUIPaperdoll.h"
 
+#include "base/binary/LittleEndian.h"
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
