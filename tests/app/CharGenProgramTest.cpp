@@ -4,11 +4,15 @@
 // end of creation. The module's event script hears each choice as its script event, the end before
 // the game goes on, and the game then reaches the explore mode. A hero named "../Bad:Name" is
 // saved by the generator into its own folder below the player's characters as one hero file and
-// one statistics export, and a hero file that cannot be written is logged and leaves no file.
+// one statistics export, and a hero file that cannot be written is logged and leaves no file. The
+// pre-made heroes of the player's folder are listed on the movie's request, a broken file logged,
+// and each replays its choices through the generator's handlers.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
 
+#include "gui/chargen/core/HeadMorph.h"
+#include "gui/chargen/core/HeroFile.h"
 #include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +114,8 @@ std::vector<std::string> CharacterFiles(const ProgramRun& run, const std::string
     return found;
 }
 
-// Runs creation with the saving movie to the explore mode, then ends the program.
-void RunSavingCreation(ProgramRun& run, const std::vector<std::string>& environment)
+// Runs the program through the generator's movie to the explore mode, then ends it.
+void RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
 {
     const pid_t pid = run.Start({"-autologin=testmod"}, environment);
     ASSERT_GT(pid, 0);
@@ -137,8 +141,7 @@ TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportIn
         ASSERT_TRUE(WriteSavingCharGenMovie(run));
         ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", NamedHeroEventScript("../Bad:Name")));
         ASSERT_TRUE(run.EnableScriptLog());
-        RunSavingCreation(run, failing ? std::vector<std::string>{"QM_FILE_WRITE_FAIL=*.chr"}
-                                       : std::vector<std::string>{});
+        RunCreation(run, failing ? std::vector<std::string>{"QM_FILE_WRITE_FAIL=*.chr"} : std::vector<std::string>{});
 
         const std::vector<std::string> heroFiles = CharacterFiles(run, ".chr");
         const std::vector<std::string> exports = CharacterFiles(run, ".xml");
@@ -180,6 +183,59 @@ TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportIn
             return;
         }
     }
+}
+
+TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
+    {
+        Fixtures::InterfaceMovie movie;
+        movie.signature = "CFX";
+        movie.frames = 40;
+        movie.script = "frame 4 command SendMessage Paperdoll.LoadSeededCharacters\n"
+                       "frame 5 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 0\n"
+                       "frame 6 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 1\n"
+                       "frame 7 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 2\n"
+                       "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+        const std::string bytes = movie.Bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(static_cast<bool>(out));
+    }
+    const std::filesystem::path premade = std::filesystem::path(run.WritableFolder()) / "Pre-release Characters";
+    std::filesystem::create_directories(premade);
+    GUI::HeroFileChoices choices;
+    choices.name = u"Ysolde";
+    choices.gender = 1;
+    choices.race = 2;
+    choices.heroClass = 3;
+    choices.background = 4;
+    const std::vector<uint8_t> hero = GUI::BuildHeroFile(GUI::HeadMorphDescription(), choices);
+    std::ofstream(premade / "ysolde.chr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(hero.data()), static_cast<std::streamsize>(hero.size()));
+    std::ofstream(premade / "broken.chr", std::ios::binary) << "GFF V4.0";
+    ASSERT_TRUE(run.EnableScriptLog());
+
+    // The end of creation comes after the replays, in the movie's order.
+    RunCreation(run, {});
+
+    std::vector<std::string> replayed;
+    for (const std::string& type : ProgramRun::LoggedValues(run.LogLines(), "qm-cg event"))
+        if (type == "46" || type == "47" || type == "54" || type == "55" || type == "59")
+            replayed.push_back(type);
+    // The listing's order is the file system's: the broken hero replays its default gender
+    // alone, before or after the whole one; the third index is refused.
+    const std::vector<std::string> whole{"54", "46", "47", "55"};
+    std::vector<std::string> brokenFirst{"54"};
+    brokenFirst.insert(brokenFirst.end(), whole.begin(), whole.end());
+    std::vector<std::string> brokenLast = whole;
+    brokenLast.push_back("54");
+    brokenFirst.push_back("59");
+    brokenLast.push_back("59");
+    EXPECT_TRUE(replayed == brokenFirst || replayed == brokenLast) << ::testing::PrintToString(replayed);
+    EXPECT_EQ(run.LogLinesWith("\"broken.chr\" refused").size(), 1u) << "read when listed, not again when replayed";
 }
 
 TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoTheGame)
