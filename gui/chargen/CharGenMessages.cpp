@@ -11,6 +11,8 @@ void RegisterCharGenMessages()
 #define QM_CHARGEN_REGISTER(Name, ...) RegisterScreenMessage<Name>();
     QM_CHARGEN_MESSAGES(QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER,
                         QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER)
+    QM_SEEDED_CHARACTER_MESSAGES(QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER,
+                                 QM_CHARGEN_REGISTER, QM_CHARGEN_REGISTER)
 #undef QM_CHARGEN_REGISTER
     // The client's hero-loading messages are the game's own; the screens only handle them.
 }

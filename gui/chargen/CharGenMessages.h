@@ -3,8 +3,10 @@
 // arguments in field order ("CharGenSelectRaceMessage 7 1 2 0"). Missing arguments leave a field
 // at 0 or empty; a quoted text keeps its blanks. Three more that the screens handle are the game's
 // own messages (messages/game/GameFlowMessages.h): UpdateHeroAppearanceMessage, ImportHeroMessage
-// and CharGenUpdateBeardMessage.
+// and CharGenUpdateBeardMessage. The pre-made heroes' two are the paperdoll's
+// (gui/chargen/core/SeededCharacters.h) and catalogued with these.
 
+#include "gui/chargen/core/SeededCharacters.h"
 #include "messages/core/GameMessageClass.h"
 
 #include <cstdint>
@@ -16,8 +18,6 @@
     M3(CharGenAssignAbilityMessage, uint32_t, creatureId, int32_t, ability, int32_t, value)                           \
     M0(ResetMessage)                                                                                                  \
     M1(AutoLevelUpMessage, uint32_t, creatureId)                                                                      \
-    M0(LoadSeededCharactersMessage)                                                                                   \
-    M1(UpdatePaperDollFromSeededCharacterMessage, uint32_t, index)                                                    \
     M2(CharGenSelectLevelupClassMessage, uint32_t, creatureId, uint32_t, classId)                                     \
     M0(CharGenResetCreatureMessage)                                                                                   \
     M4(CharGenSelectGenderMessage, uint32_t, creatureId, uint32_t, firstValue, uint32_t, secondValue, uint32_t,       \

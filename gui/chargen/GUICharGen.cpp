@@ -3,15 +3,18 @@
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
+#include "client/SaveGameGff.h"
 #include "gamemodes/InterfaceServices.h"
 #include "gamemodes/ModeFrontEnd.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/chargen/core/GamePaperdollWorld.h"
+#include "gui/chargen/core/HeroFileName.h"
 #include "gui/chargen/core/MorphConfig.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "messages/core/MessageHandler.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/smartdata/TokenManager.h"
+#include "world/areas/CCParty.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/CCObject.h"
 
@@ -394,10 +397,23 @@ bool GUICharGen::HandleMessage(const CharGenUploadInfoMessage&)
 
 bool GUICharGen::HandleMessage(const CharGenSaveInfoMessage&)
 {
+    CClientExoApp* app = CClientExoApp::GetInstance();
+    SaveGameGff* storage = app ? app->GetSaveGameGff() : nullptr;
+    if (!storage)
+        return true;
     QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame();
     if (game)
         game->ShowGameScreen(kCharGenSavingScreen);
-    // The hero file is written by the paperdoll, named by HeroFileName; nothing is written without it.
+    // The hero's name is player input: it names the file only through HeroFileName, inside the
+    // hero's folder, and without a folder nothing is written.
+    if (storage->EnsureHeroFolder() && m_paperdoll)
+    {
+        const CCParty* party = app->GetPlayerParty();
+        const CCCreature* hero = party ? app->GetCreatureByObjectId(party->GetFocusCreatureId()) : nullptr;
+        const YDBase::YDString name = HeroFileName(hero ? hero->GetName().GetText() : YDBase::YDString());
+        m_paperdoll->WriteHeroFile(SaveGameGff::GetPlayersFolder() + storage->GetHeroFolderName() + u"\\" + name +
+                                   u".chr");
+    }
     if (game)
         game->HideGameScreen(kCharGenSavingScreen);
     return true;

@@ -104,7 +104,10 @@ private:
     uint32_t m_creature = kNoCharGenCreature;
 };
 
-class GUICharGen final : public GUICharGenBase, public IPaperdollLister, public IFrameUpdatedScreen
+class GUICharGen final : public GUICharGenBase,
+                         public IPaperdollLister,
+                         public IFrameUpdatedScreen,
+                         public ISeededCharacterScreen
 {
     QM_DECLARE_RECEIVER_TYPE(GUICharGen)
 
@@ -155,6 +158,11 @@ public:
     AppearanceSliderGroup* GetSliderGroup(int32_t index) const;
     // The beard's slider in the list, or -1.
     int32_t GetBeardSliderIndex() const { return m_beardSlider; }
+
+    // --- the pre-made heroes (GUICharGenSeeded.cpp) ---
+    GUIPaperdoll* GetSeededCharacterPaperdoll() const override { return m_paperdoll.get(); }
+    void ReplaySeededChoices(uint32_t creature, uint32_t gender, uint32_t race, uint32_t heroClass,
+                             uint32_t background) override;
 
 private:
     void MakeSliderGroups();

@@ -4,11 +4,17 @@
 // one frame, a race that gives the hero the first head of its set, the name, the confirmed
 // appearance and the end of creation. The module's event script hears each choice as its script
 // event, the end before the game goes on, and the game then reaches the explore mode. The exit save
-// keeps the confirmed head as its morph file bytes.
+// keeps the confirmed head as its morph file bytes. A hero named "../Bad:Name" is saved by the
+// generator into its own folder below the player's characters as one hero file and one statistics
+// export, and a hero file that cannot be written is logged and leaves no file. The pre-made heroes
+// of the player's folder are listed on the movie's request, a broken file logged, and each replays
+// its choices through the generator's handlers.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
 
+#include "gui/chargen/core/HeadMorph.h"
+#include "gui/chargen/core/HeroFile.h"
 #include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +31,7 @@ namespace CharGenProgramTestLocal
 {
 constexpr int16_t StartCharGen = 746;
 constexpr int16_t PreloadCharGen = 390;
+constexpr int16_t SetName = 276;
 
 // Logs every event's type; the module's start has the generator's bodies preloaded and asks for
 // the character generator on the hero, and each game-mode change logs the new mode.
@@ -62,6 +69,182 @@ bool WriteAnsweringCharGenMovie(const ProgramRun& run)
     const std::string bytes = movie.Bytes();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+// As CharGenEventScript, the hero first named as a player might type it.
+std::string NamedHeroEventScript(const char* name)
+{
+    using namespace ProgramScript;
+    QmTest::ScriptAssembler code;
+    LogEventType(code, "qm-cg event");
+    OnEvent(code, GameModeChangeEvent, "start");
+    LogEventInteger(code, "qm-cg mode", 0);
+    code.Label("start");
+    OnEvent(code, ModuleStartEvent, "end");
+    code.String(name).Command(GetHero, 0).Command(SetName, 2);
+    code.Int(0).Int(0).Command(GetHero, 0).Command(StartCharGen, 3);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The generator's movie chooses a race, confirms the name, saves the hero and ends the creation.
+bool WriteSavingCharGenMovie(const ProgramRun& run)
+{
+    Fixtures::InterfaceMovie movie;
+    movie.signature = "CFX";
+    movie.frames = 40;
+    movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
+                   "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                   "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
+                   "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+    std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+    const std::string bytes = movie.Bytes();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The files with the extension in the player's characters folder and in its hero folders (their
+// saves left out), as paths below the characters folder.
+std::vector<std::string> CharacterFiles(const ProgramRun& run, const std::string& extension)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    const fs::path root = fs::path(run.WritableFolder()) / "Characters";
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+    {
+        if (it.depth() >= 1 && it->is_directory())
+            it.disable_recursion_pending();
+        if (it->is_regular_file() && it->path().extension() == extension)
+            found.push_back(fs::relative(it->path(), root).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Runs the program through the generator's movie to the explore mode, then ends it.
+void RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
+{
+    const pid_t pid = run.Start({"-autologin=testmod"}, environment);
+    ASSERT_GT(pid, 0);
+    for (size_t count = 2; count <= 6; ++count)
+    {
+        const std::vector<std::string> seen =
+            ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-cg mode", count), "qm-cg mode");
+        const auto generator = std::find(seen.begin(), seen.end(), "11");
+        if ((generator != seen.end() && std::find(generator, seen.end(), "0") != seen.end()) || seen.size() < count)
+            break;
+    }
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+}
+
+TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportInItsOwnFolder)
+{
+    for (const bool failing : {false, true})
+    {
+        SCOPED_TRACE(failing ? "the hero file cannot be written" : "both files written");
+        ProgramRun run;
+        ASSERT_TRUE(run.WriteFixture());
+        ASSERT_TRUE(WriteSavingCharGenMovie(run));
+        ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", NamedHeroEventScript("../Bad:Name")));
+        ASSERT_TRUE(run.EnableScriptLog());
+        RunCreation(run, failing ? std::vector<std::string>{"QM_FILE_WRITE_FAIL=*.chr"} : std::vector<std::string>{});
+
+        const std::vector<std::string> heroFiles = CharacterFiles(run, ".chr");
+        const std::vector<std::string> exports = CharacterFiles(run, ".xml");
+        ASSERT_EQ(exports.size(), 1u);
+        const std::string folder = std::filesystem::path(exports[0]).parent_path().string();
+        // The folder is one plain component; the statistics are named after it, the hero file
+        // after the name made safe.
+        EXPECT_FALSE(folder.empty());
+        EXPECT_EQ(folder.find_first_of("./:\\"), std::string::npos) << folder;
+        EXPECT_EQ(exports[0], folder + "/" + folder + ".xml");
+        const std::string xmlPath = run.WritableFolder() + "/Characters/" + exports[0];
+        EXPECT_EQ(std::system(("python3 -c 'import sys, xml.etree.ElementTree as E; "
+                               "r = E.parse(sys.argv[1]).getroot(); "
+                               "sys.exit(0 if r.tag == \"PlayerCharacter\" and r.get(\"Name\") == \"../Bad:Name\" "
+                               "else 1)' '" +
+                               xmlPath + "'")
+                                  .c_str()),
+                  0);
+        std::vector<std::string> leftovers;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(xmlPath).parent_path()))
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
+                leftovers.push_back(entry.path().filename().string());
+        EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+        if (failing)
+        {
+            EXPECT_TRUE(heroFiles.empty());
+            EXPECT_EQ(run.LogLinesWith("_Bad_Name.chr\" could not be written").size(), 1u);
+        }
+        else
+        {
+            ASSERT_EQ(heroFiles, (std::vector<std::string>{folder + "/_Bad_Name.chr"}));
+            const std::string printed = ProgramRun::PrintGff(run.WritableFolder() + "/Characters/" + heroFiles[0]);
+            EXPECT_NE(printed.find("\"250108\":\"../Bad:Name\""), std::string::npos) << printed;
+        }
+        if (::testing::Test::HasFailure())
+        {
+            for (const std::string& line : run.LogLines())
+                std::printf("%s\n", line.c_str());
+            return;
+        }
+    }
+}
+
+TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
+    {
+        Fixtures::InterfaceMovie movie;
+        movie.signature = "CFX";
+        movie.frames = 40;
+        movie.script = "frame 4 command SendMessage Paperdoll.LoadSeededCharacters\n"
+                       "frame 5 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 0\n"
+                       "frame 6 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 1\n"
+                       "frame 7 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 2\n"
+                       "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+        const std::string bytes = movie.Bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(static_cast<bool>(out));
+    }
+    const std::filesystem::path premade = std::filesystem::path(run.WritableFolder()) / "Pre-release Characters";
+    std::filesystem::create_directories(premade);
+    GUI::HeroFileChoices choices;
+    choices.name = u"Ysolde";
+    choices.gender = 1;
+    choices.race = 2;
+    choices.heroClass = 3;
+    choices.background = 4;
+    const std::vector<uint8_t> hero = GUI::BuildHeroFile(GUI::HeadMorphDescription(), choices);
+    std::ofstream(premade / "ysolde.chr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(hero.data()), static_cast<std::streamsize>(hero.size()));
+    std::ofstream(premade / "broken.chr", std::ios::binary) << "GFF V4.0";
+    ASSERT_TRUE(run.EnableScriptLog());
+
+    // The end of creation comes after the replays, in the movie's order.
+    RunCreation(run, {});
+
+    std::vector<std::string> replayed;
+    for (const std::string& type : ProgramRun::LoggedValues(run.LogLines(), "qm-cg event"))
+        if (type == "46" || type == "47" || type == "54" || type == "55" || type == "59")
+            replayed.push_back(type);
+    // The listing's order is the file system's: the broken hero replays its default gender
+    // alone, before or after the whole one; the third index is refused.
+    const std::vector<std::string> whole{"54", "46", "47", "55"};
+    std::vector<std::string> brokenFirst{"54"};
+    brokenFirst.insert(brokenFirst.end(), whole.begin(), whole.end());
+    std::vector<std::string> brokenLast = whole;
+    brokenLast.push_back("54");
+    brokenFirst.push_back("59");
+    brokenLast.push_back("59");
+    EXPECT_TRUE(replayed == brokenFirst || replayed == brokenLast) << ::testing::PrintToString(replayed);
+    EXPECT_EQ(run.LogLinesWith("\"broken.chr\" refused").size(), 1u) << "read when listed, not again when replayed";
 }
 
 TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoTheGame)

@@ -6,6 +6,7 @@
 #include "base/threads/ThreadManager.h"
 #include "base/time/ITimer.h"
 #include "gui/chargen/core/PaperdollCommands.h"
+#include "gui/chargen/core/SeededCharacters.h"
 #include "gui/framework/GUIMessages.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/core/MessageHandler.h"
@@ -138,6 +139,7 @@ GUIPaperdoll::~GUIPaperdoll()
     if (m_hasTexture)
         m_world.ReleaseRenderTexture();
     m_paperCreature.SetValue(nullptr);
+    ClearSeededCharacters();
     // A screen that goes without hiding first must not leave its root behind.
     Unregister();
 }
@@ -147,6 +149,7 @@ void GUIPaperdoll::DeclarePaperdollAttributes()
     DeclareAttribute(u"PaperCreature", m_paperCreature);
     DeclareAttribute(u"CameraMode", m_cameraMode);
     DeclareAttribute(u"HasTattoo", m_hasTattoo);
+    DeclareAttribute(u"SeededCharacters", m_seededCharacters);
 }
 
 void GUIPaperdoll::RegisterMessageHandlers()
@@ -156,6 +159,8 @@ void GUIPaperdoll::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Self, RotatePaperdollLeftMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, RotatePaperdollRightMessage>(&Self::HandleMessage);
     Messages::RegisterMemberHandler<Self, SetCameraPresetMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, LoadSeededCharactersMessage>(&Self::HandleMessage);
+    Messages::RegisterMemberHandler<Self, UpdatePaperDollFromSeededCharacterMessage>(&Self::HandleMessage);
 }
 
 void GUIPaperdoll::RegisterPaperdollMessages()
@@ -163,6 +168,9 @@ void GUIPaperdoll::RegisterPaperdollMessages()
     MessageCatalogue::GetInterfaceCatalogue().Register<SetCameraPresetMessage>();
     Messages::MessageManager::GetInstance().AssignMessageTypeId(SetCameraPresetMessage::StaticTypeRecord());
     Messages::MessageManager::GetInstance().AssignMessageTypeId(EquipmentChangedMessage::StaticTypeRecord());
+    Messages::MessageManager::GetInstance().AssignMessageTypeId(LoadSeededCharactersMessage::StaticTypeRecord());
+    Messages::MessageManager::GetInstance().AssignMessageTypeId(
+        UpdatePaperDollFromSeededCharacterMessage::StaticTypeRecord());
 }
 
 void GUIPaperdoll::RegisterAttributes()

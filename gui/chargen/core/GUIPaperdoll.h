@@ -47,6 +47,8 @@ QM_DECLARE_GAME_MESSAGES(QM_PAPERDOLL_MESSAGES)
 
 class RotatePaperdollLeftMessage;
 class RotatePaperdollRightMessage;
+class LoadSeededCharactersMessage;
+class UpdatePaperDollFromSeededCharacterMessage;
 
 namespace GUI
 {
@@ -156,6 +158,31 @@ public:
     void SetMorphTaskFactory(MorphTaskFactory factory) { m_morphTaskFactory = std::move(factory); }
     // The clock the bounded model-load wait reads (by default the application's).
     void SetLoadClock(YD::ITimer* clock) { m_loadClock = clock; }
+
+    // --- the hero's files and the pre-made heroes (HeroFile.h, GUIPaperdollHeroFile.cpp) ---
+    class CharData;
+    // Writes the hero file of the source creature to the full path, then the statistics export
+    // (also when the hero file failed). False, nothing written, without a source creature or a head
+    // morph; false with the cause logged when the file could not be written.
+    bool WriteHeroFile(const YDBase::YDString& path);
+    // Writes "<hero folder>.xml" into the player's hero folder below PLAYERS for the player
+    // party's focus creature. False, nothing written, without a party, creature, hero folder,
+    // appearance or stats; false with the cause logged when the file could not be written.
+    bool WriteHeroStats();
+    // Lists the hero files of the pre-made heroes' folder in SeededCharacters (a file that cannot
+    // be read is listed with defaults and no Filename); the list's observers hear of it once.
+    void LoadSeededCharacters();
+    const YDBase::YDDynArray<SmartData::SmartObject*>& GetSeededCharacters() const
+    {
+        return m_seededCharacters.Value();
+    }
+    // The head part of the hero file of that name onto the shown creature (the head reset first;
+    // an empty name or an unsound file leaves it reset).
+    void ApplySeededHeadMorph(const YDBase::YDString& fileName);
+    bool HandleMessage(const LoadSeededCharactersMessage& message);
+    // Replays pre-made hero number `index` through the generator (screen 1); false when there is no
+    // such hero or no generator with this paperdoll.
+    bool HandleMessage(const UpdatePaperDollFromSeededCharacterMessage& message);
 
     // The composed head waiting to be put on: one for the process (the screenshot copy never
     // queues commands).
@@ -382,5 +409,9 @@ private:
 
     // --- the appearance sliders ---
     void SetPortraitFraming(int32_t id, float value);
+
+    // --- the pre-made heroes: CharData objects the list owns ---
+    void ClearSeededCharacters();
+    SmartData::SmartObjectArrayAttribute m_seededCharacters;
 };
 }
