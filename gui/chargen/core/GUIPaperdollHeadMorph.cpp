@@ -933,10 +933,10 @@ void GUIPaperdoll::StoreHeadMorphInGameState(const GFF4Struct& character)
     GraphicsStructures::MorphReference morph;
     if (m_shown)
         morph = m_shown->GetHeadMorph();
-    else
+    if (!morph)
     {
-        // No display creature wears the head (a world that stages none): the description is the
-        // head, composed here as the creature would have worn it.
+        // No display creature wears the head (a world that stages none, or whose creatures do not
+        // say what they wear): the description is the head, composed here as it would be worn.
         HeadMorphDescription baked;
         const bool busy = m_composeBusy;
         m_composeBusy = true;

@@ -390,7 +390,9 @@ TEST_F(HeadMorph, ADamagedHeadFileIsRefusedWhole)
         const std::vector<uint8_t>& bytes = damaged[i];
         const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
         if (!root.IsEmpty() && !GFF4StructView::IsRootCut(bytes.data(), bytes.size()))
+        {
             EXPECT_FALSE(paperdoll->ReadMorphDescription(root, true)) << "case " << i;
+        }
         const GUI::HeadMorphDescription& head = paperdoll->GetHeadMorph();
         EXPECT_TRUE(head.parts[0].IsEmpty()) << "case " << i;
         EXPECT_TRUE(head.targets.empty()) << "case " << i;
@@ -431,7 +433,9 @@ TEST_F(HeadMorph, QueuedCompositionsRunOnASingleWorkerAndNumberTheirMorphs)
         {
             if (auto* create = dynamic_cast<GUIPaperdoll::CommandCreateMorph*>(paperdoll->GetQueue().front().get());
                 create && create->IsBusy() && create->GetTask())
+            {
                 ASSERT_TRUE(create->GetTask()->GetOutcome()->done.Wait(10000));
+            }
             paperdoll->Update(0.0f);
         }
         ASSERT_TRUE(paperdoll->GetQueue().empty());
