@@ -32,8 +32,13 @@ public:
     GamePaperdollCreature& operator=(const GamePaperdollCreature&) = delete;
 
     CCCreature& GetCreature() const { return *m_creature; }
-    // The composed head last handed over (what it holds is the head-morph composition's).
-    const HeadMorphPointer& GetHeadMorph() const { return m_headMorph; }
+    // The composed head last handed over.
+    std::shared_ptr<GraphicsStructures::Morph> GetHeadMorph() const override
+    {
+        return m_headMorph ? m_headMorph->GetMorph() : nullptr;
+    }
+    HeadMorphPointer GetComposedHeadMorph() const override { return m_headMorph; }
+    void DropHeadMorph() override { m_headMorph.reset(); }
     // The stage scene the creature's model was put in (null: none).
     void SetScene(void* scene);
 
