@@ -191,7 +191,25 @@ IPhysicsHitReceiver* PhysicsController::GetHitReceiver() const
     return record ? record->report.receiver : nullptr;
 }
 
-void PhysicsController::SetTriggerReportFlags(uint32_t) {}
+namespace
+{
+// The capsule's or box's shape: the first of the controller's actor, or null.
+NxShape* ControllerShape(NxController& controller)
+{
+    NxActor* actor = controller.getActor();
+    return actor && actor->getNbShapes() > 0 ? actor->getShapes()[0] : nullptr;
+}
+}
+
+void PhysicsController::SetTriggerReportFlags(uint32_t flags)
+{
+    if (!m_controller)
+        return;
+    SceneAndPhysicsLocks locks(*m_scene);
+    if (NxShape* shape = ControllerShape(*m_controller))
+        for (const NxShapeFlag bit : {NX_TRIGGER_ON_ENTER, NX_TRIGGER_ON_LEAVE, NX_TRIGGER_ON_STAY})
+            shape->setFlag(bit, (flags & bit) != 0);
+}
 
 void PhysicsController::SetActorUserData(void* data)
 {
@@ -228,12 +246,12 @@ void PhysicsController::SetGroupsMask(uint32_t mask)
     if (!m_controller)
         return;
     SceneAndPhysicsLocks locks(*m_scene);
-    NxActor* actor = m_controller->getActor();
-    if (!actor || actor->getNbShapes() == 0)
+    NxShape* shape = ControllerShape(*m_controller);
+    if (!shape)
         return;
     NxGroupsMask groups;
     groups.bits0 = mask;
-    actor->getShapes()[0]->setGroupsMask(groups);
+    shape->setGroupsMask(groups);
 }
 
 int32_t PhysicsController::Release()

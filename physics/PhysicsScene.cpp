@@ -126,6 +126,12 @@ TriggerShape SceneTriggerShape(NxShape& shape, SceneTriggerActor& wake)
 {
     NxActor& actor = shape.getActor();
     TriggerShape out;
+    // A character controller's actor holds the game object it moves itself, not a record.
+    if (actor.getGroup() == kControllerActorGroup && actor.userData)
+    {
+        out.ownerKind = TriggerShape::GameObjectOwner;
+        out.object = static_cast<CGameObject*>(actor.userData);
+    }
     out.ownerId = GetActorGameObjectId(&actor);
     if (out.ownerId == 0)
         out.ownerId = InvalidObjectId;

@@ -80,7 +80,10 @@ public:
     virtual void SetRadius(float radius) = 0;
     virtual float GetHeight() const = 0;
     virtual void SetHeight(float height) = 0;
+    // Trigger report bits of the capsule's shape (1 enter, 2 leave, 4 stay): shapes it meets are
+    // reported to the scene's trigger report, the capsule as the trigger.
     virtual void SetTriggerReportFlags(uint32_t flags) = 0;
+    // The game object the controller moves, as a CGameObject*: trigger reports hand it back.
     virtual void SetUserData(void* data) = 0;
     virtual void SetActorGroup(uint16_t group) = 0;
     virtual void SetShapeGroup(uint16_t group) = 0;

@@ -740,6 +740,9 @@ public:
     NxGroupsMask getGroupsMask() const;
     void setGroupsMask(const NxGroupsMask& mask);
     NxU32 getFlags() const;
+    // Raises or clears the flag bits; an actor whose shapes are then all triggers only reports
+    // overlaps, as one made so does.
+    void setFlag(NxShapeFlag flag, bool value);
     bool isTrigger() const;
     NxMaterialIndex getMaterial() const;
     NxMat34 getLocalPose() const;

@@ -6,6 +6,7 @@
 // from Bullet's and the C++ allocators, not from the SDK's user allocator.
 
 #include "platform/physx/PhysxDynamicsImpl.h"
+#include "platform/win32/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -708,7 +709,8 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
     // An actor of trigger shapes alone is passed through: it only reports overlaps.
     const bool allTriggers = std::all_of(actor->shapes.begin(), actor->shapes.end(),
                                          [](const auto& shape) { return shape->isTrigger(); });
-    if ((desc.flags & NX_AF_DISABLE_RESPONSE) || allTriggers)
+    actor->responseDisabled = (desc.flags & NX_AF_DISABLE_RESPONSE) != 0;
+    if (actor->responseDisabled || allTriggers)
         actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (desc.body && !kinematic)
     {
@@ -720,6 +722,10 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
         actor->body->setGravity(btVector3(0, 0, 0));
     actor->serial = dynamics->nextSerial++;
     dynamics->actors.push_back(actor.get());
+    // Named actors are the bodies of models: a test of the program sees which bodies a model got.
+    if (!actor->name.empty())
+        Win32::TraceEvent("physx", "actor created: " + actor->name + " with " + std::to_string(actor->shapes.size()) +
+                                       (actor->dynamic ? " shapes, dynamic" : " shapes, static"));
     return actor.release();
 }
 
@@ -1265,6 +1271,20 @@ void NxShape::setGroupsMask(const NxGroupsMask& mask)
 NxU32 NxShape::getFlags() const
 {
     return ShapeOf(this).flags;
+}
+
+void NxShape::setFlag(NxShapeFlag flag, bool value)
+{
+    auto& shape = static_cast<PhysxShapeImpl&>(*this);
+    shape.flags = value ? (shape.flags | flag) : (shape.flags & ~NxU32(flag));
+    PhysxActorImpl* actor = shape.actor;
+    if (!actor || !actor->body)
+        return;
+    const bool allTriggers =
+        std::all_of(actor->shapes.begin(), actor->shapes.end(), [](const auto& each) { return each->isTrigger(); });
+    const int passThrough = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    const int kept = actor->body->getCollisionFlags() & ~passThrough;
+    actor->body->setCollisionFlags(allTriggers || actor->responseDisabled ? kept | passThrough : kept);
 }
 
 bool NxShape::isTrigger() const

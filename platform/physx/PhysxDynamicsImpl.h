@@ -71,6 +71,8 @@ struct PhysxActorImpl : NxActor
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     bool dynamic = false;
+    // Made with NX_AF_DISABLE_RESPONSE: passed through whatever its shapes' flags become.
+    bool responseDisabled = false;
     NxU32 bodyFlags = 0;
     NxU16 group = 0;
     std::string name;

@@ -593,11 +593,13 @@ struct RecordingHandler final : IPhysicsTriggerReport
         ObjectId other;
         uint32_t otherFlags;
         uint32_t status;
+        int32_t triggerKind;
+        CGameObject* triggerObject;
     };
     void OnTrigger(const TriggerShape& a, uint32_t flagsA, const TriggerShape& b, uint32_t flagsB,
                    uint32_t status) override
     {
-        events.push_back({a.ownerId, flagsA, b.ownerId, flagsB, status});
+        events.push_back({a.ownerId, flagsA, b.ownerId, flagsB, status, a.ownerKind, a.object});
         if (a.actor)
             a.actor->WakeUp();
     }
@@ -733,6 +735,68 @@ TEST_F(PhysicsSceneTest, TriggerEventsReachTheHandlerWithTheShapesMaskWords)
     for (const auto& [sdk, game] : mapped)
         EXPECT_EQ(PhysicsTriggerReport::GameTriggerStatus(sdk), game) << sdk;
     scene.SetTriggerReport(nullptr);
+}
+
+// A creature's capsule is the trigger: a placeable's box it stands in is reported with the
+// creature's game object as the trigger's owner, until the capsule's report bits are cleared.
+TEST_F(PhysicsSceneTest, AControllersCapsuleWithReportBitsReportsTheBoxItStandsInWithItsGameObject)
+{
+    PhysicsScene& scene = NewScene(1);
+    scene.GetSdkScene()->setGravity(NxVec3{0, 0, 0});
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3{1, 1, 1.5f};
+    box.group = 8;
+    box.groupsMask.bits0 = IPhysicsTriggerReport::PlaceableTriggerFlag;
+    NxActorDesc placeable;
+    placeable.globalPose.t = NxVec3{0, 0, 1.5f};
+    placeable.group = 8;
+    placeable.shapes[placeable.shapeCount++] = &box;
+    NxActor* boxActor = scene.GetSdkScene()->createActor(placeable);
+    ASSERT_NE(boxActor, nullptr);
+    SetActorObjectId(boxActor, 41);
+    SetActorStoredValue(boxActor, 41);
+
+    SCtrlCapsuleDesc desc;
+    desc.position = {0, 0, 1};
+    desc.upAxis = 2;
+    desc.radius = 0.3f;
+    desc.height = 1.0f;
+    desc.skinWidth = 0.1f;
+    desc.stepOffset = 0.3f;
+    desc.slopeLimit = 0.7f;
+    std::unique_ptr<IPhysicsController> capsule = scene.CreateCapsuleController(desc);
+    ASSERT_NE(capsule, nullptr);
+    int creature = 0;
+    auto* const owner = reinterpret_cast<CGameObject*>(&creature);
+    capsule->SetTriggerReportFlags(7);
+    capsule->SetUserData(owner);
+    capsule->SetActorGroup(4);
+    capsule->SetShapeGroup(4);
+    capsule->SetGroupsMask(IPhysicsTriggerReport::GameObjectFlag);
+
+    RecordingHandler handler;
+    scene.SetTriggerReport(&handler);
+    for (int i = 0; i < 3; ++i)
+        Frame(scene, 1.0 / 30.0);
+    ASSERT_FALSE(handler.events.empty());
+    const RecordingHandler::Event& entered = handler.events.front();
+    EXPECT_EQ(entered.status, IPhysicsTriggerReport::ContactBegins);
+    EXPECT_EQ(entered.triggerKind, TriggerShape::GameObjectOwner);
+    EXPECT_EQ(entered.triggerObject, owner);
+    EXPECT_EQ(entered.triggerFlags, IPhysicsTriggerReport::GameObjectFlag);
+    EXPECT_EQ(entered.other, 41);
+    EXPECT_EQ(entered.otherFlags, IPhysicsTriggerReport::PlaceableTriggerFlag);
+    for (size_t i = 1; i < handler.events.size(); ++i)
+        EXPECT_EQ(handler.events[i].status, IPhysicsTriggerReport::ContactStays);
+
+    capsule->SetTriggerReportFlags(0);
+    handler.events.clear();
+    for (int i = 0; i < 3; ++i)
+        Frame(scene, 1.0 / 30.0);
+    EXPECT_TRUE(handler.events.empty()) << "a capsule without report bits is no trigger";
+    scene.SetTriggerReport(nullptr);
+    capsule.reset();
+    Frame(scene, 1.0 / 30.0);
 }
 
 TEST_F(PhysicsSceneTest, ReleasesWaitForTheNextStepAndMovingStepsCallTheRegisteredLinks)

@@ -100,7 +100,8 @@ void CCCreature::CreateCharacterController()
     if (!m_controller)
         return;
     m_controller->SetTriggerReportFlags(TriggerReportFlags);
-    m_controller->SetUserData(this);
+    // The physics scene hands the game object back to the trigger report as it was given.
+    m_controller->SetUserData(static_cast<CGameObject*>(this));
     m_controller->SetActorGroup(ControllerGroup);
     m_controller->SetShapeGroup(ControllerGroup);
     m_controller->SetGroupsMask(ControllerGroupsMask);
