@@ -4,7 +4,6 @@
 #include "base/app/services/HttpRequest.h"
 #include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
-#include "base/hash/Crc32.h"
 #include "base/log/Log.h"
 #include "client/CCPlayer.h"
 #include "client/CClientExoApp.h"
@@ -15,6 +14,7 @@
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
+#include "resources/rules/C2DASource.h"
 #include "resources/rules/CRules.h"
 
 #include <tinyxml.h>
@@ -132,30 +132,15 @@ void SetNumber(TiXmlElement& element, const char* name, int64_t value)
     element.SetAttribute(name, std::to_string(value).c_str());
 }
 
-bool IsNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool IsNameChar(char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The element name of an attribute: the property table's "stat" text when it makes an XML name,
-// else "Stat", so that a table edit can never make the export unreadable.
+// The element name of an attribute: the property table's "stat" text.
 std::string StatElementName(int32_t propertyId)
 {
     YDBase::YDString text;
-    static const uint32_t statColumn = Crc32("stat", 4);
+    static const uint32_t statColumn = C2DASource::HashColumnName(u"stat");
     CRules* rules = CRules::GetInstance();
     if (rules)
         rules->Get2DAString(PropertyTable, propertyId, statColumn, text);
-    std::string name = Utf8(text);
-    bool valid = !name.empty() && IsNameStart(name[0]);
-    for (const char c : name)
-        valid = valid && IsNameChar(c);
-    return valid ? name : std::string("Stat");
+    return StoryExport::ElementName(text, "Stat");
 }
 
 void AddIdList(TiXmlElement& parent, const GFF4Struct& snapshot, uint32_t label, const char* listName,
@@ -257,6 +242,19 @@ TiXmlElement SnapshotElement(const GFF4Struct& snapshot, int32_t exportLevel)
     element.InsertEndChild(data);
     return element;
 }
+}
+
+std::string StoryExport::ElementName(const YDBase::YDString& text, const char* fallback)
+{
+    const auto isNameStart = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    const auto isNameChar = [&](char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    std::string name = Utf8(text);
+    bool valid = !name.empty() && isNameStart(name[0]);
+    for (const char c : name)
+        valid = valid && isNameChar(c);
+    return valid ? name : std::string(fallback);
 }
 
 void StoryExport::SetCalendarClock(CalendarClock clock)

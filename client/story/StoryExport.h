@@ -42,6 +42,10 @@ public:
     static bool WriteStoryXml(const GFF4Struct& story, const YDBase::YDString& slotFolder,
                               const YDBase::YDString& heroFolderName);
 
+    // The text, UTF-8, as an XML element name; `fallback` when it makes none, so that an edit of a
+    // rules table can never make an export unreadable.
+    static std::string ElementName(const YDBase::YDString& text, const char* fallback);
+
     // The calendar time in seconds since 1970; tests replace the clock (null: the system's).
     using CalendarClock = uint64_t (*)();
     static void SetCalendarClock(CalendarClock clock);

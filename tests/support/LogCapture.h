@@ -21,10 +21,22 @@ public:
         YDBase::GetLog()->SetFolder(m_folder.Engine("Logs\\"));
         YDBase::GetLog()->Open(YDBase::YDString(u"Capture"), 1, 100000);
     }
+    // Over core services that a fixture owns and ends itself: only the log is opened, and closed
+    // again when the capture goes, which must be before the fixture ends them.
+    struct Borrowed
+    {
+    };
+    explicit LogCapture(Borrowed) : m_owned(false)
+    {
+        YDBase::GetLog()->SetFolder(m_folder.Engine("Logs\\"));
+        YDBase::GetLog()->Open(YDBase::YDString(u"Capture"), 1, 100000);
+    }
     ~LogCapture()
     {
-        YDBase::GetLog()->Close();
-        YDBase::CoreServices::Destroy();
+        if (YDBase::Log* log = YDBase::GetLog())
+            log->Close();
+        if (m_owned)
+            YDBase::CoreServices::Destroy();
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -56,5 +68,6 @@ public:
 
 private:
     TestFolder m_folder;
+    bool m_owned = true;
 };
 }

@@ -118,7 +118,11 @@ GUIPaperdoll::GUIPaperdoll(const GUIPaperdoll& other)
       m_generation(other.m_generation),
       m_applyCounter(other.m_applyCounter),
       m_morphTaskFactory(other.m_morphTaskFactory),
-      m_loadClock(other.m_loadClock)
+      m_loadClock(other.m_loadClock),
+      m_headMorph(std::make_unique<HeadMorphDescription>(*other.m_headMorph)),
+      m_morphBase(other.m_morphBase),
+      m_values(other.m_values),
+      m_tattooChoices(other.m_tattooChoices)
 {
     // A copy shares no stage, display creature or queue: those belong to the screen's paperdoll.
     DeclarePaperdollAttributes();
@@ -505,7 +509,8 @@ void GUIPaperdoll::CommandCreateMorph::Execute()
     if (current && !m_busy)
     {
         PendingHeadMorph().reset();
-        m_task = paperdoll.m_morphTaskFactory ? paperdoll.m_morphTaskFactory() : std::make_unique<ComposeMorphTask>();
+        m_task = paperdoll.m_morphTaskFactory ? paperdoll.m_morphTaskFactory()
+                                              : std::make_unique<ComposeMorphTask>(paperdoll.m_workerHead);
         m_outcome = m_task->GetOutcome();
         paperdoll.m_composeBusy = true;
         paperdoll.PrepareMorphTask(*m_task);

@@ -14,11 +14,13 @@
 
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
+#include "gui/chargen/core/HeadMorph.h"
 #include "gui/chargen/core/PaperdollWorld.h"
 #include "messages/core/GameMessageClass.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -34,6 +36,8 @@ namespace SmartData
 {
 class TokenStringNotifier;
 }
+class GFF4Struct;
+class GFF4StructView;
 
 #define QM_PAPERDOLL_MESSAGES(M0, M1, M2, M3, M4, M5)                                                                 \
     M0(EquipmentChangedMessage)                                                                                       \
@@ -152,6 +156,12 @@ public:
     // The clock the bounded model-load wait reads (by default the application's).
     void SetLoadClock(YD::ITimer* clock) { m_loadClock = clock; }
 
+    // --- the hero's files: the hero file and the statistics export ---
+    // Writes "<hero folder>.xml" into the player's hero folder below PLAYERS for the player
+    // party's focus creature. False, nothing written, without a party, creature, hero folder,
+    // appearance or stats; false with the cause logged when the file could not be written.
+    bool WriteHeroStats();
+
     // The composed head waiting to be put on: one for the process (the screenshot copy never
     // queues commands).
     static HeadMorphPointer& PendingHeadMorph();
@@ -160,10 +170,91 @@ public:
     static std::vector<IPaperdollCreature*>& PreloadedCreatureList();
     static HeadMorphPointer& PreloadedMorphCache();
 
+    // --- the head morph: the description the composer is given, and the fifty appearance values ---
+    // The race-gender set (0 human male ... 5 elf female) of the creature shown; 0 without one.
+    int32_t GetRaceGenderIndex() const;
+    // Targets by their morph's name (any case): position or -1; weight, 0 when absent.
+    int32_t FindTarget(const YDBase::YDString& name) const;
+    float GetTargetWeight(const YDBase::YDString& name) const;
+    // Sets (or with `add` adds to) the weight, finding or loading the target first; a target that
+    // cannot be had changes nothing, and a weight that comes within the threshold of zero goes.
+    void SetTargetWeight(const YDBase::YDString& name, float value, bool add);
+    // One side of a slider against its base head: the base head takes back the target's weight
+    // (unless skipGiveBack) and gives up the new one, which the target then has.
+    void SetPairedTarget(const YDBase::YDString& name, float value, bool positiveSide, int32_t baseType,
+                         bool skipGiveBack);
+    int32_t FindFloatParameter(const YDBase::YDString& material, const YDBase::YDString& parameter,
+                               int32_t index) const;
+    int32_t FindVectorParameter(const YDBase::YDString& material, const YDBase::YDString& parameter,
+                                int32_t index) const;
+    int32_t FindTextureParameter(const YDBase::YDString& material, const YDBase::YDString& parameter) const;
+    // Each appends the entry when it is missing, then sets its value.
+    void SetFloatParameter(const YDBase::YDString& material, const YDBase::YDString& parameter, int32_t index,
+                           float value);
+    void SetVectorParameter(const YDBase::YDString& material, const YDBase::YDString& parameter, int32_t index,
+                            const Math::Vector4f& value);
+    void SetTextureParameter(const YDBase::YDString& material, const YDBase::YDString& parameter,
+                             const YDBase::YDString& texture);
+    // The slider's extents for the current race-gender set; 1 and 1 where the table has none.
+    MorphSliderExtents GetMorphExtents(int32_t slider) const;
+    float SliderFromStoredValue(int32_t slider, float stored, bool inverted, bool bipolar) const;
+    float StoredValueFromSlider(int32_t slider, float position, bool inverted, bool bipolar) const;
+    // A morph slider's position and its setter (slider 13 inverted, 32 unipolar, all others
+    // bipolar); the setter asks for a rebuild, and the targets follow at the next bake.
+    float GetMorphSliderPosition(int32_t slider) const;
+    void SetMorphSliderPosition(int32_t slider, float position);
+    // The slider rows, then the two shape choices (from the paperdoll's own values 10 and 30),
+    // onto the targets; `fromSnapshot` starts from the base snapshot and gives nothing back.
+    void ApplyValuesToMorph(std::span<const float, kAppearanceValueCount> values, bool fromSnapshot);
+    void SnapshotMorphBase();
+    // The appearance values read back from the description (after a head or hero file).
+    void SyncValuesFromMorph();
+    void ResetHeadMorph();
+    // Head `index` of the race-gender set; with `rebuild` the head is composed again (queued, or
+    // at once).
+    void SelectHead(float index, bool rebuild, bool queued);
+    // A "GFF V4.0" head file by resource name; false (the description as it was) when it is
+    // missing, too short, of another kind or refused.
+    bool LoadHeadFile(const YDBase::YDString& resourceName);
+    // A head morph struct (a head file's root, or the hero file's head); false, with the
+    // description as it was and the reason logged, for a struct whose lists its bytes do not
+    // hold or whose parameters are of an unknown kind.
+    bool ReadMorphDescription(const GFF4StructView& root, bool applyOriginTattoo);
+    // The fifty values applied from the snapshot, beard and gender rules, then a copy of the
+    // description. The caller sets the compose-busy flag around it.
+    void BakeHeadMorph(HeadMorphDescription& out);
+    // Bakes and composes at once onto the shown creature (no queue).
+    void ComposeHeadMorph();
+    // Runs the queue out and keeps the confirmed head in the game state (field 16950) and on the
+    // game creature; the second form writes into the given character struct.
+    void StoreHeadMorphInGameState();
+    void StoreHeadMorphInGameState(const GFF4Struct& character);
+    // The setters the composer itself calls (palette position, choice or bits as the movie sends
+    // them; each asks for a rebuild).
+    void SetEyeMakeupColour(float choice);
+    void SetBlushColour(float choice);
+    void SetLipColour(float choice);
+    void SetTattoo(float choice);
+    void SetTattooColour(float choice);
+    void SetFacialHairPattern(float bits);
+    void SetBeard(float choice);
+    // The tattoo choices for the creature's racial type and origin (and the configured masks).
+    void RebuildTattooChoices();
+    const HeadMorphDescription& GetHeadMorph() const { return *m_headMorph; }
+    HeadMorphDescription& GetHeadMorph() { return *m_headMorph; }
+    // Appearance value 0..49 (0 outside); the setter stores the number and nothing more.
+    float GetAppearanceValue(int32_t index) const;
+    void SetAppearanceValue(int32_t index, float value);
+    const std::array<float, kAppearanceValueCount>& GetAppearanceValues() const { return m_values; }
+    const std::vector<TattooChoice>& GetTattooChoices() const { return m_tattooChoices; }
+    const std::vector<MorphTargetEntry>& GetMorphBase() const { return m_morphBase; }
+    bool IsComposeBusy() const { return m_composeBusy; }
+    void SetComposeBusy(bool busy) { m_composeBusy = busy; }
+
 protected:
-    // Called once per head composition that is queued, with the busy flag set (the head-morph
-    // composition bakes its description into the task here).
-    virtual void PrepareMorphTask(ComposeMorphTask& /*task*/) {}
+    // Called once per head composition that is queued, with the busy flag set: bakes the
+    // description into the task.
+    virtual void PrepareMorphTask(ComposeMorphTask& task);
     // After a display creature changed (the screenshot copy follows it).
     virtual void OnShownCreatureChanged() {}
 
@@ -227,5 +318,19 @@ private:
     MorphTaskFactory m_morphTaskFactory;
     YD::ITimer* m_loadClock = nullptr;
     std::unique_ptr<SmartData::TokenStringNotifier> m_equipmentObserver;
+
+    // --- the head morph ---
+    // The racial type and gender of the creature shown (-1 and 0 without one).
+    int32_t SourceRacialType() const;
+    int32_t SourceGender() const;
+    // A palette or list entry by position (empty outside the list).
+    static YDBase::YDString EntryAt(const std::vector<YDBase::YDString>& list, float position);
+    std::unique_ptr<HeadMorphDescription> m_headMorph = std::make_unique<HeadMorphDescription>();
+    std::vector<MorphTargetEntry> m_morphBase;
+    std::array<float, kAppearanceValueCount> m_values{};
+    std::vector<TattooChoice> m_tattooChoices;
+    // The synchronous composition's head, and the workers' (only tasks write it, one at a time).
+    MergedHeadObject m_mergedHead;
+    std::shared_ptr<MergedHeadObject> m_workerHead = std::make_shared<MergedHeadObject>();
 };
 }

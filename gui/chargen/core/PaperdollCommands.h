@@ -11,9 +11,10 @@
 
 namespace GUI
 {
-// Composes a head on the worker pool. Its result, event and state record outlive the task object,
-// so the paperdoll may delete the task as soon as the record reads 3 while the worker is still
-// returning from Run.
+// Composes a head on the worker pool from its own copy of the description, onto the workers'
+// merged head, under the next "Head_Morph<n>" name. Its result, event and state record outlive the
+// task object, so the paperdoll may delete the task as soon as the record reads 3 while the worker
+// is still returning from Run.
 class ComposeMorphTask : public Multithreading::Task
 {
 public:
@@ -24,17 +25,26 @@ public:
         HeadMorphPointer morph;
     };
 
-    ComposeMorphTask() : Task(Multithreading::TaskKindPool), m_outcome(std::make_shared<Outcome>()) {}
+    // Without a merged head the task composes nothing.
+    ComposeMorphTask() : ComposeMorphTask(nullptr) {}
+    explicit ComposeMorphTask(std::shared_ptr<MergedHeadObject> head)
+        : Task(Multithreading::TaskKindPool), m_outcome(std::make_shared<Outcome>()), m_head(std::move(head))
+    {
+    }
     Multithreading::TaskResult Run(float budgetSeconds) override;
 
     const std::shared_ptr<Outcome>& GetOutcome() const { return m_outcome; }
+    // Baked into on the update thread before the task is queued, read only by Run afterwards.
+    HeadMorphDescription& GetDescription() { return m_description; }
 
 protected:
-    // The composition; by default nothing is composed.
-    virtual HeadMorphPointer Compose() { return nullptr; }
+    // On the worker: touches only the description, the merged head and the manager.
+    virtual HeadMorphPointer Compose();
 
 private:
     std::shared_ptr<Outcome> m_outcome;
+    std::shared_ptr<MergedHeadObject> m_head;
+    HeadMorphDescription m_description;
 };
 
 class GUIPaperdoll::Command

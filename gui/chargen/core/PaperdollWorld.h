@@ -18,6 +18,10 @@
 #include <memory>
 
 class CCCreature;
+namespace GraphicsStructures
+{
+class Morph;
+}
 namespace SmartData
 {
 class SmartObject;
@@ -25,11 +29,18 @@ class SmartObject;
 
 namespace GUI
 {
-// A head morph composed on a worker thread; what it holds is the head-morph composition's.
+// A composed head: the morph the merged head object wore when it was composed (null: none). The
+// morph is shared, so it stays valid until the last command, appearance or creature lets go.
 class ComposedHeadMorph
 {
 public:
+    ComposedHeadMorph() = default;
+    explicit ComposedHeadMorph(std::shared_ptr<GraphicsStructures::Morph> morph) : m_morph(std::move(morph)) {}
     virtual ~ComposedHeadMorph() = default;
+    const std::shared_ptr<GraphicsStructures::Morph>& GetMorph() const { return m_morph; }
+
+private:
+    std::shared_ptr<GraphicsStructures::Morph> m_morph;
 };
 using HeadMorphPointer = std::shared_ptr<const ComposedHeadMorph>;
 
@@ -80,6 +91,12 @@ public:
     virtual void ApplyHeadMorph(const HeadMorphPointer& morph) = 0;
     // Copies the visual effects shown on the paperdoll from the source creature's model.
     virtual void CopyPaperdollEffects(CCCreature& /*source*/) {}
+
+    // --- the head morph ---
+    // The composed head the model wears now (null: none).
+    virtual std::shared_ptr<GraphicsStructures::Morph> GetHeadMorph() const { return nullptr; }
+    // The model lets go of its head morph and shows its own head again.
+    virtual void DropHeadMorph() {}
 };
 
 class IPaperdollWorld
@@ -114,6 +131,17 @@ public:
     virtual bool IsCreatureModelType(int32_t /*appearanceType*/) const { return false; }
     // The game creature of the selected character (the equipment token's owner), or null.
     virtual CCCreature* GetSelectedCharacter() { return nullptr; }
+
+    // --- the head morph ---
+    // The creature's racial type (its stats', else its appearance's; -1 none), gender (1 male,
+    // 2 female; 0 unknown) and origin (creature property 37; 0 without one).
+    virtual int32_t GetRacialType(CCCreature& /*source*/) const { return -1; }
+    virtual int32_t GetGender(CCCreature& /*source*/) const { return 0; }
+    virtual int32_t GetOrigin(CCCreature& /*source*/) const { return 0; }
+    // The game creature takes its edited appearance for good: in character creation its chargen
+    // flag is set; its model lets go of its animation banks and, its appearance type set to 0, it
+    // is rebuilt from a copy of its appearance carrying the confirmed head.
+    virtual void ConfirmAppearance(CCCreature& /*source*/, const HeadMorphPointer& /*head*/) {}
 
     // --- the stage ---
     // Scene mode 0: the own scene into the bound image; false without an image.
