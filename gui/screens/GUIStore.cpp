@@ -125,12 +125,8 @@ bool GUIStore::HandleMessage(const SetItemListFilterMessage& message)
 
 bool GUIStore::HandleMessage(const SetBackpackSortMessage& message)
 {
-    Inventory* party = GameScreenHost::Get().GetPartyInventory();
-    if (!m_backpackView || !party || !IsKnownBackpackSort(message.order, m_badSortLogged))
-        return true;
-    // The party keeps the order ("BackpackSort"); only its own list follows it.
-    party->GetBackpack().SetSortMode(static_cast<int32_t>(message.order));
-    m_backpackView.Refresh();
+    // The party keeps the order; only the backpack's own list follows it.
+    SortPartyBackpack(m_backpackView, message.order, m_badSortLogged);
     return true;
 }
 }

@@ -3,11 +3,14 @@
 #include "base/log/Log.h"
 #include "gui/framework/GameScreens.h"
 #include "gui/screens/GUICharacterRecord.h"
+#include "gui/screens/GUIGameScreens.h"
+#include "gui/screens/GUIInventory.h"
 #include "gui/screens/GUIStore.h"
 #include "gui/screens/ScreenRegistration.h"
 #include "messages/smartdata/TokenStringObserver.h"
 #include "world/core/CGameObject.h"
 #include "world/items/FilteredGroupedItemView.h"
+#include "world/items/Inventory.h"
 #include "world/items/ItemFilter.h"
 #include "world/items/ItemPossessor.h"
 
@@ -34,6 +37,7 @@ bool ItemListNumberKnown(uint32_t value, uint32_t count, bool& logged, const cha
 
 void RegisterInventoryScreens()
 {
+    RegisterScreenFactory(ScreenId::Inventory, []() -> GUIScene* { return new GUIInventory(); });
     RegisterScreenFactory(ScreenId::Store, []() -> GUIScene* { return new GUIStore(); });
     RegisterScreenFactory(ScreenId::CharacterRecord, []() -> GUIScene* { return new GUICharacterRecord(); });
 }
@@ -58,6 +62,15 @@ bool IsKnownItemListFilter(uint32_t filter, bool& logged)
 bool IsKnownBackpackSort(uint32_t order, bool& logged)
 {
     return ItemListNumberKnown(order, kItemListSortOrders, logged, u"sort order");
+}
+
+void SortPartyBackpack(ScreenItemView& backpackView, uint32_t order, bool& logged)
+{
+    Inventory* party = GameScreenHost::Get().GetPartyInventory();
+    if (!backpackView || !party || !IsKnownBackpackSort(order, logged))
+        return;
+    party->GetBackpack().SetSortMode(static_cast<int32_t>(order));
+    backpackView.Refresh();
 }
 
 ItemLocation* TokenRootItemLocation(SmartData::SmartObject* root)

@@ -112,4 +112,8 @@ public:
 private:
     ItemViewAttribute m_view{nullptr};
 };
+
+// The movie's sort order becomes the party backpack's ("BackpackSort"), and the backpack's list
+// is rebuilt in it; nothing without the list or a party, or for an order the views do not know.
+void SortPartyBackpack(ScreenItemView& backpackView, uint32_t order, bool& logged);
 }

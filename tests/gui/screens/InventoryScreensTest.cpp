@@ -2,7 +2,9 @@
 // party inventory, real stores and placeables and the real paperdoll core in a recording world.
 // Store: each watch rebuilds only its own list, filters reach both lists, sorting re-sorts only
 // the backpack, hiding closes the store once and removes it, each visit has fresh views. Record:
-// the completion percentage's clamp, event 95 and the borrowed paperdoll.
+// the completion percentage's clamp, event 95 and the borrowed paperdoll. Inventory: what Show and
+// Hide make and remove, container mode, the "new" marks cleared by group only in the party's own
+// lists, and the weapon-slot repair at close.
 
 #include "tests/support/ScreenHarness.h"
 
@@ -11,6 +13,7 @@
 #include "gui/chargen/core/GUIPaperdoll.h"
 #include "gui/screens/GUICharacterRecord.h"
 #include "gui/screens/GUIGameScreens.h"
+#include "gui/screens/GUIInventory.h"
 #include "gui/screens/GUIStore.h"
 #include "gui/screens/ItemListScreens.h"
 #include "messages/core/MessageHandler.h"
@@ -21,6 +24,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/world/objects/ItemRulesFake.h"
 #include "world/items/CCItem.h"
+#include "world/items/CCPlaceable.h"
+#include "world/items/Equipment.h"
 #include "world/items/FilteredGroupedItemView.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemFilter.h"
@@ -50,6 +55,11 @@ public:
     ~PartyHost() override { Install(nullptr); }
 
     Inventory* GetPartyInventory() const override { return inventory; }
+    bool GetPartyMembers(std::vector<uint32_t>& out) const override
+    {
+        out = members;
+        return inventory != nullptr;
+    }
     CCCreature* FindCreature(uint32_t creature) const override
     {
         auto found = creatures.find(creature);
@@ -57,6 +67,7 @@ public:
     }
 
     Inventory* inventory = nullptr;
+    std::vector<uint32_t> members;
     std::map<uint32_t, CCCreature*> creatures;
 };
 
@@ -156,6 +167,8 @@ protected:
         auto item = std::make_unique<CCItem>(InvalidObjectId);
         item->SetTag(YDString(tag));
         item->SetBaseItem(baseItem);
+        // As a loaded item does: its base item's columns ("type" among them) are read once.
+        item->PublishBaseItemAttributes();
         return item;
     }
     static CCItem& Put(ItemLocation& location, std::unique_ptr<CCItem> item)
@@ -175,6 +188,7 @@ protected:
     // The end of a frame: the watches send what they noticed.
     static void EndFrame() { SmartData::TokenStringObserver::TickAll(0.0f); }
 
+    GUI::GUIInventory& InventoryScreen() { return ScreenOf<GUI::GUIInventory>(Screen::Inventory); }
     GUI::GUIStore& StoreScreen() { return ScreenOf<GUI::GUIStore>(Screen::Store); }
     GUI::GUICharacterRecord& Record() { return ScreenOf<GUI::GUICharacterRecord>(Screen::CharacterRecord); }
 
@@ -372,5 +386,184 @@ TEST_F(InventoryScreens, OpeningTheRecordTellsTheModuleAndStagesTheSelectedChara
     ASSERT_NE(record.GetPaperdoll(), nullptr);
     EXPECT_EQ(record.GetPaperdoll()->GetSourceCreature(), &hero);
     game->HideGameScreen(Screen::CharacterRecord);
+}
+
+// --- the inventory
+
+TEST_F(InventoryScreens, TheInventoryMakesItsListsAndPaperdollAtShowAndRemovesThemAtHide)
+{
+    party.inventory = &inventory;
+    CCCreature hero{0x100u};
+    party.creatures[0x100u] = &hero;
+    game->SetSelectedCharacter(0x100u);
+    Put(inventory, Item(u"pack_ring"));
+    auto plot = Item(u"letter");
+    plot->SetPlot(true);
+    Put(inventory, std::move(plot));
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+
+    ASSERT_TRUE(game->ShowGameScreen(Screen::Inventory));
+    GUI::GUIInventory& screen = InventoryScreen();
+    ASSERT_NE(screen.GetBackpackView(), nullptr);
+    ASSERT_NE(screen.GetPlotItemsView(), nullptr);
+    EXPECT_EQ(screen.GetPlotItemsView()->GetEntryCount(), 1);
+    EXPECT_EQ(screen.GetContainerView(), nullptr);
+    ASSERT_NE(screen.GetPaperdoll(), nullptr);
+    EXPECT_EQ(screen.GetPaperdoll()->GetSourceCreature(), &hero);
+    EXPECT_EQ(tokens.GetRootObject(YDString(u"Paperdoll")), screen.GetPaperdoll());
+    EXPECT_EQ(world.log, (std::vector<std::string>{"bind inventory 270x459", "own scene"}));
+
+    // The backpack's list rates its items for whoever is selected, and takes the movie's filter.
+    CCCreature companion{0x101u};
+    party.creatures[0x101u] = &companion;
+    game->SetSelectedCharacter(0x101u);
+    EndFrame();
+    EXPECT_TRUE(SendText(Screen::Inventory, YDString(u"SetItemListFilterMessage 3")));
+    EXPECT_EQ(screen.GetCurrentFilter(), 3);
+    EXPECT_NE(dynamic_cast<const ItemFilterAccessories*>(screen.GetBackpackView()->GetFilter()), nullptr);
+    EXPECT_TRUE(SendText(Screen::Inventory, YDString(u"SetItemListFilterMessage 12")));
+    EXPECT_EQ(screen.GetCurrentFilter(), 3) << "a filter outside the table leaves the current one";
+
+    // Shown again while shown, the lists stay the ones the movie reads.
+    FilteredGroupedItemView* backpack = screen.GetBackpackView();
+    ASSERT_TRUE(game->ShowGameScreen(Screen::Inventory));
+    EXPECT_EQ(screen.GetBackpackView(), backpack);
+
+    tokens.RegisterRoot(u"Container", &hero);
+    game->HideGameScreen(Screen::Inventory);
+    EXPECT_EQ(screen.GetPaperdoll(), nullptr);
+    EXPECT_EQ(tokens.GetRootObject(YDString(u"Paperdoll")), nullptr);
+    EXPECT_EQ(screen.GetBackpackView(), nullptr);
+    EXPECT_EQ(screen.GetPlotItemsView(), nullptr);
+    EXPECT_EQ(screen.GetCurrentFilter(), 0);
+    EXPECT_EQ(tokens.GetRootObject(YDString(u"Container")), nullptr);
+    EXPECT_EQ(world.log.back(), "release");
+
+    // Hidden, the watches are gone: a change reaches no list.
+    Put(inventory, Item(u"later_ring"));
+    inventory.NotifyChanged();
+    EndFrame();
+    EXPECT_EQ(screen.GetBackpackView(), nullptr);
+}
+
+TEST_F(InventoryScreens, AContainerShowsWithoutAPaperdollAndCountsAsPlotOnlyWhenItHoldsNothingElse)
+{
+    party.inventory = &inventory;
+    GUI::GUIInventory& screen = InventoryScreen();
+    SmartData::TokenManager& tokens = SmartData::TokenManager::GetInstance();
+    const auto open = [&](CCPlaceable& chest) {
+        tokens.RegisterRoot(u"Container", &chest);
+        SmartData::IAttribute* flag = tokens.Resolve(YDString(u"GUIInventory.ShowContainer"));
+        EXPECT_NE(flag, nullptr);
+        static_cast<SmartData::BoolAttribute*>(flag)->SetValue(true);
+        EXPECT_TRUE(game->ShowGameScreen(Screen::Inventory));
+    };
+
+    CCPlaceable empty{0x300u};
+    open(empty);
+    ASSERT_NE(screen.GetContainerView(), nullptr);
+    EXPECT_TRUE(screen.ContainerHasPlotItems()) << "an empty container has only plot items";
+    EXPECT_EQ(screen.GetPaperdoll(), nullptr);
+    EXPECT_TRUE(screen.IsShowingContainer());
+    game->HideGameScreen(Screen::Inventory);
+    EXPECT_FALSE(screen.IsShowingContainer());
+    EXPECT_EQ(screen.GetContainerView(), nullptr);
+
+    CCPlaceable chest{0x301u};
+    auto letter = Item(u"letter");
+    letter->SetPlot(true);
+    Put(*chest.GetDefaultItemLocation(), std::move(letter));
+    open(chest);
+    EXPECT_TRUE(screen.ContainerHasPlotItems());
+    EXPECT_NE(dynamic_cast<const ItemFilterAll*>(screen.GetContainerView()->GetFilter()), nullptr)
+        << "the list shows everything";
+    EXPECT_EQ(screen.GetContainerView()->GetEntryCount(), 1);
+    game->HideGameScreen(Screen::Inventory);
+
+    Put(*chest.GetDefaultItemLocation(), Item(u"coin_purse"));
+    open(chest);
+    EXPECT_FALSE(screen.ContainerHasPlotItems());
+    // The container's own watch follows its contents.
+    Put(*chest.GetDefaultItemLocation(), Item(u"dagger", WeaponBaseItem));
+    EndFrame();
+    EXPECT_EQ(screen.GetContainerView()->GetEntryCount(), 3);
+    game->HideGameScreen(Screen::Inventory);
+}
+
+TEST_F(InventoryScreens, ClearingANewMarkClearsItsGroupOnlyInsideTheBackpackOrThePlotItems)
+{
+    party.inventory = &inventory;
+    CCItem& first = Put(inventory, Item(u"arrow"));
+    CCItem& second = Put(inventory, Item(u"arrow"));
+    CCItem& other = Put(inventory, Item(u"bolt"));
+    auto letter = Item(u"letter");
+    letter->SetPlot(true);
+    CCItem& plot = Put(inventory, std::move(letter));
+    CCPlaceable chest{0x302u};
+    CCItem& chestArrow = Put(*chest.GetDefaultItemLocation(), Item(u"arrow"));
+    CCItem& chestOther = Put(*chest.GetDefaultItemLocation(), Item(u"arrow"));
+    for (CCItem* item : {&first, &second, &plot, &chestArrow, &chestOther})
+        item->SetStackingGroup(7);
+    other.SetStackingGroup(8);
+    for (CCItem* item : {&first, &second, &other, &plot, &chestArrow, &chestOther})
+        item->SetNewlyAcquired(true);
+    ASSERT_TRUE(game->ShowGameScreen(Screen::Inventory));
+    const auto send = [&](const CCItem& item) {
+        EXPECT_TRUE(SendText(Screen::Inventory, YDString(u"ClearNewlyAcquiredFlagMessage ") +
+                                                    YDString(static_cast<int32_t>(item.GetId()), u"%d")));
+    };
+
+    send(first);
+    EXPECT_FALSE(first.IsNewlyAcquired());
+    EXPECT_FALSE(second.IsNewlyAcquired()) << "the row's group in the backpack";
+    EXPECT_TRUE(other.IsNewlyAcquired());
+    EXPECT_TRUE(plot.IsNewlyAcquired()) << "the plot items are another list";
+    EXPECT_TRUE(chestArrow.IsNewlyAcquired());
+
+    send(chestArrow);
+    EXPECT_FALSE(chestArrow.IsNewlyAcquired());
+    EXPECT_TRUE(chestOther.IsNewlyAcquired()) << "elsewhere only the item itself";
+
+    send(plot);
+    EXPECT_FALSE(plot.IsNewlyAcquired());
+    EXPECT_TRUE(other.IsNewlyAcquired());
+    // An id without an item changes nothing.
+    EXPECT_TRUE(SendText(Screen::Inventory, YDString(u"ClearNewlyAcquiredFlagMessage 123456")));
+    game->HideGameScreen(Screen::Inventory);
+}
+
+TEST_F(InventoryScreens, ClosingTheInventoryMovesALoneOffHandWeaponToTheMainHand)
+{
+    constexpr uint16_t ShieldBaseItem = 3;
+    rules.ints[{ItemRules::BaseItemTable, ShieldBaseItem, BaseItemColumn::Type}] = GUI::GUIInventory::OffHandOnlyItemType;
+    rules.ints[{ItemRules::BaseItemTable, WeaponBaseItem, BaseItemColumn::Type}] = 1;
+    rules.ints[{ItemRules::BaseItemTable, ShieldBaseItem, Crc32Wide(u"equippableslots")}] = 3;
+    rules.ints[{ItemRules::BaseItemTable, WeaponBaseItem, Crc32Wide(u"equippableslots")}] = 3;
+    party.inventory = &inventory;
+    const struct
+    {
+        uint16_t offHand;
+        bool mainHandTaken;
+        bool moves;
+    } cases[] = {{WeaponBaseItem, false, true}, {ShieldBaseItem, false, false}, {WeaponBaseItem, true, false}};
+    uint32_t id = 0x110u;
+    for (const auto& c : cases)
+    {
+        CCCreature member{id++};
+        Equipment& equipment = *member.GetEquipment();
+        auto item = Item(u"held", c.offHand);
+        CCItem& held = *item;
+        ASSERT_TRUE(equipment.PutItem(std::move(item), Equipment::OffHand, 0).Succeeded());
+        if (c.mainHandTaken)
+            ASSERT_TRUE(equipment.PutItem(Item(u"sword", WeaponBaseItem), Equipment::MainHand, 0).Succeeded());
+        party.members = {member.GetId()};
+        party.creatures[member.GetId()] = &member;
+
+        ASSERT_TRUE(game->ShowGameScreen(Screen::Inventory));
+        game->HideGameScreen(Screen::Inventory);
+        EXPECT_EQ(equipment.FindItemByIndex(Equipment::MainHand) == &held, c.moves) << c.offHand;
+        EXPECT_EQ(equipment.FindItemByIndex(Equipment::OffHand) == &held, !c.moves) << c.offHand;
+        party.creatures.erase(member.GetId());
+    }
 }
 }
