@@ -24,6 +24,7 @@
 #include "gamemodes/WorldMapTravel.h"
 #include "graphics/scene/PinholeCamera.h"
 #include "gui/chargen/core/PortraitRenderer.h"
+#include "gui/screens/GUICharacterRecord.h"
 #include "gui/screens/GUICommunityFeatures.h"
 #include "gui/framework/GUIMessages.h"
 #include "gui/framework/GUIScene.h"
@@ -400,6 +401,11 @@ public:
 // the player's time played, the save/load proxy's requests and the online features.
 class ProgramInterfaceServices final : public InterfaceServices
 {
+    static GUI::GUICharacterRecord* CharacterRecordScreen()
+    {
+        GUI::QuellmoorGUISystem* gui = GUI::QuellmoorGUISystem::GetGame();
+        return gui ? dynamic_cast<GUI::GUICharacterRecord*>(gui->GetScreen(GUI::ScreenId::CharacterRecord)) : nullptr;
+    }
     static CCObject* FloatyObject(ObjectId id)
     {
         CGameObject* object = nullptr;
@@ -552,6 +558,18 @@ public:
         const int32_t id = gui ? gui->GetScreenId(screen) : -1;
         if (id >= 0)
             gui->HideScreen(id);
+    }
+    // The character record (screen 0) shows the percentage and keeps it; without the screen a
+    // script's value goes nowhere and reads back as 0.
+    void SetCompletionPercentage(float percent) override
+    {
+        if (GUI::GUICharacterRecord* record = CharacterRecordScreen())
+            record->SetCompletionPercentage(percent);
+    }
+    float GetCompletionPercentage() override
+    {
+        const GUI::GUICharacterRecord* record = CharacterRecordScreen();
+        return record ? record->GetCompletionPercentage() : 0.0f;
     }
     // The scoreboards hold what the scripts give them; a board that is not there takes nothing.
     void AddGeneralScoreboardEntry(const GeneralScoreboardEntry& entry) override

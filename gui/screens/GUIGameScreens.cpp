@@ -133,6 +133,16 @@ bool GameScreenHost::GetPoolMembers(std::vector<uint32_t>& members) const
     return true;
 }
 
+bool GameScreenHost::GetPartyMembers(std::vector<uint32_t>& members) const
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (!party)
+        return false;
+    members.assign(party->GetMemberIds().begin(), party->GetMemberIds().end());
+    return true;
+}
+
 CCCreature* GameScreenHost::FindCreature(uint32_t creature) const
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();

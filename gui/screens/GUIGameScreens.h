@@ -54,6 +54,8 @@ public:
     virtual Inventory* GetPartyInventory() const;
     // The party's "PoolMembers"; false without a party.
     virtual bool GetPoolMembers(std::vector<uint32_t>& members) const;
+    // The party's active "Members"; false without a party.
+    virtual bool GetPartyMembers(std::vector<uint32_t>& members) const;
     // Null when no creature has the id.
     virtual CCCreature* FindCreature(uint32_t creature) const;
 

@@ -16,6 +16,7 @@
 #include "gui/screens/GUIJournal.h"
 #include "gui/screens/GUILogin.h"
 #include "gui/screens/GUIMaps.h"
+#include "gui/screens/ItemListScreens.h"
 #include "messages/core/MessageHandler.h"
 
 QM_DEFINE_GAME_MESSAGES(QM_POPUP_LAYER_MESSAGES)
@@ -173,5 +174,6 @@ void RegisterGameScreens()
     RegisterScreenFactory(ScreenId::CommunityFeatures, []() -> GUIScene* { return new GUICommunityFeatures(); });
     RegisterScreenFactory(ScreenId::ContentManager, []() -> GUIScene* { return new GUIContentManager(); });
     RegisterLoginScreen();
+    RegisterInventoryScreens();
 }
 }

@@ -17,6 +17,7 @@
 #include "world/items/ItemRules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -362,6 +363,9 @@ int32_t CVirtualMachineCommands::ExecuteCommandSetGameCompletionPercentage(int32
     if (!Pop(percent))
         return ErrorPop;
     InterfaceServices& gui = InterfaceServices::Get();
+    // NaN and the infinities say nothing of how far the game is: they count as none.
+    if (!std::isfinite(percent))
+        percent = 0.0f;
     if (gui.HasScreen(InterfaceServices::MainScreen))
         gui.SetCompletionPercentage(std::clamp(percent, 0.0f, 100.0f));
     return 0;

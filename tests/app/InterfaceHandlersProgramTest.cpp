@@ -58,12 +58,12 @@ TEST(InterfaceHandlersProgram, AScriptLightsAnElementAndOpensTheInventoryOnACont
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace("interface highlight"));
     EXPECT_TRUE(run.WaitForTrace("inventory container"));
-    EXPECT_TRUE(run.WaitForTrace("Inventory."));
+    EXPECT_TRUE(run.WaitForTrace("inventory."));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     const std::vector<std::string> trace = run.TraceLines();
     EXPECT_TRUE(Traced(trace, "interface highlight", "5 on 0"));
     EXPECT_TRUE(Traced(trace, "inventory container", "can add"));
-    EXPECT_TRUE(Traced(trace, "movie loaded", "Inventory.")) << "the inventory's movie is loaded";
+    EXPECT_TRUE(Traced(trace, "movie loaded", "inventory.")) << "the inventory's movie is loaded";
     EXPECT_EQ(run.LogLinesWith("qm-gui done").size(), 1u);
 }

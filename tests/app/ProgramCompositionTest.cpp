@@ -64,6 +64,8 @@
 #include "online/content/AddInsManager.h"
 #include "gui/screens/GUILoadingScreens.h"
 #include "gui/screens/GUIScoreboards.h"
+#include "gui/screens/GUICharacterRecord.h"
+#include "gui/screens/GUIStore.h"
 #include "messages/core/MessageManager.h"
 #include "messages/smartdata/TokenManager.h"
 #include "resources/rules/C2DAManager.h"
@@ -659,6 +661,13 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     EXPECT_NE(dynamic_cast<GUI::GUISkills*>(game->GetScreen(GUI::ScreenId::Skills)), nullptr);
     EXPECT_NE(dynamic_cast<GUI::GUISpellsTalents*>(game->GetScreen(GUI::ScreenId::SpellsTalents)), nullptr);
     EXPECT_NE(dynamic_cast<GUI::GUIItemUpgrade*>(game->GetScreen(GUI::ScreenId::ItemUpgrade)), nullptr);
+    // The merchant screen; command 844's percentage reaches the character record, clamped.
+    EXPECT_NE(dynamic_cast<GUI::GUIStore*>(game->GetScreen(GUI::ScreenId::Store)), nullptr);
+    auto* record = dynamic_cast<GUI::GUICharacterRecord*>(game->GetScreen(GUI::ScreenId::CharacterRecord));
+    EXPECT_NE(record, nullptr);
+    InterfaceServices::Get().SetCompletionPercentage(150.0f);
+    EXPECT_EQ(InterfaceServices::Get().GetCompletionPercentage(), 100.0f);
+    EXPECT_EQ(record ? record->GetCompletionPercentage() : -1.0f, 100.0f);
     // The add-in content screen switches through the program's add-ins manager; the content
     // manager is still the stand-in, which lists nothing.
     EXPECT_NE(dynamic_cast<GUI::GUIContentManager*>(game->GetScreen(GUI::ScreenId::ContentManager)), nullptr);

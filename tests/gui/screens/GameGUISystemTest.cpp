@@ -365,8 +365,9 @@ TEST_F(GameGUI, ShowingAScreenQueuesItsEventOnceAndSignalsTheTrainingSteps)
     game->ShowScreen(Screen::Tactics);
     game->ShowScreen(Screen::Options);
     game->ShowScreen(11);
-    // The tactics screen is a book-style panel: its book back (59) comes up with it.
-    EXPECT_EQ(ShownEvents(), (std::vector<int32_t>{8, 46, 59, 23, 17}));
+    // The inventory is a book-style panel: its book back (59) comes up before it, and stays for
+    // the tactics screen.
+    EXPECT_EQ(ShownEvents(), (std::vector<int32_t>{59, 8, 46, 23, 17}));
     EXPECT_EQ(host.steps, (std::vector<int32_t>{1063, 1062, 1061}));
     ASSERT_FALSE(host.events.empty());
     EXPECT_EQ(host.events.front().creator, kNone) << "the module is the creator";
@@ -992,7 +993,7 @@ TEST_F(GameGUIDrag, DraggingGoesThroughTheTooltipsMovieAndStopsOnTheMovieUnderTh
     game->ShowScreen(Screen::Quickbar);
     GUI::ScaleformManager& movies = *game->GetMovieManager();
     GUI::ScaleformMovie* tooltips = movies.FindMovie(YDString(u"Tooltips"));
-    GUI::ScaleformMovie* inventory = movies.FindMovie(YDString(u"Inventory"));
+    GUI::ScaleformMovie* inventory = movies.FindMovie(YDString(u"inventory"));
     GUI::ScaleformMovie* quickbar = movies.FindMovie(YDString(u"Quickbar"));
     ASSERT_TRUE(tooltips && inventory && quickbar);
     // The inventory lies under the cursor at the start.
@@ -1002,7 +1003,7 @@ TEST_F(GameGUIDrag, DraggingGoesThroughTheTooltipsMovieAndStopsOnTheMovieUnderTh
 
     EXPECT_TRUE(Messages::Send(GUI::StartDraggingMessage(2.0f, 7.0f), game.get()));
     EXPECT_TRUE(game->IsDragging());
-    EXPECT_EQ(game->GetDragSourceMovie(), YDString(u"Inventory"));
+    EXPECT_EQ(game->GetDragSourceMovie(), YDString(u"inventory"));
     const auto starts = FlashStandIn::Control::Invokes(tooltips->View(), "Tooltips.StartDragging");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].args, (std::vector<FlashStandIn::Value>{FlashStandIn::Value::From(KitValue::Number(2)),
@@ -1034,7 +1035,7 @@ TEST_F(GameGUIDrag, ADragWhoseSourceMovieWasRemovedStopsWithoutAnInvoke)
     ASSERT_TRUE(game->Initialise(YDString(u"en-us")));
     game->ShowScreen(Screen::Inventory);
     GUI::ScaleformManager& movies = *game->GetMovieManager();
-    GUI::ScaleformMovie* inventory = movies.FindMovie(YDString(u"Inventory"));
+    GUI::ScaleformMovie* inventory = movies.FindMovie(YDString(u"inventory"));
     ASSERT_NE(inventory, nullptr);
     Cover(inventory);
     game->Update(0.016f, 0.016f, false);
@@ -1046,7 +1047,7 @@ TEST_F(GameGUIDrag, ADragWhoseSourceMovieWasRemovedStopsWithoutAnInvoke)
     game->HideScreen(Screen::Inventory);
     movies.StopMovie(YDString(u"Inventory"));
     game->Update(0.016f, 0.016f, false);
-    ASSERT_EQ(movies.FindMovie(YDString(u"Inventory")), nullptr);
+    ASSERT_EQ(movies.FindMovie(YDString(u"inventory")), nullptr);
     EXPECT_TRUE(movies.GetMoviesUnderCursor().empty());
     EXPECT_TRUE(Messages::Send(GUI::StopDraggingMessage(false), game.get()));
     EXPECT_FALSE(game->IsDragging());

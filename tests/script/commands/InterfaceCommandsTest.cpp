@@ -2,7 +2,9 @@
 
 #include "world/areas/IAreaLayout.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 
 namespace CommandsTest::InterfaceCommandsTestLocal
@@ -33,11 +35,13 @@ TEST_F(InterfaceCommands, ZoomAndCompletionAreClamped)
     ScriptAssembler code;
     for (float zoom : {-3.0f, 0.5f, 7.0f, 0.25f})
         code.Float(zoom).Command(SetCameraZoom, 1);
-    for (float percent : {150.0f, -1.0f, 42.5f})
+    // NaN and the infinities count as no progress.
+    for (float percent : {150.0f, -1.0f, 42.5f, std::nanf(""), std::numeric_limits<float>::infinity()})
         code.Float(percent).Command(SetCompletion, 1);
     ASSERT_EQ(Run(code.Return()), 1);
     EXPECT_EQ(gui.calls, (std::vector<std::string>{"zoom -1", "zoom 0", "zoom 1", "zoom -0.5", "completion 100",
-                                                   "completion 0", "completion 42.5"}));
+                                                   "completion 0", "completion 42.5", "completion 0",
+                                                   "completion 0"}));
 }
 
 TEST_F(InterfaceCommands, AtmosphereParametersReachTheirPositions)
