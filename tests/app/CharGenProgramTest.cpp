@@ -6,7 +6,8 @@
 // event, the end before the game goes on, and the game then reaches the explore mode. The exit save
 // keeps the confirmed head as its morph file bytes. A hero named "../Bad:Name" is saved by the
 // generator into its own folder below the player's characters as one hero file and one statistics
-// export, and a hero file that cannot be written is logged and leaves no file. The pre-made heroes
+// export, and a hero file that cannot be written is logged and leaves no file; the end of
+// creation leaves the hero's picture and portrait beside them. The pre-made heroes
 // of the player's folder are listed on the movie's request, a broken file logged, and each replays
 // its choices through the generator's handlers.
 
@@ -123,6 +124,15 @@ std::vector<std::string> CharacterFiles(const ProgramRun& run, const std::string
     return found;
 }
 
+// Whether the file begins with the bytes (an image format's signature).
+bool FileStartsWith(const std::filesystem::path& path, const std::string& signature)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(signature.size(), '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return in && head == signature;
+}
+
 // Runs the program through the generator's movie to the explore mode, then ends it.
 void RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
 {
@@ -174,6 +184,11 @@ TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportIn
             if (entry.path().filename().string().find(".tmp") != std::string::npos)
                 leftovers.push_back(entry.path().filename().string());
         EXPECT_TRUE(leftovers.empty()) << leftovers.front();
+        // The full-figure picture of the screenshot paperdoll and the portrait, named after the
+        // folder, whether or not the hero file could be written.
+        const std::filesystem::path heroFolder = std::filesystem::path(xmlPath).parent_path();
+        EXPECT_TRUE(FileStartsWith(heroFolder / (folder + ".jpg"), "\xFF\xD8\xFF")) << "a JPEG picture";
+        EXPECT_TRUE(FileStartsWith(heroFolder / (folder + "_portrait.png"), "\x89PNG\r\n\x1A\n")) << "a PNG portrait";
         if (failing)
         {
             EXPECT_TRUE(heroFiles.empty());
@@ -286,9 +301,10 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_EQ(chargen, (std::vector<std::string>{"46", "49", "59"}));
     // The generator's paperdoll takes the movie's camera preset.
     EXPECT_EQ(run.LogLinesWith("Paperdoll: camera preset 1").size(), 1u);
-    // The hero stands on the stage from the start; of the two requests of one frame only the
-    // last builds a display creature.
-    EXPECT_EQ(run.LogLinesWith("Paperdoll: display creature placed at once").size(), 1u);
+    // The hero stands on the stage from the start, and the screenshot paperdoll places its copy
+    // at once when the built creature is shown; of the two requests of one frame only the last
+    // builds a display creature.
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: display creature placed at once").size(), 2u);
     const auto requestsIn = [&run](const std::string& text) {
         std::vector<std::string> numbers;
         for (const std::string& line : run.LogLinesWith(text))
@@ -302,13 +318,12 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_EQ(requestsIn("Paperdoll: display creature requested"), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(requestsIn("Paperdoll: overtaken"), (std::vector<std::string>{"1"})) << "the first is overtaken";
     EXPECT_EQ(requestsIn("Paperdoll: display creature built"), (std::vector<std::string>{"2"}));
-    // The script's preload reads the campaign's two rows (the program's paperdoll world makes no
-    // preloaded creature from a template yet, so none is listed) and the generator's exit releases
-    // the list.
+    // The script's preload builds both genders of the campaign's two rows from the template's
+    // appearance, and the generator's exit releases them.
     const std::vector<std::string> preloaded = run.LogLinesWith("CharGen: preloaded ");
     ASSERT_EQ(preloaded.size(), 1u);
-    EXPECT_NE(preloaded[0].find("preloaded 0 creatures"), std::string::npos) << preloaded[0];
-    EXPECT_EQ(run.LogLinesWith("CharGen: released 0 preloaded creatures").size(), 1u);
+    EXPECT_NE(preloaded[0].find("preloaded 4 creatures"), std::string::npos) << preloaded[0];
+    EXPECT_EQ(run.LogLinesWith("CharGen: released 4 preloaded creatures").size(), 1u);
     EXPECT_TRUE(run.LogLinesWith("preload template").empty()) << "both rows name the hero's template";
     EXPECT_TRUE(run.LogLinesWith("preload's archive").empty()) << "the archives load";
     EXPECT_TRUE(reachesExplore(ProgramRun::LoggedValues(lines, "qm-cg mode"))) << "the game reaches the explore mode";

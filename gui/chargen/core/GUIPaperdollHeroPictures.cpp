@@ -104,7 +104,9 @@ void GUIPaperdoll::SavePortraitImages()
     SaveGameGff* profile = HeroPictureProfile();
     // The folder is the profile's, whose name is one checked path component.
     const bool folder = profile && profile->EnsureHeroFolder();
-    if (m_shown)
+    // The portrait is drawn from the built model: a hero saved while its display model still
+    // loads waits for it (within the load bound) rather than leave no portrait.
+    if (m_shown && WaitForModel(*m_shown))
         m_shown->SaveHeroPortrait();
     if (!folder || !m_screenshotWorld)
         return;

@@ -1,5 +1,8 @@
 #include "gui/chargen/core/GamePaperdollWorld.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "base/app/services/ISceneInstance.h"
 #include "base/core/CoreServices.h"
 #include "base/hash/Crc32.h"
 #include "base/log/Log.h"
@@ -12,6 +15,10 @@
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/ModeFrontEnd.h"
 #include "gamemodes/camera/GameCamera.h"
+#include "graphics/renderer/Renderer.h"
+#include "graphics/scene/SceneCamera.h"
+#include "graphics/scene/SceneInstance.h"
+#include "gui/chargen/core/PaperdollRenderTexture.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/SharedCharacterStage.h"
 #include "world/items/CCVisualEffect.h"
@@ -38,6 +45,7 @@ constexpr int32_t kGamePaperdollClassProperty = 27;
 constexpr uint32_t kGamePaperdollEffectFlag = 12320;
 constexpr int32_t kGamePaperdollGlowAppearance = 28;
 constexpr int32_t kGamePaperdollGlowEffect = 10;
+constexpr int32_t kGamePaperdollCharGenMode = 11;
 
 class GamePaperdollAppearance final : public PaperdollAppearanceCopy
 {
@@ -258,13 +266,45 @@ void GamePaperdollCreature::CopyPaperdollEffects(CCCreature& source)
     }
 }
 
+bool GamePaperdollCreature::HasModel() const
+{
+    return m_creature->GetAnimatedModel() != nullptr;
+}
+
+void GamePaperdollCreature::MarkPreloaded()
+{
+    if (IAnimatedModel* model = m_creature->GetAnimatedModel())
+        model->SetRenderFlag(kGamePaperdollModelFlag, true);
+}
+
+bool GamePaperdollCreature::SaveHeroPortrait()
+{
+    // Only the appearance page asks for the display creature's portrait; a hero saved without
+    // visiting it still leaves its portrait.
+    if (!m_creature->GetPortraitRendererObject())
+        m_creature->GetPortraitRenderer();
+    return IPaperdollCreature::SaveHeroPortrait();
+}
+
 // --- the world
 
+// The screenshot world's scene: drawn into the world's texture when asked, never into the frame.
+struct GamePaperdollWorld::OwnScene
+{
+    Graphics::ISceneInstance* scene = nullptr;
+    std::unique_ptr<GraphicsStructures::SceneCamera> camera;
+};
+
 GamePaperdollWorld::GamePaperdollWorld() = default;
+
+GamePaperdollWorld::GamePaperdollWorld(std::unique_ptr<PaperdollRenderTexture> target) : m_target(std::move(target))
+{
+}
 
 GamePaperdollWorld::~GamePaperdollWorld()
 {
     TearDownStage(1);
+    TearDownOwnScene();
 }
 
 int32_t GamePaperdollWorld::GetGameMode() const
@@ -355,6 +395,163 @@ CCCreature* GamePaperdollWorld::GetSelectedCharacter()
     return selected == InvalidObjectId ? nullptr : CCCreature::Find(selected);
 }
 
+// --- the character generator's preload
+
+std::unique_ptr<PaperdollAppearanceCopy> GamePaperdollWorld::LoadTemplateAppearance(const YDBase::YDString& templateName)
+{
+    CAppearance appearance;
+    // The template's equipment dresses the body; a template without any still gives its look.
+    CCCreature::ApplyTemplateEquipmentToAppearance(appearance, templateName);
+    if (!appearance.IsLoaded())
+    {
+        QM_LOG(Warning, u"Paperdoll: no appearance in the creature template \"%ls\"", templateName.c_str());
+        return nullptr;
+    }
+    return std::make_unique<GamePaperdollAppearance>(appearance);
+}
+
+std::unique_ptr<IPaperdollCreature> GamePaperdollWorld::CreatePreloadedCreature(PaperdollAppearanceCopy& appearance,
+                                                                                 const PreloadedCreatureChoice& choice)
+{
+    CAppearance body(static_cast<GamePaperdollAppearance&>(appearance).GetAppearance());
+    body.SetRace(choice.race);
+    body.SetGender(choice.gender);
+    // The type also brings the body's radius and height for the gender just set.
+    body.SetAppearanceType(choice.appearanceType);
+    auto made = std::make_unique<GamePaperdollCreature>(body);
+    CCCreature& creature = made->GetCreature();
+    creature.SetRace(choice.race);
+    if (CCCreatureStats* stats = creature.GetStats())
+    {
+        stats->SetPropertyBase(kGamePaperdollClassProperty, static_cast<float>(choice.classId), false);
+        stats->SetPropertyBase(kGamePaperdollBackgroundProperty, static_cast<float>(choice.background), false);
+    }
+    // What has loaded by now is shown; the rest follows as the model's build finishes.
+    (void)made->IsModelLoading();
+    return made;
+}
+
+// --- the head morph
+
+int32_t GamePaperdollWorld::GetRacialType(CCCreature& source) const
+{
+    const CCCreatureStats* stats = source.GetStats();
+    if (stats && stats->GetRace() > 0)
+        return stats->GetRace();
+    return source.GetRacialType();
+}
+
+int32_t GamePaperdollWorld::GetGender(CCCreature& source) const
+{
+    const int32_t gender = source.GetGender();
+    return gender == 1 || gender == 2 ? gender : 0;
+}
+
+int32_t GamePaperdollWorld::GetOrigin(CCCreature& source) const
+{
+    return static_cast<int32_t>(GamePaperdollProperty(source, kGamePaperdollBackgroundProperty));
+}
+
+void GamePaperdollWorld::ConfirmAppearance(CCCreature& source, const HeadMorphPointer& /*head*/)
+{
+    // The confirmed head is kept in the game state, where the hero's model takes it from when the
+    // game goes on; here a hero that already has a model has it rebuilt from the appearance it now
+    // has for good. One without (the new hero, in no area yet) is built from it when it joins one.
+    const CAppearance* appearance = source.GetAppearance();
+    if (!appearance || !source.GetAnimatedModel())
+        return;
+    const bool creating = GetGameMode() == kGamePaperdollCharGenMode;
+    const CAppearance confirmed(*appearance);
+    if (source.SetAppearance(confirmed, true, false, true) == 0)
+        QM_LOG(Warning, u"Paperdoll: the hero's confirmed appearance could not be built; the model stays as it was");
+    else if (creating)
+        QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed");
+}
+
+// --- the hero pictures
+
+std::unique_ptr<IPaperdollWorld> GamePaperdollWorld::CreateScreenshotWorld(const YDBase::YDString& textureName,
+                                                                           int32_t width, int32_t height)
+{
+    std::unique_ptr<PaperdollRenderTexture> target = PaperdollRenderTexture::Create(textureName, width, height);
+    if (!target)
+        return nullptr;
+    return std::unique_ptr<IPaperdollWorld>(new GamePaperdollWorld(std::move(target)));
+}
+
+bool GamePaperdollWorld::BindRenderTexture(const YDBase::YDString& movie, int32_t& width, int32_t& height)
+{
+    // Only the screenshot world has an image: its own texture, whatever name the paperdoll binds.
+    if (!m_target || movie != m_target->GetName())
+        return false;
+    width = m_target->GetWidth();
+    height = m_target->GetHeight();
+    return true;
+}
+
+bool GamePaperdollWorld::SetUpOwnScene()
+{
+    if (!m_target)
+        return false;
+    TearDownOwnScene();
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    auto* scene = dynamic_cast<Graphics::SceneInstance*>(graphics.NewSceneInstance());
+    if (!scene)
+    {
+        QM_LOG(Error, u"Paperdoll: no scene for the render texture \"%ls\"", m_target->GetName().c_str());
+        return false;
+    }
+    m_ownScene = std::make_unique<OwnScene>();
+    m_ownScene->scene = scene;
+    m_ownScene->camera = std::make_unique<GraphicsStructures::SceneCamera>(
+        YDBase::YDString(u"SceneCamera"), false, GraphicsStructures::SceneCamera::kPerspectiveMode);
+    scene->SetCamera(m_ownScene->camera.get(), false, true);
+    scene->SetOwnRenderer(&m_target->GetRenderer());
+    scene->SetDrawEveryFrame(false);
+    graphics.AddScene(scene);
+    return true;
+}
+
+void GamePaperdollWorld::TearDownOwnScene()
+{
+    if (!m_ownScene)
+        return;
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    if (auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_ownScene->scene))
+    {
+        scene->SetOwnRenderer(nullptr);
+        scene->SetCamera(nullptr, false, false);
+    }
+    graphics.RemoveScene(m_ownScene->scene);
+    graphics.DestroyScene(m_ownScene->scene);
+    m_ownScene.reset();
+}
+
+void GamePaperdollWorld::SetSceneCamera(const Math::Vector3f& position, const Math::Quaternion& orientation,
+                                        float fovRadians, float nearPlane, float farPlane, int32_t width,
+                                        int32_t height)
+{
+    if (!m_ownScene)
+        return;
+    GraphicsStructures::SceneCamera& camera = *m_ownScene->camera;
+    camera.SetTransform(position, orientation);
+    camera.SetFieldOfView(fovRadians);
+    camera.SetNearFar(nearPlane, farPlane);
+    if (width > 0 && height > 0)
+        camera.SetViewport(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+void GamePaperdollWorld::RequestRender()
+{
+    if (m_ownScene)
+        m_ownScene->scene->RequestRedraw();
+}
+
+bool GamePaperdollWorld::SaveRenderTarget(const YDBase::YDString& path, int32_t format)
+{
+    return m_target && m_target->Save(path, format);
+}
+
 // --- the stage
 
 bool GamePaperdollWorld::SetUpSharedStage(Math::Vector3f& position, Math::Vector3f& angles)
@@ -397,6 +594,8 @@ bool GamePaperdollWorld::SetUpSharedStage(Math::Vector3f& position, Math::Vector
 
 void GamePaperdollWorld::TearDownStage(int32_t sceneMode)
 {
+    if (sceneMode == 0)
+        TearDownOwnScene();
     if (sceneMode != 1 || !m_stage)
         return;
     if (SharedCharacterStage* stage = CurrentStage(); stage && stage->IsEntered())
@@ -421,8 +620,12 @@ SharedCharacterStage* GamePaperdollWorld::CurrentStage() const
 
 void GamePaperdollWorld::AddToStage(IPaperdollCreature& creature)
 {
-    SharedCharacterStage* stage = CurrentStage();
-    if (auto* shown = dynamic_cast<GamePaperdollCreature*>(&creature); shown && stage)
+    auto* shown = dynamic_cast<GamePaperdollCreature*>(&creature);
+    if (!shown)
+        return;
+    if (m_ownScene)
+        shown->SetScene(m_ownScene->scene);
+    else if (SharedCharacterStage* stage = CurrentStage())
         shown->SetScene(stage->GetSceneInstance());
 }
 

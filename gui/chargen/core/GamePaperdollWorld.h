@@ -6,8 +6,9 @@
 // "char_chargen" waypoint, framed by the game camera; what the camera held before the stage is
 // given back when the stage is torn down.
 //
-// The paperdoll's own scene (mode 0) needs a render texture bound to a movie image, which the
-// interface does not offer yet: such a paperdoll has no image and shows nothing.
+// The paperdoll's own scene (mode 0) is drawn into a render texture of the world's own: the
+// screenshot world (CreateScreenshotWorld) has one and draws on request. The generator's own
+// paperdoll binds no movie image yet, so in mode 0 it has no image and shows nothing.
 //
 // Update thread only.
 
@@ -21,6 +22,8 @@ class SharedCharacterStage;
 
 namespace GUI
 {
+class PaperdollRenderTexture;
+
 // A creature of no area built for the paperdoll, deleted with this object.
 class GamePaperdollCreature final : public IPaperdollCreature
 {
@@ -59,6 +62,10 @@ public:
     void SetEffectLayersVisible(bool visible) override;
     void ApplyHeadMorph(const HeadMorphPointer& morph) override;
     void CopyPaperdollEffects(CCCreature& source) override;
+    bool HasModel() const override;
+    void MarkPreloaded() override;
+    // A display creature gets its portrait renderer when its portrait is first asked for.
+    bool SaveHeroPortrait() override;
 
 private:
     std::unique_ptr<CCCreature> m_creature;
@@ -91,6 +98,24 @@ public:
     bool IsCreatureModelType(int32_t appearanceType) const override;
     CCCreature* GetSelectedCharacter() override;
 
+    std::unique_ptr<PaperdollAppearanceCopy> LoadTemplateAppearance(const YDBase::YDString& templateName) override;
+    std::unique_ptr<IPaperdollCreature> CreatePreloadedCreature(PaperdollAppearanceCopy& appearance,
+                                                                 const PreloadedCreatureChoice& choice) override;
+
+    int32_t GetRacialType(CCCreature& source) const override;
+    int32_t GetGender(CCCreature& source) const override;
+    int32_t GetOrigin(CCCreature& source) const override;
+    void ConfirmAppearance(CCCreature& source, const HeadMorphPointer& head) override;
+
+    std::unique_ptr<IPaperdollWorld> CreateScreenshotWorld(const YDBase::YDString& textureName, int32_t width,
+                                                           int32_t height) override;
+    void RequestRender() override;
+    bool SaveRenderTarget(const YDBase::YDString& path, int32_t format) override;
+    bool SetUpOwnScene() override;
+    bool BindRenderTexture(const YDBase::YDString& movie, int32_t& width, int32_t& height) override;
+    void SetSceneCamera(const Math::Vector3f& position, const Math::Quaternion& orientation, float fovRadians,
+                        float nearPlane, float farPlane, int32_t width, int32_t height) override;
+
     bool SetUpSharedStage(Math::Vector3f& position, Math::Vector3f& angles) override;
     void TearDownStage(int32_t sceneMode) override;
     void AddToStage(IPaperdollCreature& creature) override;
@@ -107,6 +132,11 @@ public:
     SharedCharacterStage* GetStage() const { return CurrentStage(); }
 
 private:
+    struct OwnScene;
+    // A world drawing its own scene into the texture.
+    explicit GamePaperdollWorld(std::unique_ptr<PaperdollRenderTexture> target);
+    void TearDownOwnScene();
+
     // The stage while it is set up, if the module that owns it is still the game's.
     SharedCharacterStage* CurrentStage() const;
 
@@ -117,5 +147,8 @@ private:
     Math::Vector3f m_savedPosition{0.0f, 0.0f, 0.0f};
     Math::Quaternion m_savedOrientation;
     float m_savedFov = 0.0f;
+    // The screenshot world's texture, and its scene while it is set up.
+    std::unique_ptr<PaperdollRenderTexture> m_target;
+    std::unique_ptr<OwnScene> m_ownScene;
 };
 }

@@ -1,7 +1,8 @@
 // The game's paperdoll world without a running game: a display creature is a creature of its own
 // made from the appearance copy taken when the rebuild was asked for (a later change of the source
 // does not reach it), faces the way the paperdoll turns it, and answers "no model" while it has
-// none; preloaded creatures stand in by gender and race; a world without a module has no stage.
+// none; preloaded creatures stand in by gender and race, and one built for the preload is the body
+// its choice names; a world without a module has no stage, one without graphics no picture.
 
 #include "base/math/Angles.h"
 #include "gui/chargen/core/GamePaperdollWorld.h"
@@ -98,5 +99,58 @@ TEST(GamePaperdollWorld, WithoutAModuleThereIsNoStageAndTearingItDownChangesNoth
     EXPECT_EQ(world.GetGameMode(), -1);
     EXPECT_EQ(world.GetSelectedCharacter(), nullptr);
     EXPECT_FALSE(world.IsCreatureModelType(-1));
+}
+
+TEST(GamePaperdollWorld, APreloadedCreatureIsTheBodyItsChoiceNames)
+{
+    GamePaperdollWorld world;
+    // The template's look (here a source's) with another race and gender.
+    std::unique_ptr<CCCreature> look = MakeSource(1, 3, 1.8f);
+    std::unique_ptr<GUI::PaperdollAppearanceCopy> copy = world.CopyAppearance(*look);
+    ASSERT_NE(copy, nullptr);
+    struct Case
+    {
+        int32_t gender;
+        int32_t storedGender;
+    };
+    for (const Case& test : {Case{2, 2}, Case{1, 1}, Case{7, 1}})
+    {
+        GUI::PreloadedCreatureChoice choice;
+        choice.race = 2;
+        choice.gender = test.gender;
+        choice.appearanceType = 2;
+        choice.classId = 3;
+        choice.background = 1;
+        std::unique_ptr<GUI::IPaperdollCreature> made = world.CreatePreloadedCreature(*copy, choice);
+        ASSERT_NE(made, nullptr);
+        CCCreature& body = static_cast<GamePaperdollCreature&>(*made).GetCreature();
+        EXPECT_EQ(body.GetTag(), YDBase::YDString(u"paperdoll"));
+        EXPECT_EQ(body.GetAppearance()->GetRace(), 2);
+        EXPECT_EQ(body.GetAppearance()->GetGender(), test.storedGender) << test.gender;
+        EXPECT_EQ(body.GetAppearance()->GetAppearanceType(), 2);
+        // What the head morph reads of it.
+        EXPECT_EQ(world.GetRacialType(body), 2);
+        EXPECT_EQ(world.GetGender(body), test.storedGender);
+
+        // It stands in for a hero of its gender and race (class and background are creature
+        // properties, which need the rules this test has not).
+        std::unique_ptr<CCCreature> hero = MakeSource(test.storedGender, 2, 1.8f);
+        EXPECT_TRUE(world.MatchesPreloaded(*hero, *made, 0));
+        std::unique_ptr<CCCreature> other = MakeSource(test.storedGender, 1, 1.8f);
+        EXPECT_FALSE(world.MatchesPreloaded(*other, *made, 0));
+    }
+}
+
+TEST(GamePaperdollWorld, WithoutGraphicsThereIsNoScreenshotWorldAndNoOwnImage)
+{
+    GamePaperdollWorld world;
+    EXPECT_EQ(world.CreateScreenshotWorld(YDBase::YDString(u"CharGenScreenshot0"), 256, 512), nullptr);
+    int32_t width = -1;
+    int32_t height = -1;
+    EXPECT_FALSE(world.BindRenderTexture(YDBase::YDString(u"CharGenScreenshot0"), width, height));
+    EXPECT_FALSE(world.SetUpOwnScene());
+    EXPECT_FALSE(world.SaveRenderTarget(YDBase::YDString(u"picture.jpg"), 4));
+    world.RequestRender();
+    world.TearDownStage(0);
 }
 }
