@@ -282,6 +282,7 @@ void GUIPaperdoll::RequestMorphRebuild()
     m_queue.push_back(std::move(morph));
     ++m_applyCounter;
     m_queue.push_back(std::make_unique<CommandApplyMorph>(*this, m_applyCounter));
+    QM_LOG(GUI, u"Paperdoll: head morph rebuild requested (request %d)", m_applyCounter);
 }
 
 void GUIPaperdoll::RemoveShownCreature()

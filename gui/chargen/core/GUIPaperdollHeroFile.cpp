@@ -235,14 +235,23 @@ bool GUIPaperdoll::HandleMessage(const UpdatePaperDollFromSeededCharacterMessage
                                 static_cast<uint32_t>(read.GetClass()), static_cast<uint32_t>(read.GetBackground()));
     ApplySeededHeadMorph(filename);
     const std::vector<float> portrait = read.GetPortraitValues();
-    PortraitProperties* properties = m_source ? m_source->GetPortraitProperties() : nullptr;
-    if (properties && portrait.size() >= kHeroPortraitValueCount)
+    if (portrait.size() >= kHeroPortraitValueCount)
     {
-        for (int32_t i = 0; i < PortraitProperties::FramingValueCount; ++i)
-            properties->SetFramingValue(i, portrait[static_cast<size_t>(i)]);
-        properties->SetTint(portrait[5]);
-        properties->SetPoseValue(portrait[6]);
+        // The page's framing controls and the portrait read the displayed creature, which is not
+        // the hero itself once the paperdoll's world has made one: both take the hero's framing.
+        CCCreature* const shown = PortraitCreature();
+        for (CCCreature* creature : {m_source, shown == m_source ? nullptr : shown})
+        {
+            PortraitProperties* properties = creature ? creature->GetPortraitProperties() : nullptr;
+            if (!properties)
+                continue;
+            for (int32_t i = 0; i < PortraitProperties::FramingValueCount; ++i)
+                properties->SetFramingValue(i, portrait[static_cast<size_t>(i)]);
+            properties->SetTint(portrait[5]);
+            properties->SetPoseValue(portrait[6]);
+        }
     }
+    StorePortraitValues();
     return true;
 }
 }

@@ -1,18 +1,21 @@
 // The character generator's appearance page on the screen harness: the ten groups, the sliders
 // made when the page opens (in the page's order, without gaps, read and written through the
 // paperdoll and clamped to their range), the "default" row of the portrait table, the beard rule
-// without a beard, and Hide taking the sliders away before the paperdoll goes.
+// without a beard, the head kept in the game state dropped when the page opens, and Hide taking the
+// sliders away before the paperdoll goes.
 
 #include "tests/support/ScreenHarness.h"
 
 #include "gui/chargen/CharGenSliders.h"
 #include "gui/chargen/GUICharGen.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/HeadMorph.h"
 #include "gui/chargen/core/MorphConfig.h"
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/TokenManager.h"
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
+#include "tests/gui/chargen/GameStateSaveFixture.h"
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/objects/ObjectTransformFakes.h"
@@ -200,6 +203,19 @@ TEST_F(CharGenSliders, AFreshHeadTakesTheDefaultRowOfThePortraitTableAndRowOneWi
     hero.GetPortraitProperties()->SetFramingValue(0, 3.0f);
     ASSERT_TRUE(Send(u"CharGenStartAppearanceSceneMessage 1 1"));
     EXPECT_EQ(hero.GetPortraitProperties()->GetFramingValue(0), 3.0f);
+}
+
+TEST_F(CharGenSliders, OpeningThePageDropsTheHeadKeptInTheGameState)
+{
+    const ChargenGameStateTest::ScopedGameStateSave gameState;
+    ASSERT_TRUE(gameState.IsReady());
+    const uint8_t kept[] = {'G', 'F', 'F', ' '};
+    ASSERT_TRUE(GUI::StoreHeadMorphBytes(GUI::FindGameStateCharacterStruct(), kept));
+    ASSERT_TRUE(GUI::HasStoredHeadMorph());
+    Open();
+    EXPECT_TRUE(GUI::HasStoredHeadMorph()) << "showing the generator keeps it";
+    ASSERT_TRUE(Send(u"CharGenStartAppearanceSceneMessage 1 1"));
+    EXPECT_FALSE(GUI::HasStoredHeadMorph());
 }
 
 TEST_F(CharGenSliders, HidingTakesTheSlidersAwayBeforeThePaperdollGoes)

@@ -1,7 +1,8 @@
 // The pre-made heroes on the character generator: the hero files of the "SEEDEDCHARACTERS" folder
 // listed on the paperdoll (a broken one with defaults and no file name, one notification, also
 // for an empty folder), replayed through the generator's selection handlers in order, an index
-// past the list refused, and the folder's resource source gone again after every read.
+// past the list refused, the hero's portrait framing put on the creature and into the game state,
+// and the folder's resource source gone again after every read.
 
 #include "tests/support/ScreenHarness.h"
 
@@ -13,10 +14,14 @@
 #include "gui/chargen/core/SeededCharacters.h"
 #include "messages/core/MessageHandler.h"
 #include "resources/manager/ResourceManager.h"
+#include "tests/gui/chargen/GameStateSaveFixture.h"
 #include "resources/manager/ResourceSource.h"
 #include "tests/messages/smartdata/SmartDataFixtures.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TextOf.h"
+#include "tests/world/objects/ObjectTransformFakes.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/PortraitProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +48,10 @@ protected:
     static void TearDownTestSuite() { GUI::RegisterScreenFactory(Screen::CharGen, nullptr); }
 
     void AddHero(const std::string& fileName, const char16_t* name, uint8_t gender, int32_t race, int32_t heroClass,
-                 int32_t background)
+                 int32_t background, std::vector<float> portrait = {})
     {
         GUI::HeroFileChoices choices;
+        choices.portraitValues = std::move(portrait);
         choices.name = name;
         choices.gender = gender;
         choices.race = race;
@@ -149,6 +155,36 @@ TEST_F(SeededCharacters, APremadeHeroReplaysItsChoicesInOrderAndAnIndexPastTheLi
     EXPECT_TRUE(Messages::Send(UpdatePaperDollFromSeededCharacterMessage(0), &paperdoll));
     EXPECT_EQ(Events(), (std::vector<std::vector<int32_t>>{{54, 0}}));
     EXPECT_FALSE(SourceListed());
+}
+
+TEST_F(SeededCharacters, APremadeHerosPortraitFramingGoesOntoTheHeroAndIntoTheGameState)
+{
+    const ChargenGameStateTest::ScopedGameStateSave gameState;
+    ASSERT_TRUE(gameState.IsReady());
+    SaveGameGff& save = gameState.Save();
+    ObjectFakes::World objects;
+    CCCreature hero{InvalidObjectId};
+    host.creatures[5] = &hero;
+    host.focusCreature = 5;
+    const std::vector<float> framing{12.0f, -20.0f, 0.66f, 0.01f, 0.05f, 9.0f, 0.1f};
+    AddHero("ysolde.chr", u"Ysolde", 2, 1, 3, 5, framing);
+    ASSERT_TRUE(SendText(Screen::CharGen, YDString(u"CharGenResetCreatureMessage")));
+    GUI::GUIPaperdoll& paperdoll = ShownPaperdoll();
+    ASSERT_EQ(paperdoll.GetSourceCreature(), &hero);
+    ASSERT_TRUE(Messages::Send(LoadSeededCharactersMessage(), &paperdoll));
+
+    ASSERT_TRUE(Messages::Send(UpdatePaperDollFromSeededCharacterMessage(0), &paperdoll));
+    const PortraitProperties& onHero = *hero.GetPortraitProperties();
+    const GFF4Struct character = save.GetPlayerCreatureStruct();
+    ASSERT_FALSE(character.IsEmpty());
+    // Framing values 1 to 5, then the tint and the pose value.
+    const uint32_t fields[7] = {16332, 16333, 16336, 16337, 16338, 16334, 16335};
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        const float onCreature = i < 5 ? onHero.GetFramingValue(i) : i == 5 ? onHero.GetTint() : onHero.GetPoseValue();
+        EXPECT_FLOAT_EQ(onCreature, framing[static_cast<size_t>(i)]) << i;
+        EXPECT_FLOAT_EQ(character.GetFloatField(fields[i], -1.0f), framing[static_cast<size_t>(i)]) << fields[i];
+    }
 }
 
 TEST_F(SeededCharacters, NothingIsListedOrReplayedWithoutTheGenerator)

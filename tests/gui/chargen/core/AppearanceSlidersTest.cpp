@@ -214,6 +214,8 @@ TEST_F(Sliders, EachSetterChangesTheHeadAndAsksForOneRebuildOnlyWhenItMust)
          [&] { EXPECT_FLOAT_EQ(hero.GetPortraitProperties()->GetTint(), 12.0f); }},
         {"a value that is no number changes nothing", nullptr, 45, nan, false,
          [&] { EXPECT_TRUE(paperdoll->GetHeadMorph().tints[0].IsEmpty()); }},
+        {"the head slider picks its head and has it composed once", nullptr, 40, 1.0f, true,
+         [&] { EXPECT_EQ(paperdoll->GetAppearanceValue(40), 1.0f); }},
         {"nor does an infinite head", nullptr, 40, std::numeric_limits<float>::infinity(), false,
          [&] { EXPECT_EQ(paperdoll->GetAppearanceValue(40), 0.0f); }},
     };
