@@ -203,6 +203,7 @@ bool GUICharGen::Show()
         // The creator's lists are read once, before the first head is chosen.
         LoadMorphConfig();
         m_paperdoll = std::make_unique<GUIPaperdoll>(-1, -1, GetPaperdollWorld());
+        m_paperdoll->SetLister(this);
         m_paperdoll->RegisterAttributes();
     }
     const bool shown = GUIScene::Show();

@@ -13,6 +13,7 @@
 // Update thread only.
 
 #include "gui/chargen/CharGenMessages.h"
+#include "gui/chargen/core/PaperdollLister.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/framework/GameScreens.h"
 #include "gui/screens/ScreenRegistration.h"
@@ -64,13 +65,6 @@ inline constexpr uint32_t kNoCharGenCreature = 0xFFFFFFFFu;
 inline constexpr const char16_t* kCharGenCreatureRoot = u"CharGenCreature";
 
 // The paperdoll tells its screen that the shown appearance changed.
-class IPaperdollLister
-{
-public:
-    virtual ~IPaperdollLister() = default;
-    virtual void AppearanceValuesChanged() = 0;
-};
-
 class GUICharGenBase : public GUIScene, public ICharacterCreationScreen
 {
     QM_DECLARE_RECEIVER_TYPE(GUICharGenBase)

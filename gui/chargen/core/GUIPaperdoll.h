@@ -15,6 +15,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "gui/chargen/core/HeadMorph.h"
+#include "gui/chargen/core/PaperdollLister.h"
 #include "gui/chargen/core/PaperdollWorld.h"
 #include "messages/core/GameMessageClass.h"
 #include "messages/smartdata/AttributeTypes.h"
@@ -101,6 +102,9 @@ public:
     void Unregister();
     static void RegisterPaperdollMessages();
     void RebindEquipmentObserver();
+
+    // The screen told when the appearance values change as a whole (null: none); a copy tells none.
+    void SetLister(IPaperdollLister* lister) { m_lister = lister; }
 
     void SetSceneMode(int32_t mode);
     int32_t GetSceneMode() const { return m_sceneMode; }
@@ -342,6 +346,7 @@ private:
     }
 
     IPaperdollWorld& m_world;
+    IPaperdollLister* m_lister = nullptr;
     SmartData::ObjectPointerAttribute<SmartData::SmartObject> m_paperCreature{nullptr};
     SmartData::IntAttribute m_cameraMode{0};
     SmartData::BoolAttribute m_hasTattoo{false};

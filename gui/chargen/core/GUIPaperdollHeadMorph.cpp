@@ -637,6 +637,8 @@ void GUIPaperdoll::SelectHead(float index, bool rebuild, bool queued)
         else
             ComposeHeadMorph();
     }
+    if (m_lister)
+        m_lister->AppearanceValuesChanged();
 }
 
 bool GUIPaperdoll::LoadHeadFile(const YDBase::YDString& resourceName)

@@ -209,6 +209,8 @@ void GUIPaperdoll::ApplySeededHeadMorph(const YDBase::YDString& fileName)
     SyncValuesFromMorph();
     SnapshotMorphBase();
     ComposeHeadMorph();
+    if (m_lister)
+        m_lister->AppearanceValuesChanged();
 }
 
 bool GUIPaperdoll::HandleMessage(const LoadSeededCharactersMessage&)

@@ -413,8 +413,17 @@ TEST_F(HeadMorph, AHeadIndexOutsideTheListLeavesTheResetHead)
         EXPECT_EQ(paperdoll->GetAppearanceValue(20), 0.0f) << index;
     }
     EXPECT_EQ(paperdoll->GetAppearanceValue(40), 0.0f) << "a head that is no number is stored as 0";
+    // The screen's controls read every value again after a head is chosen.
+    struct CountingLister final : GUI::IPaperdollLister
+    {
+        void AppearanceValuesChanged() override { ++calls; }
+        int calls = 0;
+    } lister;
+    paperdoll->SetLister(&lister);
     paperdoll->SelectHead(1.0f, false, false);
     EXPECT_EQ(paperdoll->GetAppearanceValue(40), 1.0f);
+    EXPECT_EQ(lister.calls, 1);
+    paperdoll->SetLister(nullptr);
 }
 
 // The queued composition runs on the only worker, composes onto a merged head made at once there,
