@@ -6,6 +6,7 @@
 #include "graphics/models/MorphBuilderXML.h"
 #include "graphics/scene/Morph.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/HeadMorphNames.h"
 #include "gui/chargen/core/MorphConfig.h"
 #include "gui/chargen/core/PaperdollCommands.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -24,16 +25,6 @@ namespace
 constexpr uint32_t kHeadFileReadPriority = 3;
 // A head file holds at least its header.
 constexpr uint32_t kHeadFileMinimumBytes = 29;
-
-constexpr char16_t kFaceMaterial[] = u"FaceM1";
-constexpr char16_t kHairMaterial[] = u"HairM1";
-constexpr char16_t kTintMaskColours[] = u"mml_vTintMaskColours";
-constexpr char16_t kTattooParameters[] = u"mml_vTattooParameters";
-constexpr char16_t kTattooMask[] = u"mml_tTattooMask";
-constexpr char16_t kFacialHairWeights[] = u"g_vFacialHairWeights";
-constexpr char16_t kFacialHairColour[] = u"g_vFacialHairColour";
-constexpr char16_t kDiffuse[] = u"mml_tDiffuse";
-constexpr char16_t kNormalMap[] = u"mml_tNormalMap";
 constexpr char16_t kSynchronousMorphName[] = u"Head_Morph";
 constexpr char16_t kWorkerMorphPrefix[] = u"Head_Morph";
 
@@ -62,37 +53,8 @@ constexpr int32_t kValueBlushIntensity = 47;
 constexpr int32_t kValueLipColour = 48;
 constexpr int32_t kValueLipIntensity = 49;
 
-// Tints.
-constexpr int32_t kTintSkin = 0;
-constexpr int32_t kTintLip = 1;
-constexpr int32_t kTintEye = 2;
-constexpr int32_t kTintHair = 3;
-constexpr int32_t kTintEyeMakeup = 4;
-constexpr int32_t kTintBlush = 5;
-constexpr int32_t kTintFirstTattoo = 6;
-constexpr int32_t kTintTattooCount = 4;
-constexpr int32_t kTintBrowStubble = 10;
-
 // The sliders a chosen beard sets back to position 0 at a bake: the mouth, cheek and jaw.
 constexpr int32_t kBeardHiddenSliders[] = {0, 1, 2, 3, 11, 12, 13, 14, 15, 18, 19, 20, 21};
-
-// The head file and hero file fields of a head morph.
-constexpr uint32_t kFieldParts = 23000;
-constexpr uint32_t kFieldTints = 23001;
-constexpr uint32_t kFieldParameterMaterial = 23009;
-constexpr uint32_t kFieldParameterName = 23010;
-constexpr uint32_t kFieldParameterIndex = 23011;
-constexpr uint32_t kFieldFloatValue = 23012;
-constexpr uint32_t kFieldVectorValue = 23013;
-constexpr uint32_t kFieldFloatParameters = 23014;
-constexpr uint32_t kFieldVectorParameters = 23015;
-constexpr uint32_t kFieldTargetName = 23016;
-constexpr uint32_t kFieldTargetWeight = 23017;
-constexpr uint32_t kFieldTargets = 23018;
-constexpr uint32_t kFieldTextureMaterial = 23019;
-constexpr uint32_t kFieldTextureParameter = 23020;
-constexpr uint32_t kFieldTextureName = 23021;
-constexpr uint32_t kFieldTextureParameters = 23022;
 
 bool MorphSliderIsInverted(int32_t slider)
 {
@@ -119,29 +81,29 @@ public:
 
     const char16_t* Check() const
     {
-        if (const char16_t* reason = CheckStringList(kFieldParts))
+        if (const char16_t* reason = CheckStringList(HeadMorphField::Parts))
             return reason;
-        if (const char16_t* reason = CheckStringList(kFieldTints))
+        if (const char16_t* reason = CheckStringList(HeadMorphField::Tints))
             return reason;
-        const uint32_t targetFields[][2] = {{kFieldTargetName, GFF4::String}, {kFieldTargetWeight, GFF4::Float}};
-        if (const char16_t* reason = CheckStructList(kFieldTargets, targetFields))
+        const uint32_t targetFields[][2] = {{HeadMorphField::TargetName, GFF4::String}, {HeadMorphField::TargetWeight, GFF4::Float}};
+        if (const char16_t* reason = CheckStructList(HeadMorphField::Targets, targetFields))
             return reason;
-        const uint32_t floatFields[][2] = {{kFieldParameterMaterial, GFF4::String},
-                                           {kFieldParameterName, GFF4::String},
-                                           {kFieldParameterIndex, kIndexType},
-                                           {kFieldFloatValue, GFF4::Float}};
-        if (const char16_t* reason = CheckStructList(kFieldFloatParameters, floatFields))
+        const uint32_t floatFields[][2] = {{HeadMorphField::Material, GFF4::String},
+                                           {HeadMorphField::Parameter, GFF4::String},
+                                           {HeadMorphField::Index, kIndexType},
+                                           {HeadMorphField::FloatValue, GFF4::Float}};
+        if (const char16_t* reason = CheckStructList(HeadMorphField::FloatParameters, floatFields))
             return reason;
-        const uint32_t vectorFields[][2] = {{kFieldParameterMaterial, GFF4::String},
-                                            {kFieldParameterName, GFF4::String},
-                                            {kFieldParameterIndex, kIndexType},
-                                            {kFieldVectorValue, GFF4::Vector4}};
-        if (const char16_t* reason = CheckStructList(kFieldVectorParameters, vectorFields))
+        const uint32_t vectorFields[][2] = {{HeadMorphField::Material, GFF4::String},
+                                            {HeadMorphField::Parameter, GFF4::String},
+                                            {HeadMorphField::Index, kIndexType},
+                                            {HeadMorphField::VectorValue, GFF4::Vector4}};
+        if (const char16_t* reason = CheckStructList(HeadMorphField::VectorParameters, vectorFields))
             return reason;
-        const uint32_t textureFields[][2] = {{kFieldTextureMaterial, GFF4::String},
-                                             {kFieldTextureParameter, GFF4::String},
-                                             {kFieldTextureName, GFF4::String}};
-        return CheckStructList(kFieldTextureParameters, textureFields);
+        const uint32_t textureFields[][2] = {{HeadMorphField::TextureMaterial, GFF4::String},
+                                             {HeadMorphField::TextureParameter, GFF4::String},
+                                             {HeadMorphField::TextureName, GFF4::String}};
+        return CheckStructList(HeadMorphField::TextureParameters, textureFields);
     }
 
     // A 32-bit index is read signed or unsigned alike.
@@ -237,7 +199,7 @@ std::vector<YDBase::YDString> ReadHeadMorphStrings(const GFF4StructView& root, u
 
 int32_t ReadHeadMorphIndex(const GFF4StructView& element)
 {
-    return static_cast<int32_t>(element.GetUInt32ByLabel(kFieldParameterIndex, 0));
+    return static_cast<int32_t>(element.GetUInt32ByLabel(HeadMorphField::Index, 0));
 }
 }
 
@@ -507,9 +469,9 @@ void GUIPaperdoll::SyncValuesFromMorph()
         first = next;
     }
 
-    m_values[kValueEyeColour] = tintIn(kTintEye, MorphConfigList::EyesColors);
-    m_values[kValueEyeMakeupColour] = tintIn(kTintEyeMakeup, MorphConfigList::EyesMakeupColors);
-    m_values[kValueEyeMakeupIntensity] = floatOr(kFaceMaterial, kTintMaskColours, 1, 1.0f);
+    m_values[kValueEyeColour] = tintIn(HeadMorphNames::kTintEye, MorphConfigList::EyesColors);
+    m_values[kValueEyeMakeupColour] = tintIn(HeadMorphNames::kTintEyeMakeup, MorphConfigList::EyesMakeupColors);
+    m_values[kValueEyeMakeupIntensity] = floatOr(HeadMorphNames::kFaceMaterial, HeadMorphNames::kTintMaskColours, 1, 1.0f);
 
     m_values[kValueShape10] = 0.0f;
     for (int32_t c = 1; c <= kShapeChoice10Count; ++c)
@@ -531,11 +493,11 @@ void GUIPaperdoll::SyncValuesFromMorph()
     // The tattoo: the last choice with the mask's texture on the channel that carries weight.
     int32_t channel = 0;
     m_values[kValueTattoo] = 0.0f;
-    const int32_t mask = FindTextureParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kTattooMask));
+    const int32_t mask = FindTextureParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kTattooMask));
     if (mask >= 0)
     {
         for (int32_t u = 0; u < 4; ++u)
-            if (isSet(kFaceMaterial, kTattooParameters, u))
+            if (isSet(HeadMorphNames::kFaceMaterial, HeadMorphNames::kTattooParameters, u))
             {
                 channel = u;
                 break;
@@ -545,26 +507,26 @@ void GUIPaperdoll::SyncValuesFromMorph()
             if (m_tattooChoices[i].texture == texture && m_tattooChoices[i].channel == channel)
                 m_values[kValueTattoo] = static_cast<float>(i);
     }
-    m_values[kValueTattooColour] = tintIn(kTintFirstTattoo, MorphConfigList::TattooColors);
-    m_values[kValueTattooIntensity] = floatOr(kFaceMaterial, kTattooParameters, channel, 1.0f);
+    m_values[kValueTattooColour] = tintIn(HeadMorphNames::kTintFirstTattoo, MorphConfigList::TattooColors);
+    m_values[kValueTattooIntensity] = floatOr(HeadMorphNames::kFaceMaterial, HeadMorphNames::kTattooParameters, channel, 1.0f);
 
     m_values[kValueFacialHairWeight] = -1.0f;
     for (int32_t d = 0; d < 4; ++d)
-        if (isSet(kFaceMaterial, kFacialHairWeights, d))
+        if (isSet(HeadMorphNames::kFaceMaterial, HeadMorphNames::kFacialHairWeights, d))
         {
             m_values[kValueFacialHairWeight] = static_cast<float>(d);
             break;
         }
     int32_t pattern = 0;
     for (int32_t t = 0; t < 4; ++t)
-        if (isSet(kFaceMaterial, kFacialHairWeights, 4 + t))
+        if (isSet(HeadMorphNames::kFaceMaterial, HeadMorphNames::kFacialHairWeights, 4 + t))
             pattern |= 1 << t;
     m_values[kValueFacialHairPattern] = static_cast<float>(pattern);
-    m_values[kValueBrowStubbleColour] = tintIn(kTintBrowStubble, MorphConfigList::BrowStubbleColors);
+    m_values[kValueBrowStubbleColour] = tintIn(HeadMorphNames::kTintBrowStubble, MorphConfigList::BrowStubbleColors);
 
     int32_t cut = 0;
     for (int32_t g = 0; g < 4; ++g)
-        if (floatOr(kHairMaterial, kFacialHairWeights, 4 + g, 0.0f) > 0.0f)
+        if (floatOr(HeadMorphNames::kHairMaterial, HeadMorphNames::kFacialHairWeights, 4 + g, 0.0f) > 0.0f)
         {
             cut = g + 1;
             break;
@@ -578,17 +540,17 @@ void GUIPaperdoll::SyncValuesFromMorph()
             break;
         }
     m_values[kValueBeard] = static_cast<float>(PositionInList(config.GetBeards(set), head.parts[kHeadMorphBeardPart]));
-    m_values[kValueHairColour] = tintIn(kTintHair, MorphConfigList::HairColors);
+    m_values[kValueHairColour] = tintIn(HeadMorphNames::kTintHair, MorphConfigList::HairColors);
     m_values[kValueSkin] = 0.0f;
-    if (const int32_t skin = FindTextureParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kDiffuse));
+    if (const int32_t skin = FindTextureParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kDiffuse));
         skin >= 0)
         m_values[kValueSkin] = static_cast<float>(
             PositionInList(config.GetList(MorphConfigList::Skins), head.textureParameters[static_cast<size_t>(skin)].texture));
-    m_values[kValueSkinColour] = tintIn(kTintSkin, MorphConfigList::SkinColors);
-    m_values[kValueBlushColour] = tintIn(kTintBlush, MorphConfigList::BlushMakeupColors);
-    m_values[kValueBlushIntensity] = floatOr(kFaceMaterial, kTintMaskColours, 2, 1.0f);
-    m_values[kValueLipColour] = tintIn(kTintLip, MorphConfigList::LipMakeupColors);
-    m_values[kValueLipIntensity] = floatOr(kFaceMaterial, kTintMaskColours, 0, 1.0f);
+    m_values[kValueSkinColour] = tintIn(HeadMorphNames::kTintSkin, MorphConfigList::SkinColors);
+    m_values[kValueBlushColour] = tintIn(HeadMorphNames::kTintBlush, MorphConfigList::BlushMakeupColors);
+    m_values[kValueBlushIntensity] = floatOr(HeadMorphNames::kFaceMaterial, HeadMorphNames::kTintMaskColours, 2, 1.0f);
+    m_values[kValueLipColour] = tintIn(HeadMorphNames::kTintLip, MorphConfigList::LipMakeupColors);
+    m_values[kValueLipIntensity] = floatOr(HeadMorphNames::kFaceMaterial, HeadMorphNames::kTintMaskColours, 0, 1.0f);
 }
 
 // --- reset, heads and head files
@@ -611,11 +573,11 @@ void GUIPaperdoll::ResetHeadMorph()
     for (int32_t type : {1, 2, 0})
         SetTargetWeight(YDBase::YDString(HeadMorphBaseHead(type)), 0.0f, false);
     for (int32_t index = 1; index <= 4; ++index)
-        SetVectorParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kTattooParameters), index,
+        SetVectorParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kTattooParameters), index,
                            Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-    SetVectorParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kFacialHairColour), 0,
+    SetVectorParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kFacialHairColour), 0,
                        Math::Vector4f(0.08f, 0.04f, 0.05f, 1.0f));
-    SetFloatParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kFacialHairWeights), 4, 0.0f);
+    SetFloatParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kFacialHairWeights), 4, 0.0f);
 }
 
 void GUIPaperdoll::SelectHead(float index, bool rebuild, bool queued)
@@ -686,45 +648,45 @@ bool GUIPaperdoll::ReadMorphDescription(const GFF4StructView& root, bool applyOr
         return false;
     }
     HeadMorphDescription& head = *m_headMorph;
-    const std::vector<YDBase::YDString> parts = ReadHeadMorphStrings(root, kFieldParts);
+    const std::vector<YDBase::YDString> parts = ReadHeadMorphStrings(root, HeadMorphField::Parts);
     for (size_t i = 0; i < parts.size() && i < head.parts.size(); ++i)
         head.parts[i] = parts[i];
-    const std::vector<YDBase::YDString> tints = ReadHeadMorphStrings(root, kFieldTints);
+    const std::vector<YDBase::YDString> tints = ReadHeadMorphStrings(root, HeadMorphField::Tints);
     for (size_t i = 0; i < tints.size() && i < head.tints.size(); ++i)
         if (!tints[i].IsEmpty())
             head.tints[i] = tints[i];
 
-    const GFF4ListView targets = root.GetListByLabel(kFieldTargets);
+    const GFF4ListView targets = root.GetListByLabel(HeadMorphField::Targets);
     for (uint32_t i = 0; i < targets.GetCount(); ++i)
     {
         const GFF4StructView element = targets.GetElement(i);
-        SetTargetWeight(element.GetStringByLabel(kFieldTargetName, {}), element.GetFloatByLabel(kFieldTargetWeight, 0.0f),
+        SetTargetWeight(element.GetStringByLabel(HeadMorphField::TargetName, {}), element.GetFloatByLabel(HeadMorphField::TargetWeight, 0.0f),
                         false);
     }
-    const GFF4ListView floats = root.GetListByLabel(kFieldFloatParameters);
+    const GFF4ListView floats = root.GetListByLabel(HeadMorphField::FloatParameters);
     for (uint32_t i = 0; i < floats.GetCount(); ++i)
     {
         const GFF4StructView element = floats.GetElement(i);
-        head.floatParameters.push_back({element.GetStringByLabel(kFieldParameterMaterial, {}),
-                                        element.GetStringByLabel(kFieldParameterName, {}), ReadHeadMorphIndex(element),
-                                        element.GetFloatByLabel(kFieldFloatValue, 0.0f)});
+        head.floatParameters.push_back({element.GetStringByLabel(HeadMorphField::Material, {}),
+                                        element.GetStringByLabel(HeadMorphField::Parameter, {}), ReadHeadMorphIndex(element),
+                                        element.GetFloatByLabel(HeadMorphField::FloatValue, 0.0f)});
     }
-    const GFF4ListView vectors = root.GetListByLabel(kFieldVectorParameters);
+    const GFF4ListView vectors = root.GetListByLabel(HeadMorphField::VectorParameters);
     for (uint32_t i = 0; i < vectors.GetCount(); ++i)
     {
         const GFF4StructView element = vectors.GetElement(i);
         head.vectorParameters.push_back(
-            {element.GetStringByLabel(kFieldParameterMaterial, {}), element.GetStringByLabel(kFieldParameterName, {}),
+            {element.GetStringByLabel(HeadMorphField::Material, {}), element.GetStringByLabel(HeadMorphField::Parameter, {}),
              ReadHeadMorphIndex(element),
-             element.GetVector4ByLabel(kFieldVectorValue, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f))});
+             element.GetVector4ByLabel(HeadMorphField::VectorValue, Math::Vector4f(0.0f, 0.0f, 0.0f, 1.0f))});
     }
-    const GFF4ListView textures = root.GetListByLabel(kFieldTextureParameters);
+    const GFF4ListView textures = root.GetListByLabel(HeadMorphField::TextureParameters);
     for (uint32_t i = 0; i < textures.GetCount(); ++i)
     {
         const GFF4StructView element = textures.GetElement(i);
-        head.textureParameters.push_back({element.GetStringByLabel(kFieldTextureMaterial, {}),
-                                          element.GetStringByLabel(kFieldTextureParameter, {}),
-                                          element.GetStringByLabel(kFieldTextureName, {})});
+        head.textureParameters.push_back({element.GetStringByLabel(HeadMorphField::TextureMaterial, {}),
+                                          element.GetStringByLabel(HeadMorphField::TextureParameter, {}),
+                                          element.GetStringByLabel(HeadMorphField::TextureName, {})});
     }
 
     RebuildTattooChoices();
@@ -748,9 +710,9 @@ bool GUIPaperdoll::ReadMorphDescription(const GFF4StructView& root, bool applyOr
 void GUIPaperdoll::SetEyeMakeupColour(float choice)
 {
     m_values[kValueEyeMakeupColour] = choice;
-    YDBase::YDString& tint = m_headMorph->tints[kTintEyeMakeup];
+    YDBase::YDString& tint = m_headMorph->tints[HeadMorphNames::kTintEyeMakeup];
     tint = EntryAt(LoadMorphConfig().GetList(MorphConfigList::EyesMakeupColors), choice);
-    SetFloatParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kTintMaskColours), 1,
+    SetFloatParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kTintMaskColours), 1,
                       tint.IsEmpty() ? 0.0f : m_values[kValueEyeMakeupIntensity]);
     RequestMorphRebuild();
 }
@@ -758,9 +720,9 @@ void GUIPaperdoll::SetEyeMakeupColour(float choice)
 void GUIPaperdoll::SetBlushColour(float choice)
 {
     m_values[kValueBlushColour] = choice;
-    YDBase::YDString& tint = m_headMorph->tints[kTintBlush];
+    YDBase::YDString& tint = m_headMorph->tints[HeadMorphNames::kTintBlush];
     tint = EntryAt(LoadMorphConfig().GetList(MorphConfigList::BlushMakeupColors), choice);
-    SetFloatParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kTintMaskColours), 2,
+    SetFloatParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kTintMaskColours), 2,
                       tint.IsEmpty() ? 0.0f : m_values[kValueBlushIntensity]);
     RequestMorphRebuild();
 }
@@ -768,9 +730,9 @@ void GUIPaperdoll::SetBlushColour(float choice)
 void GUIPaperdoll::SetLipColour(float choice)
 {
     m_values[kValueLipColour] = choice;
-    YDBase::YDString& tint = m_headMorph->tints[kTintLip];
+    YDBase::YDString& tint = m_headMorph->tints[HeadMorphNames::kTintLip];
     tint = EntryAt(LoadMorphConfig().GetList(MorphConfigList::LipMakeupColors), choice);
-    SetFloatParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kTintMaskColours), 0,
+    SetFloatParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kTintMaskColours), 0,
                       tint.IsEmpty() ? 0.0f : m_values[kValueLipIntensity]);
     RequestMorphRebuild();
 }
@@ -789,12 +751,12 @@ void GUIPaperdoll::SetTattoo(float choice)
             return TattooChoice{};
         return m_tattooChoices[static_cast<size_t>(index)];
     };
-    const YDBase::YDString face(kFaceMaterial);
-    const YDBase::YDString weights(kTattooParameters);
+    const YDBase::YDString face(HeadMorphNames::kFaceMaterial);
+    const YDBase::YDString weights(HeadMorphNames::kTattooParameters);
     SetFloatParameter(face, weights, choiceAt(m_values[kValueTattoo]).channel, 0.0f);
     m_values[kValueTattoo] = choice;
     const TattooChoice chosen = choiceAt(choice);
-    SetTextureParameter(face, YDBase::YDString(kTattooMask), chosen.texture);
+    SetTextureParameter(face, YDBase::YDString(HeadMorphNames::kTattooMask), chosen.texture);
     if (!chosen.texture.IsEmpty())
         SetFloatParameter(face, weights, chosen.channel, m_values[kValueTattooIntensity]);
     RequestMorphRebuild();
@@ -804,8 +766,8 @@ void GUIPaperdoll::SetTattooColour(float choice)
 {
     m_values[kValueTattooColour] = choice;
     const YDBase::YDString colour = EntryAt(LoadMorphConfig().GetList(MorphConfigList::TattooColors), choice);
-    for (int32_t i = 0; i < kTintTattooCount; ++i)
-        m_headMorph->tints[static_cast<size_t>(kTintFirstTattoo + i)] = colour;
+    for (int32_t i = 0; i < HeadMorphNames::kTintTattooCount; ++i)
+        m_headMorph->tints[static_cast<size_t>(HeadMorphNames::kTintFirstTattoo + i)] = colour;
     RequestMorphRebuild();
 }
 
@@ -816,7 +778,7 @@ void GUIPaperdoll::SetFacialHairPattern(float bits)
     if (!TruncateChoice(bits, pattern))
         pattern = 0;
     for (int32_t bit = 0; bit < 4; ++bit)
-        SetFloatParameter(YDBase::YDString(kFaceMaterial), YDBase::YDString(kFacialHairWeights), 4 + bit,
+        SetFloatParameter(YDBase::YDString(HeadMorphNames::kFaceMaterial), YDBase::YDString(HeadMorphNames::kFacialHairWeights), 4 + bit,
                           (pattern >> bit) & 1 ? 1.0f : 0.0f);
     RequestMorphRebuild();
 }

@@ -3,6 +3,7 @@
 
 #include "gui/chargen/core/AppearanceSliders.h"
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/HeadMorphNames.h"
 #include "gui/chargen/core/MorphConfig.h"
 
 #include "client/CClientExoApp.h"
@@ -19,23 +20,6 @@ namespace GUI
 {
 namespace
 {
-constexpr char16_t kSliderFaceMaterial[] = u"FaceM1";
-constexpr char16_t kSliderHairMaterial[] = u"HairM1";
-constexpr char16_t kSliderTintMask[] = u"mml_vTintMaskColours";
-constexpr char16_t kSliderTattooWeights[] = u"mml_vTattooParameters";
-constexpr char16_t kSliderFacialHairWeights[] = u"g_vFacialHairWeights";
-constexpr char16_t kSliderDiffuse[] = u"mml_tDiffuse";
-constexpr char16_t kSliderNormalMap[] = u"mml_tNormalMap";
-
-// The description's tints the controls choose.
-constexpr size_t kSliderSkinTint = 0;
-constexpr size_t kSliderLipTint = 1;
-constexpr size_t kSliderEyeTint = 2;
-constexpr size_t kSliderHairTint = 3;
-constexpr size_t kSliderEyeMakeupTint = 4;
-constexpr size_t kSliderBlushTint = 5;
-constexpr size_t kSliderBrowStubbleTint = 10;
-constexpr size_t kSliderCrewCutTint = 11;
 // Below this a tattoo choice is the empty one.
 constexpr float kSliderTattooChosen = 0.000001f;
 // Hair cut codes address facial hair weights from this index on.
@@ -204,13 +188,13 @@ void GUIPaperdoll::SetSliderValue(int32_t id, float value)
     const MorphConfig& config = LoadMorphConfig();
     const int32_t set = GetRaceGenderIndex();
     HeadMorphDescription& head = *m_headMorph;
-    const YDBase::YDString face(kSliderFaceMaterial);
+    const YDBase::YDString face(HeadMorphNames::kFaceMaterial);
     // An intensity reaches the tint mask only while its colour is chosen.
     const auto intensity = [&](size_t tint, int32_t channel) {
         SetAppearanceValue(id, value);
         if (head.tints[tint].IsEmpty())
             return;
-        SetFloatParameter(face, YDBase::YDString(kSliderTintMask), channel, value);
+        SetFloatParameter(face, YDBase::YDString(HeadMorphNames::kTintMaskColours), channel, value);
         RequestMorphRebuild();
     };
     const auto paletteTint = [&](size_t tint, MorphConfigList palette) {
@@ -220,20 +204,20 @@ void GUIPaperdoll::SetSliderValue(int32_t id, float value)
     };
     switch (id)
     {
-    case 7: paletteTint(kSliderEyeTint, MorphConfigList::EyesColors); return;
+    case 7: paletteTint(HeadMorphNames::kTintEye, MorphConfigList::EyesColors); return;
     case 8: SetEyeMakeupColour(value); return;
-    case 9: intensity(kSliderEyeMakeupTint, 1); return;
+    case 9: intensity(HeadMorphNames::kTintEyeMakeup, 1); return;
     case 34: SetTattoo(value); return;
     case 35: SetTattooColour(value); return;
     case 38: SetFacialHairPattern(value); return;
-    case 39: paletteTint(kSliderBrowStubbleTint, MorphConfigList::BrowStubbleColors); return;
+    case 39: paletteTint(HeadMorphNames::kTintBrowStubble, MorphConfigList::BrowStubbleColors); return;
     case 40: SelectHead(value, true, true); return;
     case 42: SetBeard(value); return;
-    case 45: paletteTint(kSliderSkinTint, MorphConfigList::SkinColors); return;
+    case 45: paletteTint(HeadMorphNames::kTintSkin, MorphConfigList::SkinColors); return;
     case 46: SetBlushColour(value); return;
-    case 47: intensity(kSliderBlushTint, 2); return;
+    case 47: intensity(HeadMorphNames::kTintBlush, 2); return;
     case 48: SetLipColour(value); return;
-    case 49: intensity(kSliderLipTint, 0); return;
+    case 49: intensity(HeadMorphNames::kTintLip, 0); return;
     case 36:
     {
         SetAppearanceValue(id, value);
@@ -242,14 +226,14 @@ void GUIPaperdoll::SetSliderValue(int32_t id, float value)
         if (tattoo < kSliderTattooChosen || m_tattooChoices.empty() || !TruncateChoice(tattoo, chosen) ||
             static_cast<size_t>(chosen) >= m_tattooChoices.size())
             return;
-        SetFloatParameter(face, YDBase::YDString(kSliderTattooWeights),
+        SetFloatParameter(face, YDBase::YDString(HeadMorphNames::kTattooParameters),
                           m_tattooChoices[static_cast<size_t>(chosen)].channel, value);
         RequestMorphRebuild();
         return;
     }
     case 37:
     {
-        const YDBase::YDString weights(kSliderFacialHairWeights);
+        const YDBase::YDString weights(HeadMorphNames::kFacialHairWeights);
         int32_t previous = -1;
         if (TruncateChoice(GetAppearanceValue(id), previous) && previous >= 0)
             SetFloatParameter(face, weights, previous, 0.0f);
@@ -269,8 +253,8 @@ void GUIPaperdoll::SetSliderValue(int32_t id, float value)
                        ? cuts[static_cast<size_t>(index)]
                        : 0;
         };
-        const YDBase::YDString hair(kSliderHairMaterial);
-        const YDBase::YDString weights(kSliderFacialHairWeights);
+        const YDBase::YDString hair(HeadMorphNames::kHairMaterial);
+        const YDBase::YDString weights(HeadMorphNames::kFacialHairWeights);
         if (const int32_t previous = cutOf(GetAppearanceValue(id)); previous != 0)
             SetFloatParameter(hair, weights, previous + kSliderHairCutOffset, 0.0f);
         SetAppearanceValue(id, value);
@@ -282,20 +266,20 @@ void GUIPaperdoll::SetSliderValue(int32_t id, float value)
     }
     case 43:
         SetAppearanceValue(id, value);
-        head.tints[kSliderHairTint] = EntryAt(config.GetList(MorphConfigList::HairColors), value);
-        head.tints[kSliderCrewCutTint] = EntryAt(config.GetList(MorphConfigList::CrewCutColors), value);
+        head.tints[HeadMorphNames::kTintHair] = EntryAt(config.GetList(MorphConfigList::HairColors), value);
+        head.tints[HeadMorphNames::kTintCrewCut] = EntryAt(config.GetList(MorphConfigList::CrewCutColors), value);
         RequestMorphRebuild();
         return;
     case 44:
     {
         SetAppearanceValue(id, value);
         const YDBase::YDString skin = EntryAt(config.GetList(MorphConfigList::Skins), value);
-        SetTextureParameter(face, YDBase::YDString(kSliderDiffuse), skin);
+        SetTextureParameter(face, YDBase::YDString(HeadMorphNames::kDiffuse), skin);
         if (!skin.IsEmpty())
         {
             // The normal map sits beside the diffuse texture: "face_d" goes with "face_n".
             YDBase::YDString normal = skin.Left(skin.Length() - 1) + YDBase::YDString(u"n");
-            SetTextureParameter(face, YDBase::YDString(kSliderNormalMap), normal);
+            SetTextureParameter(face, YDBase::YDString(HeadMorphNames::kNormalMap), normal);
         }
         RequestMorphRebuild();
         return;

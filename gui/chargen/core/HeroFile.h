@@ -12,6 +12,7 @@
 // Update thread only.
 
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/HeadMorphNames.h"
 
 #include "base/binary/LittleEndian.h"
 #include "base/text/YDString.h"
@@ -34,23 +35,7 @@ struct HeadMorphDescription;
 namespace HeroFileLabel
 {
 // The head morph ("MOP ") and its element structs.
-inline constexpr uint32_t Parts = 23000;
-inline constexpr uint32_t Tints = 23001;
-inline constexpr uint32_t MorphName = 23008;
-inline constexpr uint32_t Material = 23009;
-inline constexpr uint32_t Parameter = 23010;
-inline constexpr uint32_t Index = 23011;
-inline constexpr uint32_t FloatValue = 23012;
-inline constexpr uint32_t VectorValue = 23013;
-inline constexpr uint32_t FloatParameters = 23014;
-inline constexpr uint32_t VectorParameters = 23015;
-inline constexpr uint32_t TargetName = 23016;
-inline constexpr uint32_t TargetWeight = 23017;
-inline constexpr uint32_t Targets = 23018;
-inline constexpr uint32_t TextureMaterial = 23019;
-inline constexpr uint32_t TextureParameter = 23020;
-inline constexpr uint32_t TextureName = 23021;
-inline constexpr uint32_t TextureParameters = 23022;
+using namespace HeadMorphField;
 // The top struct and the choices ("APPR", "ABLT").
 inline constexpr uint32_t Head = 250100;
 inline constexpr uint32_t Choices = 250101;
