@@ -440,18 +440,18 @@ void ObjectNodeCloth::UploadVertices()
     std::memcpy(m_indexStream.data(), m_buffers->GetIndices(), m_uploadedIndexBytes);
     if (Graphics::GraphicsDriver* driver = StreamDriver())
     {
-        if (m_gpuVertices && m_uploadedVertexBytes > 0)
-            if (void* target = driver->LockStream(m_gpuVertices, 0, m_uploadedVertexBytes, Graphics::LockDiscard))
+        const auto write = [driver](Graphics::RenderStream* stream, const void* from, uint32_t size)
+        {
+            if (!stream || size == 0)
+                return;
+            if (void* target = driver->LockStream(stream, 0, size, Graphics::LockDiscard))
             {
-                std::memcpy(target, bytes, m_uploadedVertexBytes);
-                driver->UnlockStream(m_gpuVertices);
+                std::memcpy(target, from, size);
+                driver->UnlockStream(stream);
             }
-        if (m_gpuIndices)
-            if (void* target = driver->LockStream(m_gpuIndices, 0, m_uploadedIndexBytes, Graphics::LockDiscard))
-            {
-                std::memcpy(target, m_buffers->GetIndices(), m_uploadedIndexBytes);
-                driver->UnlockStream(m_gpuIndices);
-            }
+        };
+        write(m_gpuVertices, bytes, m_uploadedVertexBytes);
+        write(m_gpuIndices, m_buffers->GetIndices(), m_uploadedIndexBytes);
     }
     m_uploadedOnce = true;
     m_uploadPending.store(false, std::memory_order_release);
