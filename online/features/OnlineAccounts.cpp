@@ -190,6 +190,13 @@ void OnlineFeatures::SetLoginScreenState(int32_t state)
 
 void OnlineFeatures::RequestAccountCreationData()
 {
+    // Asked for while the connection is still being made, the creation starts once it is, as a
+    // sign-in or a terms request does; sent now, the connection would drop it unseen.
+    if (!m_connected)
+    {
+        m_accountCreationPending = true;
+        return;
+    }
     if (m_framework)
         m_framework->RequestCountryList();
 }

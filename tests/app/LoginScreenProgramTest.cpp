@@ -14,6 +14,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,13 +44,12 @@ size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
     return count;
 }
 
-// The program with the service in its switches, the start menu pushing the login screen and the
-// login screen's movie signing in.
-pid_t StartSigningIn(ProgramRun& run, const TestPeers::TestCertificateAuthority& authority,
+// The fixture with the service in its switches and the start menu pushing the login screen.
+bool PrepareLoginRun(ProgramRun& run, const TestPeers::TestCertificateAuthority& authority,
                      const TestPeers::FakeLoginService& service)
 {
     if (!run.WriteFixture())
-        return -1;
+        return false;
     std::filesystem::create_directories(run.WritableFolder() + "/Settings");
     const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
     authority.WriteCertificateFile(caFile);
@@ -58,15 +58,22 @@ pid_t StartSigningIn(ProgramRun& run, const TestPeers::TestCertificateAuthority&
         options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << service.Port() << "\r\nOnlineCAFile=" << caFile
                 << "\r\n";
     }
-    if (!WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) ||
+    return WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) &&
+           WriteMovie(run, "LoginConnecting", "", 2);
+}
+
+// The program with the login screen's movie signing in.
+pid_t StartSigningIn(ProgramRun& run, const TestPeers::TestCertificateAuthority& authority,
+                     const TestPeers::FakeLoginService& service)
+{
+    if (!PrepareLoginRun(run, authority, service) ||
         !WriteMovie(run, "login",
                     "frame 2 command SetValue GUILogin.Email kethra@example.org\n"
                     "frame 3 command SetValue GUILogin.Password " +
                         std::string(kPassword) +
                         "\n"
                         "frame 4 command SendMessage GUILogin.DoLogin\n",
-                    20) ||
-        !WriteMovie(run, "LoginConnecting", "", 2))
+                    20))
         return -1;
     return run.Start({});
 }
@@ -147,6 +154,75 @@ TEST(LoginScreenProgram, AnAcceptedSignInLogsInAndKeepsOnlyTheSealedToken)
     const std::string options = ProgramRun::ReadFile(run.WritableFolder() + "/Settings/Quellmoor.ini");
     EXPECT_NE(options.find("CarvelOnlineLoginAuthenticationToken=PROTECTED:"), std::string::npos);
     EXPECT_EQ(options.find("TKN5f3a9c"), std::string::npos);
+    ExpectNoPassword(run);
+}
+
+// The account form of the new-account screen, shown once the service's terms for the country
+// have arrived: the service receives the account and the program signs in with it.
+TEST(LoginScreenProgram, ANewAccountMadeOnTheScreenReachesTheServiceAndSignsIn)
+{
+    TestPeers::TestCertificateAuthority authority;
+    TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
+    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
+    service.Script("GetCountryList", "TXN=GetCountryList\ncountryList.[]=2\n"
+                                       "countryList.0.description=Moorland\ncountryList.0.ISOCode=MO\n"
+                                       "countryList.0.allowEmailsDefaultValue=1\n"
+                                       "countryList.1.description=Fenland\ncountryList.1.ISOCode=FE\n");
+    service.Script("CvGetTos", "TXN=CvGetTos\nversion=3\ntos=\"Tread lightly on the moor.\"\n");
+    service.Script("CvAddAccount", "TXN=CvAddAccount\n");
+    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=90\nencryptedLoginInfo=TKN77d1\ncvid=newcomer\n");
+    service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Ilse\n");
+    service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=91\n");
+    service.Script("Goodbye", "TXN=Goodbye\n");
+    service.Script("GetAchievementGroupDefinitions", "TXN=GetAchievementGroupDefinitions\n");
+    service.Script("GetAchievementDefinitionsByGroup", "TXN=GetAchievementDefinitionsByGroup\n");
+    service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");
+
+    ProgramRun run;
+    ASSERT_TRUE(PrepareLoginRun(run, authority, service));
+    // The creation may be asked for before the connection is made: it then waits for it.
+    ASSERT_TRUE(WriteMovie(run, "login", "frame 2 command SendMessage GUILogin.BeginAccountCreationFlow\n", 20));
+    ASSERT_TRUE(WriteMovie(run, "LoginNewAccount",
+                           "frame 2 command SetValue GUILogin.Email newcomer@example.org\n"
+                           "frame 3 command SetValue GUILogin.Password " + std::string(kPassword) + "\n"
+                           "frame 4 command SetValue GUILogin.DOBDay 10\n"
+                           "frame 4 command SetValue GUILogin.DOBMonth 3\n"
+                           "frame 4 command SetValue GUILogin.DOBYear 1990\n"
+                           "frame 5 command SetValue GUILogin.TOSAgree 1\n"
+                           "frame 5 command SetValue GUILogin.TOSRead 1\n"
+                           "frame 6 command SendMessage GUILogin.DoCreateAccount\n",
+                           20));
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("LoginNewAccount.swf: SendMessage GUILogin.DoCreateAccount"));
+    EXPECT_TRUE(run.WaitForLogLines("Online login: OnLoggedIn (persona Ilse)", 1, 90));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    PrintOnlineLog(run);
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.TraceLines())
+            if (line.find("GUILogin") != std::string::npos || line.find("dialog") != std::string::npos ||
+                line.find("LoginNewAccount") != std::string::npos)
+                std::printf("trace: %s\n", line.c_str());
+
+    std::vector<std::string> transactions;
+    std::string created;
+    for (const auto& packet : service.Packets())
+    {
+        transactions.push_back(TestPeers::FakeLoginService::Field(packet.body, "TXN"));
+        if (transactions.back() == "CvAddAccount")
+            created = packet.body;
+    }
+    const auto position = [&](const std::string& name) {
+        return std::find(transactions.begin(), transactions.end(), name) - transactions.begin();
+    };
+    ASSERT_FALSE(created.empty());
+    EXPECT_LT(position("GetCountryList"), position("CvGetTos"));
+    EXPECT_LT(position("CvGetTos"), position("CvAddAccount"));
+    EXPECT_LT(position("CvAddAccount"), position("CvLogin"));
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(created, "cvid"), "newcomer@example.org");
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(created, "DOBYear"), "1990");
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(created, "tosVersion"), "3");
     ExpectNoPassword(run);
 }
 }

@@ -174,6 +174,18 @@ protected:
     std::unique_ptr<OnlineFeatures> online;
 };
 
+TEST_F(OnlineAccountsTest, ACreationAskedForBeforeTheConnectionIsMadeStartsOnceItIs)
+{
+    calls.clear();
+    online->RequestAccountCreationData();
+    EXPECT_EQ(Count(calls, "RequestCountryList"), 0u) << "the connection would drop a request sent now";
+    Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+    EXPECT_EQ(Count(calls, "RequestCountryList"), 1u);
+    calls.clear();
+    Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+    EXPECT_EQ(Count(calls, "RequestCountryList"), 0u) << "started once, not on every connection";
+}
+
 TEST_F(OnlineAccountsTest, TheCountryListFillsTheScreenAndAsksForTheTermsInTheLocale)
 {
     Connected();
