@@ -322,6 +322,66 @@ TEST_F(ConnectionManagerTest, AnInteractiveLoginAsksForCredentialsAndAPersonaThe
     EXPECT_STREQ(m_manager->GetPersonaLoginKey(), "");
 }
 
+namespace
+{
+struct ManagerLookupResult
+{
+    int calls = 0;
+    int32_t code = -99;
+    std::vector<Vosk::CachedUser*> users;
+};
+ManagerLookupResult g_managerLookup;
+
+void ManagerLookupDone(int32_t code, Vosk::CachedUser* const* users, int32_t count)
+{
+    ++g_managerLookup.calls;
+    g_managerLookup.code = code;
+    g_managerLookup.users.assign(users, users + count);
+}
+}
+
+// The user manager's look-ups go out over the signed-in TLS connection and come back as users:
+// a cached one as it was, a new one made for the result and gone with its release.
+TEST_F(ConnectionManagerTest, TheUserManagerLooksUsersUpOverTheLoginConnection)
+{
+    g_managerLookup = {};
+    Start();
+    m_service->Script("CvLookupUserInfo", "TXN=CvLookupUserInfo\nuserInfo.[]=2\nuserInfo.0.userId=5\n"
+                                          "userInfo.0.userName=hra\nuserInfo.1.userId=6\nuserInfo.1.userName=brann\n"
+                                          "userInfo.1.masterUserId=60\n");
+    Connect();
+    ASSERT_TRUE(IdleUntilEvent("OnLoginRequired")) << ManagerTestLog();
+    m_manager->Login("kethra", "hunter2", true);
+    ASSERT_TRUE(IdleUntilEvent("OnPersonaList(Ilse,Brann)")) << ManagerTestLog();
+    m_manager->LoginPersona("Brann");
+    ASSERT_TRUE(IdleUntil([&] { return m_manager->GetStatus() == Vosk::StatusOnline; })) << ManagerTestLog();
+    auto* users = static_cast<Vosk::UserManager*>(m_hub.GetManager(ServiceHubImpl::UserManager));
+    ASSERT_NE(users, nullptr);
+
+    const Vosk::Relation friendOf{1, 70000};
+    Vosk::CachedUser* known = users->AddRelation(&friendOf, 5, "hra");
+    const int64_t ids[] = {5, 6};
+    Vosk::LookupRequest request;
+    request.plain = &ManagerLookupDone;
+    ASSERT_TRUE(users->LookupByIds(ids, 2, request));
+    ASSERT_TRUE(IdleUntil([] { return g_managerLookup.calls > 0; })) << ManagerTestLog();
+    EXPECT_EQ(g_managerLookup.calls, 1);
+    EXPECT_EQ(g_managerLookup.code, 0);
+    ASSERT_EQ(g_managerLookup.users.size(), 2u);
+    EXPECT_EQ(g_managerLookup.users[0], known);
+    EXPECT_STREQ(g_managerLookup.users[1]->GetName(), "brann");
+    EXPECT_EQ(g_managerLookup.users[1]->GetMasterUserId(), 60);
+    EXPECT_EQ(users->FindById(6), g_managerLookup.users[1]);
+    const std::string asked = LastBody("CvLookupUserInfo");
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(asked, "userInfo.0.userId"), "5");
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(asked, "userInfo.1.userId"), "6");
+    EXPECT_EQ(users->PendingLookups(), 0);
+
+    users->ReleaseLookupResults(g_managerLookup.users.data(), 2);
+    EXPECT_EQ(users->FindById(6), nullptr) << "made for the look-up, gone with its release";
+    EXPECT_EQ(users->FindById(5), known) << "the relation keeps the cached user";
+}
+
 TEST_F(ConnectionManagerTest, ATokenWithAnAutomaticPersonaLogsInWithoutAskingAndAnEmptyDisconnectTextNamesThePhase)
 {
     Start();
