@@ -2,7 +2,9 @@
 // switches, the online framework makes its core services at start, looks the server up and
 // connects its transport. A server that never answers (a loopback port nobody listens on) fails
 // the connection once, after the connect time-out, with the transport's error in the developer
-// log, and the game goes on to its quit. Without the switch nothing is looked up or connected.
+// log, and the game goes on to its quit; the online features try again, up to twenty attempts in
+// all, and a player who never logged in is shown nothing when the series ends. Without the switch
+// nothing is looked up or connected.
 
 #include "ProgramRun.h"
 
@@ -101,4 +103,35 @@ TEST(OnlineLoginConnectionProgram, WithoutALoginServerNothingIsLookedUpOrConnect
     EXPECT_EQ(CountLinesWith(lines, "Vosk::Init: online framework started"), 1u);
     for (const char* text : {"Connecting to the online server", ",port: ", "conn made", "conn err", "TXN="})
         EXPECT_EQ(CountLinesWith(lines, text), 0u) << text;
+}
+
+// Twenty connect time-outs of 16 s each: this test has a longer limit of its own (tests/CMakeLists.txt).
+TEST(OnlineLoginConnectionProgram, ARefusedServerEndsTheSeriesOfTwentyAttemptsAndShowsNothing)
+{
+    OnlineLoginRefusedPort refused;
+    const std::string port = std::to_string(refused.Port());
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+    {
+        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
+        options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << port << "\r\n";
+    }
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Connection failed.", 1, 480)) << "the series ends";
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_EQ(CountLinesWith(lines, "Connecting to the online server 127.0.0.1 port " + port), 20u);
+    EXPECT_EQ(CountLinesWith(lines, "conn err -201"), 20u);
+    EXPECT_EQ(CountLinesWith(lines, "Connection failed."), 1u) << "no second series starts by itself";
+    EXPECT_EQ(CountLinesWith(lines, "conn made"), 0u);
+    for (const std::string& line : run.TraceLines())
+    {
+        EXPECT_EQ(line.find("dialog box:"), std::string::npos) << "a player who never logged in is not told: " << line;
+        if (line.find("network guard") != std::string::npos)
+            EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
+    }
 }
