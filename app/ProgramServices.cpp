@@ -231,9 +231,12 @@ void UninstallPlacementServices()
     SaveSchema::RegisterDeclaration(SaveSchema::Owner::AreaEntry, nullptr);
 }
 
-// The console's "AddRecipe": the player party's inventory learns the recipe.
+// The console's "AddRecipe": the player party's inventory learns the recipe; an id the recipes
+// table lacks is refused, so the console answers its usage.
 bool AddRecipeToPlayerParty(int32_t recipeId)
 {
+    if (!Inventory::IsRecipe(recipeId))
+        return false;
     CClientExoApp* app = CClientExoApp::GetInstance();
     CCParty* party = app ? app->GetPlayerParty() : nullptr;
     if (!party)

@@ -1,6 +1,7 @@
 // The developer console's "AddRecipe" in the running program: a module script runs the console
 // command at the module's start, when the hero's party exists, and prints the console's answer
-// to the log on the line after "qm-recipe answer". Then the crafting screen over what the party
+// to the log on the line after "qm-recipe answer"; a recipe the rules table lacks gets the usage
+// text. Then the crafting screen over what the party
 // learnt: a module script teaches recipe 14 of the fixture's table and opens the screen, whose
 // movie reads the list and asks for a craft; the module's script hears of it as event 102.
 
@@ -36,6 +37,8 @@ std::string RecipeScript()
         code.String("qm-recipe answer").Command(ProgramScript::PrintToLog, 1);
         code.String("AddRecipe 14").Command(ConsoleCommand, 1).Command(ProgramScript::PrintToLog, 1);
     }
+    // A recipe the rules table does not have is refused.
+    code.String("AddRecipe 999").Command(ConsoleCommand, 1).Command(ProgramScript::PrintToLog, 1);
     code.String("qm-recipe done").Command(ProgramScript::PrintToLog, 1);
     code.Label("end").Return();
     return code.File();
@@ -54,7 +57,8 @@ TEST(RecipeConsoleProgram, AddRecipeTeachesThePlayerPartysInventory)
     // Without a party, or without the adder, the console answers its usage text instead.
     EXPECT_EQ(ProgramRun::LoggedValues(run.LogLines(), "qm-recipe answer"), (std::vector<std::string>{"14", "14"}));
     EXPECT_EQ(run.LogLinesWith("Added recipe 14").size(), 2u);
-    EXPECT_TRUE(run.LogLinesWith("AddRecipe [recipe ID]").empty());
+    EXPECT_EQ(run.LogLinesWith("AddRecipe [recipe ID]").size(), 1u) << "recipe 999 is no recipe of the table";
+    EXPECT_TRUE(run.LogLinesWith("Added recipe 999").empty());
 }
 
 // Event 102 logs its object; the party's arrival teaches recipe 14 and opens the crafting screen.

@@ -61,6 +61,11 @@ Inventory::Inventory(ObjectId ownerId, int32_t backpackRows, int32_t backpackCol
     DeclareAttribute(u"KnownRecipes", m_knownRecipes);
 }
 
+bool Inventory::IsRecipe(int32_t id)
+{
+    return ItemRules::Get().HasRow(RecipeTable, id);
+}
+
 void Inventory::LearnRecipe(int32_t id)
 {
     if (KnowsRecipe(id))

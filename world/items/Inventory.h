@@ -82,6 +82,8 @@ public:
     const YDBase::YDDynArray<int32_t>& GetKnownRecipes() const { return m_knownRecipes.Value(); }
     SmartData::IntListValueAttribute& GetKnownRecipesAttribute() { return m_knownRecipes; }
     bool KnowsRecipe(int32_t id) const { return m_knownRecipes.Value().Contains(id); }
+    // Whether the recipes table (rules table 144) has the id: only those can be learnt by name.
+    static bool IsRecipe(int32_t id);
     // Adds the recipe unless it is known; the attribute's observers hear of an addition.
     void LearnRecipe(int32_t id);
     // A known recipe (rules table 144) made from the ingredients in the backpack: null, with
