@@ -70,6 +70,13 @@ void GameGUIHost::CloseGUIMode()
 
 void GameGUIHost::FinishCharGen() {}
 
+void GameGUIHost::SetBookBackdrop(int32_t state)
+{
+    CClientExoApp* app = HostApp();
+    if (Client::IScreenFade* fade = app ? app->GetScreenFade() : nullptr)
+        fade->SetBlurMode(state);
+}
+
 bool GameGUIHost::IsSaving() const
 {
     CClientExoApp* app = HostApp();

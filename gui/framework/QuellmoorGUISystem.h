@@ -314,8 +314,8 @@ public:
         return false;
     }
     // The client's book backdrop (the blur and colour fade behind the book): 0 held up, 1 full
-    // strength, 2 off. The client has no backdrop effect yet, so the default does nothing.
-    virtual void SetBookBackdrop(int32_t /*state*/) {}
+    // strength, 2 off; the client's screen fade carries it as its blur mode.
+    virtual void SetBookBackdrop(int32_t state);
 };
 
 // The address a web page opens: the login token rides along ("?token=") only to an https address

@@ -1,16 +1,19 @@
 // The game GUI system's script-driven handlers in the running program: the module script lights
 // interface element 5 the way the tutorials do, makes a container placeable beside the hero and
 // opens the inventory on it. The trace shows the highlight, the container the inventory opens on
-// and the inventory's movie loaded.
+// and the inventory's movie loaded. The inventory is a book: the blur behind it comes up.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
+
+#include "tools/fixtures/FrameBufferEffectWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace InterfaceHandlersProgramTestLocal
@@ -66,4 +69,32 @@ TEST(InterfaceHandlersProgram, AScriptLightsAnElementAndOpensTheInventoryOnACont
     EXPECT_TRUE(Traced(trace, "inventory container", "can add"));
     EXPECT_TRUE(Traced(trace, "movie loaded", "inventory.")) << "the inventory's movie is loaded";
     EXPECT_EQ(run.LogLinesWith("qm-gui done").size(), 1u);
+}
+
+// The blur behind the book, made to write its target as a file while it is on: it comes up once
+// the inventory, a book, is open.
+TEST(InterfaceHandlersProgram, TheInventorysBookRaisesTheBlurBehindIt)
+{
+    using namespace InterfaceHandlersProgramTestLocal;
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture() && run.WriteModuleFile("data/testmod_events.ncs", InterfaceScript()));
+    Fixtures::FrameBufferEffectXml blur{"qm_blurdesaturate", {{"layer", "50"}}, {}, {}};
+    blur.Resource("target", {{"id", "T"}, {"width", "16"}, {"height", "16"}, {"format", "a8r8g8b8"}})
+        .Resource("float", {{"id", "Time"}, {"value", "0"}})
+        .Resource("float", {{"id", "FadeOutStart"}, {"value", "0"}})
+        .Resource("float", {{"id", "FadeDirection"}, {"value", "0"}})
+        .Stage("blur", "beginframe", "dump", "", {"Time = 0.8", "dump T book_blur.dds"});
+    {
+        std::ofstream file(run.ProgramFolder() + "/packages/core/data/qm_blurdesaturate.ffx.xml",
+                           std::ios::binary | std::ios::trunc);
+        file << Fixtures::FrameBufferEffectDocument({blur});
+        ASSERT_TRUE(file);
+    }
+    const std::string dump = run.WritableFolder() + "/Logs/book_blur.dds";
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("inventory container"));
+    EXPECT_TRUE(ProgramRun::WaitForFileText(dump, "DDS ")) << "the blur behind the book is off";
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
 }
