@@ -595,7 +595,7 @@ bool GameModeLoading::ShowTravelOnWorldMap()
             mode->KeepScreensOnExit();
     }
     SetLoadScreen(WorldMapScreen);
-    gui->SetScreenFlag(BookbackScreen, YDString(u"ShowTravel"), true);
+    gui->SetScreenFlag(BookbackScreen, YDString(u"ShowBlack"), true);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "gamemodes/GameModeLoading.h"
 #include "gamemodes/GameModePregame.h"
 #include "gamemodes/ModeFrontEnd.h"
+#include "gamemodes/WorldMapTravel.h"
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/game/GameModeMessages.h"
@@ -487,6 +488,42 @@ TEST_F(LoadingMode, OnlyAListedCreditsEntryIsShown)
         EXPECT_EQ(Has("credits qmk_en-us.cre"), c.shown) << c.index;
         EXPECT_EQ(Has("core credits"), c.shown) << c.index;
     }
+    gui = new RecordingGUI();
+    app->SetGUISystem(gui);
+}
+
+// A move while the world map shows a travel keeps the map as the loading screen, with the book's
+// black backdrop behind it; without a travel to show, the light loading screen as ever.
+TEST_F(LoadingMode, AMoveFromTheWorldMapShowsTheTravelOverTheBlackBackdrop)
+{
+    struct MapShownGUI final : IGUISystem
+    {
+        bool IsScreenShown(int32_t id) const override { return id == GameModeLoading::WorldMapScreen; }
+        bool SetScreenFlag(int32_t screen, const YDString& name, bool value) override
+        {
+            Calls().push_back("screen " + std::to_string(screen) + " " + Narrow(name) + "=" + (value ? "1" : "0"));
+            return true;
+        }
+    };
+    struct Travel final : WorldMapTravel
+    {
+        bool HasTravelToShow() override { return travel; }
+        bool travel = true;
+    };
+    Travel travel;
+    WorldMapTravel* const previous = WorldMapTravel::Install(&travel);
+    app->SetGUISystem(new MapShownGUI());
+    for (const bool travelling : {true, false})
+    {
+        Calls().clear();
+        travel.travel = travelling;
+        GameModeLoading mode(nullptr);
+        ASSERT_TRUE(mode.SetLoadKind(GameModeLoading::KindAreaTransition));
+        EXPECT_EQ(mode.GetLoadScreen(),
+                  travelling ? GameModeLoading::WorldMapScreen : GameModeLoading::LightLoadingScreen);
+        EXPECT_EQ(Has("screen 59 ShowBlack=1"), travelling);
+    }
+    WorldMapTravel::Install(previous);
     gui = new RecordingGUI();
     app->SetGUISystem(gui);
 }
