@@ -376,6 +376,13 @@ public:
     const std::vector<int32_t>& GetFullScreenPanels() const { return m_fullScreenPanels; }
     void CloseFullScreenMode();
     bool IsAnyFullScreenShown() const;
+    // The three screens this system adds to the base's show and hide pairs.
+    void ShowFadeMap();
+    void HideFadeMap();
+    void ShowLevelUp();
+    void HideLevelUp();
+    void ShowPartyPicker();
+    void HidePartyPicker();
     // Hands the achievement to the toast (55) and shows it once its icon has loaded; false
     // without the toast or while the icon loads, so the caller asks again.
     bool ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text,

@@ -348,6 +348,13 @@ void QuellmoorGUISystem::CloseFullScreenMode()
         host.FinishCharGen();
 }
 
+void QuellmoorGUISystem::ShowFadeMap() { ShowGameScreen(ScreenId::FadeMap); }
+void QuellmoorGUISystem::HideFadeMap() { HideGameScreen(ScreenId::FadeMap); }
+void QuellmoorGUISystem::ShowLevelUp() { ShowGameScreen(ScreenId::LevelUp); }
+void QuellmoorGUISystem::HideLevelUp() { HideGameScreen(ScreenId::LevelUp); }
+void QuellmoorGUISystem::ShowPartyPicker() { ShowGameScreen(ScreenId::PartyPicker); }
+void QuellmoorGUISystem::HidePartyPicker() { HideGameScreen(ScreenId::PartyPicker); }
+
 bool QuellmoorGUISystem::IsAnyFullScreenShown() const
 {
     return std::any_of(std::begin(kLargeScreens), std::end(kLargeScreens),

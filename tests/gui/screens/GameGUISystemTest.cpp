@@ -222,6 +222,28 @@ TEST_F(GameGUI, TheScreenTableHoldsTheGamesFiftyNineScreensUnderTheirIds)
     EXPECT_EQ(game->GetScreenId(YDString(u"NoSuchScreen")), -1);
 }
 
+TEST_F(GameGUI, TheFadeMapLevelUpAndPartyPickerPairsShowAndHideTheirScreens)
+{
+    using Pair = void (GUI::QuellmoorGUISystem::*)();
+    const struct
+    {
+        Pair show;
+        Pair hide;
+        int32_t id;
+    } cases[] = {
+        {&GUI::QuellmoorGUISystem::ShowFadeMap, &GUI::QuellmoorGUISystem::HideFadeMap, 31},
+        {&GUI::QuellmoorGUISystem::ShowLevelUp, &GUI::QuellmoorGUISystem::HideLevelUp, 46},
+        {&GUI::QuellmoorGUISystem::ShowPartyPicker, &GUI::QuellmoorGUISystem::HidePartyPicker, 27},
+    };
+    for (const auto& c : cases)
+    {
+        ((*game).*c.show)();
+        EXPECT_TRUE(game->IsScreenShown(c.id)) << c.id;
+        ((*game).*c.hide)();
+        EXPECT_FALSE(game->IsScreenShown(c.id)) << c.id;
+    }
+}
+
 TEST_F(GameGUI, PushPopReplaceAndRemoveKeepTheStackAndTheLastPanel)
 {
     EXPECT_EQ(game->GetLastFullScreenPanel(), 8) << "before any panel the inventory is the last";
