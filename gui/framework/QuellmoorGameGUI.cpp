@@ -45,6 +45,9 @@ GameGUIHost& DefaultGameGUIHost()
 }
 
 // The screens of the main interface, in the order they show and hide.
+// The login screen's stand-in while the online service is closed: its text and its one button.
+constexpr uint32_t kServerClosedText = 466416;
+constexpr uint32_t kServerClosedOkLabel = 325483;
 constexpr int32_t kMainInterfaceScreens[] = {ScreenId::FloatyLayer, ScreenId::NavBar,     ScreenId::ArmyControl,
                                               ScreenId::Minimap,     ScreenId::Portraits, ScreenId::Quickbar,
                                               ScreenId::Notifications};
@@ -212,6 +215,18 @@ bool QuellmoorGUISystem::ShowGameScreen(int32_t id)
 {
     if (id == ScreenId::None)
         return false;
+    if (id == ScreenId::Login)
+    {
+        const Ydrin::IOnlineFeatures* online = GetHost().GetOnlineFeatures();
+        if (online && online->IsServerClosed())
+        {
+            DialogBoxDescription closed;
+            closed.text = GetHost().GetTalkText(kServerClosedText);
+            closed.AddButton(GetHost().GetTalkText(kServerClosedOkLabel), YDBase::YDString(u"GUI.DialogBoxClosed"));
+            ShowDialogBox(closed);
+            return true;
+        }
+    }
     GUIScene* screen = GetScreen(id);
     if (!screen)
         return false;

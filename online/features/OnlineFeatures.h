@@ -146,7 +146,7 @@ public:
     bool IsConnected() const { return m_connected; }
     bool IsServiceConnected() const override { return m_connected; }
     bool IsAccountLoggedIn() const override { return m_accountLoggedIn; }
-    bool IsServerClosed() const { return m_serverClosed; }
+    bool IsServerClosed() const override { return m_serverClosed; }
     bool IsConnectPending() const { return m_connectPending; }
     int32_t GetConnectAttempts() const { return m_connectAttempts; }
     bool IsShutDown() const { return m_shutDown; }

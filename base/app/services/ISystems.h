@@ -523,6 +523,9 @@ public:
     // A login has succeeded in this process.
     virtual bool HasLoggedIn() const { return false; }
     virtual bool IsHoldingConnectingScreen() const { return false; }
+    // The server-status query found the service closed while not connected: the login screen
+    // is not shown then, a dialog says so in its place.
+    virtual bool IsServerClosed() const { return false; }
     // The login screens (39, 51, 53) to show once the game mode lets them appear.
     virtual void QueueScreen(int32_t /*screenId*/) {}
     // After a logout: the add-ins' offers are fetched again, and the main menu refreshes at the

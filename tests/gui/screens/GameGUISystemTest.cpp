@@ -655,7 +655,9 @@ public:
         opened.push_back(GUITest::Utf8(address));
         return true;
     }
+    bool IsServerClosed() const override { return serverClosed; }
     YDString token;
+    bool serverClosed = false;
     std::vector<std::string> telemetry;
     std::vector<std::string> opened;
 };
@@ -719,6 +721,22 @@ TEST_F(GameGUIHandlers, EveryNameTheSystemRegistersMakesItsMessage)
     // Registered by name only: delivering them to the system does nothing.
     EXPECT_FALSE(SendText(u"ShowConversationGUIMessage"));
     EXPECT_FALSE(SendText(u"HideConversationGUIMessage"));
+}
+
+TEST_F(GameGUIHandlers, TheLoginScreenGivesWayToADialogWhileTheServiceIsClosed)
+{
+    InitialiseWithPopup();
+    host.talk[466416] = u"The service is closed.";
+    host.talk[325483] = u"OK";
+    online.serverClosed = true;
+    EXPECT_TRUE(game->ShowGameScreen(Screen::Login));
+    EXPECT_FALSE(game->IsScreenShown(Screen::Login));
+    ASSERT_TRUE(game->IsDialogPending());
+    EXPECT_EQ(Popup()->GetLabel(0), YDString(u"OK"));
+
+    online.serverClosed = false;
+    EXPECT_TRUE(game->ShowGameScreen(Screen::Login));
+    EXPECT_TRUE(game->IsScreenShown(Screen::Login));
 }
 
 TEST_F(GameGUIHandlers, AContainerOpensTheInventoryOnItWithOrWithoutItsObject)
