@@ -2,6 +2,7 @@
 
 #include "base/app/YDWinApp.h"
 #include "client/CClientExoApp.h"
+#include "client/SaveLoadProxy.h"
 #include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
@@ -20,6 +21,7 @@
 #include "world/objects/creature/CreatureComponents.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace GUI
@@ -69,6 +71,16 @@ void GameGUIHost::CloseGUIMode()
 }
 
 void GameGUIHost::FinishCharGen() {}
+
+bool GameGUIHost::LoadHeroFromSave(int32_t hero, uint32_t save, int32_t mode, bool flag)
+{
+    CClientExoApp* app = HostApp();
+    SaveLoadProxy* saves = app ? app->GetSaveLoadProxy() : nullptr;
+    // A save index past the signed range names no save.
+    if (!saves || save > static_cast<uint32_t>(INT32_MAX))
+        return false;
+    return saves->SelectHeroForImport(hero, static_cast<int32_t>(save), mode == 1, flag);
+}
 
 void GameGUIHost::SetBookBackdrop(int32_t state)
 {

@@ -307,12 +307,9 @@ public:
     // The client's hero record is replaced by an empty one (the character generator's reset).
     virtual void ResetHeroRecord();
     // Loads the hero of the index from the save of the index as the party's focus creature (mode 0
-    // imports it, mode 1 re-edits its appearance). The hero files are not read yet, so every load
-    // fails.
-    virtual bool LoadHeroFromSave(int32_t /*hero*/, uint32_t /*save*/, int32_t /*mode*/, bool /*flag*/)
-    {
-        return false;
-    }
+    // imports it, mode 1 re-edits its appearance only); the flag rebuilds the save list. False
+    // when the save/load model cannot restore it.
+    virtual bool LoadHeroFromSave(int32_t hero, uint32_t save, int32_t mode, bool flag);
     // The client's book backdrop (the blur and colour fade behind the book): 0 held up, 1 full
     // strength, 2 off; the client's screen fade carries it as its blur mode.
     virtual void SetBookBackdrop(int32_t state);
