@@ -436,6 +436,12 @@ float ObjectNodeEmitter::GetFrameStep() const
     return graphics ? graphics->GetLastFrameTime() : 0.0f;
 }
 
+float ObjectNodeEmitter::GetUpdateStep() const
+{
+    const float step = GetFrameStep();
+    return m_owner ? step * static_cast<float>(m_owner->GetAnimationSpeed()) : step;
+}
+
 EmitterCameraFrame ObjectNodeEmitter::GetCameraFrame() const
 {
     EmitterCameraFrame frame;

@@ -307,6 +307,9 @@ public:
 protected:
     // The graphics front end's current frame step in seconds (0 when there is none).
     virtual float GetFrameStep() const;
+    // The frame step as the emitter's particles live it: times the owning object's time scale, so
+    // a slowed or stopped object slows or stops its particles with it.
+    float GetUpdateStep() const;
     // The camera of the frame the emitter manager runs: the one it was started with, or the
     // default view when the emitter has no manager or the frame no camera.
     virtual EmitterCameraFrame GetCameraFrame() const;

@@ -108,7 +108,7 @@ void ObjectNodeEmitterMesh::Update(bool warmUp, float timeStep)
         step = kPresimulationStep;
     }
     else if (step < 0.0f)
-        step = GetFrameStep();
+        step = GetUpdateStep();
     if (!std::isfinite(step) || step < 0.0f)
         step = 0.0f;
 
