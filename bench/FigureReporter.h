@@ -78,10 +78,16 @@ protected:
     // ("BM_Walk/800"), so that each size can be set beside its own baseline.
     void OnFigure(const Run& run) override
     {
-        const Figure figure{run.GetAdjustedCPUTime(), benchmark::GetTimeUnitString(run.time_unit)};
+        // A benchmark timed in real time (its work runs on other threads, or waits for them) is
+        // set beside its baseline by that time: the calling thread's processor time says nothing.
+        const bool realTime = run.run_name.time_type == "real_time";
+        const Figure figure{realTime ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime(),
+                            benchmark::GetTimeUnitString(run.time_unit)};
         m_times[run.run_name.function_name] = figure;
         if (!run.run_name.args.empty())
             m_times[run.run_name.function_name + "/" + run.run_name.args] = figure;
+        // And by its whole name, so that one benchmark on several thread counts has a figure each.
+        m_times[run.run_name.str()] = figure;
     }
 
 private:

@@ -4,17 +4,32 @@
 // per thread. Every draw of every thread steps the one shared state, so the raw draws show what
 // the contention on it costs, and the spawns how much of a spawn that is; the plain spawns are the
 // fair baseline of the spawns at each thread count (compare the real times of the same count).
+//
+// Then the particle pool's allocation as emitter tasks meet it: one frame of 8 threads each taking
+// 10,000 ranges of 8 quads from one mapped pool, beside the same threads doing as many lock and
+// unlock pairs of a mutex of their own (the lock without the meeting) and as many fetch_add calls
+// on one shared atomic (the least a shared range can cost); all three with the same threads,
+// released together each frame.
 
 #include "base/math/SharedRandom.h"
+#include "bench/FigureReporter.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
+#include "graphics/scene/ParticleVertexPool.h"
 #include "graphics/scene/SpawnVolume.h"
+#include "tests/support/RecordingGraphicsDriver.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <barrier>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -125,6 +140,136 @@ void BM_GeneratorDraws(benchmark::State& state)
 }
 BENCHMARK(BM_GeneratorDraws)->Iterations(kTotal)->Threads(1)->UseRealTime();
 BENCHMARK(BM_GeneratorDraws)->Iterations(kTotal / 8)->Threads(8)->UseRealTime();
+
+constexpr int kAllocatingThreads = 8;
+constexpr int kAllocationsPerThread = 10000;
+constexpr uint32_t kQuadsPerAllocation = 8;
+
+// Eight threads that wait for a frame, each run the frame's work, and meet again at its end.
+class FrameCrew
+{
+public:
+    FrameCrew() : m_start(kAllocatingThreads + 1), m_end(kAllocatingThreads + 1)
+    {
+        for (int t = 0; t < kAllocatingThreads; ++t)
+            m_threads.emplace_back([this, t] {
+                for (;;)
+                {
+                    m_start.arrive_and_wait();
+                    if (m_stop)
+                        return;
+                    m_work(t);
+                    m_end.arrive_and_wait();
+                }
+            });
+    }
+    ~FrameCrew()
+    {
+        m_stop = true;
+        m_start.arrive_and_wait();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    void Run(const std::function<void(int)>& work)
+    {
+        m_work = work;
+        m_start.arrive_and_wait();
+        m_end.arrive_and_wait();
+    }
+
+private:
+    std::barrier<> m_start;
+    std::barrier<> m_end;
+    std::function<void(int)> m_work;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+FrameCrew& GetFrameCrew()
+{
+    static FrameCrew* crew = new FrameCrew();
+    return *crew;
 }
 
-BENCHMARK_MAIN();
+void BM_PoolAllocationsFromEightThreads(benchmark::State& state)
+{
+    // Room for every request of the frame: each one is granted, as in a frame within capacity.
+    static QmTest::RecordingGraphicsDriver driver;
+    static ParticleVertexPool pool(32, kAllocatingThreads * kAllocationsPerThread * kQuadsPerAllocation,
+                                   ParticleVertexPool::kIndicesPerQuad * 256, &driver);
+    std::atomic<uint32_t> granted{0};
+    const auto work = [&granted](int) {
+        uint32_t mine = 0;
+        for (int i = 0; i < kAllocationsPerThread; ++i)
+        {
+            uint32_t quads = kQuadsPerAllocation;
+            uint32_t first = 0;
+            if (pool.Allocate(quads, first))
+                mine += quads;
+        }
+        granted.fetch_add(mine, std::memory_order_relaxed);
+    };
+    for (auto _ : state)
+    {
+        pool.BeginFrame();
+        GetFrameCrew().Run(work);
+        pool.EndFrame();
+        pool.Reset();
+    }
+    if (granted.load() != static_cast<uint64_t>(state.iterations()) * kAllocatingThreads * kAllocationsPerThread *
+                              kQuadsPerAllocation)
+        state.SkipWithError("the pool refused a request it had room for");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAllocatingThreads * kAllocationsPerThread);
+}
+
+void BM_OwnMutexLockPairsOnEightThreads(benchmark::State& state)
+{
+    struct alignas(64) PaddedMutex
+    {
+        std::mutex mutex;
+        uint32_t value = 0;
+    };
+    static PaddedMutex mutexes[kAllocatingThreads];
+    const auto work = [](int t) {
+        for (int i = 0; i < kAllocationsPerThread; ++i)
+        {
+            std::lock_guard<std::mutex> guard(mutexes[t].mutex);
+            mutexes[t].value += kQuadsPerAllocation;
+        }
+    };
+    for (auto _ : state)
+        GetFrameCrew().Run(work);
+    benchmark::DoNotOptimize(mutexes[0].value);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAllocatingThreads * kAllocationsPerThread);
+}
+
+void BM_SharedFetchAddOnEightThreads(benchmark::State& state)
+{
+    static std::atomic<uint32_t> next{0};
+    const auto work = [](int) {
+        for (int i = 0; i < kAllocationsPerThread; ++i)
+            next.fetch_add(kQuadsPerAllocation, std::memory_order_relaxed);
+    };
+    for (auto _ : state)
+    {
+        next.store(0, std::memory_order_relaxed);
+        GetFrameCrew().Run(work);
+    }
+    benchmark::DoNotOptimize(next.load());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAllocatingThreads * kAllocationsPerThread);
+}
+
+BENCHMARK(BM_PoolAllocationsFromEightThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OwnMutexLockPairsOnEightThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SharedFetchAddOnEightThreads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+int main(int argc, char** argv)
+{
+    BenchSupport::PairReporter reporter(
+        {{"BM_SpawnStates/iterations:1000000/real_time/threads:1", "BM_PlainSpawnStates/iterations:1000000/real_time/threads:1"},
+         {"BM_SpawnStates/iterations:125000/real_time/threads:8", "BM_PlainSpawnStates/iterations:125000/real_time/threads:8"},
+         {"BM_PoolAllocationsFromEightThreads", "BM_OwnMutexLockPairsOnEightThreads"},
+         {"BM_PoolAllocationsFromEightThreads", "BM_SharedFetchAddOnEightThreads"}});
+    return BenchSupport::RunWithTable(argc, argv, reporter);
+}

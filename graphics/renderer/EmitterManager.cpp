@@ -2,6 +2,7 @@
 
 #include "base/app/services/IBaseObject.h"
 #include "base/app/services/ISceneInstance.h"
+#include "graphics/renderer/Camera.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
@@ -137,13 +138,21 @@ void EmitterManager::DeliverContacts(Graphics::ISceneInstance* scene)
     }
 }
 
-void EmitterManager::StartFrame(Graphics::ISceneInstance* scene, Renderer::ICameraInternal* /*camera*/)
+void EmitterManager::StartFrame(Graphics::ISceneInstance* scene, Renderer::ICameraInternal* camera)
 {
     // A frame started twice is finished first: its tasks must be done before the pools are opened
     // again.
     FinishFrame();
     if (!AreEmittersEnabled())
         return;
+    m_hasCamera = camera != nullptr;
+    if (camera)
+    {
+        m_cameraPosition = Math::Vector4f(camera->GetPosition(), 1.0f);
+        m_cameraForward = Math::Vector4f(camera->GetDirection(), 0.0f);
+        m_cameraUp = Math::Vector4f(camera->GetUp(), 0.0f);
+        m_cameraRight = Math::Vector4f(camera->GetRight(), 0.0f);
+    }
     DeliverContacts(scene ? scene : GetScene());
     if (m_enabled)
     {
@@ -164,5 +173,15 @@ void EmitterManager::FinishFrame()
     GraphicsStructures::UnlockParticleVertexPools();
     for (GraphicsStructures::ObjectNodeEmitter* emitter : m_splatEmitters)
         emitter->UnlockSplatPool();
+}
+
+void EmitterManager::GetCameraFrame(GraphicsStructures::EmitterCameraFrame& frame) const
+{
+    if (!m_hasCamera)
+        return;
+    frame.position = m_cameraPosition;
+    frame.forward = m_cameraForward;
+    frame.up = m_cameraUp;
+    frame.right = m_cameraRight;
 }
 }

@@ -3,11 +3,13 @@
 // nodes of the objects that join its scene and runs their update tasks once per frame as one task
 // group on the pool threads. At the start of that work it hands the physics scene's particle
 // contacts to the emitters that own the particles and opens the shared particle vertex pools and
-// the splat pools for writing; at the end it waits for the tasks and closes the pools again.
+// the splat pools for writing; at the end it waits for the tasks and closes the pools again. The
+// camera the frame was started with is kept for the tasks, whose particles face it.
 //
 // Update thread only; the update tasks run on the pool threads between StartFrame and
 // FinishFrame, while the update thread waits in FinishFrame.
 
+#include "base/math/Vector4f.h"
 #include "graphics/renderer/SceneSubManager.h"
 #include "world/IPhysicsScene.h"
 
@@ -17,6 +19,7 @@
 namespace GraphicsStructures
 {
 class ObjectNodeEmitter;
+struct EmitterCameraFrame;
 }
 
 namespace Renderer
@@ -47,6 +50,9 @@ public:
     const std::vector<GraphicsStructures::ObjectNodeEmitter*>& GetSplatEmitters() const { return m_splatEmitters; }
     // Whether the last StartFrame queued the group.
     bool WasQueued() const { return m_batch.WasQueued(); }
+    // The camera of the last StartFrame; `frame` is left as it is when that frame had none. Read
+    // by the tasks while the update thread waits, so it never changes under them.
+    void GetCameraFrame(GraphicsStructures::EmitterCameraFrame& frame) const;
 
 private:
     void Register(GraphicsStructures::ObjectNodeEmitter& emitter);
@@ -63,5 +69,10 @@ private:
     bool m_enabled = true;
     // What StartFrame opened, so that FinishFrame closes exactly that.
     bool m_poolsLocked = false;
+    bool m_hasCamera = false;
+    Math::Vector4f m_cameraPosition;
+    Math::Vector4f m_cameraForward;
+    Math::Vector4f m_cameraUp;
+    Math::Vector4f m_cameraRight;
 };
 }

@@ -203,7 +203,6 @@ void Object::AddEmitterNode(ObjectNode* node)
     case ObjectNode::kKindMeshEmitter:
     case ObjectNode::kKindEmitter:
         m_emitterNodes.Add(node);
-        m_hasEmitters = true;
         break;
     default:
         break;

@@ -315,6 +315,8 @@ public:
     void AddLightNode(ObjectNode* node);
     // Only emitter kinds (6, 7, 19, 20) are kept.
     void AddEmitterNode(ObjectNode* node);
+    // Set by an emitter that spawns on physics shapes: LinkObject looks for shapes only then.
+    void SetHasEmitterAttachments() { m_hasEmitters = true; }
     void RegisterBone(int32_t boneIndex, ObjectNode* node);
     void SetBoneTableSize(int32_t count);
     void SetAttachmentChanged(bool changed) { m_attachmentChanged = changed; }

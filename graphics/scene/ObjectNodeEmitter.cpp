@@ -116,8 +116,6 @@ ObjectNodeEmitter::ObjectNodeEmitter(Object* owner, const ObjectNodeEmitterBluep
     ResetParameters();
     m_emitterType = blueprint->emitterType;
     m_levelOfDetail = std::clamp(blueprint->lod, 0, 2);
-    if (blueprint->ignoreDistortion)
-        SetRenderFlags(GetRenderFlags() | kFlagIgnoreDistortion);
     CreateSplatSystem();
 }
 
@@ -191,6 +189,8 @@ void ObjectNodeEmitter::ResetParameters()
         p.movementSpreadY = 0.0f;
         p.acceleration = 0.0f;
         p.rotationalAcceleration = 0.0f;
+        p.bounciness = b->bounciness;
+        p.friction = b->friction;
     }
 }
 
@@ -436,6 +436,20 @@ float ObjectNodeEmitter::GetFrameStep() const
     return graphics ? graphics->GetLastFrameTime() : 0.0f;
 }
 
+float ObjectNodeEmitter::GetUpdateStep() const
+{
+    const float step = GetFrameStep();
+    return m_owner ? step * static_cast<float>(m_owner->GetAnimationSpeed()) : step;
+}
+
+EmitterCameraFrame ObjectNodeEmitter::GetCameraFrame() const
+{
+    EmitterCameraFrame frame;
+    if (const auto* manager = dynamic_cast<const Renderer::EmitterManager*>(m_manager))
+        manager->GetCameraFrame(frame);
+    return frame;
+}
+
 void ObjectNodeEmitter::TakeNodeFrame(const ObjectNode* node, Math::Vector4f& position, Math::Quaternion& orientation)
 {
     if (!node)
@@ -646,6 +660,17 @@ void ObjectNodeEmitter::SpawnSplat(const Math::Vector4f& position)
     instance.phase = splat.flipbook.randomStartFrame ? RandomUnit() : 0.0f;
     instance.block = block;
     m_splatSystem->splats.push_back(instance);
+}
+
+void ObjectNodeEmitter::SetSplatMaterial(std::unique_ptr<Graphics::MaterialObjectInstance> material)
+{
+    if (m_splatSystem)
+        m_splatSystem->material = std::move(material);
+}
+
+void ObjectNodeEmitter::ReleaseSplatSystem()
+{
+    m_splatSystem.reset();
 }
 
 void ObjectNodeEmitter::AgeSplats(float timeStep)

@@ -76,6 +76,20 @@ struct EmitterParameters
     Math::Vector4f worldAxisAcceleration{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Vector4f meshRollAxis{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Vector4f meshUpAxis{0.0f, 0.0f, 0.0f, 0.0f};
+    // Physics particles only: the restitution and dynamic friction of the emitter's physics
+    // material.
+    float bounciness = 0.0f;
+    float friction = 0.0f;
+};
+
+// The camera the particles face: its position and its forward, up and right vectors. Without a
+// scene camera the view looks along +y with +z up.
+struct EmitterCameraFrame
+{
+    Math::Vector4f position{0.0f, 0.0f, 0.0f, 1.0f};
+    Math::Vector4f forward{0.0f, 1.0f, 0.0f, 0.0f};
+    Math::Vector4f up{0.0f, 0.0f, 1.0f, 0.0f};
+    Math::Vector4f right{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // The frames of reference a particle may inherit from.
@@ -163,7 +177,8 @@ public:
     static constexpr int32_t kMaxSplatSamples = 256;
 
     // Fills the parameters, the emitter type and level of detail from the blueprint and makes the
-    // splat system when the blueprint describes a splat that can be laid.
+    // splat system when the blueprint describes a splat that can be laid (the blueprint's node
+    // steps give it its material, or take it away again from emitters without physics particles).
     ObjectNodeEmitter(Object* owner, const ObjectNodeEmitterBlueprint* blueprint);
     ~ObjectNodeEmitter() override;
 
@@ -223,6 +238,10 @@ public:
     void MakeStepContext(EmitterStepContext& context, const Math::Vector4f& cameraPosition,
                          const Math::Vector4f& cameraDirection, const Math::Vector4f& cameraUp,
                          const Math::Vector4f& cameraRight) const;
+    void MakeStepContext(EmitterStepContext& context, const EmitterCameraFrame& camera) const
+    {
+        MakeStepContext(context, camera.position, camera.forward, camera.up, camera.right);
+    }
     // out: position (4 floats), then velocity (4 floats).
     void ComputeSpawnState(float* out, const Math::Vector4f& emitterPosition, const Math::Vector4f& givenDirection,
                            bool useGivenDirection);
@@ -256,6 +275,10 @@ public:
 
     // ---- Splats
     SplatSystem* GetSplatSystem() const { return m_splatSystem.get(); }
+    // The splats' material; nothing without a splat system.
+    void SetSplatMaterial(std::unique_ptr<Graphics::MaterialObjectInstance> material);
+    // Only physics particles hit anything: other emitters lay no splats and keep no pool for them.
+    void ReleaseSplatSystem();
     void SpawnSplat(const Math::Vector4f& position);
     void AgeSplats(float timeStep);
     void RemoveSplat(uint32_t index);
@@ -284,6 +307,12 @@ public:
 protected:
     // The graphics front end's current frame step in seconds (0 when there is none).
     virtual float GetFrameStep() const;
+    // The frame step as the emitter's particles live it: times the owning object's time scale, so
+    // a slowed or stopped object slows or stops its particles with it.
+    float GetUpdateStep() const;
+    // The camera of the frame the emitter manager runs: the one it was started with, or the
+    // default view when the emitter has no manager or the frame no camera.
+    virtual EmitterCameraFrame GetCameraFrame() const;
     // The kinematics every emitter kind shares. The particle moves rigidly with the frame it
     // inherits from (when the context has one).
     static void FollowInheritedFrame(const EmitterStepContext& context, float dt, Math::Vector4f& position,

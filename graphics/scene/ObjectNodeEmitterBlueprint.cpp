@@ -147,18 +147,51 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& coun
     case NodeClass::kMeshParticles: node = std::make_unique<ObjectNodeEmitterMesh>(object, this); break;
     default: return nullptr;
     }
-    InitNode(object, *node);
+    // The node took its parameters from this blueprint when it was made.
     node->GetParameters().birthAccumulator = 0.0f;
-    node->SetMaterialInstance(CreateMaterialInstance());
-    // The layout follows the material, so the render data comes after it.
-    node->PrepareRenderResources();
+    if (ignoreDistortion)
+    {
+        const uint32_t before = node->GetRenderFlags();
+        node->SetRenderFlags(before | ObjectNodeEmitter::kFlagIgnoreDistortion);
+        if (node->GetRenderFlags() != before)
+            node->UpdateOcclusionFlags(static_cast<int32_t>(before));
+    }
+    if (flags[0] & kPhysicsEmitter)
+    {
+        // A physics emitter's layout does not follow its material: the render data comes first.
+        node->PrepareRenderResources();
+        node->SetMaterialInstance(CreateMaterialInstance());
+        CreateSplatMaterial(*node);
+    }
+    else
+    {
+        // The layout follows the material, so the render data comes after it. Only physics
+        // particles hit anything to lay a splat on.
+        node->SetMaterialInstance(CreateMaterialInstance());
+        node->PrepareRenderResources();
+        node->ReleaseSplatSystem();
+    }
+    // After the splat set: an export may drive the splats' colour.
+    InitNode(object, *node);
     CreateChildren(*node, counter, object, sourceObject, objectBlueprint, driver);
     if (object)
     {
         object->AddRenderableNode(node.get());
         object->AddEmitterNode(node.get());
+        if (!attachments.empty())
+            object->SetHasEmitterAttachments();
     }
     return node;
+}
+
+void ObjectNodeEmitterBlueprint::CreateSplatMaterial(ObjectNodeEmitter& node) const
+{
+    if (!node.GetSplatSystem() || splat.materialObject.IsEmpty())
+        return;
+    std::unique_ptr<Graphics::MaterialObjectInstance> instance(
+        Graphics::MaterialObjectManager::GetInstance().CreateInstance(splat.materialObject));
+    splat.flipbook.ApplyTo(instance.get());
+    node.SetSplatMaterial(std::move(instance));
 }
 
 uint32_t ObjectNodeEmitterBlueprint::GetNodeSize() const

@@ -25,6 +25,8 @@ class MaterialObjectInstance;
 
 namespace GraphicsStructures
 {
+class ObjectNodeEmitter;
+
 // One element of an age map: what a particle or splat looks like at a fraction of its life from 0
 // (born) to 1 (dies). The inverse span is 1 / the distance from the previous element, made by
 // Finalise; the scales are full sizes as read and half sizes once finalised.
@@ -147,12 +149,13 @@ public:
 
     // ---- ObjectNodeBlueprint
     void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
-    // The sprite and physics-sprite emitters; null for the classes this build does not make, and
-    // the subtree below is then not made either.
+    // The emitter node of the class the flags choose, with its material, render data and (for
+    // physics particles) its splats' material; registered with the object as drawn and as an
+    // emitter.
     std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
                                            const ObjectBlueprint* objectBlueprint,
                                            Graphics::GraphicsDriver* driver) const override;
-    // Agrees with CreateNode: 0 while it makes no node.
+    // Agrees with CreateNode.
     uint32_t GetNodeSize() const override;
     uint32_t GetTreeNodeSize(const Object* sourceObject) const override;
     // Points the emitter node at the object's emitter-target node named by the target name.
@@ -256,6 +259,9 @@ public:
     YDBase::YDString meshParticleModel;
 
 private:
+    // The splats' material with their own flipbook's contact sheet, when the node lays splats.
+    void CreateSplatMaterial(ObjectNodeEmitter& node) const;
+
     std::unique_ptr<Graphics::IBaseObject> meshParticleObject;
 };
 }

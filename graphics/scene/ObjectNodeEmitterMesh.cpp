@@ -108,20 +108,17 @@ void ObjectNodeEmitterMesh::Update(bool warmUp, float timeStep)
         step = kPresimulationStep;
     }
     else if (step < 0.0f)
-        step = GetFrameStep();
+        step = GetUpdateStep();
     if (!std::isfinite(step) || step < 0.0f)
         step = 0.0f;
 
     const EmitterParameters& p = GetParameters();
-    const Math::Vector4f cameraPosition(0.0f, 0.0f, 0.0f, 1.0f);
-    const Math::Vector4f cameraForward(0.0f, 1.0f, 0.0f, 0.0f);
-    const Math::Vector4f cameraUp(0.0f, 0.0f, 1.0f, 0.0f);
-    const Math::Vector4f cameraRight(1.0f, 0.0f, 0.0f, 0.0f);
+    const EmitterCameraFrame camera = GetCameraFrame();
     const Math::Vector4f none(0.0f, 0.0f, 0.0f, 0.0f);
     for (uint32_t i = 0; i < steps; ++i)
     {
         EmitterStepContext context;
-        MakeStepContext(context, cameraPosition, cameraForward, cameraUp, cameraRight);
+        MakeStepContext(context, camera);
         m_worldAcceleration = p.worldAxisAcceleration;
         if ((p.flags[1] & ObjectNodeEmitterBlueprint::kObjectSpaceAcceleration) && owner)
         {

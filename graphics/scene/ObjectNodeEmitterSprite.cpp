@@ -405,20 +405,15 @@ void ObjectNodeEmitterSprite<Particle>::Update(bool warmUp, float timeStep)
         step = kPresimulationStep;
     }
     else if (step < 0.0f)
-        step = GetFrameStep();
+        step = GetUpdateStep();
     if (!std::isfinite(step) || step < 0.0f)
         step = 0.0f;
 
-    // Without a scene camera the particles face the default view along +y.
-    const Math::Vector4f cameraPosition(0.0f, 0.0f, 0.0f, 1.0f);
-    const Math::Vector4f cameraForward(0.0f, 1.0f, 0.0f, 0.0f);
-    const Math::Vector4f cameraUp(0.0f, 0.0f, 1.0f, 0.0f);
-    const Math::Vector4f cameraRight(1.0f, 0.0f, 0.0f, 0.0f);
-
+    const EmitterCameraFrame camera = GetCameraFrame();
     for (uint32_t i = 0; i < steps; ++i)
     {
         EmitterStepContext context;
-        MakeStepContext(context, cameraPosition, cameraForward, cameraUp, cameraRight);
+        MakeStepContext(context, camera);
         m_worldAcceleration = p.worldAxisAcceleration;
         if ((p.flags[1] & ObjectNodeEmitterBlueprint::kObjectSpaceAcceleration) && owner)
         {
@@ -516,6 +511,8 @@ void ObjectNodeEmitterSprite<Particle>::SetWritten(bool ready, uint32_t quads, u
     m_verticesReady = ready;
     m_writtenQuads = quads;
     m_firstVertex = firstVertex;
+    if (const ParticleVertexPool* pool = GetPool(); pool && quads > 0)
+        m_writtenMapping = pool->GetMappingNumber();
 }
 
 template <class Particle>
@@ -729,8 +726,8 @@ void ObjectNodeEmitterSprite<Particle>::CreatePhysicsMaterial(Physics::IPhysicsS
     m_physicsScene = scene;
     if (!scene)
         return;
-    const ObjectNodeEmitterBlueprint* blueprint = GetEmitterBlueprint();
-    scene->CreatePhysicsMaterial(GetName(), blueprint->friction, kSpriteStaticFriction, blueprint->bounciness);
+    const EmitterParameters& p = GetParameters();
+    scene->CreatePhysicsMaterial(GetName(), p.friction, kSpriteStaticFriction, p.bounciness);
 }
 
 template <class Particle>
@@ -855,6 +852,7 @@ void ObjectNodeEmitterSprite<Particle>::WriteQuads(ParticleVertexPool& pool)
         m_verticesReady = true;
         m_writtenQuads = granted;
         m_firstVertex = firstVertex;
+        m_writtenMapping = pool.GetMappingNumber();
     }
     const Math::Vector4f r(halfSize, halfSize, halfSize, 0.0f);
     m_boundsMinimum = minimum - r;
@@ -895,6 +893,11 @@ void ObjectNodeEmitterSprite<Particle>::RenderPass(Renderer::RenderContext& cont
     Graphics::MaterialObjectInstance* material = GetMaterialInstance();
     if ((owner && !(owner->GetFlags() & kSpriteOwnerSeen)) || !(GetAlpha() > 0.0f) || GetParticleCount() == 0 ||
         !material)
+        return;
+    // A pass may draw the quads as often as it likes within their frame, but a range from an
+    // earlier mapping holds whatever other emitters wrote there since.
+    const ParticleVertexPool* pool = GetPool();
+    if (m_writtenQuads == 0 || !pool || pool->GetMappingNumber() != m_writtenMapping)
         return;
     if (Graphics::Batch* batch = GetBatch())
         material->RenderPass(batch, context, 1, pass, passIndex);

@@ -154,6 +154,7 @@ public:
     void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
     // The splats, then this frame's quads once.
     void Render(Renderer::RenderContext& context) override;
+    // This frame's quads in one pass of a list of nodes; every pass may draw them again.
     void RenderPass(Renderer::RenderContext& context, Graphics::MaterialPass* pass, uint32_t passIndex) override;
 
     // ---- Physics
@@ -228,6 +229,8 @@ private:
     uint32_t m_vertexLayout = kLayoutCompact;
     uint32_t m_writtenQuads = 0;
     uint32_t m_firstVertex = 0;
+    // The pool's mapping the written quads belong to.
+    uint32_t m_writtenMapping = 0;
     bool m_verticesReady = false;
     bool m_boundsValid = false;
     bool m_compactOnly = false;

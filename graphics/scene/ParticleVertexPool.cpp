@@ -95,6 +95,8 @@ void* ParticleVertexPool::BeginFrame()
         driver = m_driver;
     m_mapped = static_cast<uint8_t*>(driver->LockStream(m_vertexBuffer, 0, 0, Graphics::LockDiscard));
     m_mappedThrough = m_mapped ? driver : nullptr;
+    if (m_mapped)
+        m_mappings.fetch_add(1, std::memory_order_release);
     return m_mapped;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/threads/Mutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Graphics
@@ -54,6 +55,8 @@ public:
     void* Allocate(uint32_t& quads, uint32_t& firstVertex);
 
     bool IsMapped() const { return m_mapped != nullptr; }
+    // Counts the mappings: quads written under one number are only there until the next.
+    uint32_t GetMappingNumber() const { return m_mappings.load(std::memory_order_acquire); }
     uint32_t GetVertexSize() const { return m_vertexSize; }
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetMaxPerRequest() const { return m_maxPerRequest; }
@@ -75,6 +78,7 @@ private:
     Graphics::IndexRenderStream* m_indexBuffer = nullptr;
     uint32_t m_vertexSize = 0;
     uint8_t* m_mapped = nullptr;
+    std::atomic<uint32_t> m_mappings{0};
     uint32_t m_requested = 0;
     uint32_t m_sharePercent = 100;
     uint32_t m_capacity = 0;

@@ -3,9 +3,15 @@
 // pools (on a driver that logs its stream locks) and the splat pools are open; an object
 // registered twice still runs its emitters once; with emitters switched off nothing is read,
 // locked or queued while objects still register. Contacts from a recording physics scene reach
-// only the registered emitters that own a particle actor of the report.
+// only the registered emitters that own a particle actor of the report. Real sprite emitters on
+// eight workers draw from their generators exactly what one thread draws, and face the camera the
+// frame was started with.
 
+#include "base/math/SharedRandom.h"
+#include "graphics/renderer/Camera.h"
 #include "graphics/renderer/EmitterManager.h"
+#include "graphics/renderer/SubmissionQueue.h"
+#include "graphics/scene/ObjectNodeEmitterSprite.h"
 #include "graphics/scene/SceneInstance.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tests/graphics/renderer/EmitterTestSupport.h"
@@ -14,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -242,5 +249,174 @@ TEST(EmitterManagerInScene, TheSceneRegistersItsObjectsEmittersAndRunsThemInItsE
     EXPECT_EQ(object.emitters[1]->runs, 1);
     scene->RemoveObject(object.object.get(), false);
     EXPECT_EQ(object.emitters[1]->GetManager(), nullptr);
+}
+
+// A sprite emitter on a fixed frame step, as if the front end drew frames.
+class SteppedSprites final : public GraphicsStructures::ObjectNodeEmitterSprites
+{
+public:
+    using ObjectNodeEmitterSprite::ObjectNodeEmitterSprite;
+
+protected:
+    float GetFrameStep() const override { return 0.05f; }
+    bool IsRenderingEnabled() const override { return true; }
+};
+
+// Objects of four real sprite emitters each.
+struct SpriteObject
+{
+    explicit SpriteObject(const ObjectNodeEmitterBlueprint* blueprint)
+        : object(std::make_unique<GraphicsStructures::Object>(u"Sparking", 0, 0, 0, true))
+    {
+        auto root = std::make_unique<GraphicsStructures::ObjectNode>(object.get(), nullptr);
+        GraphicsStructures::ObjectNode* rootNode = root.get();
+        object->SetRootNode(std::move(root));
+        for (int i = 0; i < 4; ++i)
+        {
+            auto emitter = std::make_unique<SteppedSprites>(object.get(), blueprint);
+            emitter->PrepareRenderResources();
+            emitters.push_back(emitter.get());
+            object->AddEmitterNode(emitter.get());
+            rootNode->AddChild(std::move(emitter));
+        }
+    }
+    std::unique_ptr<GraphicsStructures::Object> object;
+    std::vector<SteppedSprites*> emitters;
+};
+
+class SpriteEmitterFrames : public EmitterManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EmitterManagerTest::SetUp();
+        // Two births a step at any rate of drawing: the generators are drawn a fixed number of
+        // times per birth (no spread turns, no volume), so the draws add up the same in any order.
+        sparks.emitterType = 0;
+        sparks.birthrate = 40.0f;
+        sparks.life = 10.0f;
+        sparks.lifeRange = 2.0f;
+        sparks.scaleRange = 0.5f;
+        sparks.initialSpeed = 1.0f;
+        sparks.initialSpeedRange = 0.5f;
+        sparks.spawnSpreadX = 0.5f;
+        sparks.spawnSpreadY = 0.25f;
+        sparks.initialRotationRange = 1.0f;
+        sparks.ageMap = {{0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 1.0f}};
+        sparks.Finalise();
+    }
+    static void ResetGenerators()
+    {
+        GraphicsStructures::SeedRandom(0);
+        GraphicsStructures::SpriteSpawnRandom().Seed(0);
+        GraphicsStructures::SpriteSpreadRandom().Seed(0);
+    }
+
+    ObjectNodeEmitterBlueprint sparks;
+};
+
+TEST_F(SpriteEmitterFrames, OnEightWorkersTheGeneratorsEndWhereOneThreadLeavesThem)
+{
+    struct Run
+    {
+        uint32_t shared = 0;
+        uint32_t spawn = 0;
+        uint32_t spread = 0;
+        uint32_t particles = 0;
+        uint32_t quads = 0;
+    };
+    const auto run = [this](int32_t processors) {
+        QmTest::RunningThreadManager threads(processors);
+        Renderer::EmitterManager manager(&scene);
+        std::vector<std::unique_ptr<SpriteObject>> objects;
+        for (int i = 0; i < 64; ++i)
+        {
+            objects.push_back(std::make_unique<SpriteObject>(&sparks));
+            manager.ObjectAdded(objects.back()->object.get());
+        }
+        ResetGenerators();
+        Run result;
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            manager.StartFrame(&scene, nullptr);
+            manager.FinishFrame();
+            // As the front end does once the frame is drawn.
+            GraphicsStructures::ClearParticleVertexPools();
+        }
+        result.shared = GraphicsStructures::SharedRandom().GetState();
+        result.spawn = GraphicsStructures::SpriteSpawnRandom().GetState();
+        result.spread = GraphicsStructures::SpriteSpreadRandom().GetState();
+        for (const auto& object : objects)
+            for (SteppedSprites* emitter : object->emitters)
+            {
+                result.particles += emitter->GetParticleCount();
+                result.quads += emitter->GetWrittenQuads();
+            }
+        return result;
+    };
+    const Run alone = run(1);
+    ASSERT_EQ(alone.particles, 64u * 4u * 6u * 2u);
+    EXPECT_EQ(alone.quads, alone.particles) << "every particle written in the last frame";
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        const Run workers = run(9);
+        EXPECT_EQ(workers.shared, alone.shared);
+        EXPECT_EQ(workers.spawn, alone.spawn);
+        EXPECT_EQ(workers.spread, alone.spread);
+        EXPECT_EQ(workers.particles, alone.particles);
+        EXPECT_EQ(workers.quads, alone.quads) << "no two emitters were given the same quads or lost any";
+    }
+    EXPECT_NE(alone.spread, 0u);
+}
+
+TEST_F(SpriteEmitterFrames, ParticlesFaceTheCameraTheFrameWasStartedWith)
+{
+    QmTest::RunningThreadManager threads(1);
+    Renderer::EmitterManager manager(&scene);
+    sparks.initialRotationRange = 0.0f;
+    SpriteObject object(&sparks);
+    manager.ObjectAdded(object.object.get());
+
+    // Turned a quarter about z: its up and right are the default view's -x and +y.
+    Renderer::PerspectiveCamera camera(u"view", false, Renderer::SubmissionQueue::kNull);
+    camera.SetTransform(Math::Vector3f(5.0f, 6.0f, 7.0f),
+                        Math::Quaternion::FromAxisAngle(Math::Vector3f(0.0f, 0.0f, 1.0f), 1.5707964f));
+    const Math::Vector3f forward = camera.GetDirection();
+    const Math::Vector3f up = camera.GetUp();
+    const Math::Vector3f right = camera.GetRight();
+    ASSERT_GT(std::fabs(up.x), 0.99f);
+    ASSERT_GT(std::fabs(right.y), 0.99f);
+
+    struct Case
+    {
+        Renderer::ICameraInternal* camera;
+        Math::Vector3f up;
+        Math::Vector3f right;
+        Math::Vector3f forward;
+    };
+    const Case cases[] = {
+        {&camera, up, right, forward},
+        // Without a camera the default view along +y.
+        {nullptr, Math::Vector3f(0.0f, 0.0f, 1.0f), Math::Vector3f(1.0f, 0.0f, 0.0f), Math::Vector3f(0.0f, 1.0f, 0.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.camera ? "the scene camera" : "no camera");
+        manager.StartFrame(&scene, c.camera);
+        manager.FinishFrame();
+        SteppedSprites& emitter = *object.emitters[0];
+        ASSERT_GT(emitter.GetParticleCount(), 0u);
+        for (const GraphicsStructures::SpriteParticle& particle : emitter.GetParticles())
+        {
+            EXPECT_NEAR(particle.axisA.x, -c.up.x, 1e-5f);
+            EXPECT_NEAR(particle.axisA.z, -c.up.z, 1e-5f);
+            EXPECT_NEAR(particle.axisB.x, c.right.x, 1e-5f);
+            EXPECT_NEAR(particle.axisB.y, c.right.y, 1e-5f);
+        }
+        // Born this frame: its normal points back at the camera.
+        const GraphicsStructures::SpriteParticle& newest = emitter.GetParticles().back();
+        EXPECT_NEAR(newest.axisN.x, -c.forward.x, 1e-5f);
+        EXPECT_NEAR(newest.axisN.y, -c.forward.y, 1e-5f);
+    }
 }
 }

@@ -1,13 +1,25 @@
 // The emitter blueprint's own work: age maps finalised and sampled, the node class its flags
 // choose, the flipbook's contact sheet, the flags Finalise clears and the normals it gives a mesh
-// volume.
+// volume; and the node it makes for an object: its values, its materials in the order its class
+// needs, its splats, its flags and what the object learns of it; and that node submitted alone or
+// pass by pass.
 
 #include "base/math/SharedRandom.h"
 #include "base/math/VectorUA4f.h"
+#include "graphics/materials/Material.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/materials/MaterialTechnique.h"
+#include "graphics/renderer/RenderContext.h"
+#include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
+#include "graphics/scene/ObjectNodeEmitterSprite.h"
+#include "graphics/scene/ParticleVertexPool.h"
+#include "graphics/scene/ParticleVertexPools.h"
 #include "graphics/scene/SpawnVolume.h"
+#include "tests/graphics/materials/MaterialTestSupport.h"
+#include "tests/graphics/scene/SceneTestSupport.h"
+#include "tests/support/TextOf.h"
 
 #include <gtest/gtest.h>
 
@@ -237,5 +249,215 @@ TEST(EmitterBlueprintFinalise, MeshVolumeWithoutTrianglesOrWithAnInvalidOne)
         offOrigin = offOrigin || p.y > 0.0f;
     }
     EXPECT_TRUE(offOrigin) << "the mesh is no longer sampled as one without triangles";
+}
+}
+
+// ---- The node steps of an object being built
+
+namespace EmitterBlueprintNodeSteps
+{
+using MaterialTest::Wide;
+
+class EmitterBlueprintCreateNode : public MaterialTest::MaterialFixture
+{
+protected:
+    void SetUp() override
+    {
+        MaterialFixture::SetUp();
+        const std::string library = Fixtures::NarrowMaterialName(Globals::PreloadedMaterialLibraries[0]);
+        std::vector<Fixtures::MaterialObjectFile> objects = {
+            {"sparks", library, {}}, {"splat", library, {}}, {"default_alpha", library, {}},
+            // Neither its library nor the fallback library exists: the object has no material.
+            {"broken", "NoSuchLibrary.mat", {}}};
+        const std::string fallbackLibrary = Fixtures::NarrowMaterialName(Globals::FallbackMaterialLibrary) + ".xml";
+        for (const Fixtures::MaterialSetFile& file : SceneTest::SetWithObjects(objects))
+            if (file.name != fallbackLibrary)
+                WriteFile(file.name, file.bytes);
+    }
+
+    // An emitter with a flipbook of 4 rows by 8 columns and a splat with one of 2 by 3.
+    static std::unique_ptr<B> Blueprint(bool physics, const char16_t* material)
+    {
+        auto blueprint = std::make_unique<B>(YDBase::YDString(u"sparks"));
+        blueprint->flags[0] = physics ? B::kPhysicsEmitter : 0;
+        blueprint->materialObject = material;
+        blueprint->flipbook.flipbookType = 1;
+        blueprint->flipbook.flipbookRows = 4;
+        blueprint->flipbook.flipbookColumns = 8;
+        blueprint->movementSpreadX = 0.5f;
+        blueprint->acceleration = -1.0f;
+        blueprint->bounciness = 0.25f;
+        blueprint->friction = 0.75f;
+        blueprint->splat.width = 1.0f;
+        blueprint->splat.height = 1.0f;
+        blueprint->splat.numSamplesW = 3;
+        blueprint->splat.numSamplesH = 3;
+        blueprint->splat.materialObject = u"splat.mao";
+        blueprint->splat.flipbook.flipbookType = 1;
+        blueprint->splat.flipbook.flipbookRows = 2;
+        blueprint->splat.flipbook.flipbookColumns = 3;
+        blueprint->Finalise();
+        return blueprint;
+    }
+
+    static const Math::VectorUA4f* ContactSheet(const Graphics::MaterialObjectInstance* instance)
+    {
+        return instance ? instance->GetVector4fParameter(Wide("mml_vContactSheetParams")) : nullptr;
+    }
+};
+
+TEST_F(EmitterBlueprintCreateNode, PhysicsAndPlainNodesGetTheirValuesMaterialsAndSplatsInTheirOrder)
+{
+    struct Case
+    {
+        bool physics;
+        const char16_t* material;
+        // The instance the node ends with: one whose material object has no material is replaced
+        // by the plain alpha one only where the render data is made after the material.
+        const char16_t* kept;
+    };
+    const Case cases[] = {
+        {false, u"sparks.mao", u"sparks.mao"},
+        {true, u"sparks.mao", u"sparks.mao"},
+        {false, u"broken.mao", u"default_alpha.mao"},
+        // An object that cannot be had is stood in for by the fallback object, kept as it is.
+        {true, u"broken.mao", Globals::FallbackMaterialObject},
+        {false, u"", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << (c.physics ? "physics " : "plain ") << QmTest::Narrow(YDBase::YDString(c.material)));
+        const std::unique_ptr<B> blueprint = Blueprint(c.physics, c.material);
+        Object object(u"fountain", 0, 0, 0, true);
+        int32_t counter = 0;
+        std::unique_ptr<ObjectNode> made = blueprint->CreateNode(counter, &object, nullptr, nullptr, nullptr);
+        auto* node = dynamic_cast<ObjectNodeEmitter*>(made.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetKind(), c.physics ? 7u : 6u);
+
+        const EmitterParameters& p = node->GetParameters();
+        EXPECT_EQ(p.movementSpreadX, c.physics ? 0.0f : 0.5f);
+        EXPECT_EQ(p.acceleration, c.physics ? 0.0f : -1.0f);
+        EXPECT_EQ(p.bounciness, c.physics ? 0.25f : 0.0f);
+        EXPECT_EQ(p.friction, c.physics ? 0.75f : 0.0f);
+
+        Graphics::MaterialObjectInstance* instance = node->GetMaterialInstance();
+        ASSERT_EQ(instance != nullptr, c.kept != nullptr);
+        if (instance)
+        {
+            EXPECT_TRUE(instance->GetMaterialObjectName().EqualsNoCase(c.kept))
+                << QmTest::Narrow(instance->GetMaterialObjectName());
+            // The contact sheet was set on the instance made for the blueprint's material object.
+            const Math::VectorUA4f* sheet = ContactSheet(instance);
+            ASSERT_EQ(sheet != nullptr, !instance->GetMaterialObjectName().EqualsNoCase(u"default_alpha.mao"));
+            if (sheet)
+                EXPECT_EQ(*sheet, Math::VectorUA4f(Vector4f(8.0f, 4.0f, 32.0f, 0.0f)));
+        }
+
+        // Only physics particles lay splats, with the splat's own material and contact sheet.
+        SplatSystem* splats = node->GetSplatSystem();
+        ASSERT_EQ(splats != nullptr, c.physics);
+        if (splats)
+        {
+            ASSERT_NE(splats->material, nullptr);
+            EXPECT_TRUE(splats->material->GetMaterialObjectName().EqualsNoCase(u"splat.mao"));
+            const Math::VectorUA4f* sheet = ContactSheet(splats->material.get());
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(*sheet, Math::VectorUA4f(Vector4f(3.0f, 2.0f, 6.0f, 0.0f)));
+        }
+
+        EXPECT_TRUE(object.GetEmitterNodes().Contains(made.get()));
+        EXPECT_TRUE(object.GetRenderList()->Contains(node));
+        EXPECT_EQ(node->GetOwner(), &object);
+    }
+}
+
+TEST_F(EmitterBlueprintCreateNode, DistortionAndAttachmentsAreTheObjectsAndTheNodesToKnow)
+{
+    Object parent(u"torch_bearer", 0, 0, 0, true);
+    for (const bool attached : {false, true})
+    {
+        SCOPED_TRACE(attached ? "spawns on attachments" : "no attachments");
+        const std::unique_ptr<B> blueprint = Blueprint(false, u"sparks.mao");
+        blueprint->ignoreDistortion = attached;
+        if (attached)
+            blueprint->attachments.push_back({1, true, false, YDBase::YDString()});
+        Object object(u"flames", 0, 0, 0, true);
+        int32_t counter = 0;
+        std::unique_ptr<ObjectNode> made = blueprint->CreateNode(counter, &object, nullptr, nullptr, nullptr);
+        auto* node = dynamic_cast<ObjectNodeEmitter*>(made.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ((node->GetRenderFlags() & ObjectNodeEmitter::kFlagIgnoreDistortion) != 0, attached);
+        EXPECT_EQ(node->GetCachedProgramVersion(), -1);
+        // A parent without a simulation yet: an object whose emitters spawn on shapes asks again
+        // later (1); one whose emitters do not is done with (2).
+        object.SetRootNode(std::move(made));
+        object.AddEmitterNode(node);
+        EXPECT_EQ(parent.LinkObject(&object), attached ? 1 : 2);
+    }
+}
+
+// The sprite node as the renderer submits it: once by itself, or in each pass of a list.
+class SpriteEmitterSubmission : public EmitterBlueprintCreateNode
+{
+protected:
+    void SetUp() override
+    {
+        EmitterBlueprintCreateNode::SetUp();
+        CreateParticleVertexPools();
+    }
+    void TearDown() override
+    {
+        DestroyParticleVertexPools();
+        EmitterBlueprintCreateNode::TearDown();
+    }
+    size_t Draws() { return driver.Log("DrawDriverBatch").size(); }
+};
+
+TEST_F(SpriteEmitterSubmission, EveryPassDrawsThisMappingsQuadsAndNoneDrawsAnEarlierOnes)
+{
+    const std::unique_ptr<B> blueprint = Blueprint(false, u"sparks.mao");
+    blueprint->flipbook.flipbookType = 0;
+    blueprint->life = 10.0f;
+    blueprint->ageMap = {{0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 1.0f}};
+    int32_t counter = 0;
+    std::unique_ptr<ObjectNode> made = blueprint->CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
+    auto* node = dynamic_cast<ObjectNodeEmitterSprites*>(made.get());
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetBatch(), nullptr);
+    const EmitterStepContext context;
+    node->SpawnParticle(Vector4f(0.0f, 0.0f, 0.0f, 1.0f), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), context, false);
+    ParticleVertexPool* pool = GetCompactParticlePool();
+    ASSERT_NE(pool, nullptr);
+    Renderer::RenderContext render;
+
+    Graphics::MaterialSemantic* semantic = node->GetMaterialInstance()->GetCurrentSemantic();
+    Graphics::MaterialTechnique* technique = semantic ? semantic->GetActiveTechnique() : nullptr;
+    Graphics::MaterialPass* pass = technique ? technique->GetPass(0) : nullptr;
+    ASSERT_NE(pass, nullptr);
+
+    ASSERT_NE(pool->BeginFrame(), nullptr);
+    node->WriteVertices();
+    pool->EndFrame();
+    driver.ClearLog();
+    node->RenderPass(render, pass, 0);
+    const size_t onePass = Draws();
+    ASSERT_GT(onePass, 0u);
+    node->RenderPass(render, pass, 0);
+    EXPECT_EQ(Draws(), 2 * onePass) << "a second pass draws the same quads";
+    node->Render(render);
+    const size_t submitted = Draws();
+    EXPECT_GT(submitted, 2 * onePass);
+    node->Render(render);
+    EXPECT_EQ(Draws(), submitted) << "by itself the node draws its quads once";
+
+    // The next mapping holds what others wrote: a node that wrote nothing into it draws nothing.
+    ASSERT_NE(pool->BeginFrame(), nullptr);
+    pool->EndFrame();
+    driver.ClearLog();
+    node->RenderPass(render, pass, 0);
+    node->Render(render);
+    EXPECT_EQ(Draws(), 0u);
+    pool->Reset();
 }
 }

@@ -619,7 +619,6 @@ TEST(EmitterParameters, FilledFromTheBlueprintAndServedByIdTable)
     blueprint.name = u"Sparks";
     blueprint.emitterType = 1;
     blueprint.lod = 2;
-    blueprint.ignoreDistortion = true;
     blueprint.life = 1.5f;
     blueprint.birthrate = 8.0f;
     blueprint.spawnSpreadX = 1.5707964f;
@@ -629,7 +628,6 @@ TEST(EmitterParameters, FilledFromTheBlueprintAndServedByIdTable)
     EXPECT_EQ(emitter.GetName(), YDBase::YDString(u"Sparks"));
     EXPECT_EQ(emitter.GetEmitterType(), 1);
     EXPECT_EQ(emitter.GetLevelOfDetail(), 2);
-    EXPECT_TRUE(emitter.GetRenderFlags() & ObjectNodeEmitter::kFlagIgnoreDistortion);
     EXPECT_EQ(emitter.GetSplatSystem(), nullptr);
     EXPECT_NEAR(emitter.GetParameters().spawnSpreadX, 1.5707964f, 1e-6f);
 

@@ -188,6 +188,9 @@ struct TestObject
         FakeNode* raw = node.get();
         (parent ? parent : root)->AddChild(std::move(node));
         object->AddEmitterNode(raw);
+        // The fakes' emitters are given spawn rules: their object spawns on attachments.
+        if (object->GetEmitterNodes().Contains(raw))
+            object->SetHasEmitterAttachments();
         return raw;
     }
     Object* operator->() const { return object.get(); }

@@ -1,9 +1,11 @@
 // The sprite emitter on a fixed-step clock with its generators reset: the particle cap however
 // large the rate, spawns spread along a fast move, gravity against its closed form at any step
-// length, target attraction and kill, lives that give no finite fraction, the warm-up's step count,
-// the quads written into a mapped pool, and the generators under parallel draws.
+// length, target attraction and kill, lives that give no finite fraction, the owner's time scale,
+// the warm-up's step count, the quads written into a mapped pool, and the generators under
+// parallel draws.
 
 #include "base/math/SharedRandom.h"
+#include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeEmitterSprite.h"
 #include "graphics/scene/ParticleVertexPool.h"
@@ -271,6 +273,32 @@ TEST(SpriteEmitter, LivesWithoutAFiniteFractionEndAtTheFirstStep)
     for (int i = 0; i < 100; ++i)
         emitter.SimulateParticles(context, 0.5f);
     EXPECT_EQ(emitter.GetParticleCount(), 1u);
+}
+
+TEST(SpriteEmitter, TheOwnersTimeScaleScalesEveryStep)
+{
+    struct Case
+    {
+        double scale;
+        float age;
+    };
+    // Not a number stops the particles rather than poisoning them.
+    const Case cases[] = {{1.0, 0.1f}, {0.5, 0.05f}, {0.0, 0.0f}, {std::nan(""), 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        ResetGenerators();
+        auto blueprint = Blueprint(0.0f, 10.0f);
+        Object owner(u"slowed", 0, 0, 0, true);
+        owner.SetAnimationSpeed(c.scale);
+        ClockedSprites emitter(&owner, blueprint.get());
+        emitter.step = 0.1f;
+        EmitterStepContext context;
+        emitter.SpawnParticle(Vector4f(0.0f, 0.0f, 0.0f, 1.0f), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), context, false);
+        emitter.Update(false, -1.0f);
+        ASSERT_EQ(emitter.GetParticleCount(), 1u);
+        EXPECT_FLOAT_EQ(emitter.GetParticles()[0].age, c.age);
+    }
 }
 
 TEST(SpriteEmitter, WarmUpStepsAreBoundedAndWriteNoVertices)
