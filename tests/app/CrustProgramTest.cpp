@@ -1,7 +1,8 @@
-// A room of the running program places a crust host (crust nodes under one hook beside its mesh)
-// and a lamp with a point light beside a plain model: the model reader makes the crust nodes,
-// which the host files in its crust map, the room counts every model in, the frames run with the
-// light in the scene, and the program ends cleanly.
+// A room of the running program places a crust host (crust nodes under one hook and an emitter
+// group beside its mesh) and a lamp with a point light beside a plain model: the model reader
+// makes the crust nodes, which the host files in its crust map, and the group with its sparks; the
+// room counts every model in, the frames run with the light in the scene and the group drawn, and
+// the program ends cleanly.
 
 #include "ProgramRun.h"
 #include "tests/support/ErfWriter.h"
@@ -41,8 +42,18 @@ TEST(CrustProgram, ACrustHostAndALampJoinTheHerosRoomAndTheFramesRun)
     std::vector<Fixtures::ModelSetFile> files = Fixtures::FixtureMeshModelFiles("crate");
     for (const Fixtures::ModelSetFile& file : Fixtures::FixtureLightModelFiles("lamp", 0.25f))
         files.push_back(file);
-    // The statue holds three crust hooks of one id, where crust models would sit.
-    for (const Fixtures::ModelSetFile& file : Fixtures::FixtureCrustHostModelFiles("statue", 3))
+    // The statue holds three crust hooks of one id, where crust models would sit, and an emitter
+    // group drawing its sparks with the group's material.
+    std::vector<Fixtures::ModelSetFile> statue = Fixtures::FixtureCrustHostModelFiles("statue", 3);
+    Fixtures::ModelFile statueModel = Fixtures::FixtureCrustHostModel("statue", 3);
+    Fixtures::ModelFileNode group;
+    group.type = "nemg";
+    group.name = "statue_flames";
+    group.materialObject = Fixtures::FixtureModelMaterial;
+    group.children.push_back(Fixtures::FixtureEmitterModel("statue").nodes[0].children.back());
+    statueModel.nodes[0].children.push_back(group);
+    statue[0].bytes = Fixtures::WriteModelFile(statueModel);
+    for (const Fixtures::ModelSetFile& file : statue)
         files.push_back(file);
     for (const Fixtures::ModelSetFile& file : files)
         written = run.WriteModuleFile("data/" + file.name, Bytes(file.bytes)) && written;
@@ -54,7 +65,7 @@ TEST(CrustProgram, ACrustHostAndALampJoinTheHerosRoomAndTheFramesRun)
     const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    EXPECT_TRUE(built) << "the crust host and the lamp do not keep their models out of the room";
+    EXPECT_TRUE(built) << "the crust host, its group and the lamp do not keep their models out of the room";
     EXPECT_TRUE(started);
     EXPECT_EQ(run.LogLinesWith("Graphics\tThe render thread rendered ").size(), 1u) << "the frames ran";
     if (::testing::Test::HasFailure())
