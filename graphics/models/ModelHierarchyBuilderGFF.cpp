@@ -6,7 +6,9 @@
 #include "graphics/models/MeshBuilderGFF.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeCloth.h"
+#include "graphics/scene/ObjectNodeCrust.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
+#include "graphics/scene/ObjectNodeEmitterGroupBlueprint.h"
 #include "graphics/scene/ObjectNodeLight.h"
 #include "graphics/scene/ObjectNodeMarkers.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
@@ -50,6 +52,7 @@ enum ModelLabel : uint32_t
     kModelLabelTagName = 6238,
     kModelLabelFxActorName = 6248,
     kModelLabelBoneIndex = 6254,
+    kModelLabelHookId = 6235,
     kModelLabelBonesUsed = 6255,
     kModelLabelBoneCount = 6256,
     kModelLabelExportIndex = 6274,
@@ -109,6 +112,7 @@ constexpr uint32_t kModelTypeLightProbe = YDBase::FourCC("nlpr");
 constexpr uint32_t kModelTypeReflectionMap = YDBase::FourCC("nrfl");
 constexpr uint32_t kModelTypeIrradianceMap = YDBase::FourCC("nirr");
 constexpr uint32_t kModelTypeEmitter = YDBase::FourCC("nemt");
+constexpr uint32_t kModelTypeEmitterGroup = YDBase::FourCC("nemg");
 constexpr uint32_t kModelTypeSpawnVolume = YDBase::FourCC("spnv");
 constexpr uint32_t kModelTypeSpawnVolumeData = YDBase::FourCC("data");
 constexpr uint32_t kModelTypeSplat = YDBase::FourCC("spla");
@@ -350,6 +354,28 @@ std::unique_ptr<ObjectNodeBlueprint> ReadModelMarker(ModelHierarchyBuilderGFF& b
     if (cut)
         builder.RefuseDocument();
     return marker;
+}
+
+// The hook id is a byte in the file: 0 to 255, 0 when absent.
+std::unique_ptr<ObjectNodeBlueprint> ReadModelCrust(ModelHierarchyBuilderGFF& builder, const GFF4StructView& view)
+{
+    bool cut = false;
+    auto crust = std::make_unique<ObjectNodeCrustBlueprint>(ModelString(view, kModelLabelName, cut));
+    crust->hookId = view.GetUInt8ByLabel(kModelLabelHookId, 0);
+    if (cut)
+        builder.RefuseDocument();
+    return crust;
+}
+
+std::unique_ptr<ObjectNodeBlueprint> ReadModelEmitterGroup(ModelHierarchyBuilderGFF& builder,
+                                                           const GFF4StructView& view)
+{
+    bool cut = false;
+    auto group = std::make_unique<ObjectNodeEmitterGroupBlueprint>(ModelString(view, kModelLabelName, cut));
+    group->materialObject = ModelString(view, kModelLabelMaterialObject, cut);
+    if (cut)
+        builder.RefuseDocument();
+    return group;
 }
 
 // A duration out of range is kept as read: the trail node makes no history for it.
@@ -676,9 +702,7 @@ std::unique_ptr<ObjectNodeBlueprint> ReadModelCloth(ModelHierarchyBuilderGFF& bu
     return cloth;
 }
 
-// Bones, mesh nodes, lights, emitters, markers, weapon trails, terrain tiles and cloths may stand
-// anywhere. The crust and emitter-group types join as their blueprints are built; until then their
-// structs are skipped whole.
+// Every node type may stand anywhere, the top of the tree included.
 constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeBone, &ReadModelBone, true},
     {kModelTypeMesh, &ReadModelMesh, true},
@@ -692,6 +716,8 @@ constexpr ModelHierarchyBuilderGFF::NodeType kModelNodeTypes[] = {
     {kModelTypeWeapontrail, &ReadModelWeapontrail, true},
     {kModelTypeTerrain, &ReadModelTerrain, true},
     {kModelTypeCloth, &ReadModelCloth, true},
+    {kModelTypeCrust, &ReadModelCrust, true},
+    {kModelTypeEmitterGroup, &ReadModelEmitterGroup, true},
 };
 }
 

@@ -96,6 +96,7 @@ Object::~Object()
         m_boundsObject = nullptr;
     }
     m_triggerVolume.reset();
+    ReleaseHostedCrustMaps();
     DetachAsChild();
     ReleaseParentAttachments();
     m_decalParameters.reset();
@@ -129,9 +130,14 @@ Object::~Object()
 void Object::SetRootNode(std::unique_ptr<ObjectNode> root)
 {
     // A first tree keeps what its nodes registered while they were made (render list, bones,
-    // lights); a tree that replaces another drops the lists that named the old nodes.
+    // lights, crust nodes); a tree that replaces another drops the lists that named the old nodes,
+    // the crust map (untied from its host first) among them.
     if (m_root)
+    {
         ForgetNodeLists();
+        m_crustMap.reset();
+        m_hasCrust = false;
+    }
     delete m_root;
     m_root = root.release();
     RaiseUpdateFlags();
@@ -263,6 +269,7 @@ void Object::Dismantle()
         return;
     m_dismantled = true;
     DeleteAnimationTrees();
+    ReleaseHostedCrustMaps();
     DetachAsChild();
     ReleaseParentAttachments();
     SetFaceActor(nullptr);
@@ -394,8 +401,11 @@ bool Object::UpdateTransform(RenderableArray** out)
     if (m_flags & kFlagHidden)
         return false;
     bool result = false;
-    if (m_updateNeeded)
+    // Crust nodes and emitter targets run the update pass of the object they follow from inside
+    // this one; a loop of such ties must not come back into a pass already running.
+    if (m_updateNeeded && !m_inUpdatePass)
     {
+        const UpdatePassGuard guard(m_inUpdatePass);
         bool moved = false;
         for (Dependency* dependency : m_childAttachments)
             moved |= dependency->Update();
@@ -751,8 +761,12 @@ void Object::TakeOver(Object* old, bool takeSimulation, bool takeMaterials)
     }
     old->ReleaseChildren();
 
+    ReleaseHostedCrustMaps();
     ReleaseParentAttachments();
     m_parentAttachments.swap(old->m_parentAttachments);
+    // The crust ties came along with the dependencies: their maps are hosted here now.
+    for (ObjectCrustMap* map : std::vector<ObjectCrustMap*>(old->m_hostedCrustMaps))
+        map->SetOwner(this);
     UpdateSurfaceCode();
 
     DetachAsChild();

@@ -270,8 +270,8 @@ public:
     void GetPair(int32_t& first, int32_t& second) override;
     // Attachments (ObjectDependencies.cpp).
     ObjectCrustMap* GetCrustMap() override { return m_crustMap.get(); }
-    ObjectNode* FindCrustNode(const YDBase::YDString& key, const YDBase::YDString& name) override;
-    ObjectNode* GetFirstCrustNode(const YDBase::YDString& key) override;
+    ObjectNode* FindCrustNode(int32_t hookId, const YDBase::YDString& name) override;
+    ObjectNode* GetFirstCrustNode(int32_t hookId) override;
     // 0: the parent's simulation takes no emitters; 1: the parent has no simulation yet while the
     // child has emitters; 2: done (linked or nothing to link).
     int32_t LinkObject(Graphics::IBaseObject* child) override;
@@ -319,7 +319,10 @@ public:
     void SetHasEmitterAttachments() { m_hasEmitters = true; }
     void RegisterBone(int32_t boneIndex, ObjectNode* node);
     void SetBoneTableSize(int32_t count);
+    // The node-dependency flag: while set the update pass runs every frame, because some node
+    // follows a node of another object (an emitter target, a crust map tied to a host).
     void SetAttachmentChanged(bool changed) { m_attachmentChanged = changed; }
+    bool IsAttachmentChanged() const { return m_attachmentChanged; }
     bool GetSurfaceCode(int32_t& out) const;
     // Raises the update-needed flag and forgets that the attachments were worked out this frame.
     void MarkForUpdate();
@@ -456,12 +459,30 @@ public:
     void DetachAsChild();
     // Takes every attachment in which this object is the parent out of its child and deletes it.
     void ReleaseParentAttachments();
+    // Unties every crust map hosted on this object: their nodes must not keep following nodes of
+    // an object that is going.
+    void ReleaseHostedCrustMaps();
     void RemoveChildAttachment(Dependency* dependency);
-    // Files a crust node under its key (the crust map is made on first use).
-    void AddCrustNode(const YDBase::YDString& key, ObjectNode* node);
+    // Files a crust node under its hook id (the crust map is made on first use) and marks the
+    // object as holding crust nodes.
+    void AddCrustNode(int32_t hookId, ObjectNode* node);
+    const ObjectCrustMap* GetCrustRegistry() const { return m_crustMap.get(); }
+    // The crust maps of other objects whose host this object is; kept by the maps themselves.
+    void AddHostedCrustMap(ObjectCrustMap* map);
+    void RemoveHostedCrustMap(ObjectCrustMap* map);
+    const std::vector<ObjectCrustMap*>& GetHostedCrustMaps() const { return m_hostedCrustMaps; }
     const std::vector<Dependency*>& GetParentAttachments() const { return m_parentAttachments; }
 
 private:
+    // Holds the in-pass flag for the length of one update pass.
+    struct UpdatePassGuard
+    {
+        explicit UpdatePassGuard(bool& flag) : flag(flag) { flag = true; }
+        ~UpdatePassGuard() { flag = false; }
+        UpdatePassGuard(const UpdatePassGuard&) = delete;
+        UpdatePassGuard& operator=(const UpdatePassGuard&) = delete;
+        bool& flag;
+    };
     struct TransformCopy
     {
         uint32_t byteCount;
@@ -531,6 +552,7 @@ private:
     bool m_transformChanged = true;
     bool m_updateNeeded = true;
     bool m_attachmentChanged = false;
+    bool m_inUpdatePass = false;
     bool m_animationSwitch = true;
     bool m_hasEmitters = false;
     Math::Vector4f m_position{0.0f, 0.0f, 0.0f, 1.0f};
@@ -555,6 +577,7 @@ private:
     uint32_t m_flags = kFlagShown | kFlagOccluder;
     std::vector<Dependency*> m_parentAttachments;
     std::unique_ptr<ObjectCrustMap> m_crustMap;
+    std::vector<ObjectCrustMap*> m_hostedCrustMaps;
     std::unique_ptr<TriggerSubObject> m_triggerVolume;
     std::vector<ParameterBinding> m_bindings;
     std::vector<TrackSlot> m_trackTable;

@@ -111,6 +111,9 @@ Object* ObjectBlueprint::CreateCrustObject(const YDBase::YDString& objectName, O
     object->ResizeExportTable(exportCount);
     int32_t counter = 0;
     object->SetRootNode(rootNode->CreateNode(counter, object.get(), source, this, driver));
+    // A crust root over a source that files no crust nodes makes no node: there is no object.
+    if (!object->GetRootNode())
+        return nullptr;
     object->SetBounds(ObjectBlueprintCorner(boundingBoxMin), ObjectBlueprintCorner(boundingBoxMax));
     // Copies that read the same source node run one after the other.
     object->SortTransformCopies();

@@ -80,7 +80,8 @@ public:
                          uint32_t simulationFlags, const std::vector<std::shared_ptr<ObjectBlueprint>>& further);
     // A crust object over the crust nodes of the source object: the node kinds that build over a
     // source make their nodes from its crust map. No parts, face player, light sample or rest pose.
-    // Null under the same conditions as CreateObject, and for a null source.
+    // Null under the same conditions as CreateObject, for a null source, and when the root makes
+    // no node (a crust root over a source without a crust map).
     Object* CreateCrustObject(const YDBase::YDString& objectName, Object* source, int32_t userValue,
                               int32_t simulationUserValue, uint32_t simulationFlags);
     // Merges this part's nodes into the object's tree and widens the object's box by this one's;

@@ -228,43 +228,78 @@ bool NodeAttachDependency::Update()
     if (!m_parentNode || !m_childNode)
         return false;
     m_parentNode->UpdateObjectTransforms();
-    m_childNode->FollowNode(*m_parentNode);
+    m_childNode->CopyTransformFrom(m_parentNode);
     return true;
 }
 
 // ---- Crust map
 
-void ObjectCrustMap::Insert(const YDBase::YDString& key, ObjectNode* node)
+ObjectCrustMap::~ObjectCrustMap()
+{
+    if (m_owner)
+        Disconnect(*m_owner);
+}
+
+void ObjectCrustMap::Insert(int32_t hookId, ObjectNode* node)
 {
     if (!node)
         return;
     for (Entry& entry : m_entries)
-        if (entry.first == key)
+        if (entry.first == hookId)
         {
             entry.second.push_back(node);
             return;
         }
-    m_entries.push_back({key, {node}});
+    m_entries.push_back({hookId, {node}});
 }
 
-const std::vector<ObjectNode*>* ObjectCrustMap::Find(const YDBase::YDString& key) const
+int32_t ObjectCrustMap::Count(int32_t hookId) const
+{
+    const std::vector<ObjectNode*>* nodes = Find(hookId);
+    return nodes ? static_cast<int32_t>(nodes->size()) : 0;
+}
+
+const std::vector<ObjectNode*>* ObjectCrustMap::Find(int32_t hookId) const
 {
     for (const Entry& entry : m_entries)
-        if (entry.first == key)
+        if (entry.first == hookId)
             return &entry.second;
     return nullptr;
 }
 
-bool ObjectCrustMap::Connect(Object& parent)
+void ObjectCrustMap::SetOwner(Object* owner)
 {
-    ObjectCrustMap* other = parent.GetCrustMap();
-    if (!other || other == this)
-        return false;
+    if (owner == m_owner)
+        return;
+    if (m_owner)
+        m_owner->RemoveHostedCrustMap(this);
+    m_owner = owner;
+    if (m_owner)
+        m_owner->AddHostedCrustMap(this);
+}
+
+bool ObjectCrustMap::Matches(const ObjectCrustMap* other) const
+{
+    if (!other)
+        return true;
     for (const Entry& entry : m_entries)
         if (const std::vector<ObjectNode*>* theirs = other->Find(entry.first))
             if (theirs->size() != entry.second.size())
                 return false;
-    m_owner = &parent;
+    return true;
+}
+
+bool ObjectCrustMap::Connect(Object& parent)
+{
+    // Tied to its own nodes, a crust node would follow itself.
+    if (&parent == m_holder)
+        return false;
+    const ObjectCrustMap* other = parent.GetCrustRegistry();
+    if (!Matches(other))
+        return false;
+    SetOwner(&parent);
+    if (!other)
+        return true;
     for (const Entry& entry : m_entries)
     {
         const std::vector<ObjectNode*>* theirs = other->Find(entry.first);
@@ -283,17 +318,24 @@ bool ObjectCrustMap::Connect(Object& parent)
 
 void ObjectCrustMap::Disconnect(Object& parent)
 {
-    for (const Entry& entry : m_entries)
-        for (ObjectNode* node : entry.second)
-            if (Dependency* tie = node->GetHeldDependency(); tie && tie->GetParentObject() == &parent)
-                node->DropDependency();
+    if (!m_owner)
+        return;
     if (m_owner == &parent)
-        m_owner = nullptr;
+        for (const Entry& entry : m_entries)
+            for (ObjectNode* node : entry.second)
+                if (Dependency* tie = node->GetHeldDependency())
+                {
+                    // Also a tie whose parent was let go for a while (ReleaseChildren) is still
+                    // in the parent's list.
+                    parent.RemoveDependency(tie);
+                    node->DropDependency();
+                }
+    SetOwner(nullptr);
 }
 
 ObjectNode* ObjectCrustMap::FindMatch(const ObjectNode* node) const
 {
-    ObjectCrustMap* other = m_owner ? m_owner->GetCrustMap() : nullptr;
+    const ObjectCrustMap* other = m_owner ? m_owner->GetCrustRegistry() : nullptr;
     if (!other || !node)
         return nullptr;
     for (const Entry& entry : m_entries)
@@ -654,25 +696,48 @@ void Object::UnlinkObject(Graphics::IBaseObject* childView)
 
 // ---- Crust nodes
 
-void Object::AddCrustNode(const YDBase::YDString& key, ObjectNode* node)
+void Object::AddCrustNode(int32_t hookId, ObjectNode* node)
 {
     if (!node)
         return;
     if (!m_crustMap)
         m_crustMap = std::make_unique<ObjectCrustMap>(this);
-    m_crustMap->Insert(key, node);
+    m_crustMap->Insert(hookId, node);
     m_hasCrust = true;
 }
 
-ObjectNode* Object::GetFirstCrustNode(const YDBase::YDString& key)
+void Object::AddHostedCrustMap(ObjectCrustMap* map)
 {
-    const std::vector<ObjectNode*>* nodes = m_crustMap ? m_crustMap->Find(key) : nullptr;
+    if (map && std::find(m_hostedCrustMaps.begin(), m_hostedCrustMaps.end(), map) == m_hostedCrustMaps.end())
+        m_hostedCrustMaps.push_back(map);
+}
+
+void Object::RemoveHostedCrustMap(ObjectCrustMap* map)
+{
+    m_hostedCrustMaps.erase(std::remove(m_hostedCrustMaps.begin(), m_hostedCrustMaps.end(), map),
+                            m_hostedCrustMaps.end());
+}
+
+void Object::ReleaseHostedCrustMaps()
+{
+    // Each map leaves the list as it disconnects.
+    while (!m_hostedCrustMaps.empty())
+    {
+        ObjectCrustMap* map = m_hostedCrustMaps.back();
+        map->Disconnect(*this);
+        RemoveHostedCrustMap(map);
+    }
+}
+
+ObjectNode* Object::GetFirstCrustNode(int32_t hookId)
+{
+    const std::vector<ObjectNode*>* nodes = m_crustMap ? m_crustMap->Find(hookId) : nullptr;
     return nodes && !nodes->empty() ? nodes->front() : nullptr;
 }
 
-ObjectNode* Object::FindCrustNode(const YDBase::YDString& key, const YDBase::YDString& name)
+ObjectNode* Object::FindCrustNode(int32_t hookId, const YDBase::YDString& name)
 {
-    const std::vector<ObjectNode*>* nodes = m_crustMap ? m_crustMap->Find(key) : nullptr;
+    const std::vector<ObjectNode*>* nodes = m_crustMap ? m_crustMap->Find(hookId) : nullptr;
     if (!nodes)
         return nullptr;
     for (ObjectNode* node : *nodes)

@@ -14,6 +14,7 @@
 #include "base/text/YDString.h"
 #include "graphics/scene/ObjectServices.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -61,29 +62,43 @@ private:
     ObjectNode* m_childNode;
 };
 
-// Crust key -> the crust nodes of an object under that key, in creation order, and the object the
-// map's object is attached to (its owner).
+// The crust registry of an object: hook id -> the crust nodes of the object under that id, in
+// registration order (not owned: they live in the object's node tree), and the host, the object
+// whose crust nodes of the same ids this object's follow. The host keeps a list of the maps hosted
+// on it, so that whichever of the two objects goes first unties them.
 class ObjectCrustMap
 {
 public:
-    using Entry = std::pair<YDBase::YDString, std::vector<ObjectNode*>>;
+    using Entry = std::pair<int32_t, std::vector<ObjectNode*>>;
 
     explicit ObjectCrustMap(Object* holder) : m_holder(holder) {}
     ObjectCrustMap(const ObjectCrustMap&) = delete;
     ObjectCrustMap& operator=(const ObjectCrustMap&) = delete;
+    // Unties the nodes from the host first: the host's dependency list must not keep ties whose
+    // nodes are about to go.
+    ~ObjectCrustMap();
 
-    void Insert(const YDBase::YDString& key, ObjectNode* node);
-    // Null when the key is missing.
-    const std::vector<ObjectNode*>* Find(const YDBase::YDString& key) const;
+    // Appends the node to the list of its hook id, creating the entry.
+    void Insert(int32_t hookId, ObjectNode* node);
+    // The number of nodes under the id; 0 when it is absent.
+    int32_t Count(int32_t hookId) const;
+    // Null when the id is missing.
+    const std::vector<ObjectNode*>* Find(int32_t hookId) const;
     const std::vector<Entry>& GetEntries() const { return m_entries; }
+    Object* GetHolder() const { return m_holder; }
     Object* GetOwner() const { return m_owner; }
-    void SetOwner(Object* owner) { m_owner = owner; }
-    // Ties every crust node of a key the parent's map also holds to the parent's node of the same
-    // index. False, with nothing tied, when a shared key's lists differ in length.
+    // Changes the host without tying or untying any node (an attachment's parent replaced).
+    void SetOwner(Object* owner);
+    // False when some hook id present in both maps has lists of different lengths; a missing map
+    // shares no id.
+    bool Matches(const ObjectCrustMap* other) const;
+    // Makes the parent the host and ties each crust node of an id the parent's map also holds to
+    // the parent's node of the same index. False, with nothing changed, when the maps do not
+    // match or the parent is this map's own object.
     bool Connect(Object& parent);
-    // Drops the ties to the parent's nodes and forgets the owner.
+    // With the parent as host: deletes the ties to it. Whatever the parent, the host is forgotten.
     void Disconnect(Object& parent);
-    // The crust node of the parent that this map's node stands on: same key, same index.
+    // The crust node of the host that this map's node stands on: same id, same index.
     ObjectNode* FindMatch(const ObjectNode* node) const;
 
 private:

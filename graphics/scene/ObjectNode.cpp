@@ -499,6 +499,21 @@ void ObjectNode::DropDependency()
     delete dependency;
 }
 
+bool ObjectNode::FollowHeldDependency()
+{
+    // A tie let go of for a while (ReleaseChildren) has no node to follow; a tie to the own object
+    // would run this object's update pass inside itself.
+    if (!m_heldDependency || !m_heldDependency->HasParentNode() || m_heldDependency->GetParentObject() == m_owner)
+        return false;
+    m_heldDependency->Update();
+    const float scale = OwnerScale();
+    const Math::Matrix4x4f inverse = Math::Matrix4x4f::Multiply(
+        m_objectSpace, Math::Matrix4x4f::InvertScaled(m_world, Math::Vector3f(scale, scale, scale)));
+    for (ObjectNode* child : m_children)
+        child->UpdateWorldTransform(m_world, m_objectWorld, inverse);
+    return true;
+}
+
 void ObjectNode::FollowNode(const ObjectNode& parent)
 {
     m_world = parent.m_world;

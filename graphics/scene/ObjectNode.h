@@ -304,6 +304,12 @@ public:
     virtual void UnbindSimulation() {}
 
 protected:
+    // For the nodes that follow a node of another object (crusts, emitter targets): runs the held
+    // tie, which copies the followed node's transform into this one, then updates the children
+    // from it, in the object space of the followed place and at the owner's scale. False, with
+    // nothing done, without a tie, with one that has no node to follow or with one to this node's
+    // own object.
+    bool FollowHeldDependency();
     // The node kinds that compute bounds of their own (meshes) keep them in the node's sphere.
     void SetNodeSphere(const Math::Sphere& sphere) { m_sphere = sphere; }
     void SetFixedBounds(bool fixed) { m_fixedBounds = fixed; }

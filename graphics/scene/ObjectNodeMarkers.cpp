@@ -25,6 +25,14 @@ std::unique_ptr<ObjectNode> CreateMarkerNode(const ObjectNodeBlueprint& blueprin
     blueprint.CreateChildren(*node, counter, object, sourceObject, objectBlueprint, driver);
     return node;
 }
+
+// A marker blueprint's own bytes, then what every blueprint counts.
+void AddMarkerBlueprintFootprint(ObjectNodeBlueprint& blueprint, uint32_t ownBytes, uint32_t& systemBytes,
+                                 uint32_t& secondBytes)
+{
+    systemBytes += ownBytes;
+    blueprint.ObjectNodeBlueprint::GetMemoryFootprint(systemBytes, secondBytes);
+}
 }
 
 void ObjectNodeBone::UpdateWorldTransform(const Math::Matrix4x4f& parent, const Math::Matrix4x4f& objectTransform,
@@ -32,6 +40,20 @@ void ObjectNodeBone::UpdateWorldTransform(const Math::Matrix4x4f& parent, const 
 {
     ObjectNode::UpdateWorldTransform(parent, objectTransform, objectInverse);
     m_skinTransform = Math::Matrix4x4f::Multiply(*GetObjectSpaceTransform(), m_inverseRestTransform);
+}
+
+void ObjectNodeBone::GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount)
+{
+    ObjectNode::GetMemoryFootprint(bytes, secondCount);
+    bytes += static_cast<uint32_t>(sizeof(ObjectNodeBone) - sizeof(ObjectNode));
+}
+
+void ObjectNodeEmitterTarget::UpdateWorldTransform(const Math::Matrix4x4f& parent,
+                                                   const Math::Matrix4x4f& objectTransform,
+                                                   const Math::Matrix4x4f& objectInverse)
+{
+    if (!FollowHeldDependency())
+        ObjectNode::UpdateWorldTransform(parent, objectTransform, objectInverse);
 }
 
 void ObjectNodeBone::PropagateRestPose(const Math::Matrix4x4f& parent)
@@ -68,6 +90,28 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterTargetBlueprint::CreateNode(int32_t
                                                                          const ObjectBlueprint* objectBlueprint,
                                                                          Graphics::GraphicsDriver* driver) const
 {
+    if (object)
+        object->SetAttachmentChanged(true);
     return CreateMarkerNode<ObjectNodeEmitterTarget>(*this, counter, object, sourceObject, objectBlueprint, driver);
+}
+
+void ObjectNodeBoneBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes)
+{
+    AddMarkerBlueprintFootprint(*this, static_cast<uint32_t>(sizeof(*this)), systemBytes, secondBytes);
+}
+
+void ObjectNodeUsePointBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes)
+{
+    AddMarkerBlueprintFootprint(*this, static_cast<uint32_t>(sizeof(*this)), systemBytes, secondBytes);
+}
+
+void ObjectNodeSnaptoPointBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes)
+{
+    AddMarkerBlueprintFootprint(*this, static_cast<uint32_t>(sizeof(*this)), systemBytes, secondBytes);
+}
+
+void ObjectNodeEmitterTargetBlueprint::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes)
+{
+    AddMarkerBlueprintFootprint(*this, static_cast<uint32_t>(sizeof(*this)), systemBytes, secondBytes);
 }
 }

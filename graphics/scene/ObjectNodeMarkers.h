@@ -1,8 +1,9 @@
 #pragma once
 // The nodes of a model that only mark a place: bones of the skeleton (registered in their object's
 // bone table, keeping the matrix skinned meshes draw with), use points and snap-to points (where
-// creatures use or attach to the model) and emitter targets (where particles are drawn to), with
-// the blueprints the model reader fills for them. None of them is drawn.
+// creatures use or attach to the model) and emitter targets (where particles are drawn to, which
+// may follow a node of another object), with the blueprints the model reader fills for them. None
+// of them is drawn.
 
 #include "base/math/Matrix4x4f.h"
 #include "graphics/scene/ObjectNode.h"
@@ -28,6 +29,7 @@ public:
     const float* GetSkinningRows() const override { return m_skinTransform.m; }
     const Math::Matrix4x4f& GetInverseRestTransform() const { return m_inverseRestTransform; }
     const Math::Matrix4x4f& GetSkinTransform() const { return m_skinTransform; }
+    void GetMemoryFootprint(uint32_t& bytes, uint32_t& secondCount) override;
 
 private:
     Math::Matrix4x4f m_inverseRestTransform = Math::Matrix4x4f::Identity();
@@ -48,17 +50,22 @@ public:
     uint32_t GetKind() const override { return kKindSnapToPoint; }
 };
 
+// Tied to a node of another object (Object::AttachEmitterTarget), the target takes that node's
+// transform in its own object's pass and moves its subtree after it.
 class ObjectNodeEmitterTarget final : public ObjectNode
 {
 public:
     using ObjectNode::ObjectNode;
     uint32_t GetKind() const override { return kKindEmitterTarget; }
+    void UpdateWorldTransform(const Math::Matrix4x4f& parent, const Math::Matrix4x4f& objectTransform,
+                              const Math::Matrix4x4f& objectInverse) override;
 };
 
 class ObjectNodeBoneBlueprint final : public ObjectNodeBlueprint
 {
 public:
     using ObjectNodeBlueprint::ObjectNodeBlueprint;
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
 
     // The bone registers at its index in the object's bone table; an index below 0 or past the
     // table registers nothing.
@@ -76,6 +83,7 @@ class ObjectNodeUsePointBlueprint final : public ObjectNodeBlueprint
 {
 public:
     using ObjectNodeBlueprint::ObjectNodeBlueprint;
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
     std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
                                            const ObjectBlueprint* objectBlueprint,
                                            Graphics::GraphicsDriver* driver) const override;
@@ -88,6 +96,7 @@ class ObjectNodeSnaptoPointBlueprint final : public ObjectNodeBlueprint
 {
 public:
     using ObjectNodeBlueprint::ObjectNodeBlueprint;
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
     std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
                                            const ObjectBlueprint* objectBlueprint,
                                            Graphics::GraphicsDriver* driver) const override;
@@ -100,6 +109,8 @@ class ObjectNodeEmitterTargetBlueprint final : public ObjectNodeBlueprint
 {
 public:
     using ObjectNodeBlueprint::ObjectNodeBlueprint;
+    void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& secondBytes) override;
+    // Sets the object's node-dependency flag: a target may follow another object from any frame on.
     std::unique_ptr<ObjectNode> CreateNode(int32_t& counter, Object* object, Object* sourceObject,
                                            const ObjectBlueprint* objectBlueprint,
                                            Graphics::GraphicsDriver* driver) const override;

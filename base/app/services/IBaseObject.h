@@ -120,12 +120,12 @@ public:
     virtual GraphicsStructures::ObjectCrustMap* GetCrustMap() { return nullptr; }
     virtual IRenderableNode* FindRenderableNode(const YDBase::YDString& /*name*/) { return nullptr; }
     virtual bool HasRenderableNodeOfKind(uint32_t /*kind*/) { return false; }
-    virtual GraphicsStructures::ObjectNode* FindCrustNode(const YDBase::YDString& /*key*/,
-                                                          const YDBase::YDString& /*name*/)
+    // Crust nodes are filed by their hook id.
+    virtual GraphicsStructures::ObjectNode* FindCrustNode(int32_t /*hookId*/, const YDBase::YDString& /*name*/)
     {
         return nullptr;
     }
-    virtual GraphicsStructures::ObjectNode* GetFirstCrustNode(const YDBase::YDString& /*key*/) { return nullptr; }
+    virtual GraphicsStructures::ObjectNode* GetFirstCrustNode(int32_t /*hookId*/) { return nullptr; }
     virtual bool IsFromBlueprint() { return false; }
     virtual bool HasCrust() { return false; }
     virtual bool HasTriggerVolume() { return false; }

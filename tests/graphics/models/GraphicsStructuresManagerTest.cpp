@@ -9,6 +9,7 @@
 #include "graphics/models/ModelAssetDependencies.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectDependencies.h"
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/Primitives.h"
@@ -475,6 +476,33 @@ TEST(GraphicsStructuresManagerTest, CallersOnOtherThreadsEachGetTheirOwnObjectFr
     EXPECT_EQ(ManagerText(second->GetName()), "house2") << "the second object of the cached model";
     lightmapTask.reset();
     objectTask.reset();
+}
+
+TEST(GraphicsStructuresManagerTest, ACrustObjectAskedForOnAnotherThreadIsBuiltOverItsSourceOnTheStreamingThread)
+{
+    ManagerStreamingThreads threads;
+    RecordingResources resources;
+    for (const auto& set : {Fixtures::FixtureCrustHostModelFiles("body", 2), Fixtures::FixtureCrustModelFiles("armour")})
+        for (const Fixtures::ModelSetFile& file : set)
+            resources.files[file.name] = file.bytes;
+    GraphicsStructuresManager manager(resources.Fetch());
+    std::unique_ptr<Object> body = AsObject(manager.CreateObjectNow(BuildRequest(u"body"), -1));
+    ASSERT_NE(body, nullptr);
+
+    std::unique_ptr<Object> armour;
+    std::unique_ptr<Object> refused;
+    std::thread caller(
+        [&]
+        {
+            armour = AsObject(manager.CreateCrustObject(BuildRequest(u"armour"), body.get()));
+            refused = AsObject(manager.CreateCrustObject(BuildRequest(u"armour"), nullptr));
+        });
+    caller.join();
+    ASSERT_NE(armour, nullptr);
+    EXPECT_TRUE(armour->IsCrustObject());
+    ASSERT_NE(armour->GetCrustRegistry(), nullptr);
+    EXPECT_EQ(armour->GetCrustRegistry()->Count(1), 2) << "one piece per hook of the body";
+    EXPECT_EQ(refused, nullptr);
 }
 
 TEST(GraphicsStructuresManagerTest, LightSampleBlocksDoubleAndReleasedRecordsAreReused)

@@ -207,6 +207,40 @@ TEST_F(NodeDevice, LightMapsTakeTheComposedNameOnlyWhileTheMaterialOptionIsOn)
     Renderer::SetMaterialOption(true);
 }
 
+TEST_F(NodeDevice, AProbeWhoseReflectionMapIsNoCubeShowsTheBadCubeMap)
+{
+    TextureFileWriter::DDSFile cube;
+    cube.caps2 = 0x200 | TextureFileWriter::kCubeAllFaces;
+    for (const char* name : {"probe_room.dds", "bad_cubemap.dds"})
+    {
+        const TextureFileWriter::Bytes dds = TextureFileWriter::MakeDDS(cube);
+        folder.Add(name, std::string(dds.begin(), dds.end()));
+    }
+    const TextureFileWriter::Bytes flat = TextureFileWriter::MakeDDS({});
+    folder.Add("probe_flat.dds", std::string(flat.begin(), flat.end()));
+    GraphicsStructures::LightBlueprintValues values;
+    values.kind = GraphicsStructures::LightBlueprintValues::kProbe;
+    GraphicsStructures::LightBlueprint probe(u"probe", values);
+    const auto shown = [&]
+    {
+        Texture* texture = probe.GetReflectionTexture();
+        return texture ? std::string(TexManager::TextureManager::GetInstance()->GetTextureName(texture).ToNarrow().c_str())
+                       : std::string("none");
+    };
+    struct Case
+    {
+        const char* map;
+        const char* shows;
+    };
+    for (const Case& c : {Case{"probe_room", "probe_room"}, Case{"probe_flat", "bad_cubemap"},
+                          Case{"probe_missing", "bad_cubemap"}})
+    {
+        probe.LoadReflectionMap(Wide(c.map));
+        EXPECT_EQ(shown(), c.shows) << c.map;
+        EXPECT_EQ(probe.GetValues().probeTexture, Wide(c.map)) << "the name asked for is kept";
+    }
+}
+
 // A mesh whose geometry is one batch of its own, drawn the way the model library's meshes draw:
 // through the node's material instance.
 class BatchMesh final : public GraphicsStructures::ObjectNodeMesh

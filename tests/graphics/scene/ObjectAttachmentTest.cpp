@@ -277,20 +277,20 @@ TEST(ObjectAttachment, CrustMapsConnectOnlyWhenTheirSharedKeysFit)
     TestObject body(u"Body");
     TestObject armour(u"Armour");
     TestObject badFit(u"BadFit");
-    const YDBase::YDString chest(u"chest");
+    const int32_t chest = 3;
     FakeNode* bodyChest[2] = {body.Add(u"b0"), body.Add(u"b1")};
     body->AddCrustNode(chest, bodyChest[0]);
     body->AddCrustNode(chest, bodyChest[1]);
     FakeNode* armourChest[2] = {armour.Add(u"a0"), armour.Add(u"a1")};
     armour->AddCrustNode(chest, armourChest[0]);
     armour->AddCrustNode(chest, armourChest[1]);
-    armour->AddCrustNode(u"cape", armour.Add(u"cape"));
+    armour->AddCrustNode(7, armour.Add(u"cape"));
     badFit->AddCrustNode(chest, badFit.Add(u"c0"));
 
     EXPECT_EQ(armour->GetFirstCrustNode(chest), armourChest[0]);
     EXPECT_EQ(armour->FindCrustNode(chest, u"a1"), armourChest[1]);
     EXPECT_EQ(armour->FindCrustNode(chest, u"A1"), nullptr) << "crust names match exactly";
-    EXPECT_EQ(armour->GetFirstCrustNode(u"legs"), nullptr);
+    EXPECT_EQ(armour->GetFirstCrustNode(9), nullptr);
 
     EXPECT_FALSE(badFit->GetCrustMap()->Connect(*body.object));
     EXPECT_EQ(badFit->GetCrustMap()->GetOwner(), nullptr);

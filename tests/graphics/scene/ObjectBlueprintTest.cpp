@@ -379,7 +379,7 @@ TEST(ObjectBlueprintTest, ACrustObjectIsBuiltOverItsSourceAlone)
 
     auto body = MakeBody();
     std::unique_ptr<Object> source(body->CreateObject(u"body", 0, 0, 0));
-    source->AddCrustNode(u"chest", source->GetRootNode()->GetChild(0));
+    source->AddCrustNode(3, source->GetRootNode()->GetChild(0));
 
     EXPECT_EQ(crust->CreateCrustObject(u"none", nullptr, 0, 0, 0), nullptr);
     std::unique_ptr<Object> first(crust->CreateCrustObject(u"", source.get(), 0, 0, 0));
