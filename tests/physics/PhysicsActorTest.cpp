@@ -445,6 +445,48 @@ TEST_F(PhysicsActorTest, RandomPointsFollowTheSequencesAndTheShapes)
     EXPECT_FLOAT_EQ(point.x, unit(next[2]) * 1.0f);
 }
 
+TEST_F(PhysicsActorTest, AShapeWithoutAVolumeHasNoPointAndTheActorSamplesItsOwnShapes)
+{
+    // A plane (made on the SDK directly: no body holds one) gives the origin with the normal up.
+    // (A capsule whose ends meet cannot be made: the SDK refuses a height of 0.)
+    NxPlaneShapeDesc floor;
+    NxActorDesc ground;
+    ground.shapes[ground.shapeCount++] = &floor;
+    NxActor* sdkActor = scene->GetSdkScene()->createActor(ground);
+    ASSERT_NE(sdkActor, nullptr);
+    Math::Vector3f point(9, 9, 9);
+    Math::Vector3f normal;
+    RandomPointOnShape(sdkActor->getShapes()[0], point, normal);
+    EXPECT_EQ(point, Math::Vector3f(0, 0, 0));
+    EXPECT_EQ(normal, Math::Vector3f(0, 0, 1));
+    EXPECT_EQ(RandomPointInShape(sdkActor->getShapes()[0]), Math::Vector3f(0, 0, 0));
+
+    // The actor samples its own shapes by their place in it; a place past the last has nothing.
+    RigidBodyPrototype body;
+    body.motionKind = RigidBodyPrototype::kStatic;
+    body.AddShape(Sphere(1.0f));
+    auto box = Box(Math::Vector3f(1, 1, 1));
+    box->SetPlacement(Math::Vector4f(5, 0, 0, 1), Math::Quaternion());
+    body.AddShape(std::move(box));
+    PhysicsActor actor(nullptr, scene);
+    ASSERT_TRUE(actor.Create(body, nullptr, 5, false));
+    ASSERT_EQ(actor.GetShapeCount(), 2u);
+    for (int i = 0; i < 20; ++i)
+    {
+        actor.GetRandomPointOnShape(0, point, normal);
+        ASSERT_NEAR(point.Length(), 1.0f, 1e-4f);
+        ASSERT_GT(Math::Dot(normal, point), 0.0f);
+        const Math::Vector3f inside = actor.GetRandomPointInShape(1);
+        ASSERT_TRUE(std::fabs(inside.x - 5.0f) <= 1.0f && std::fabs(inside.y) <= 1.0f && std::fabs(inside.z) <= 1.0f);
+    }
+    actor.GetRandomPointOnShape(2, point, normal);
+    EXPECT_EQ(point, Math::Vector3f(0, 0, 0));
+    EXPECT_EQ(normal, Math::Vector3f(0, 0, 1));
+    EXPECT_EQ(actor.GetRandomPointInShape(2), Math::Vector3f(0, 0, 0));
+    PhysicsActor unmade(nullptr, scene);
+    EXPECT_EQ(unmade.GetRandomPointInShape(0), Math::Vector3f(0, 0, 0));
+}
+
 TEST_F(PhysicsActorTest, ParticleActorsMoveFromTheirStartAndGoAtTheNextStep)
 {
     const NxU32 before = SdkActors();
