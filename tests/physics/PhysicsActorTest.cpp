@@ -599,9 +599,14 @@ TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
     scene->Step(0.0f);
     EXPECT_EQ(SdkActors(), 0u);
 
-    // The models' picking capsule, found again by its name, kinematic in the selection group.
-    IModelPhysicsScene* models = scene->GetModelScene();
-    ASSERT_EQ(models, scene);
+    // The models' picking capsule, found again by its name, kinematic in the selection group;
+    // each model finds its own under the one name.
+    int model = 0;
+    int other = 0;
+    IModelPhysicsScene* models = scene->GetModelScene(&model);
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(scene->GetModelScene(&model), models);
+    EXPECT_EQ(scene->GetModelScene(nullptr), nullptr);
     SCapsuleActorDesc desc;
     desc.name = u"CoarseSelectionActor";
     desc.radius = 0.5f;
@@ -611,6 +616,11 @@ TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
     EXPECT_EQ(models->CreateCapsuleActor(desc), nullptr) << "one of a name";
     EXPECT_EQ(models->FindActor(u"CoarseSelectionActor"), capsule);
     EXPECT_EQ(models->FindActor(u"other"), nullptr);
+    IModelPhysicsScene* others = scene->GetModelScene(&other);
+    EXPECT_EQ(others->FindActor(u"CoarseSelectionActor"), nullptr) << "another model's capsule is not this one's";
+    IPhysicsActor* second = others->CreateCapsuleActor(desc);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, capsule);
     EXPECT_TRUE(capsule->IsKinematic());
     capsule->SetShapeGroup(models->GetSelectionGroup());
     capsule->SetShapeFlag(0x20000);
@@ -626,6 +636,15 @@ TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
     desc.height = 0.0f;
     desc.name = u"flat";
     EXPECT_EQ(models->CreateCapsuleActor(desc), nullptr);
+
+    // A model that leaves takes its capsules with it at the next step; the other keeps its own.
+    const NxU32 both = SdkActors();
+    scene->ReleaseModelScene(&other);
+    EXPECT_EQ(scene->GetModelSceneCount(), 1u);
+    scene->Step(0.0f);
+    EXPECT_EQ(SdkActors(), both - 1);
+    EXPECT_EQ(scene->GetModelScene(&other)->FindActor(u"CoarseSelectionActor"), nullptr);
+    EXPECT_EQ(scene->GetModelScene(&model)->FindActor(u"CoarseSelectionActor"), capsule);
 }
 }
 
