@@ -15,8 +15,8 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsVariableSet.h"
-#include "world/IPhysicsTriggerReport.h"
 #include "platform/win32/Trace.h"
+#include "world/IPhysicsTriggerReport.h"
 #include "world/PhysicsActor.h"
 
 #include <algorithm>
