@@ -17,6 +17,7 @@
 #include "graphics/scene/ObjectNode.h"
 #include "graphics/scene/ObjectServices.h"
 #include "base/threads/ThreadManager.h"
+#include "world/IPhysicsScene.h"
 
 #include <algorithm>
 
@@ -88,6 +89,8 @@ AnimBase::AnimBase(uint8_t kind) : m_kind(kind), m_modelSet(std::make_unique<Ani
 
 AnimBase::~AnimBase()
 {
+    // The model's capsules must not outlive it in a scene that lives on.
+    ReleasePhysicsScene();
     Multithreading::ScopedLock lock(m_lock);
     UnloadEveryBank();
     StopVoice(true);
@@ -197,6 +200,7 @@ void AnimBase::AttachToScene(Graphics::ISceneInstance* scene)
 
 void AnimBase::DetachFromScene()
 {
+    ReleasePhysicsScene();
     if (Graphics::ISceneInstance* scene = GetModelScene())
         scene->RemoveObject(GetModel(), false);
     m_scene = nullptr;
@@ -211,6 +215,20 @@ Graphics::ISceneInstance* AnimBase::GetModelScene() const
 {
     GraphicsStructures::Object* object = AsSceneObject(GetModel());
     return object ? object->GetScene() : nullptr;
+}
+
+Physics::IModelPhysicsScene* AnimBase::GetPhysicsScene()
+{
+    Graphics::ISceneInstance* scene = GetModelScene();
+    Physics::IPhysicsScene* physics = scene ? scene->GetPhysicsScene() : nullptr;
+    return physics ? physics->GetModelScene(this) : nullptr;
+}
+
+void AnimBase::ReleasePhysicsScene()
+{
+    Graphics::ISceneInstance* scene = GetModelScene();
+    if (Physics::IPhysicsScene* physics = scene ? scene->GetPhysicsScene() : nullptr)
+        physics->ReleaseModelScene(this);
 }
 
 void AnimBase::AttachObjectToScene(Graphics::IBaseObject* object)
@@ -426,6 +444,7 @@ void AnimBase::ReleaseModel()
     if (m_released)
         return;
     m_released = true;
+    ReleasePhysicsScene();
     UnloadAllAnimationBanks();
     StopVoice(true);
     if (m_modelSet)

@@ -114,6 +114,10 @@ public:
     Graphics::ISceneInstance* GetScene() const { return m_scene; }
     // Puts an object of the model into the model's scene when it is in none.
     void AttachObjectToScene(Graphics::IBaseObject* object);
+    // The model's own view of the physics scene its object stands in (its creature's picking
+    // capsule lives there), or null; the view and its capsules go when the model leaves the scene.
+    Physics::IModelPhysicsScene* GetPhysicsScene() override;
+    void ReleasePhysicsScene();
 
     // --- appearance ---
     virtual void SetColour(const Math::Vector3f& rgb, bool force);

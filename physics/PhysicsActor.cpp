@@ -556,6 +556,26 @@ const YDBase::YDString* PhysicsActor::GetShapeName(uint32_t index) const
     return index < m_shapeNames.size() ? &m_shapeNames[index] : nullptr;
 }
 
+Math::Vector3f PhysicsActor::GetRandomPointInShape(uint32_t index) const
+{
+    if (index >= m_shapes.size() || !m_scene)
+        return {0.0f, 0.0f, 0.0f};
+    // The shape's pose may be written by a step on another thread meanwhile.
+    SceneAndPhysicsLocks locks(*m_scene);
+    return RandomPointInShape(m_shapes[index]);
+}
+
+void PhysicsActor::GetRandomPointOnShape(uint32_t index, Math::Vector3f& point, Math::Vector3f& normal) const
+{
+    if (index >= m_shapes.size() || !m_scene)
+    {
+        RandomPointOnShape(nullptr, point, normal);
+        return;
+    }
+    SceneAndPhysicsLocks locks(*m_scene);
+    RandomPointOnShape(m_shapes[index], point, normal);
+}
+
 void PhysicsActor::SetShapeGroup(uint16_t group)
 {
     if (m_shapes.empty() || !m_scene)

@@ -122,6 +122,8 @@ public:
     PhysicsShape* GetShape(uint32_t index) const override;
     const ShapeSpawnData* GetShapeSpawnData(uint32_t index) const override;
     const YDBase::YDString* GetShapeName(uint32_t index) const override;
+    Math::Vector3f GetRandomPointInShape(uint32_t index) const override;
+    void GetRandomPointOnShape(uint32_t index, Math::Vector3f& point, Math::Vector3f& normal) const override;
     void SetShapeGroup(uint16_t group) override;
     void SetShapeFlag(uint32_t flag) override { SetGroupsMaskBits(flag, true); }
 

@@ -15,10 +15,12 @@
 #include "physics/PhysicsManager.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsVariableSet.h"
+#include "platform/win32/Trace.h"
 #include "world/IPhysicsTriggerReport.h"
 #include "world/PhysicsActor.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Physics
 {
@@ -226,6 +228,7 @@ PhysicsScene::~PhysicsScene()
     // What is left is deleted below with the SDK actors it holds.
     m_madeActors.clear();
     m_capsules.clear();
+    m_modelScenes.clear();
     // An actor whose wrapper is still alive goes with its wrapper; one that the wrapper's
     // deletion did not take out (or that has none) is released directly, so the loop always
     // moves on.
@@ -423,6 +426,14 @@ IPhysicsActor* PhysicsScene::CreateParticleActor(float radius, const Math::Vecto
         return nullptr;
     SceneLock lock(m_lock);
     m_madeActors.insert(actor.get());
+    // An emitter makes an actor per particle: the trace tells only of each material's first, so
+    // that a test of the program sees which emitters simulate without a line per particle.
+    if (m_tracedParticleMaterials.insert(material).second)
+    {
+        const YDBase::YDStringNarrow name = material.ToNarrow();
+        Win32::TraceEvent("physx", std::string("particle actor created: ") + name.c_str() + ", group " +
+                                       std::to_string(group));
+    }
     return actor.release();
 }
 
@@ -435,19 +446,64 @@ PhysicsActor* PhysicsScene::CreateTrigger(const RigidBodyPrototype& prototype)
     return actor.release();
 }
 
-IPhysicsActor* PhysicsScene::FindActor(const YDBase::YDString& name)
+namespace
+{
+// One model's view of the scene: its own capsules, under names other models use as well.
+class PhysicsSceneModelView final : public IModelPhysicsScene
+{
+public:
+    PhysicsSceneModelView(PhysicsScene& scene, const void* model) : m_scene(scene), m_model(model) {}
+    IPhysicsActor* FindActor(const YDBase::YDString& name) override { return m_scene.FindModelActor(m_model, name); }
+    IPhysicsActor* CreateCapsuleActor(const SCapsuleActorDesc& desc) override
+    {
+        return m_scene.CreateModelCapsule(m_model, desc);
+    }
+    uint16_t GetSelectionGroup() const override { return PhysicsScene::kSelectionGroup; }
+
+private:
+    PhysicsScene& m_scene;
+    const void* m_model;
+};
+}
+
+IModelPhysicsScene* PhysicsScene::GetModelScene(const void* model)
+{
+    if (!m_scene || !model)
+        return nullptr;
+    SceneLock lock(m_lock);
+    std::unique_ptr<IModelPhysicsScene>& view = m_modelScenes[model];
+    if (!view)
+        view = std::make_unique<PhysicsSceneModelView>(*this, model);
+    return view.get();
+}
+
+void PhysicsScene::ReleaseModelScene(const void* model)
+{
+    std::vector<IPhysicsActor*> capsules;
+    {
+        SceneLock lock(m_lock);
+        m_modelScenes.erase(model);
+        for (const auto& [key, actor] : m_capsules)
+            if (key.first == model)
+                capsules.push_back(actor);
+    }
+    for (IPhysicsActor* capsule : capsules)
+        ReleaseActor(capsule);
+}
+
+IPhysicsActor* PhysicsScene::FindModelActor(const void* model, const YDBase::YDString& name)
 {
     SceneLock lock(m_lock);
-    const auto found = m_capsules.find(name);
+    const auto found = m_capsules.find({model, name});
     return found != m_capsules.end() ? found->second : nullptr;
 }
 
-IPhysicsActor* PhysicsScene::CreateCapsuleActor(const SCapsuleActorDesc& desc)
+IPhysicsActor* PhysicsScene::CreateModelCapsule(const void* model, const SCapsuleActorDesc& desc)
 {
     if (!m_scene || desc.shapeKind != ShapePrototype::kCapsule)
         return nullptr;
     SceneLock lock(m_lock);
-    if (m_capsules.count(desc.name))
+    if (m_capsules.count({model, desc.name}))
         return nullptr;
     RigidBodyPrototype prototype;
     prototype.motionKind = RigidBodyPrototype::kKinematic;
@@ -467,7 +523,7 @@ IPhysicsActor* PhysicsScene::CreateCapsuleActor(const SCapsuleActorDesc& desc)
             sdkActor->raiseBodyFlag(NX_BF_DISABLE_GRAVITY);
     IPhysicsActor* made = actor.release();
     m_madeActors.insert(made);
-    m_capsules.emplace(desc.name, made);
+    m_capsules.emplace(std::pair{model, desc.name}, made);
     return made;
 }
 

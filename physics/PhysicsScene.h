@@ -95,7 +95,7 @@ private:
     PhysicsScene& m_scene;
 };
 
-class PhysicsScene final : public IPhysicsScene, public IModelPhysicsScene
+class PhysicsScene final : public IPhysicsScene
 {
 public:
     static constexpr NxReal kFixedStep = 1.0f / 30.0f;
@@ -221,7 +221,8 @@ public:
     bool CreatePhysicsMaterial(const YDBase::YDString& name, float dynamicFriction, float staticFriction,
                                float restitution) override;
     void ReleasePhysicsMaterial(const YDBase::YDString& name) override { RemoveMaterialAndDescription(name); }
-    IModelPhysicsScene* GetModelScene() override { return m_scene ? this : nullptr; }
+    IModelPhysicsScene* GetModelScene(const void* model) override;
+    void ReleaseModelScene(const void* model) override;
     // A trigger of the prototype: static, every shape reporting overlaps, owned by the caller
     // until handed to QueueActorRelease. Null when the scene has no SDK scene.
     PhysicsActor* CreateTrigger(const RigidBodyPrototype& prototype);
@@ -230,12 +231,12 @@ public:
     // the scene has no SDK scene.
     std::unique_ptr<PhysicsObject> CreatePhysicsObject(ISimulatable* owner);
 
-    // ---- IModelPhysicsScene: the models' named picking capsules, kinematic, in the selection
-    // group, which collides with nothing.
+    // ---- The models' named picking capsules, kinematic, in the selection group, which collides
+    // with nothing; each model's own, through its view (GetModelScene).
     static constexpr uint16_t kSelectionGroup = 7;
-    IPhysicsActor* FindActor(const YDBase::YDString& name) override;
-    IPhysicsActor* CreateCapsuleActor(const SCapsuleActorDesc& desc) override;
-    uint16_t GetSelectionGroup() const override { return kSelectionGroup; }
+    IPhysicsActor* FindModelActor(const void* model, const YDBase::YDString& name);
+    IPhysicsActor* CreateModelCapsule(const void* model, const SCapsuleActorDesc& desc);
+    size_t GetModelSceneCount() const { return m_modelScenes.size(); }
 
     // ---- Contacts of the last step
     // Without an actor `out` becomes every record in recorded order; with one, the records that
@@ -395,7 +396,11 @@ private:
     std::vector<NxController*> m_releasedSdkControllers;
     // What the scene made through its interfaces: ReleaseActor takes back only these.
     std::set<IPhysicsActor*> m_madeActors;
-    std::map<YDBase::YDString, IPhysicsActor*> m_capsules;
+    // Keyed by the model that made them and their name.
+    std::map<std::pair<const void*, YDBase::YDString>, IPhysicsActor*> m_capsules;
+    std::map<const void*, std::unique_ptr<IModelPhysicsScene>> m_modelScenes;
+    // The materials whose first particle actor the trace told of.
+    std::set<YDBase::YDString> m_tracedParticleMaterials;
     std::set<uint32_t> m_attached;
     uint32_t m_nextAttachment = 1;
     std::vector<bool> m_filterBools;

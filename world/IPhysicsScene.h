@@ -244,7 +244,11 @@ public:
     }
     // The material of that name goes; a name the scene does not know is left alone.
     virtual void ReleasePhysicsMaterial(const YDBase::YDString& /*name*/) {}
-    // The scene as the models in it see it (named picking capsules); null for a scene without.
-    virtual IModelPhysicsScene* GetModelScene() { return nullptr; }
+    // The scene as one model in it sees it: the named picking capsules that model made, so that
+    // every model finds its own under the one name. Made on the first ask for `model` and kept
+    // until ReleaseModelScene; null for a scene without.
+    virtual IModelPhysicsScene* GetModelScene(const void* /*model*/) { return nullptr; }
+    // The model's view goes, and the capsules it made with it (at the next step).
+    virtual void ReleaseModelScene(const void* /*model*/) {}
 };
 }

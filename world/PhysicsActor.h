@@ -129,6 +129,15 @@ public:
     virtual const ShapeSpawnData* GetShapeSpawnData(uint32_t /*index*/) const { return nullptr; }
     // Null for an index out of range.
     virtual const YDBase::YDString* GetShapeName(uint32_t /*index*/) const { return nullptr; }
+    // Points for emitters that spawn on the actor's shapes: inside the index-th shape, or on its
+    // surface with the outward normal there. A shape with no volume to sample (a plane, a mesh, an
+    // index out of range) gives (0, 0, 0) and the normal (0, 0, 1).
+    virtual Math::Vector3f GetRandomPointInShape(uint32_t /*index*/) const { return {0.0f, 0.0f, 0.0f}; }
+    virtual void GetRandomPointOnShape(uint32_t /*index*/, Math::Vector3f& point, Math::Vector3f& normal) const
+    {
+        point = Math::Vector3f(0.0f, 0.0f, 0.0f);
+        normal = Math::Vector3f(0.0f, 0.0f, 1.0f);
+    }
 
     // --- picking: the creature's selection capsule ---
     virtual void SetShapeGroup(uint16_t /*group*/) {}

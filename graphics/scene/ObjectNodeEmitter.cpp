@@ -556,12 +556,53 @@ bool ObjectNodeEmitter::AddAttachmentShapes(const Physics::IPhysicsActor& actor,
         const Physics::ShapeSpawnData* data = actor.GetShapeSpawnData(i);
         if (data && !data->allowsSpawning)
             continue;
-        m_attachments.push_back({actor.GetShape(i), 0.0f, spawnOnSurface, useNormalForVelocity});
-        m_attachmentWeight += data ? data->weight : 10.0f;
+        const float weight = data ? data->weight : 10.0f;
+        m_attachments.push_back({actor.GetShape(i), 0.0f, spawnOnSurface, useNormalForVelocity, &actor, i, weight});
+        m_attachmentWeight += weight;
         m_spawnsFromAttachments = true;
         added = true;
     }
     return added;
+}
+
+void ObjectNodeEmitter::SpawnOnAttachmentShapes(const EmitterStepContext& context, uint32_t count)
+{
+    // Weights that sum to nothing (or to no number) share nothing out.
+    if (count == 0 || !(m_attachmentWeight > 0.0f) || !std::isfinite(m_attachmentWeight))
+        return;
+    // A shape sampled only inside gives no normal: it goes on with the last one this step gave.
+    Math::Vector4f direction(0.0f, 0.0f, 0.0f, 0.0f);
+    const uint32_t capacity = GetParticleCapacity();
+    for (EmitterAttachmentShape& attachment : m_attachments)
+    {
+        if (!attachment.actor)
+            continue;
+        attachment.accumulator += attachment.weight / m_attachmentWeight * static_cast<float>(count);
+        if (!(attachment.accumulator > 1.0f))
+        {
+            // A negative weight must not hold the shape back for ever.
+            if (!(attachment.accumulator >= 0.0f))
+                attachment.accumulator = 0.0f;
+            continue;
+        }
+        const float whole = std::floor(attachment.accumulator);
+        attachment.accumulator -= whole;
+        // No step spawns more than the emitter holds, whatever the weights say.
+        const uint32_t births = static_cast<uint32_t>(std::min(whole, static_cast<float>(capacity)));
+        for (uint32_t i = 0; i < births; ++i)
+        {
+            Math::Vector3f point;
+            if (attachment.spawnOnSurface)
+            {
+                Math::Vector3f normal;
+                attachment.actor->GetRandomPointOnShape(attachment.shapeIndex, point, normal);
+                direction = Math::Vector4f(normal, 0.0f);
+            }
+            else
+                point = attachment.actor->GetRandomPointInShape(attachment.shapeIndex);
+            SpawnParticle(Math::Vector4f(point, 1.0f), direction, context, attachment.useNormalForVelocity);
+        }
+    }
 }
 
 // ---- Splats

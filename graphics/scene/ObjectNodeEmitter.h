@@ -110,6 +110,10 @@ struct EmitterAttachmentShape
     float accumulator = 0.0f;
     bool spawnOnSurface = false;
     bool useNormalForVelocity = false;
+    // The actor that samples the shape, the shape's place in it and its spawn weight.
+    const Physics::IPhysicsActor* actor = nullptr;
+    uint32_t shapeIndex = 0;
+    float weight = 10.0f;
 };
 
 // What one update step of the particles needs: the camera's vectors and, when the particles
@@ -333,6 +337,9 @@ protected:
         float flipbookPhase = 0.0f;
     };
     bool DrawParticleBirth(RandomGenerator& random, ParticleBirth& birth) const;
+    // Spawns this step's `count` particles on the attached shapes, each shape taking its share by
+    // weight; fractions carry over to the next step in the shape's accumulator.
+    void SpawnOnAttachmentShapes(const EmitterStepContext& context, uint32_t count);
     // The name the emitter's physics material goes by, given to an unnamed emitter.
     void SetEmitterName(const YDBase::YDString& name) { m_name = name; }
 

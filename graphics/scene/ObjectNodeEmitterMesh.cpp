@@ -131,6 +131,11 @@ void ObjectNodeEmitterMesh::Update(bool warmUp, float timeStep)
         const Math::Vector4f movement = GetEmitterWorldPosition() - from;
         uint32_t count = ComputeSpawnCount(movement, step);
         count = std::min(count, kMaxParticles - std::min<uint32_t>(kMaxParticles, GetParticleCount()));
+        if (SpawnsFromAttachments())
+        {
+            SpawnOnAttachmentShapes(context, count);
+            continue;
+        }
         for (uint32_t k = 0; k < count; ++k)
         {
             Math::Vector4f position = from + movement * MeshSpawnRandom().Unit();

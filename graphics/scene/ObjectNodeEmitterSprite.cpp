@@ -463,10 +463,9 @@ void ObjectNodeEmitterSprite<Particle>::SpawnStep(const EmitterStepContext& cont
 }
 
 template <class Particle>
-void ObjectNodeEmitterSprite<Particle>::SpawnOnShapes(const EmitterStepContext& /*context*/, uint32_t /*count*/)
+void ObjectNodeEmitterSprite<Particle>::SpawnOnShapes(const EmitterStepContext& context, uint32_t count)
 {
-    // Points on an attached shape need the physics shapes' sampling, which the physics layer does
-    // not offer yet: an emitter that spawns on its attachments stays empty meanwhile.
+    SpawnOnAttachmentShapes(context, count);
 }
 
 template <class Particle>

@@ -5,6 +5,7 @@
 // the audio director are recording doubles; background builds wait in a queue the test runs.
 
 #include "tests/animation/AnimModelFixture.h"
+#include "world/IPhysicsScene.h"
 
 #include <gtest/gtest.h>
 
@@ -383,4 +384,80 @@ TEST_F(ModelSetFixture, AppearancePassThroughsReachTheShownObject)
     const Math::Vector3f ahead = Math::QuaternionRotate(model->GetOrientation(), Math::Vector3f(0.0f, 1.0f, 0.0f));
     EXPECT_NEAR(ahead.x, -1.0f, 1e-5f);
     EXPECT_NEAR(ahead.y, 0.0f, 1e-5f);
+}
+
+// ---- The model's view of its scene's physics
+
+namespace AnimBasePhysicsTestLocal
+{
+class ViewsPhysics final : public Physics::IPhysicsScene
+{
+public:
+    Physics::IModelPhysicsScene* GetModelScene(const void* model) override
+    {
+        asked.push_back(model);
+        return view;
+    }
+    void ReleaseModelScene(const void* model) override { released.push_back(model); }
+    std::unique_ptr<Physics::IPhysicsController> CreateCapsuleController(const Physics::SCtrlCapsuleDesc&) override
+    {
+        return nullptr;
+    }
+    bool OverlapCapsule(const Math::Vector3f&, const Math::Vector3f&, float, uint32_t,
+                        const std::vector<ObjectId>&) override
+    {
+        return false;
+    }
+    void RaycastAll(const Math::Vector3f&, const Math::Vector3f&, uint32_t, std::vector<Physics::RayHit>&) override {}
+    Physics::IModelPhysicsScene* view = nullptr;
+    std::vector<const void*> asked;
+    std::vector<const void*> released;
+};
+
+class PhysicsSceneInstance final : public Graphics::ISceneInstance
+{
+public:
+    void AddObject(Graphics::IBaseObject* object, bool) override
+    {
+        if (auto* sceneObject = dynamic_cast<Object*>(object))
+            sceneObject->SetScene(this);
+    }
+    void RemoveObject(Graphics::IBaseObject* object, bool) override
+    {
+        if (auto* sceneObject = dynamic_cast<Object*>(object))
+            sceneObject->SetScene(nullptr);
+    }
+    Physics::IPhysicsScene* GetPhysicsScene() override { return &physics; }
+    ViewsPhysics physics;
+};
+
+TEST_F(ModelSetFixture, TheModelAsksItsObjectsScenesPhysicsForItsOwnViewAndLetsGoOfItWhenItLeaves)
+{
+    ExistingModels() = {"hero_0.mmh"};
+    PhysicsSceneInstance scene;
+    // Any view stands for the scene's: only who asks matters here.
+    class NoCapsules final : public Physics::IModelPhysicsScene
+    {
+        Physics::IPhysicsActor* FindActor(const YDBase::YDString&) override { return nullptr; }
+        Physics::IPhysicsActor* CreateCapsuleActor(const Physics::SCapsuleActorDesc&) override { return nullptr; }
+        uint16_t GetSelectionGroup() const override { return 7; }
+    } view;
+    scene.physics.view = &view;
+    std::unique_ptr<AnimBase> model = MakeBase(2);
+    model->AttachToScene(&scene);
+    EXPECT_EQ(model->GetPhysicsScene(), nullptr) << "no object in the scene yet";
+    model->ForceDetailLevel(0);
+    ASSERT_TRUE(model->RequestLoad(77, u"hero", 0, Math::Vector3f(1.0f, 2.0f, 3.0f), Identity, true));
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    ASSERT_EQ(model->GetModelScene(), &scene);
+
+    EXPECT_EQ(model->GetPhysicsScene(), &view);
+    const void* self = static_cast<const AnimBase*>(model.get());
+    EXPECT_EQ(scene.physics.asked, std::vector<const void*>{self});
+    model->DetachFromScene();
+    EXPECT_EQ(scene.physics.released, std::vector<const void*>{self});
+    EXPECT_EQ(model->GetPhysicsScene(), nullptr);
+}
 }

@@ -49,8 +49,8 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
                    run.WriteModuleFile("data/testarea_layout_20.rim", std::string(40, 'x'));
     // The lamp holds a flickering point light, which the object's animation drives every frame,
     // and a cloth banner the physics cannot simulate (its model carries no cooked mesh); the
-    // barrel's mesh exists only in its XML form; the table holds a particle emitter, a ribbon
-    // and an emitter of crate-model particles.
+    // barrel's mesh exists only in its XML form; the table holds a particle emitter, a ribbon,
+    // an emitter of crate-model particles and one of physics particles.
     const auto filesOf = [](const std::string& model) {
         if (model == "lamp")
         {
@@ -79,6 +79,12 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
         pebbles.emitter->linkParticles = 0;
         pebbles.emitter->meshParticleModel = "crate";
         table.nodes[0].children.push_back(pebbles);
+        // And drops whose particles each move as an actor of the room's physics scene.
+        Fixtures::ModelFileNode drops = table.nodes[0].children.back();
+        drops.name = model + "_drops";
+        drops.emitter->meshParticleModel.clear();
+        drops.emitter->physicsEmitter = 1;
+        table.nodes[0].children.push_back(drops);
         std::vector<Fixtures::ModelSetFile> files = Fixtures::FixtureEmitterModelFiles(model);
         files[0].bytes = Fixtures::WriteModelFile(table);
         return files;
@@ -107,8 +113,10 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
     ASSERT_GT(pid, 0);
     const bool built = run.WaitForLogLines("Areas: room 20 of layout \"testarea_layout\" is in with 5 of 5 models");
     const bool started = run.WaitForLogLines("Loading: work of kind 8 finished");
+    const bool drops = run.WaitForTrace("physx: particle actor created: table_drops, group 1");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0) << "built rooms end with the program";
+    EXPECT_TRUE(drops) << "the table's drops move as particle actors of the room's physics scene";
     EXPECT_TRUE(built);
     EXPECT_TRUE(started) << "the game went on to the module's start";
     EXPECT_EQ(run.LogLinesWith("testarea_layout_20.rim is not read").size(), 1u);

@@ -445,6 +445,48 @@ TEST_F(PhysicsActorTest, RandomPointsFollowTheSequencesAndTheShapes)
     EXPECT_FLOAT_EQ(point.x, unit(next[2]) * 1.0f);
 }
 
+TEST_F(PhysicsActorTest, AShapeWithoutAVolumeHasNoPointAndTheActorSamplesItsOwnShapes)
+{
+    // A plane (made on the SDK directly: no body holds one) gives the origin with the normal up.
+    // (A capsule whose ends meet cannot be made: the SDK refuses a height of 0.)
+    NxPlaneShapeDesc floor;
+    NxActorDesc ground;
+    ground.shapes[ground.shapeCount++] = &floor;
+    NxActor* sdkActor = scene->GetSdkScene()->createActor(ground);
+    ASSERT_NE(sdkActor, nullptr);
+    Math::Vector3f point(9, 9, 9);
+    Math::Vector3f normal;
+    RandomPointOnShape(sdkActor->getShapes()[0], point, normal);
+    EXPECT_EQ(point, Math::Vector3f(0, 0, 0));
+    EXPECT_EQ(normal, Math::Vector3f(0, 0, 1));
+    EXPECT_EQ(RandomPointInShape(sdkActor->getShapes()[0]), Math::Vector3f(0, 0, 0));
+
+    // The actor samples its own shapes by their place in it; a place past the last has nothing.
+    RigidBodyPrototype body;
+    body.motionKind = RigidBodyPrototype::kStatic;
+    body.AddShape(Sphere(1.0f));
+    auto box = Box(Math::Vector3f(1, 1, 1));
+    box->SetPlacement(Math::Vector4f(5, 0, 0, 1), Math::Quaternion());
+    body.AddShape(std::move(box));
+    PhysicsActor actor(nullptr, scene);
+    ASSERT_TRUE(actor.Create(body, nullptr, 5, false));
+    ASSERT_EQ(actor.GetShapeCount(), 2u);
+    for (int i = 0; i < 20; ++i)
+    {
+        actor.GetRandomPointOnShape(0, point, normal);
+        ASSERT_NEAR(point.Length(), 1.0f, 1e-4f);
+        ASSERT_GT(Math::Dot(normal, point), 0.0f);
+        const Math::Vector3f inside = actor.GetRandomPointInShape(1);
+        ASSERT_TRUE(std::fabs(inside.x - 5.0f) <= 1.0f && std::fabs(inside.y) <= 1.0f && std::fabs(inside.z) <= 1.0f);
+    }
+    actor.GetRandomPointOnShape(2, point, normal);
+    EXPECT_EQ(point, Math::Vector3f(0, 0, 0));
+    EXPECT_EQ(normal, Math::Vector3f(0, 0, 1));
+    EXPECT_EQ(actor.GetRandomPointInShape(2), Math::Vector3f(0, 0, 0));
+    PhysicsActor unmade(nullptr, scene);
+    EXPECT_EQ(unmade.GetRandomPointInShape(0), Math::Vector3f(0, 0, 0));
+}
+
 TEST_F(PhysicsActorTest, ParticleActorsMoveFromTheirStartAndGoAtTheNextStep)
 {
     const NxU32 before = SdkActors();
@@ -557,9 +599,14 @@ TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
     scene->Step(0.0f);
     EXPECT_EQ(SdkActors(), 0u);
 
-    // The models' picking capsule, found again by its name, kinematic in the selection group.
-    IModelPhysicsScene* models = scene->GetModelScene();
-    ASSERT_EQ(models, scene);
+    // The models' picking capsule, found again by its name, kinematic in the selection group;
+    // each model finds its own under the one name.
+    int model = 0;
+    int other = 0;
+    IModelPhysicsScene* models = scene->GetModelScene(&model);
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(scene->GetModelScene(&model), models);
+    EXPECT_EQ(scene->GetModelScene(nullptr), nullptr);
     SCapsuleActorDesc desc;
     desc.name = u"CoarseSelectionActor";
     desc.radius = 0.5f;
@@ -569,6 +616,11 @@ TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
     EXPECT_EQ(models->CreateCapsuleActor(desc), nullptr) << "one of a name";
     EXPECT_EQ(models->FindActor(u"CoarseSelectionActor"), capsule);
     EXPECT_EQ(models->FindActor(u"other"), nullptr);
+    IModelPhysicsScene* others = scene->GetModelScene(&other);
+    EXPECT_EQ(others->FindActor(u"CoarseSelectionActor"), nullptr) << "another model's capsule is not this one's";
+    IPhysicsActor* second = others->CreateCapsuleActor(desc);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, capsule);
     EXPECT_TRUE(capsule->IsKinematic());
     capsule->SetShapeGroup(models->GetSelectionGroup());
     capsule->SetShapeFlag(0x20000);
@@ -584,6 +636,15 @@ TEST_F(PhysicsActorTest, TheSceneMakesTheWorldsActorsAndTheModelsCapsules)
     desc.height = 0.0f;
     desc.name = u"flat";
     EXPECT_EQ(models->CreateCapsuleActor(desc), nullptr);
+
+    // A model that leaves takes its capsules with it at the next step; the other keeps its own.
+    const NxU32 both = SdkActors();
+    scene->ReleaseModelScene(&other);
+    EXPECT_EQ(scene->GetModelSceneCount(), 1u);
+    scene->Step(0.0f);
+    EXPECT_EQ(SdkActors(), both - 1);
+    EXPECT_EQ(scene->GetModelScene(&other)->FindActor(u"CoarseSelectionActor"), nullptr);
+    EXPECT_EQ(scene->GetModelScene(&model)->FindActor(u"CoarseSelectionActor"), capsule);
 }
 }
 

@@ -84,6 +84,7 @@ void CCCreature::SetInWorld(bool inWorld)
     // Entering runs the next AI step at once; leaving forgets the time gathered so far.
     m_throttleAccumulator = inWorld ? -1.0f : 0.0f;
     UpdateAILevel();
+    UpdateCoarseSelectionActor();
     SetEquippedItemEffects(inWorld);
     m_movement.SetInWorld(inWorld);
 }
