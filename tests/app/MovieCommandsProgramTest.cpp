@@ -1,8 +1,9 @@
 // The movies' commands in the running program. The start menu's movie starts the test module with
 // "LoadModule"; in the game the quick bar's movie asks for a designer text holding table 143's
 // search text and the tags of the hero's name, a mouse button and the journal key, for a talk-table
-// text and, as calls, for the current module's name and the dog's tag without a dog. The kit's
-// trace shows what the game answered during each command.
+// text and, as calls, for the current module's name and the dog's tag without a dog; it also posts
+// a console command, which nothing runs. The kit's trace shows what the game answered during each
+// command.
 
 #include "ProgramRun.h"
 
@@ -57,6 +58,7 @@ TEST(MovieCommandsProgram, TheStartMenuStartsTheModuleAndTheQuickbarReadsDesigne
                            "frame 2 command ReplaceDesignerTags [QM]: " + hero + " uses " + mouse + " and " +
                                journal + ".\n" +
                                "frame 2 command GetTlkString 325484 ignored\n"
+                               "frame 2 command PostMessage GUI.RunConsoleCommand quit\n"
                                "frame 3 call ReplaceDesignerTags \"" + dog + "\"\n"
                                "frame 3 call GetCurrentModuleName\n",
                            6));
@@ -78,6 +80,8 @@ TEST(MovieCommandsProgram, TheStartMenuStartsTheModuleAndTheQuickbarReadsDesigne
         EXPECT_EQ(text.find(tag), std::string::npos) << "every tag is replaced: " << text;
     EXPECT_NE(TraceLineWith(trace, "GetTlkString 325484 ignored -> OK"), "");
     EXPECT_NE(TraceLineWith(trace, "GetCurrentModuleName() -> testmod"), "");
+    // A movie's console command is made and posted, and nothing runs it: the quick bar goes on.
+    EXPECT_NE(TraceLineWith(trace, "PostMessage GUI.RunConsoleCommand quit"), "");
     // The party has no dog: its tag reads as nothing.
     const std::string call = TraceLineWith(trace, "ReplaceDesignerTags(\"" + dog + "\")");
     EXPECT_TRUE(call.ends_with(" -> ")) << call;

@@ -5,6 +5,7 @@
 #include "GUITestSupport.h"
 
 #include "gui/framework/GUIMessages.h"
+#include "gui/framework/InterfaceQueries.h"
 #include "gui/framework/MovieCommandTable.h"
 #include "base/hash/Crc32.h"
 #include "input/InputContextManager.h"
@@ -125,6 +126,15 @@ TEST(MovieCommandTable, KeysAreTheStandardCrcOfTheNameAndTheLastRegistrationWins
     EXPECT_EQ(GUI::MovieCommandTable::KeyOf(YDString(u"PopContext")), 0xc5985247u);
 
     GUI::MovieCommandTable table;
+    // No two names share a key: every built-in and every query has a place of its own.
+    EXPECT_EQ(table.GetTextCommandCount(), 51u);
+    EXPECT_EQ(table.GetCallCommandCount(), 12u);
+    {
+        GUI::MovieCommandTable withQueries;
+        GUI::RegisterInterfaceQueryFunctions(withQueries);
+        EXPECT_EQ(withQueries.GetTextCommandCount(), 51u + 16u);
+        EXPECT_EQ(withQueries.GetCallCommandCount(), 12u + 5u);
+    }
     EXPECT_TRUE(table.HasTextCommand("GetValue"));
     EXPECT_TRUE(table.HasCallCommand("GetValue"));
     EXPECT_FALSE(table.HasTextCommand("getvalue"));
