@@ -486,7 +486,8 @@ void MovieLoadModule(ScaleformMovie* movie, const char* argument)
         app->StartModule(module, false);
 }
 
-// The names are set from element 0 of "_root.fsc_retval"; an empty list sets nothing.
+// The names are set from element 0 of "_root.fsc_retval"; an empty list sets nothing. The array is
+// sized to the list first, so a longer earlier answer leaves no tail behind.
 void MovieAnswerNames(ScaleformMovie* movie, const YDBase::YDDynArray<YDString>& names)
 {
     if (!movie || names.Size() == 0)
@@ -497,6 +498,7 @@ void MovieAnswerNames(ScaleformMovie* movie, const YDBase::YDDynArray<YDString>&
         texts.push_back(name.c_str());
     if (GFxMovieView* view = movie->GetMovieView())
     {
+        view->SetVariableArraySize("_root.fsc_retval", int32_t(texts.size()), KitSetVar_Sticky);
         view->SetVariableArray(KitArray_WideString, "_root.fsc_retval", 0, texts.data(), int32_t(texts.size()),
                                KitSetVar_Sticky);
         view->Release();

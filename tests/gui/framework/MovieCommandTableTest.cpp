@@ -398,6 +398,10 @@ TEST_F(MovieCommands, MemberNamesAreSetAsAnArrayAndNothingWhenThereAreNone)
     const std::vector<std::string> roots = names();
     EXPECT_NE(std::find(roots.begin(), roots.end(), "GUI"), roots.end());
     EXPECT_NE(std::find(roots.begin(), roots.end(), "Probe"), roots.end());
+    ASSERT_LT(roots.size(), members.size());
+    YDBase::YDDynArray<YDString> rootNames;
+    SmartData::TokenManager::GetInstance().ListRootMemberNames(rootNames);
+    EXPECT_EQ(roots.size(), size_t(rootNames.Size())) << "a shorter list leaves no tail of the longer one";
     Command("ListMemberNames", "GUI.NoSuchThing");
     EXPECT_EQ(names(), roots) << "no names set nothing";
 }
