@@ -11,6 +11,30 @@ namespace GUI
 {
 QM_DEFINE_GAME_MESSAGES(QM_GUI_MESSAGES)
 
+QM_DEFINE_FAMILY_MESSAGE(PrintToConsoleMessage, GUIMessage)
+QM_DEFINE_FAMILY_MESSAGE(PrintToLogMessage, GUIMessage)
+QM_DEFINE_FAMILY_MESSAGE(RunConsoleCommandMessage, GUIMessage)
+QM_DEFINE_FAMILY_MESSAGE(RunClientScriptMessage, GUIMessage)
+QM_DEFINE_FAMILY_MESSAGE(RunScriptMessage, GUIMessage)
+
+void PrintToConsoleMessage::ReadArguments(Messages::DataStream& stream)
+{
+    Messages::ReadFields(stream, text, intArgument, floatArgument);
+}
+void PrintToLogMessage::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, text, logKind); }
+void RunConsoleCommandMessage::ReadArguments(Messages::DataStream& stream)
+{
+    stream.ReadLine(commandLine);
+    // A text form leaves the blank after the class name in front of the line.
+    uint32_t start = 0;
+    while (start < commandLine.Length() && (commandLine[start] == u' ' || commandLine[start] == u'\t'))
+        ++start;
+    if (start > 0)
+        commandLine = commandLine.Mid(start);
+}
+void RunClientScriptMessage::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, scriptName); }
+void RunScriptMessage::ReadArguments(Messages::DataStream& stream) { Messages::ReadFields(stream, scriptName); }
+
 namespace
 {
 template <class MessageClass>
@@ -26,6 +50,9 @@ void RegisterGUIMessage(bool forKeyBindings)
 void RegisterGUIMessages()
 {
     RegisterGUIMessage<InvokeCallbackMessage>(true);
+    RegisterGUIMessage<PrintToConsoleMessage>(false);
+    RegisterGUIMessage<PrintToLogMessage>(false);
+    RegisterGUIMessage<PrintToLogWindowMessage>(false);
     RegisterGUIMessage<RunConsoleCommandMessage>(false);
     RegisterGUIMessage<RunClientScriptMessage>(false);
     RegisterGUIMessage<RunScriptMessage>(false);

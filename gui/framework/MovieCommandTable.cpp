@@ -1,7 +1,12 @@
 #include "gui/framework/MovieCommandTable.h"
 
 #include "base/app/YDWinApp.h"
+#include "base/app/services/AppServices.h"
+#include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
+#include "client/CClientExoApp.h"
+#include "client/module/CCModule.h"
+#include "gui/framework/DesignerTags.h"
 #include "gui/framework/GUIManager.h"
 #include "gui/framework/LocaleFormats.h"
 #include "gui/framework/QuellmoorGUISystem.h"
@@ -14,16 +19,25 @@
 #include "messages/MessageCatalogue.h"
 #include "messages/core/Message.h"
 #include "messages/core/MessageManager.h"
+#include "messages/game/InterfaceMessages.h"
 #include "messages/smartdata/IAttribute.h"
+#include "messages/smartdata/MemberIterator.h"
 #include "messages/smartdata/NullAttribute.h"
 #include "messages/smartdata/SmartObject.h"
 #include "messages/smartdata/TokenManager.h"
 #include "platform/flash/GFx.h"
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
+#include "resources/rules/M2DA.h"
+#include "resources/tlk/TlkString.h"
+#include "world/objects/AbilitySet.h"
 
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 
 namespace Messages
@@ -439,6 +453,284 @@ void MovieSetCursor(ScaleformMovie* movie, const char* argument)
         movie->SetCursorName(KitTextToEngine(argument));
 }
 
+// --- the start menu, members, rules tables and talk-table texts
+
+// The campaign add-in whose own new-game screen replaces the core campaign's start.
+constexpr const char16_t* kMovieCampaignAddIn = u"QMK_PRC_EP_1";
+constexpr uint32_t kMovieMainModuleText = 407432;
+
+void MovieLoadModule(ScaleformMovie* movie, const char* argument)
+{
+    const YDString module = KitTextToEngine(argument);
+    if (movie)
+    {
+        bool telemetry = false;
+        if (movie->GetName().EqualsNoCase(u"startmenu2"))
+        {
+            if (module.EqualsNoCase(u"single player") && Ydrin::GetAddIns().IsAddInEnabled(YDString(kMovieCampaignAddIn)))
+            {
+                // The add-in's new-game screen offers both campaigns; no module starts from here.
+                if (GUISystem* gui = GUISystem::GetInstance())
+                    Messages::Send(PushGUIScreenMessage(YDString(u"NewGame")), gui);
+                return;
+            }
+            telemetry = true;
+        }
+        else if (movie->GetName().EqualsNoCase(u"ep1_NewGame"))
+            telemetry = true;
+        if (telemetry)
+            Ydrin::GetOnline().SendTelemetry(CClientExoApp::TelemetryCode("GAME"), CClientExoApp::TelemetryCode("MCOP"),
+                                             module, 0);
+    }
+    if (CClientExoApp* app = CClientExoApp::GetInstance())
+        app->StartModule(module, false);
+}
+
+// The names are set from element 0 of "_root.fsc_retval"; an empty list sets nothing. The array is
+// sized to the list first, so a longer earlier answer leaves no tail behind.
+void MovieAnswerNames(ScaleformMovie* movie, const YDBase::YDDynArray<YDString>& names)
+{
+    if (!movie || names.Size() == 0)
+        return;
+    std::vector<const char16_t*> texts;
+    texts.reserve(names.Size());
+    for (const YDString& name : names)
+        texts.push_back(name.c_str());
+    if (GFxMovieView* view = movie->GetMovieView())
+    {
+        view->SetVariableArraySize("_root.fsc_retval", int32_t(texts.size()), KitSetVar_Sticky);
+        view->SetVariableArray(KitArray_WideString, "_root.fsc_retval", 0, texts.data(), int32_t(texts.size()),
+                               KitSetVar_Sticky);
+        view->Release();
+    }
+}
+
+void MovieListMemberNames(ScaleformMovie* movie, const char* argument)
+{
+    YDBase::YDDynArray<YDString> names;
+    const YDString path = KitTextToEngine(argument);
+    if (path.IsEmpty())
+    {
+        if (SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting())
+            tokens->ListRootMemberNames(names);
+    }
+    else
+    {
+        SmartData::IAttribute* attribute = ResolveMoviePath(path);
+        if (!IsNullAttribute(attribute))
+        {
+            for (SmartData::MemberIterator it(attribute); it.IsValid(); it.Next())
+                names.Add(it.CurrentName());
+        }
+    }
+    MovieAnswerNames(movie, names);
+}
+
+void MovieReplaceDesignerTags(ScaleformMovie* movie, const char* argument)
+{
+    YDString text = DecodeMovieUtf8(argument);
+    ReplaceDesignerTags(text);
+    AnswerText(movie, text);
+}
+
+// The argument text read as whitespace-separated items in the "C" locale: an item that is missing
+// or no number reads 0 (a word: empty), and so does every item after it.
+class MovieArgumentStream
+{
+public:
+    explicit MovieArgumentStream(const char* text) : m_in(text ? text : "") { m_in.imbue(std::locale::classic()); }
+    template <class T>
+    T Next()
+    {
+        T value{};
+        if (!m_failed && !(m_in >> value))
+        {
+            m_failed = true;
+            value = T{};
+        }
+        return value;
+    }
+    YDString NextWord() { return KitTextToEngine(Next<std::string>().c_str()); }
+
+private:
+    std::istringstream m_in;
+    bool m_failed = false;
+};
+
+const M2DA* MovieTable(int32_t tableId)
+{
+    const CRules* rules = CRules::GetInstance();
+    const C2DAManager* manager = rules ? rules->GetManager() : nullptr;
+    return manager ? manager->GetTable(tableId) : nullptr;
+}
+
+uint32_t MovieColumnHash(const YDString& name)
+{
+    std::u16string lowered(name.c_str(), name.Length());
+    for (char16_t& c : lowered)
+        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return Crc32Wide(lowered.data(), lowered.size());
+}
+
+// One cell by its column type; kind is -1 when nothing was read.
+struct MovieCell
+{
+    int32_t kind = -1;
+    YDString text;
+    int32_t integer = 0;
+    float number = 0;
+    bool flag = false;
+};
+
+MovieCell MovieReadCell(const C2DASource* table, int32_t row, int32_t column, bool byIndex)
+{
+    MovieCell cell;
+    int32_t type = -1;
+    const uint32_t hash = uint32_t(column);
+    if (!table || !(byIndex ? table->GetColumnTypeByIndex(row, column, type) : table->GetColumnType(row, hash, type)))
+        return cell;
+    bool read = false;
+    switch (type)
+    {
+    case 0:
+    case 4:
+        read = byIndex ? table->GetStringByIndex(row, column, cell.text) : table->GetString(row, hash, cell.text);
+        type = 0;
+        break;
+    case 1:
+        read = byIndex ? table->GetIntByIndex(row, column, cell.integer) : table->GetInt(row, hash, cell.integer);
+        break;
+    case 2:
+        read = byIndex ? table->GetFloatByIndex(row, column, cell.number) : table->GetFloat(row, hash, cell.number);
+        break;
+    case 3:
+        read = byIndex ? table->GetBoolByIndex(row, column, cell.flag) : table->GetBool(row, hash, cell.flag);
+        break;
+    default:
+        break;
+    }
+    if (read)
+        cell.kind = type;
+    return cell;
+}
+
+YDString MovieCellText(const MovieCell& cell)
+{
+    switch (cell.kind)
+    {
+    case 0:
+        return cell.text;
+    case 1:
+        return YDString::Formatted(u"%d", cell.integer);
+    case 2:
+        return YDString::Formatted(u"%f", double(cell.number));
+    case 3:
+        return YDString(cell.flag ? u"1" : u"0");
+    default:
+        return YDString();
+    }
+}
+
+void MovieAnswerCellTyped(ScaleformMovie* movie, const MovieCell& cell)
+{
+    if (!movie)
+        return;
+    switch (cell.kind)
+    {
+    case 0:
+        movie->SetReturnValue(KitValue::Wide(cell.text.c_str()));
+        break;
+    case 1:
+        movie->SetReturnValue(KitValue::Number(double(cell.integer)));
+        break;
+    case 2:
+        movie->SetReturnValue(KitValue::Number(double(cell.number)));
+        break;
+    case 3:
+        movie->SetReturnValue(KitValue::Bool(cell.flag));
+        break;
+    default:
+        movie->SetReturnValue(KitValue::Null());
+        break;
+    }
+}
+
+// A row index and the column index of a hash; -1 when the table has no such column.
+int32_t MovieColumnIndex(const C2DASource* table, uint32_t hash)
+{
+    return table ? table->GetColumnIndex(hash) : -1;
+}
+
+void MovieGetNum2DARows(ScaleformMovie* movie, const char* argument)
+{
+    const M2DA* table = MovieTable(MovieArgumentSigned(KitTextToEngine(argument)));
+    AnswerNumber(movie, table ? double(table->GetRowCount()) : 0.0);
+}
+
+void MovieGet2DAValue(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    AnswerText(movie, MovieCellText(MovieReadCell(table, row, int32_t(in.Next<uint32_t>()), false)));
+}
+
+void MovieGet2DAValueByColumnName(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    AnswerText(movie, MovieCellText(MovieReadCell(table, row, int32_t(MovieColumnHash(in.NextWord())), false)));
+}
+
+void MovieGet2DAValueByIndex(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    AnswerText(movie, MovieCellText(MovieReadCell(table, row, int32_t(in.Next<uint32_t>()), true)));
+}
+
+void MovieGet2DAValueByRowIndexColumnHash(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    const int32_t column = MovieColumnIndex(table, in.Next<uint32_t>());
+    AnswerText(movie, column < 0 ? YDString() : MovieCellText(MovieReadCell(table, row, column, true)));
+}
+
+void MovieGet2DAValueByRowIndexColumnName(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    const int32_t column = MovieColumnIndex(table, MovieColumnHash(in.NextWord()));
+    AnswerText(movie, column < 0 ? YDString() : MovieCellText(MovieReadCell(table, row, column, true)));
+}
+
+void MovieGetM2DAValue(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    MovieAnswerCellTyped(movie, MovieReadCell(table, row, int32_t(in.Next<uint32_t>()), false));
+}
+
+void MovieGetM2DAValueByIndex(ScaleformMovie* movie, const char* argument)
+{
+    MovieArgumentStream in(argument);
+    const M2DA* table = MovieTable(in.Next<int32_t>());
+    const int32_t row = in.Next<int32_t>();
+    MovieAnswerCellTyped(movie, MovieReadCell(table, row, int32_t(in.Next<uint32_t>()), true));
+}
+
+void MovieGetTlkString(ScaleformMovie* movie, const char* argument)
+{
+    const MovieArgumentHalves parts = SplitMovieArgumentAtSpace(KitTextToEngine(argument));
+    AnswerText(movie, TlkString(MovieArgumentUnsigned(parts.first)).GetText());
+}
+
 void MovieEmptyCommand(ScaleformMovie*, const char*) {}
 
 // --- call commands
@@ -510,6 +802,79 @@ void MovieCallFilterKeyboardInput(ScaleformMovie*, const KitValue* values, uint3
     if (ScaleformManager* manager = ScaleformManager::GetInstance())
         manager->SetKeyboardFilter(text);
 }
+
+void MovieCallReplaceDesignerTags(ScaleformMovie* movie, const KitValue* values, uint32_t count)
+{
+    YDString text;
+    if (count >= 1 && values && values[0].type == KitValue_String)
+        text = DecodeMovieUtf8(values[0].string);
+    else if (count >= 1 && values && values[0].type == KitValue_WideString && values[0].wideString)
+        text = YDString(values[0].wideString);
+    ReplaceDesignerTags(text);
+    AnswerMovieCall(movie, KitValue::Wide(text.c_str()));
+}
+
+// A four-character code from the text's first bytes, the first byte the most significant; missing
+// bytes are zero.
+uint32_t MovieTelemetryCode(const char* text)
+{
+    uint32_t code = 0;
+    bool ended = !text;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const uint8_t byte = ended ? 0 : uint8_t(text[i]);
+        ended = ended || byte == 0;
+        code = (code << 8) | byte;
+    }
+    return code;
+}
+
+void MovieCallSendTelemetryInfo(ScaleformMovie*, const KitValue* values, uint32_t count)
+{
+    if (count != 3 || !values || !YDWinApp::Get())
+        return;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        if (values[i].type != KitValue_String || !values[i].string)
+            return;
+    }
+    Ydrin::GetOnline().SendTelemetry(MovieTelemetryCode(values[0].string), MovieTelemetryCode(values[1].string),
+                                     KitTextToEngine(values[2].string), 0);
+}
+
+void MovieCallGetCurrentModuleName(ScaleformMovie* movie, const KitValue*, uint32_t)
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const CCModule* module = app ? app->GetModule() : nullptr;
+    AnswerMovieCall(movie, module ? KitValue::Wide(module->GetModuleName().c_str()) : KitValue::Null());
+}
+
+void MovieCallGetMainModuleName(ScaleformMovie* movie, const KitValue* values, uint32_t count)
+{
+    double which = -1;
+    if (count >= 1 && values && values[0].type == KitValue_Number)
+        which = values[0].number;
+    YDString name;
+    if (which == 0)
+        name = TlkString(kMovieMainModuleText).GetText();
+    else if (which == 1 && Ydrin::GetAddIns().IsAddInEnabled(YDString(kMovieCampaignAddIn)))
+        name = Ydrin::GetAddIns().GetLocalizedTitle(YDString(kMovieCampaignAddIn));
+    AnswerMovieCall(movie, KitValue::Wide(name.c_str()));
+}
+
+void MovieCallAbilityExists(ScaleformMovie* movie, const KitValue* values, uint32_t count)
+{
+    // Only a number names an ability: any other first value asks for none.
+    bool exists = false;
+    if (count >= 1 && values && values[0].type == KitValue_Number)
+    {
+        int32_t ability = 0;
+        Messages::GFxValueDataStream stream(values, 1);
+        stream.ReadInt(ability);
+        exists = GetAbilityRecord(uint32_t(ability)) != nullptr;
+    }
+    AnswerMovieCall(movie, KitValue::Number(exists ? 1.0 : 0.0));
+}
 }
 
 // --- the table
@@ -566,14 +931,27 @@ MovieCommandTable::MovieCommandTable()
         {u"PlayMovie", &MoviePlayMovie},
         {u"StopMovie", &MovieStopMovie},
         {u"HideGuiScene", &MovieHideGuiScene},
+        {u"LoadModule", &MovieLoadModule},
         {u"QuitGame", &MovieQuitGame},
         {u"PlaySound", &MoviePlaySound},
         {u"GetValue", &MovieGetValue},
         {u"SetValue", &MovieSetValue},
         {u"SetValueUnicode", &MovieSetValueUnicode},
         {u"GetNumMembers", &MovieGetNumMembers},
+        {u"ListMemberNames", &MovieListMemberNames},
         {u"SetTimeScale", &MovieSetTimeScale},
+        {u"ReplaceDesignerTags", &MovieReplaceDesignerTags},
         {u"Get2DAHash", &MovieGet2DAHash},
+        {u"GetNum2DARows", &MovieGetNum2DARows},
+        {u"Get2DAValue", &MovieGet2DAValue},
+        {u"Get2DAValueByColumnName", &MovieGet2DAValueByColumnName},
+        {u"Get2DAValueByIndex", &MovieGet2DAValueByIndex},
+        {u"Get2DAValueByRowIndexColumnHash", &MovieGet2DAValueByRowIndexColumnHash},
+        {u"Get2DAValueByRowIndexColumnName", &MovieGet2DAValueByRowIndexColumnName},
+        {u"GetNumM2DARows", &MovieGetNum2DARows},
+        {u"GetM2DAValue", &MovieGetM2DAValue},
+        {u"GetM2DAValueByIndex", &MovieGetM2DAValueByIndex},
+        {u"GetTlkString", &MovieGetTlkString},
         {u"PlayGUISound", &MoviePlayGUISound},
         {u"StopGUISound", &MovieStopGUISound},
         {u"AdvanceFrame", &MovieAdvanceFrame},
@@ -605,8 +983,13 @@ MovieCommandTable::MovieCommandTable()
         {u"GetValue", &MovieCallGetValue},
         {u"GetNumber", &MovieCallGetNumber},
         {u"GetString", &MovieCallGetValue},
+        {u"ReplaceDesignerTags", &MovieCallReplaceDesignerTags},
+        {u"SendTelemetryInfo", &MovieCallSendTelemetryInfo},
         {u"SendMessage", &MovieCallSendMessage},
         {u"FilterKeyboardInput", &MovieCallFilterKeyboardInput},
+        {u"GetCurrentModuleName", &MovieCallGetCurrentModuleName},
+        {u"GetMainModuleName", &MovieCallGetMainModuleName},
+        {u"AbilityExists", &MovieCallAbilityExists},
     };
     for (const auto& command : kTextCommands)
         AddTextCommand(command.name, command.handler);

@@ -2,5 +2,13 @@
 
 namespace GUI
 {
-QM_DEFINE_MESSAGE_TYPE(PrintToLogWindowMessage, Messages::Message)
+QM_DEFINE_TYPE_RECORD(GUIMessage, Messages::GameMessage)
+void GUIMessage::InitClass() { StaticTypeRecord(); }
+void GUIMessage::RegisterMessageHandlers() {}
+
+QM_DEFINE_FAMILY_MESSAGE(PrintToLogWindowMessage, GUIMessage)
+void PrintToLogWindowMessage::ReadArguments(Messages::DataStream& stream)
+{
+    Messages::ReadFields(stream, text, secondText, flag);
+}
 }

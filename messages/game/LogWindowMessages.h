@@ -1,9 +1,12 @@
 #pragma once
+// GUI::GUIMessage, the base of the interface's console, log and script messages, which no receiver
+// of the interface handles: a handler for the base alone takes the whole family.
+//
 // GUI::PrintToLogWindowMessage: a line for the interface's log window, sent to the game's GUI
 // system. The second text names the window's channel (empty: the default one); the flag is set by
 // every sender there is.
 
-#include "messages/core/Message.h"
+#include "messages/core/GameMessageClass.h"
 
 #include "base/text/YDString.h"
 
@@ -11,21 +14,45 @@
 
 namespace GUI
 {
-class PrintToLogWindowMessage final : public Messages::Message
+class GUIMessage : public Messages::GameMessage
 {
-    QM_DECLARE_MESSAGE_TYPE(PrintToLogWindowMessage)
+public:
+    static MessageTypeRecord& StaticTypeRecord();
+    MessageTypeRecord& GetTypeRecord() const override;
+    void InitClass() override;
+    void RegisterMessageHandlers() override;
+
+protected:
+    GUIMessage() = default;
+    GUIMessage(const GUIMessage&) = default;
+    GUIMessage& operator=(const GUIMessage&) = default;
+};
+
+class PrintToLogWindowMessage final : public GUIMessage
+{
+    QM_GAME_MESSAGE_COMMON(PrintToLogWindowMessage)
 
 public:
-    PrintToLogWindowMessage() = default;
-    PrintToLogWindowMessage(YDBase::YDString text, YDBase::YDString secondText, bool flag)
+    PrintToLogWindowMessage(YDBase::YDString text, YDBase::YDString secondText, bool flag = true)
         : text(std::move(text)), secondText(std::move(secondText)), flag(flag)
     {
     }
-    PrintToLogWindowMessage(const PrintToLogWindowMessage&) = default;
-    PrintToLogWindowMessage& operator=(const PrintToLogWindowMessage&) = default;
+    void ReadArguments(Messages::DataStream& stream) override;
 
     YDBase::YDString text;
     YDBase::YDString secondText;
     bool flag = true;
 };
 }
+
+// The definitions of a message class written by hand over a family base: type record, Clone,
+// Create and the class name. ReadArguments is the class's own.
+#define QM_DEFINE_FAMILY_MESSAGE(Name, BaseName)                                                                      \
+    QM_DEFINE_MESSAGE_TYPE(Name, BaseName)                                                                            \
+    Messages::Message* Name::Create() { return new Name(); }                                                          \
+    const YDBase::YDString& Name::StaticClassName()                                                                   \
+    {                                                                                                                 \
+        static const YDBase::YDString name(QM_WIDE_NAME(Name));                                                       \
+        return name;                                                                                                  \
+    }                                                                                                                 \
+    const YDBase::YDString& Name::GetClassName() const { return StaticClassName(); }

@@ -5,6 +5,7 @@
 #include "GUITestSupport.h"
 
 #include "gui/framework/GUIMessages.h"
+#include "gui/framework/InterfaceQueries.h"
 #include "gui/framework/MovieCommandTable.h"
 #include "base/hash/Crc32.h"
 #include "input/InputContextManager.h"
@@ -12,6 +13,11 @@
 #include "messages/core/MessageHandler.h"
 #include "messages/core/MessageManager.h"
 #include "messages/smartdata/TokenManager.h"
+#include "resources/tlk/CTlkTable.h"
+#include "tests/resources/tlk/TlkTestFiles.h"
+#include "tools/fixtures/DesignerTagText.h"
+
+#include <tuple>
 
 #define QM_MOVIE_COMMAND_TEST_MESSAGES(M0, M1, M2, M3, M4, M5)                                                       \
     M5(MovieProbeTestMessage, YDBase::YDString, text, int32_t, number, bool, flag, float, ratio, uint8_t, small)
@@ -64,6 +70,28 @@ Value Text(const char* text)
     return Value::From(KitValue::String(text));
 }
 
+// Telemetry as the movies send it, and the campaign add-in as enabled or not.
+class MovieOnlineProbe final : public Ydrin::IOnlineFeatures
+{
+public:
+    void SendTelemetry(uint32_t group, uint32_t id, const YDString& text, int32_t) override
+    {
+        sent.emplace_back(group, id, Utf8(text));
+    }
+    std::vector<std::tuple<uint32_t, uint32_t, std::string>> sent;
+};
+
+class MovieAddInsProbe final : public Ydrin::IAddInsManager
+{
+public:
+    bool IsAddInEnabled(const YDString& id) const override { return enabled && id == YDString(u"QMK_PRC_EP_1"); }
+    YDString GetLocalizedTitle(const YDString& id) const override
+    {
+        return id == YDString(u"QMK_PRC_EP_1") ? YDString(u"Awakening") : YDString();
+    }
+    bool enabled = false;
+};
+
 class MovieCommands : public GUIWorld, protected MovieCommandCaller
 {
 protected:
@@ -98,6 +126,15 @@ TEST(MovieCommandTable, KeysAreTheStandardCrcOfTheNameAndTheLastRegistrationWins
     EXPECT_EQ(GUI::MovieCommandTable::KeyOf(YDString(u"PopContext")), 0xc5985247u);
 
     GUI::MovieCommandTable table;
+    // No two names share a key: every built-in and every query has a place of its own.
+    EXPECT_EQ(table.GetTextCommandCount(), 51u);
+    EXPECT_EQ(table.GetCallCommandCount(), 12u);
+    {
+        GUI::MovieCommandTable withQueries;
+        GUI::RegisterInterfaceQueryFunctions(withQueries);
+        EXPECT_EQ(withQueries.GetTextCommandCount(), 51u + 16u);
+        EXPECT_EQ(withQueries.GetCallCommandCount(), 12u + 5u);
+    }
     EXPECT_TRUE(table.HasTextCommand("GetValue"));
     EXPECT_TRUE(table.HasCallCommand("GetValue"));
     EXPECT_FALSE(table.HasTextCommand("getvalue"));
@@ -253,6 +290,161 @@ TEST_F(MovieCommands, TableHashesIgnoreTheCaseOfAToZ)
     EXPECT_EQ(mixed, Number(double(Crc32Wide(u"column_name"))));
 }
 
+// Rules tables 152 (the interface sounds) and 143 (designer substitutions), and a talk table.
+class MovieTableCommands : public MovieCommands
+{
+protected:
+    void SetUp() override
+    {
+        using namespace GdaTest;
+        C2DAManager::SetSleepFunction(&NoRulesPause);
+        Table master;
+        master.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+        master.rows = {{I(GUI::GUIManager::SoundTableId), S(u"guisounds")}, {I(143), S(u"designertags")}};
+        Table substitutions;
+        substitutions.columns = {{H(u"ID"), Kind::Int}, {H(u"search"), Kind::String}, {H(u"replace"), Kind::String}};
+        substitutions.rows = {{I(0), S(u"[game]"), S(u"Kethra")}, {I(1), S(u""), S(u"never")}};
+        folder.Add("m2da_base.gda", AsString(Write(master)));
+        folder.Add("guisounds.gda", AsString(SoundTable()));
+        folder.Add("designertags.gda", AsString(Write(substitutions)));
+        rules = std::make_unique<CRules>();
+        rules->LoadTables();
+        CRules::SetInstance(rules.get());
+        folder.Add("core_en-us.tlk", TlkTest::AsString(TlkTest::Write({{407432, u"Origins"}, {5, u"Five"}}, 7)));
+        ASSERT_TRUE(talkTables.Load(YDString(u"core")));
+        CTlkTable::SetInstance(&talkTables);
+        MovieCommands::SetUp();
+    }
+    void TearDown() override
+    {
+        MovieCommands::TearDown();
+        CTlkTable::SetInstance(nullptr);
+        talkTables.UnloadByName(YDString(u"core"));
+    }
+    CTlkTable talkTables;
+};
+
+TEST_F(MovieTableCommands, TableCellsAnswerAsTextOrTypedAndUnknownAddressesAnswerNothing)
+{
+    const std::string click = std::to_string(Crc32Wide(u"click"));
+    const std::string id = std::to_string(Crc32Wide(u"id"));
+    struct Case
+    {
+        const char* command;
+        std::string argument;
+        Value answer;
+    };
+    const Value null = Value::From(KitValue::Null());
+    const Case cases[] = {
+        {"GetNum2DARows", "152", Number(3)},
+        {"GetNumM2DARows", "152", Number(3)},
+        {"GetNum2DARows", "999", Number(0)},
+        {"Get2DAValue", "152 2 " + click, Wide(u"gui_click")},
+        {"Get2DAValue", "152 2 " + id, Wide(u"2")},
+        {"Get2DAValue", "152 3 " + click, Wide(u"")},
+        {"Get2DAValue", "999 2 " + click, Wide(u"")},
+        {"Get2DAValue", "152 two " + click, Wide(u"")},
+        {"Get2DAValueByColumnName", "152 0 CLOSE", Wide(u"gui_close_default")},
+        {"Get2DAValueByIndex", "152 1 1", Wide(u"gui_click")},
+        {"Get2DAValueByIndex", "152 1 9", Wide(u"")},
+        {"Get2DAValueByRowIndexColumnHash", "152 0 " + click, Wide(u"gui_click_default")},
+        {"Get2DAValueByRowIndexColumnHash", "152 0 12345", Wide(u"")},
+        {"Get2DAValueByRowIndexColumnName", "152 2 Click", Wide(u"")},
+        {"GetM2DAValue", "152 5 " + id, Number(5)},
+        {"GetM2DAValue", "152 2 " + click, Wide(u"gui_click")},
+        {"GetM2DAValue", "999 2 " + click, null},
+        {"GetM2DAValueByIndex", "152 0 0", Number(0)},
+        {"GetM2DAValueByIndex", "152 0 7", null},
+        {"GetTlkString", "407432 ignored", Wide(u"Origins")},
+        {"GetTlkString", "5", Wide(u"Five")},
+        {"GetTlkString", "6", Wide(u"")},
+    };
+    for (const Case& c : cases)
+    {
+        movie->SetReturnValue(KitValue::Bool(false));
+        Command(c.command, c.argument);
+        EXPECT_EQ(Answer(), c.answer) << c.command << " " << c.argument;
+    }
+}
+
+TEST_F(MovieTableCommands, DesignerTagsByTextAndCallDecodeUtf8AndKeepTagsWithoutAParty)
+{
+    const std::string heroTag = Fixtures::DesignerTagUtf8(Fixtures::ForgeDesignerTag(0x7295CD60u));
+    Command("ReplaceDesignerTags", "caf\xC3\xA9 in [game], " + heroTag);
+    const std::u16string expected = u"caf\u00e9 in Kethra, " + Fixtures::ForgeDesignerTag(0x7295CD60u);
+    EXPECT_EQ(Answer(), Wide(expected.c_str())) << "table 143 applies, the tag waits for a party";
+    EXPECT_EQ(Call("ReplaceDesignerTags", {Text("[game]\xFF")}), Wide(u"Kethra\uFFFD"));
+    EXPECT_EQ(Call("ReplaceDesignerTags", {}), Wide(u""));
+    EXPECT_EQ(Call("ReplaceDesignerTags", {Number(4)}), Wide(u""));
+}
+
+TEST_F(MovieCommands, MemberNamesAreSetAsAnArrayAndNothingWhenThereAreNone)
+{
+    const auto names = [this] {
+        std::vector<std::string> out;
+        const int32_t size = movie->View()->GetVariableArraySize("_root.fsc_retval");
+        std::vector<const char16_t*> texts(size_t(size > 0 ? size : 0));
+        if (size > 0)
+            movie->View()->GetVariableArray(KitArray_WideString, "_root.fsc_retval", 0, texts.data(), size);
+        for (const char16_t* text : texts)
+            out.push_back(Utf8(YDString(text ? text : u"")));
+        return out;
+    };
+    Command("ListMemberNames", "GUI");
+    const std::vector<std::string> members = names();
+    EXPECT_EQ(members.size(), 6u);
+    EXPECT_NE(std::find(members.begin(), members.end(), "TestString"), members.end());
+    Command("ListMemberNames", "");
+    const std::vector<std::string> roots = names();
+    EXPECT_NE(std::find(roots.begin(), roots.end(), "GUI"), roots.end());
+    EXPECT_NE(std::find(roots.begin(), roots.end(), "Probe"), roots.end());
+    ASSERT_LT(roots.size(), members.size());
+    YDBase::YDDynArray<YDString> rootNames;
+    SmartData::TokenManager::GetInstance().ListRootMemberNames(rootNames);
+    EXPECT_EQ(roots.size(), size_t(rootNames.Size())) << "a shorter list leaves no tail of the longer one";
+    Command("ListMemberNames", "GUI.NoSuchThing");
+    EXPECT_EQ(names(), roots) << "no names set nothing";
+}
+
+TEST_F(MovieCommands, ModuleNamesAbilitiesTelemetryAndTheStartMenuBranch)
+{
+    MovieOnlineProbe online;
+    MovieAddInsProbe addIns;
+    Ydrin::AppServices services = Ydrin::GetAppServices();
+    services.online = &online;
+    services.addIns = &addIns;
+    Ydrin::RegisterAppServices(services);
+
+    const Value null = Value::From(KitValue::Null());
+    EXPECT_EQ(Call("GetCurrentModuleName", {}), null) << "no client, no module";
+    EXPECT_EQ(Call("GetMainModuleName", {Number(1)}), Wide(u""));
+    EXPECT_EQ(Call("GetMainModuleName", {Number(2)}), Wide(u""));
+    EXPECT_EQ(Call("GetMainModuleName", {}), Wide(u""));
+    addIns.enabled = true;
+    EXPECT_EQ(Call("GetMainModuleName", {Number(1)}), Wide(u"Awakening"));
+    EXPECT_EQ(Call("AbilityExists", {}), Number(0));
+    EXPECT_EQ(Call("AbilityExists", {Text("10")}), Number(0));
+    EXPECT_EQ(Call("AbilityExists", {Number(123456)}), Number(0));
+
+    // Only the start menus report a start; with the campaign add-in the start menu's single
+    // player opens the add-in's own new-game screen instead.
+    AddMovie("startmenu2.gfx");
+    AddScreen(5, u"startmenu2");
+    gui->ShowScreen(5);
+    GUI::ScaleformMovie* inventory = movie;
+    movie = Movie(u"startmenu2");
+    ASSERT_NE(movie, nullptr);
+    Command("LoadModule", "Single Player");
+    EXPECT_TRUE(online.sent.empty());
+    addIns.enabled = false;
+    Command("LoadModule", "Single Player");
+    ASSERT_EQ(online.sent.size(), 1u);
+    EXPECT_EQ(online.sent[0], std::make_tuple(0x47414D45u, 0x4D434F50u, std::string("Single Player")));
+    movie = inventory;
+    Command("LoadModule", "testmod");
+    EXPECT_EQ(online.sent.size(), 1u);
+}
+
 TEST(GFxValueDataStream, AValueOfTheWrongKindIsConsumedAndGivesTheDefault)
 {
     const KitValue values[] = {KitValue::Number(12.0), KitValue::String("text"), KitValue::Bool(true),
@@ -354,5 +546,54 @@ TEST(GUIMessages, TheQuickBarCallbackIsKnownToKeyBindingsAndTheConsoleMessagesTo
     EXPECT_EQ(callback.movieName, YDString(u"Quickbar"));
     EXPECT_EQ(callback.functionName, YDString(u"Quickbar.ActivateQuickslot"));
     EXPECT_EQ(callback.argument, YDString(u"1"));
+}
+}
+
+namespace
+{
+TEST(GUIMessages, TextsFillFieldsInOrderAndLeaveTheRestAtTheirDefaults)
+{
+    GUI::RegisterGUIMessages();
+    const auto make = [](const char16_t* text) {
+        return std::unique_ptr<Messages::Message>(
+            MessageCatalogue::GetInterfaceCatalogue().MessageFromText(YDString(text)));
+    };
+    const auto console = make(u"PrintToConsole hello");
+    ASSERT_NE(console, nullptr);
+    const auto& print = static_cast<const GUI::PrintToConsoleMessage&>(*console);
+    EXPECT_EQ(print.text, YDString(u"hello"));
+    EXPECT_EQ(print.intArgument, 2);
+    EXPECT_FLOAT_EQ(print.floatArgument, 5.0f);
+    const auto log = make(u"PrintToLogMessage note");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(static_cast<const GUI::PrintToLogMessage&>(*log).logKind, 13);
+    const auto window = make(u"PrintToLogWindow first second");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(static_cast<const GUI::PrintToLogWindowMessage&>(*window).flag);
+    const auto command = make(u"RunConsoleCommand give item 3");
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(static_cast<const GUI::RunConsoleCommandMessage&>(*command).commandLine, YDString(u"give item 3"));
+
+    const auto container = make(u"ShowContainerGUIMessage 42 1");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(static_cast<const GUI::ShowContainerGUIMessage&>(*container).containerId, 42u);
+    EXPECT_TRUE(static_cast<const GUI::ShowContainerGUIMessage&>(*container).canAdd);
+    const auto quest = make(u"GoToQuest q_main");
+    ASSERT_NE(quest, nullptr);
+    EXPECT_FALSE(static_cast<const GUI::GoToQuestMessage&>(*quest).flag);
+    const auto camera = make(u"RotatePaperdollCamera 0.5 -2");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(static_cast<const RotatePaperdollCameraMessage&>(*camera).deltaY, -2.0f);
+    EXPECT_EQ(make(u"PlayMovieMessage Outro"), nullptr) << "only the movie commands make it";
+    EXPECT_EQ(make(u"StopMovie Outro"), nullptr);
+
+    // The family shares one base below the game message, and copies keep every field.
+    EXPECT_EQ(GUI::RunScriptMessage::StaticTypeRecord().GetParent(), &GUI::GUIMessage::StaticTypeRecord());
+    EXPECT_EQ(GUI::GUIMessage::StaticTypeRecord().GetParent(), &Messages::GameMessage::StaticTypeRecord());
+    const std::unique_ptr<Messages::Message> copy(GUI::PrintToConsoleMessage(YDString(u"x"), 9, 1.5f).Clone());
+    const auto& copied = static_cast<const GUI::PrintToConsoleMessage&>(*copy);
+    EXPECT_EQ(copied.text, YDString(u"x"));
+    EXPECT_EQ(copied.intArgument, 9);
+    EXPECT_FLOAT_EQ(copied.floatArgument, 1.5f);
 }
 }
