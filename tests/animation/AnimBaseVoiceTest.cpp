@@ -337,3 +337,19 @@ TEST_F(AnimBaseVoiceTest, ASwapWhileSpeakingLeavesTheParkedFaceWithoutTheVoice)
     model->StopVoice(false, false);
     EXPECT_TRUE(faces.Update(1.5));
 }
+
+// The program stops the facial animation before some models go: their objects must let go of the
+// deleted players, and the models' later voice calls must not reach them.
+TEST_F(AnimBaseVoiceTest, AnObjectThatOutlivesTheManagersShutdownLetsGoOfItsFace)
+{
+    ASSERT_NE(MakeSpeaker(), nullptr);
+    ModelObject* shown = Shown(*model);
+    ASSERT_TRUE(model->PlayVoice(u"line", u"line", u"vo/line", true, false, {}));
+    EXPECT_TRUE(faces.Update(1.0));
+    EXPECT_TRUE(faces.Shutdown());
+    EXPECT_EQ(shown->GetFaceActor(), nullptr);
+    EXPECT_EQ(model->GetFacePlayer(), nullptr);
+    EXPECT_FALSE(model->IsSpeechFinished()) << "the voice plays on";
+    EXPECT_TRUE(model->StopVoice(true, true)) << "no face any more";
+    EXPECT_TRUE(model->IsSpeechFinished());
+}
