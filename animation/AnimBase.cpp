@@ -93,8 +93,7 @@ AnimBase::~AnimBase()
     ReleasePhysicsScene();
     Multithreading::ScopedLock lock(m_lock);
     UnloadEveryBank();
-    StopVoice(true);
-    m_voiceEmitter.reset();
+    StopVoice(true, false);
     m_modelSet->Free();
     lock.Unlock();
     m_modelSet.reset();
@@ -446,7 +445,7 @@ void AnimBase::ReleaseModel()
     m_released = true;
     ReleasePhysicsScene();
     UnloadAllAnimationBanks();
-    StopVoice(true);
+    StopVoice(true, false);
     if (m_modelSet)
         m_modelSet->Free();
     m_scene = nullptr;
@@ -672,38 +671,7 @@ void AnimBase::OnModelSwapped(int32_t swapKind)
     }
 }
 
-// ---- voice
-
-Ydrin::ISoundEmitter* AnimBase::EnsureVoiceEmitter()
-{
-    if (!m_voiceEmitter)
-    {
-        m_voiceEmitter = Ydrin::GetAudio().CreateEmitter();
-        if (m_voiceEmitter)
-            FollowWithVoice(GetPosition());
-    }
-    return m_voiceEmitter.get();
-}
-
-void AnimBase::SetVoiceInstance(std::unique_ptr<Ydrin::ISoundInstance> instance)
-{
-    StopVoice(true);
-    m_voiceInstance = std::move(instance);
-}
-
-void AnimBase::StopVoice(bool release)
-{
-    if (m_voiceInstance)
-        m_voiceInstance->Stop();
-    if (release && m_voiceInstance)
-    {
-        m_voiceInstance->Release();
-        m_voiceInstance.reset();
-    }
-    m_faceLineName.clear();
-}
-
-// ---- attachments and the face
+// ---- attachments
 
 bool AnimBase::GetAttachmentPosition(int32_t slot, Math::Vector3f& out) const
 {
@@ -720,15 +688,6 @@ void AnimBase::SetAttachmentPosition(int32_t slot, const Math::Vector3f* positio
         m_attachments[slot] = *position;
     else
         m_attachments.erase(slot);
-}
-
-bool AnimBase::PlayFacialAnimation(const YDBase::YDString& facialAnimation, const YDBase::YDString&,
-                                   Ydrin::ISoundEmitter*, bool, int32_t)
-{
-    if (facialAnimation.IsEmpty())
-        return false;
-    m_facialAnimation = facialAnimation;
-    return true;
 }
 
 const AnimBase::BlendAnimation* AnimBase::GetBlendAnimation(uint32_t animation) const

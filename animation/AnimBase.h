@@ -5,9 +5,8 @@
 // object. Every call is safe while no object exists (before the first load, after ReleaseModel):
 // it then does nothing and answers false, zero or a neutral value.
 //
-// The animation banks, trees and the facial-animation kit come with the animation system; until
-// then the model keeps the state the world sets and reads back (animations asked for, the
-// hit-reaction state, attachments, the facial animation).
+// The model keeps the state the world sets and reads back that nothing below it holds yet
+// (animations asked for without a bank, the hit-reaction state, attachment positions).
 //
 // Kinds, by bit: 1 AnimBase, 2 AnimBaseWield, 4 AnimBaseHead, 8 AnimBaseParts, 16 AnimBaseVFX.
 //
@@ -36,6 +35,10 @@ class AnimationTree;
 class TransitionTable;
 struct RootMotionRecord;
 struct TransitionCurve;
+}
+namespace FacialAnimation
+{
+class FacialAnimationPlayer;
 }
 namespace Graphics
 {
@@ -236,16 +239,47 @@ public:
     // From the model set after every swap.
     void OnModelSwapped(int32_t swapKind);
 
-    // --- voice ---
+    // --- voice and speech (AnimBaseVoice.cpp) ---
+    // One voice-over at a time, played from an emitter at head height that follows the model,
+    // optionally with a face line that the shown object's face player plays in step with it (the
+    // voice's play position is the face's clock). A finished voice is kept until the next one or
+    // StopVoice.
     // The emitter the voice plays from, made on first use; null without sound output.
     Ydrin::ISoundEmitter* EnsureVoiceEmitter();
     Ydrin::ISoundEmitter* GetVoiceEmitter() const { return m_voiceEmitter.get(); }
-    void SetVoiceInstance(std::unique_ptr<Ydrin::ISoundInstance> instance);
     Ydrin::ISoundInstance* GetVoiceInstance() const { return m_voiceInstance.get(); }
     // While set the voice plays at the listener and the emitter stays where it is.
     void SetVoiceAsListener(bool asListener) { m_voiceAsListener = asListener ? 1 : 0; }
-    // Stops the voice; `release` also lets go of the instance.
-    void StopVoice(bool release);
+    // `keepCurrent` refuses (false) while a voice still plays and replaces the old voice only once
+    // the new event could be had; without it the old voice and every other sound of the event stop
+    // first. With a face line and its animation (`faceData`) and a face player the face plays:
+    // true, and the sound is started by the face with `lipSync`, not at all without it. Otherwise
+    // the answer is the sound's start. An empty event plays the face alone.
+    bool PlayVoice(const YDBase::YDString& faceLine, const YDBase::YDString& faceData,
+                   const YDBase::YDString& voiceEvent, bool lipSync, bool keepCurrent,
+                   const YDBase::YDString& soundName);
+    // The face stops (fading, or at once), the voice goes, the line's set is given back; the
+    // emitter goes too when asked. The face player's answer, true without one.
+    bool StopVoice(bool deleteEmitter, bool stopFaceAtOnce);
+    // Neither the voice nor the face plays.
+    bool IsSpeechFinished() const;
+    // Seconds: the face's animation while it plays, else the voice's while it plays, else 0.
+    float GetSpeechLength() const;
+    bool HasVoice() const { return m_voiceInstance != nullptr; }
+    bool IsVoicePlaying() const;
+    const YDBase::YDString& GetFaceLineName() const { return m_faceLineName; }
+    // The face player of the object shown now, or null.
+    FacialAnimation::FacialAnimationPlayer* GetFacePlayer() const;
+    // From the model set before an object stops being shown: its face lets go of the voice, which
+    // plays on.
+    void OnModelRetiring(Graphics::IBaseObject* object);
+    // The world's face calls are the voice's: (face line, voice event, emitter in place of the
+    // model's own, no lip sync, the face's level: slots of parts below it stay still). The face line
+    // names its set, its group and its animation alike.
+    bool PlayFacialAnimation(const YDBase::YDString& facialAnimation, const YDBase::YDString& voiceOver,
+                             Ydrin::ISoundEmitter* emitter, bool settingIsZero, int32_t argument) override;
+    bool IsFacialAnimationPlaying() const override { return !IsSpeechFinished(); }
+    void StopFacialAnimation() override { StopVoice(false, false); }
 
     // --- animation banks (AnimBaseBanks.cpp) ---
     // A bank is an animation tree whose nodes name what the model can play. Banks are searched in
@@ -412,12 +446,6 @@ public:
     void ReleaseAnchorParent() override { m_anchored = false; }
     void SetAnchored(bool anchored) { m_anchored = anchored; }
     bool IsAnchored() const { return m_anchored; }
-    bool IsFacialAnimationPlaying() const override { return !m_facialAnimation.IsEmpty(); }
-    void StopFacialAnimation() override { m_facialAnimation.clear(); }
-    // Without the facial-animation kit the face keeps the name of what it was asked to play.
-    bool PlayFacialAnimation(const YDBase::YDString& facialAnimation, const YDBase::YDString& voiceOver,
-                             Ydrin::ISoundEmitter* emitter, bool settingIsZero, int32_t argument) override;
-    const YDBase::YDString& GetFacialAnimation() const { return m_facialAnimation; }
 
     // --- animation lengths and the weighted (look-at) animations ---
     // A length told to the model stands for the animation's own (models without a bank for it).
@@ -446,6 +474,11 @@ private:
     struct BankRecord;
     bool MoveModel(const Math::Vector3f& position, bool teleport);
     void FollowWithVoice(const Math::Vector3f& position);
+    // PlayVoice with the emitter to carry the voice (null: the model's own) and the face's level.
+    bool Speak(const YDBase::YDString& faceLine, const YDBase::YDString& faceData, const YDBase::YDString& voiceEvent,
+               bool lipSync, bool keepCurrent, const YDBase::YDString& soundName, Ydrin::ISoundEmitter* carrier,
+               int32_t level);
+    void SilenceEvent(const YDBase::YDString& voiceEvent);
     Graphics::IAnimatable* GetAnimatableModel() const;
     // The bank to use for the animation: `bank` when it is in the order, else the one found by
     // name; false when none.
@@ -511,7 +544,6 @@ private:
     HitReaction m_hitReaction;
     std::map<int32_t, Math::Vector3f> m_attachments;
     bool m_anchored = false;
-    YDBase::YDString m_facialAnimation;
     YDBase::YDString m_loadedName;
     std::map<uint32_t, int32_t> m_lengths;
     std::map<uint32_t, BlendAnimation> m_blendAnimations;

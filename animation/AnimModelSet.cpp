@@ -345,6 +345,8 @@ void AnimModelSet::RetireShown(bool recycle)
     Graphics::IBaseObject* shown = m_shown;
     if (!shown || shown == m_incoming)
         return;
+    if (!m_weapon)
+        m_owner.OnModelRetiring(shown);
     m_shown = nullptr;
     if (auto* object = dynamic_cast<GraphicsStructures::Object*>(shown))
         if (Graphics::ISceneInstance* scene = object->GetScene())

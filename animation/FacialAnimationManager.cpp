@@ -99,10 +99,16 @@ bool FacialAnimationManager::Shutdown()
         return true;
     Multithreading::ScopedLock hold(m_lock);
     m_initialized = false;
-    // Players first: their instances play over the faces' actors.
-    for (IFacialAnimationPlayer* player : m_players)
+    // Players first: their instances play over the faces' actors. An object still showing a face
+    // lets go of it first (its release finds no player here any more), so that nothing the object
+    // or its model does later reaches a deleted player.
+    std::vector<IFacialAnimationPlayer*> players;
+    players.swap(m_players);
+    for (IFacialAnimationPlayer* player : players)
+    {
+        player->LetGoOfTarget();
         delete player;
-    m_players.clear();
+    }
     while (!m_animSets.IsEmpty())
         RemoveAnimSet(m_animSets.begin()->key);
     m_users.clear();

@@ -47,6 +47,8 @@ public:
     virtual bool UpdateFrame(double time, int32_t ignoreAudioClock) = 0;
     // The face it plays over, which stays loaded while the player lives.
     virtual const FacialAnimationBlueprint* GetBlueprint() const { return nullptr; }
+    // The object it drives forgets it; the player is about to be deleted.
+    virtual void LetGoOfTarget() {}
 };
 
 class FacialAnimationManager : public Ydrin::IFacialAnimationManager, public Graphics::IMemoryFootprint

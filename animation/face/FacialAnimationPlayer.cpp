@@ -173,6 +173,16 @@ void FacialAnimationPlayer::Detach()
     m_target = nullptr;
 }
 
+void FacialAnimationPlayer::LetGoOfTarget()
+{
+    IFaceAnimatable* target = m_target;
+    Detach();
+    // The object detaches and releases its actor itself; it holds this player only while it is
+    // the target (a new actor detaches the old one).
+    if (target && target->GetFaceActor() == this)
+        target->SetFaceActor(nullptr);
+}
+
 bool FacialAnimationPlayer::PlayWithVoice(const YDBase::YDString& group, const YDBase::YDString& anim,
                                           Ydrin::ISoundInstance* voice, int32_t level, bool loop)
 {

@@ -51,6 +51,7 @@ public:
     void GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes) override;
     bool UpdateFrame(double time, int32_t ignoreAudioClock) override { return Update(time, ignoreAudioClock); }
     const FacialAnimationBlueprint* GetBlueprint() const override { return m_blueprint; }
+    void LetGoOfTarget() override;
 
     // With `attach` the target is given this player and answers whether it took it.
     bool SetTarget(IFaceAnimatable* target, bool attach);

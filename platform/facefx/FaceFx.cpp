@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace OC3Ent::Face
 {
@@ -279,6 +280,7 @@ bool FxActorInstance::PlayAnim(const char* anim, const char* group, FxReal start
     m_startOffset = startTime;
     m_localTime = startTime;
     m_started = false;
+    Win32::TraceEvent("facial animation kit", "animation started " + std::string(group) + "/" + std::string(anim));
     return true;
 }
 
@@ -312,6 +314,8 @@ FxPlayState FxActorInstance::Tick(double appTime, FxReal audioTime)
         // Ended, but the animation stays current (and its group referenced) so that this last
         // frame reads the final values; the set may go from now on.
         m_localTime = m_anim->endTime;
+        // Traced before anyone can see the end, so that what the end sets off is traced after it.
+        Win32::TraceEvent("facial animation kit", "animation ended " + std::string(m_anim->name.c_str()));
         m_ended = true;
         LetGoOfPlaying();
         return AnimationEnded;

@@ -16,7 +16,9 @@
 //
 // With QM_PLATFORM_FAIL naming "facialanimation" FxSDKStartup refuses. The platform trace gets
 // "facial animation kit: started" and "facial animation kit: stopped", and one line per actor or
-// set read ("actor loaded qm_face (2 bones)", "set loaded 9001_m (1 animation)").
+// set read ("actor loaded qm_face (2 bones)", "set loaded 9001_m (1 animation)"); an instance's
+// play and the tick that reaches its animation's end give "animation started 9001_m/9001_m"
+// (group/animation) and "animation ended 9001_m".
 
 #include <cstddef>
 #include <cstdint>

@@ -110,9 +110,12 @@ void Cutscene::Actor::ActionSpeakLine::Run(float frameTime, float t)
             voice->SetName(env.GetRegionNameAt(owner->GetPosition()));
         if (faceSetReady && !noVoice && face)
         {
-            // Movie capture runs the face on its own clock, without the voice.
+            // Movie capture runs the face on its own clock, without the voice. The model speaks the
+            // line's event itself, at its head; this action's own copy stays for a model without
+            // a face.
             const bool capture = env.GetForcedFrameRate() != 0.0f;
-            speaking = face->PlayFacialAnimation(faceAnimationName, voiceOverName, nullptr, capture, faceMode);
+            const YDBase::YDString voiceEvent = voice ? voice->GetEventName() : YDBase::YDString();
+            speaking = face->PlayFacialAnimation(faceAnimationName, voiceEvent, nullptr, capture, faceMode);
         }
         if (!speaking && voice)
         {
@@ -185,7 +188,7 @@ void Cutscene::Actor::ActionAnimateFace::Run(float frameTime, float t)
     if (!face)
         return;
     if (!started && faceSetReady && IsFirstStep(frameTime, t))
-        started = face->PlayFacialAnimation(faceAnimationName, faceAnimationGroup, nullptr, false, faceMode);
+        started = face->PlayFacialAnimation(faceAnimationName, YDBase::YDString(), nullptr, false, faceMode);
     if (started && face->IsFacialAnimationPlaying())
         started = false;
 }

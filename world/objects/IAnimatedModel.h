@@ -295,7 +295,10 @@ public:
     virtual bool GetAttachmentPosition(int32_t /*slot*/, Math::Vector3f& /*out*/) const { return false; }
     virtual bool IsFacialAnimationPlaying() const { return false; }
     virtual void StopFacialAnimation() {}
-    // Plays the face with the voice-over line through the emitter.
+    // Speaks the voice-over event (empty: the face alone) through the emitter (null: the model's
+    // own) with the face line, whose set, group and animation share its name; `settingIsZero` plays
+    // the face without starting the sound, and `argument` is the face's level (parts below it stay
+    // still). True once the face or the sound plays. Playing: the voice or the face still runs.
     virtual bool PlayFacialAnimation(const YDBase::YDString& /*facialAnimation*/, const YDBase::YDString& /*voiceOver*/,
                                      Ydrin::ISoundEmitter* /*emitter*/, bool /*settingIsZero*/, int32_t /*argument*/)
     {
