@@ -48,6 +48,9 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/chargen/GUICharGen.h"
+// The inventory and record screens' paperdolls stage in worlds of their own.
+#include "gui/chargen/core/GamePaperdollWorld.h"
+#include "gui/screens/ScreenPaperdoll.h"
 #include "gui/screens/CKeyboardLCD.h"
 #include "gui/screens/FloatyManager.h"
 #include "gui/screens/GUIPopupLayer.h"
@@ -319,6 +322,9 @@ void RegisterProgramServices()
 {
     GUI::RegisterGameScreens();
     GUI::RegisterCharGenScreens();
+    // The inventory and record screens draw the selected character into their movie's image.
+    GUI::ScreenPaperdoll::InstallWorldFactory(
+        []() -> std::unique_ptr<GUI::IPaperdollWorld> { return std::make_unique<GUI::GamePaperdollWorld>(); });
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
     RegisterKeyboardDisplayBitmaps();
 
@@ -477,6 +483,7 @@ void UnregisterProgramServices()
     SaveLoad::RegisterTexts(nullptr);
     UninstallObjectServices();
     UninstallInterfaceImages();
+    GUI::ScreenPaperdoll::InstallWorldFactory(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }
