@@ -248,7 +248,7 @@ void GamePaperdollCreature::CopyPaperdollEffects(CCCreature& source)
         return;
     std::vector<CCVisualEffect*> attached;
     effects->CollectEffectsOfObject(source.GetId(), attached);
-    static const uint32_t showColumn = Crc32Wide(u"ShowInPaperdoll");
+    static const uint32_t showColumn = Crc32Wide(u"showinpaperdoll");
     std::vector<int32_t> rows;
     for (const CCVisualEffect* visual : attached)
     {
