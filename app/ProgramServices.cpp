@@ -48,7 +48,8 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/chargen/GUICharGen.h"
-// The inventory and record screens' paperdolls stage in worlds of their own.
+// The character screens' paperdoll worlds and the preload's head composer.
+#include "gui/chargen/core/CharGenPreload.h"
 #include "gui/chargen/core/GamePaperdollWorld.h"
 #include "gui/screens/ScreenPaperdoll.h"
 #include "gui/screens/CKeyboardLCD.h"
@@ -325,6 +326,8 @@ void RegisterProgramServices()
     // The inventory and record screens draw the selected character into their movie's image.
     GUI::ScreenPaperdoll::InstallWorldFactory(
         []() -> std::unique_ptr<GUI::IPaperdollWorld> { return std::make_unique<GUI::GamePaperdollWorld>(); });
+    // The generator's preloaded bodies wear their race and gender's default head.
+    GUI::SetCharGenPreloadHeadComposer(&GUI::ComposeCharGenPreloadHead);
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
     RegisterKeyboardDisplayBitmaps();
 
@@ -484,6 +487,7 @@ void UnregisterProgramServices()
     UninstallObjectServices();
     UninstallInterfaceImages();
     GUI::ScreenPaperdoll::InstallWorldFactory(nullptr);
+    GUI::SetCharGenPreloadHeadComposer(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

@@ -299,6 +299,17 @@ void GUIPaperdoll::RemoveShownCreature()
     m_paperCreature.SetValue(nullptr);
 }
 
+void GUIPaperdoll::ShowBorrowedCreature(IPaperdollCreature* creature, CCCreature* source)
+{
+    RemoveShownCreature();
+    m_source = creature ? source : nullptr;
+    if (!creature)
+        return;
+    m_shown.reset(creature);
+    m_shownOwned = false;
+    m_paperCreature.SetValue(m_shown->GetCreatureObject());
+}
+
 void GUIPaperdoll::ShowCreature(std::unique_ptr<IPaperdollCreature> creature)
 {
     m_shown = std::move(creature);
