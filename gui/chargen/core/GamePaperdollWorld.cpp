@@ -40,8 +40,8 @@ namespace
 // The model flag that marks a model shown in an interface picture rather than in the world.
 constexpr uint32_t kGamePaperdollModelFlag = 0x2000;
 constexpr uint32_t kGamePaperdollIdleAnimation = 1;
-// The script variable a display creature is known by to the scripts that look at creatures.
-constexpr uint32_t kGamePaperdollMarkVariable = 11;
+// The global name table's predefined "PHYSICS_DISABLED".
+constexpr int32_t kGamePaperdollMarkVariable = YDBase::NAME_PHYSICS_DISABLED;
 constexpr int32_t kGamePaperdollBackgroundProperty = 37;
 constexpr int32_t kGamePaperdollClassProperty = 27;
 // The flag an effect shown on a paperdoll's model carries, and the effect every creature of
@@ -84,6 +84,11 @@ int32_t GamePaperdollRace(const CCCreature& creature)
 }
 }
 
+void MarkDisplayCreature(CCCreature& creature)
+{
+    creature.GetVariables().SetInt(YDBase::NameRef(nullptr, kGamePaperdollMarkVariable), 1, true, true);
+}
+
 // --- the display creature
 
 GamePaperdollCreature::GamePaperdollCreature(const CAppearance& appearance)
@@ -91,10 +96,7 @@ GamePaperdollCreature::GamePaperdollCreature(const CAppearance& appearance)
 {
     CCCreature& creature = *m_creature;
     creature.SetTag(YDBase::YDString(u"paperdoll"));
-    ScriptVarTable& variables = creature.GetVariables();
-    const auto& ints = variables.GetVariables(SCRIPTVAR_INT);
-    if (ints.size() > kGamePaperdollMarkVariable)
-        variables.SetInt(ints[kGamePaperdollMarkVariable].name, 1, false, true);
+    MarkDisplayCreature(creature);
     creature.SetModelMode(GamePaperdollWorld::kDisplayModelMode);
     if (CAppearance* own = creature.GetAppearance())
         own->CopyFrom(appearance);

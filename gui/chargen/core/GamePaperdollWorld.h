@@ -25,6 +25,10 @@ namespace GUI
 class PaperdollRenderTexture;
 class ScaleformMovie;
 
+// Marks a creature made only to be shown (a display or portrait copy): its integer script
+// variable keyed 11, the predefined name "PHYSICS_DISABLED", is 1, so nothing gives it physics.
+void MarkDisplayCreature(CCCreature& creature);
+
 // A creature of no area built for the paperdoll, deleted with this object.
 class GamePaperdollCreature final : public IPaperdollCreature
 {
