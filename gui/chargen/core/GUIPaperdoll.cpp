@@ -238,6 +238,10 @@ void GUIPaperdoll::TearDownScene()
 
 void GUIPaperdoll::BindRenderTarget(const YDBase::YDString& movie)
 {
+    // The own scene draws into the texture that goes: the scene, and the creature standing in it,
+    // go first.
+    if (m_sceneMode == 0 && m_stageSet)
+        TearDownScene();
     if (m_hasTexture)
         m_world.ReleaseRenderTexture();
     m_hasTexture = false;
