@@ -48,6 +48,10 @@
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "gui/framework/ScaleformManager.h"
 #include "gui/chargen/GUICharGen.h"
+// The character screens' paperdoll worlds and the preload's head composer.
+#include "gui/chargen/core/CharGenPreload.h"
+#include "gui/chargen/core/GamePaperdollWorld.h"
+#include "gui/screens/ScreenPaperdoll.h"
 #include "gui/screens/CKeyboardLCD.h"
 #include "gui/screens/FloatyManager.h"
 #include "gui/screens/GUIPopupLayer.h"
@@ -322,6 +326,11 @@ void RegisterProgramServices()
 {
     GUI::RegisterGameScreens();
     GUI::RegisterCharGenScreens();
+    // The inventory and record screens draw the selected character into their movie's image.
+    GUI::ScreenPaperdoll::InstallWorldFactory(
+        []() -> std::unique_ptr<GUI::IPaperdollWorld> { return std::make_unique<GUI::GamePaperdollWorld>(); });
+    // The generator's preloaded bodies wear their race and gender's default head.
+    GUI::SetCharGenPreloadHeadComposer(&GUI::ComposeCharGenPreloadHead);
     Win32::RegisterBitmapResource(Ydrin::PlatformWin32::kSplashBitmap, SplashBitmap());
     RegisterKeyboardDisplayBitmaps();
 
@@ -480,6 +489,8 @@ void UnregisterProgramServices()
     SaveLoad::RegisterTexts(nullptr);
     UninstallObjectServices();
     UninstallInterfaceImages();
+    GUI::ScreenPaperdoll::InstallWorldFactory(nullptr);
+    GUI::SetCharGenPreloadHeadComposer(nullptr);
     Ydrin::RegisterAppServiceFactories(Ydrin::AppServiceFactories{});
 }
 }

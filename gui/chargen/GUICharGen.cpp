@@ -213,6 +213,7 @@ bool GUICharGen::Show()
         // The preload's creatures stand in when it made any; without them the hero is built at
         // once, so that the stage is never empty while the generator is up.
         const bool preloaded = !GUIPaperdoll::PreloadedCreatureList().empty();
+        creature->SetImportedHero(false);
         m_paperdoll->PlaceCreature(creature, true, preloaded, 0);
     }
     return shown;
@@ -291,7 +292,10 @@ void GUICharGen::RefreshPreview(int32_t step)
         return;
     // A hero whose head was confirmed keeps it: only a fresh one is placed anew.
     if (!HasStoredHeadMorph())
+    {
+        creature->SetImportedHero(false);
         m_paperdoll->PlaceCreature(creature, true, true, step);
+    }
     // Another race or gender has other heads: the first of the new set.
     m_paperdoll->SelectHead(0.0f, true, true);
 }
@@ -382,6 +386,9 @@ bool GUICharGen::HandleMessage(const ImportHeroMessage& message)
         services.SendTelemetry(CClientExoApp::TelemetryCode("GAME"), CClientExoApp::TelemetryCode("PIMP"),
                                named ? named->GetName().GetText() : YDBase::YDString());
     }
+    if (host.GetGameMode() == GUIPaperdoll::kCharGenMode)
+        if (auto* hero = dynamic_cast<CCCreature*>(object))
+            hero->SetImportedHero(true);
     return true;
 }
 

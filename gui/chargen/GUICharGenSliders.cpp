@@ -16,6 +16,7 @@
 #include "resources/rules/M2DA.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/PortraitProperties.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,9 +184,16 @@ bool GUICharGen::HandleMessage(const CharGenStartAppearanceSceneMessage& message
     CCCreature* preview = m_paperdoll ? m_paperdoll->PortraitCreature() : nullptr;
     if (!preview)
         return true;
-    if (m_paperdoll->GetSourceCreature())
+    if (CCCreature* source = m_paperdoll->GetSourceCreature())
     {
-        // The head is made anew on this page: the one kept from before goes.
+        // The head is made anew on this page: the one kept from before goes, from the hero's
+        // appearance (so its head is built again) and from the game state.
+        source->SetImportedHero(false);
+        if (CAppearance* appearance = source->GetAppearance())
+        {
+            appearance->SetHeadMorph(nullptr);
+            appearance->SetHeadMorphApplied(false);
+        }
         ClearStoredHeadMorph();
         if (message.mode == 1 && message.option == 0)
         {
@@ -193,6 +201,7 @@ bool GUICharGen::HandleMessage(const CharGenStartAppearanceSceneMessage& message
             ApplyDefaultPortraitRow(*preview);
         }
     }
+    m_paperdoll->UpdateScreenshotPaperdoll();
     // Such creatures ignore the destroy event.
     preview->SetCharType(1);
     preview->GetPortraitRenderer();

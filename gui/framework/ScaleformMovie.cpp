@@ -3,9 +3,11 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISystems.h"
+#include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "graphics/driver/textures/TextureManager.h"
 #include "gui/framework/QuellmoorGUISystem.h"
+#include "gui/framework/ScaleformManager.h"
 #include "gui/framework/ScaleformTokenObserver.h"
 #include "messages/core/Observer.h"
 #include "platform/flash/GFx.h"
@@ -305,6 +307,57 @@ bool ScaleformMovie::GetLibraryImageSize(const YDBase::YDString& imageName, uint
         height = info->GetHeight();
     }
     return true;
+}
+
+void ScaleformMovie::CreateImageRenderTexture(Renderer::InterfaceMovieRegistry::TexturePointer& out,
+                                              const YDBase::YDString& imageName, int32_t width, int32_t height)
+{
+    // The names of images made this way, across every movie: a texture of a movie gone may still
+    // be held by the interface renderer while the next one is made.
+    static std::atomic<uint32_t> imageTextureCounter{0};
+    constexpr int32_t kLargestImageTexture = 4096;
+    out.Reset();
+    GFxMovieDef* definition = m_view ? m_view->GetMovieDef() : nullptr;
+    KitResource* resource = definition ? definition->GetResource(imageName.ToMultiByte().c_str()) : nullptr;
+    if (!resource || (resource->GetResourceType() & 0xFF00u) != KitResource_Image)
+        return;
+    auto* image = static_cast<KitImageResource*>(resource);
+    KitImageInfo* info = image->GetImageInfo();
+    if (width == -1)
+        width = info ? static_cast<int32_t>(info->GetWidth()) : 0;
+    if (height == -1)
+        height = info ? static_cast<int32_t>(info->GetHeight()) : 0;
+    if (width < 1 || height < 1 || width > kLargestImageTexture || height > kLargestImageTexture)
+    {
+        QM_LOG(Warning, u"GUI: the image \"%ls\" of the movie \"%ls\" gets no render texture of %d by %d",
+               imageName.c_str(), m_name.c_str(), width, height);
+        return;
+    }
+    TexManager::TextureManager* textures = TexManager::TextureManager::GetInstance();
+    if (!textures)
+        return;
+    const YDBase::YDString textureName =
+        imageName + YDBase::YDString(std::to_string(imageTextureCounter.fetch_add(1)).c_str());
+    // Zero-filled, so the image shows nothing until the engine has drawn into it.
+    out = textures->CreateRenderTexture(textureName, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 1,
+                                        kRenderTextureFormat, true, false, true);
+    if (!out.Get())
+        return;
+    IInterfaceImageRenderer* renderer = GetInterfaceImageRenderer();
+    GTexture* texture = renderer ? renderer->CreateEngineTexture(out.Get(), width, height) : nullptr;
+    if (!texture)
+        return;
+    if (info)
+    {
+        info->SetTexture(texture, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    }
+    else
+    {
+        auto* made = new KitImageInfo(texture, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        image->SetImageInfo(made);
+        made->Release();
+    }
+    texture->Release();
 }
 
 // --- token observers and batches ---

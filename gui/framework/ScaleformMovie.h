@@ -139,6 +139,13 @@ public:
     // The size of an image of the movie's own library (an exported bitmap); false for a name no
     // resource has or a resource that is not an image.
     bool GetLibraryImageSize(const YDBase::YDString& imageName, uint32_t& width, uint32_t& height) const;
+    // Gives an image of the movie's own library a new engine render texture "<image><n>" (n
+    // counting up in the process), so what the engine draws into it shows wherever the movie
+    // uses the image; the image's own pixels are dropped and a second call replaces the first
+    // texture. A size of -1 is the image's own. `out` is empty for a name no resource has, a
+    // resource that is not an image, a size outside 1..4096 or a texture the engine cannot make.
+    void CreateImageRenderTexture(Renderer::InterfaceMovieRegistry::TexturePointer& out,
+                                  const YDBase::YDString& imageName, int32_t width, int32_t height);
 
     // --- token observers and batches
     int32_t AddTokenObserver(const YDBase::YDString& name, const YDBase::YDString& tokenText,

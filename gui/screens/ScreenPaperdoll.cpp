@@ -1,6 +1,7 @@
 #include "gui/screens/ScreenPaperdoll.h"
 
 #include "gui/chargen/core/GUIPaperdoll.h"
+#include "gui/chargen/core/PaperdollWorld.h"
 #include "gui/framework/GUIScene.h"
 
 namespace GUI
@@ -8,6 +9,12 @@ namespace GUI
 namespace
 {
 IPaperdollWorld* g_screenPaperdollWorld = nullptr;
+ScreenPaperdoll::WorldFactory g_screenPaperdollWorldFactory = nullptr;
+}
+
+void ScreenPaperdoll::InstallWorldFactory(WorldFactory factory)
+{
+    g_screenPaperdollWorldFactory = factory;
 }
 
 void ScreenPaperdoll::InstallWorld(IPaperdollWorld* world)
@@ -33,7 +40,9 @@ ScreenPaperdoll::~ScreenPaperdoll()
 void ScreenPaperdoll::Make()
 {
     Release();
-    m_paperdoll = std::make_unique<GUIPaperdoll>(kRenderWidth, kRenderHeight, World());
+    if (!g_screenPaperdollWorld && g_screenPaperdollWorldFactory)
+        m_world = g_screenPaperdollWorldFactory();
+    m_paperdoll = std::make_unique<GUIPaperdoll>(kRenderWidth, kRenderHeight, m_world ? *m_world : World());
     m_paperdoll->RegisterAttributes();
     m_paperdoll->RebindEquipmentObserver();
 }
@@ -56,9 +65,11 @@ void ScreenPaperdoll::Update(float frameSeconds)
 
 void ScreenPaperdoll::Release()
 {
-    if (!m_paperdoll)
-        return;
-    m_paperdoll->Unregister();
-    m_paperdoll.reset();
+    if (m_paperdoll)
+    {
+        m_paperdoll->Unregister();
+        m_paperdoll.reset();
+    }
+    m_world.reset();
 }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The paperdoll the inventory and the character record borrow while they are shown: made at Show
 // at the size of their "paperdoll" image, staged in a scene of its own with the selected
-// character, and gone at Hide. It stages in the world the program installs for the screens;
-// without one, in a world that stages nothing (the paperdoll still publishes itself).
+// character, and gone at Hide. It stages in a world of its own from the factory the program
+// installs, or in a world installed for all screens; without either, in a world that stages
+// nothing (the paperdoll still publishes itself).
 //
 // Update thread only.
 
@@ -26,6 +27,10 @@ public:
     // Not owned; null gives the world that stages nothing back.
     static void InstallWorld(IPaperdollWorld* world);
     static IPaperdollWorld& World();
+    // The program's worlds: each paperdoll made gets a world of its own from the factory, which
+    // goes with it (a world installed above comes first). Null uninstalls.
+    using WorldFactory = std::unique_ptr<IPaperdollWorld> (*)();
+    static void InstallWorldFactory(WorldFactory factory);
 
     ScreenPaperdoll();
     // The paperdoll belongs to the screen that made it: a copy has none.
@@ -47,6 +52,8 @@ public:
     explicit operator bool() const { return m_paperdoll != nullptr; }
 
 private:
+    // The paperdoll's own world, made by the factory; it outlives the paperdoll.
+    std::unique_ptr<IPaperdollWorld> m_world;
     std::unique_ptr<GUIPaperdoll> m_paperdoll;
 };
 }

@@ -323,6 +323,9 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     const std::vector<std::string> preloaded = run.LogLinesWith("CharGen: preloaded ");
     ASSERT_EQ(preloaded.size(), 1u);
     EXPECT_NE(preloaded[0].find("preloaded 4 creatures"), std::string::npos) << preloaded[0];
+    // The dwarf's and the elf's two genders each compose their default head once.
+    EXPECT_NE(preloaded[0].find("(4 heads composed)"), std::string::npos) << preloaded[0];
+    EXPECT_TRUE(run.LogLinesWith("no head file").empty()) << "the campaign has every default head";
     EXPECT_EQ(run.LogLinesWith("CharGen: released 4 preloaded creatures").size(), 1u);
     EXPECT_TRUE(run.LogLinesWith("preload template").empty()) << "both rows name the hero's template";
     EXPECT_TRUE(run.LogLinesWith("preload's archive").empty()) << "the archives load";

@@ -668,6 +668,16 @@ TEST_F(ProgramComposition, TheGUIStepMakesTheGamesGUISystemWhichPublishesTheToke
     InterfaceServices::Get().SetCompletionPercentage(150.0f);
     EXPECT_EQ(InterfaceServices::Get().GetCompletionPercentage(), 100.0f);
     EXPECT_EQ(record ? record->GetCompletionPercentage() : -1.0f, 100.0f);
+    // The record's paperdoll stages in a game world of its own, in its own scene, from Show to Hide.
+    if (record)
+    {
+        record->Show();
+        ASSERT_NE(record->GetPaperdoll(), nullptr);
+        EXPECT_NE(dynamic_cast<GUI::GamePaperdollWorld*>(&record->GetPaperdoll()->GetWorld()), nullptr);
+        EXPECT_EQ(record->GetPaperdoll()->GetSceneMode(), 0);
+        record->Hide();
+        EXPECT_EQ(record->GetPaperdoll(), nullptr);
+    }
     // The add-in content screen switches through the program's add-ins manager; the content
     // manager is still the stand-in, which lists nothing.
     EXPECT_NE(dynamic_cast<GUI::GUIContentManager*>(game->GetScreen(GUI::ScreenId::ContentManager)), nullptr);

@@ -207,6 +207,10 @@ public:
     // --- creature state ---
     uint8_t GetCharType() const { return m_charType; }
     void SetCharType(uint8_t value) { m_charType = value; }
+    // --- the imported hero: set when character creation imports the hero from a save, cleared
+    // by the character screens once they show it ---
+    bool IsImportedHero() const { return m_importedHero; }
+    void SetImportedHero(bool imported) { m_importedHero = imported; }
     ObjectId GetOwnerId() const { return m_ownerId; }
     void SetOwnerId(ObjectId owner) { m_ownerId = owner; }
     // The level: the value of property 15; 0 without stats.
@@ -1264,6 +1268,7 @@ private:
     bool m_examineOnly = false;
     bool m_sharedTargetMark = false;
     uint8_t m_charType = 0;
+    bool m_importedHero = false;
     ObjectId m_ownerId = 0;
     int32_t m_stealthMode = 0;
     float m_stealthRadius = DefaultStealthRadius;

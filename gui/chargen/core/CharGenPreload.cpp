@@ -11,6 +11,7 @@
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
 #include "resources/rules/M2DA.h"
+#include "world/objects/CCCreature.h"
 
 #include <array>
 #include <memory>
@@ -71,6 +72,20 @@ int32_t CharGenPreloadRow::AppearanceType() const
 void SetCharGenPreloadHeadComposer(CharGenPreloadHeadComposer composer)
 {
     CharGenPreloadComposer() = std::move(composer);
+}
+
+void ComposeCharGenPreloadHead(GUIPaperdoll& temporary, IPaperdollCreature& creature,
+                               const YDBase::YDString& headPreset)
+{
+    // The creature is the list's: the temporary paperdoll only lends it its head.
+    temporary.ShowBorrowedCreature(&creature, dynamic_cast<CCCreature*>(creature.GetCreatureObject()));
+    temporary.ResetHeadMorph();
+    if (!headPreset.IsEmpty())
+        (void)temporary.LoadHeadFile(headPreset);
+    temporary.SyncValuesFromMorph();
+    temporary.SnapshotMorphBase();
+    temporary.ComposeHeadMorph();
+    temporary.ShowBorrowedCreature(nullptr, nullptr);
 }
 
 void LoadCharGenArchives()
@@ -135,6 +150,7 @@ int32_t PreloadCharGen(IPaperdollWorld& world, YD::ITimer* clock)
     const CharGenPreloadHeadComposer& composer = CharGenPreloadComposer();
     std::vector<IPaperdollCreature*>& list = GUIPaperdoll::PreloadedCreatureList();
     const size_t before = list.size();
+    int32_t composedHeads = 0;
 
     for (int32_t row = 0; row < table->GetRowCount(); ++row)
     {
@@ -186,6 +202,7 @@ int32_t PreloadCharGen(IPaperdollWorld& world, YD::ITimer* clock)
                 {
                     const MorphConfig::Names& heads = LoadMorphConfig().GetHeads(set);
                     composer(temporary, *creature, heads.empty() ? YDBase::YDString() : heads.front());
+                    ++composedHeads;
                 }
                 if (creature->HasModel() && !special)
                     baseHead = creature->GetComposedHeadMorph();
@@ -200,7 +217,7 @@ int32_t PreloadCharGen(IPaperdollWorld& world, YD::ITimer* clock)
         }
     }
     const int32_t added = static_cast<int32_t>(list.size() - before);
-    QM_LOG(GUI, u"CharGen: preloaded %d creatures", added);
+    QM_LOG(GUI, u"CharGen: preloaded %d creatures (%d heads composed)", added, composedHeads);
     return added;
 }
 

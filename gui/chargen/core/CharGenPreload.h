@@ -54,11 +54,16 @@ struct CharGenPreloadRow
 
 // Composes the default head of a creature on the preload's own paperdoll from the head preset
 // named (empty: none): reset the morph, load the head, take the appearance values, snapshot and
-// compose at once. The head-morph composition installs it; without one no head is composed and
-// the creatures keep the head their model comes with.
+// compose at once. The program installs ComposeCharGenPreloadHead; without one no head is composed
+// and the creatures keep the head their model comes with.
 using CharGenPreloadHeadComposer =
     std::function<void(GUIPaperdoll& temporary, IPaperdollCreature& creature, const YDBase::YDString& headPreset)>;
 void SetCharGenPreloadHeadComposer(CharGenPreloadHeadComposer composer);
+// The program's composer: the creature shown on the temporary paperdoll without it taking the
+// creature over, its head composed from the preset (the base head when the preset is empty or
+// cannot be read), and the creature taken off again.
+void ComposeCharGenPreloadHead(GUIPaperdoll& temporary, IPaperdollCreature& creature,
+                               const YDBase::YDString& headPreset);
 
 // Starts loading the archives; an archive the resources do not know is logged and left out.
 void LoadCharGenArchives();

@@ -238,6 +238,10 @@ void GUIPaperdoll::TearDownScene()
 
 void GUIPaperdoll::BindRenderTarget(const YDBase::YDString& movie)
 {
+    // The own scene draws into the texture that goes: the scene, and the creature standing in it,
+    // go first.
+    if (m_sceneMode == 0 && m_stageSet)
+        TearDownScene();
     if (m_hasTexture)
         m_world.ReleaseRenderTexture();
     m_hasTexture = false;
@@ -297,6 +301,17 @@ void GUIPaperdoll::RemoveShownCreature()
     }
     m_shownOwned = true;
     m_paperCreature.SetValue(nullptr);
+}
+
+void GUIPaperdoll::ShowBorrowedCreature(IPaperdollCreature* creature, CCCreature* source)
+{
+    RemoveShownCreature();
+    m_source = creature ? source : nullptr;
+    if (!creature)
+        return;
+    m_shown.reset(creature);
+    m_shownOwned = false;
+    m_paperCreature.SetValue(m_shown->GetCreatureObject());
 }
 
 void GUIPaperdoll::ShowCreature(std::unique_ptr<IPaperdollCreature> creature)

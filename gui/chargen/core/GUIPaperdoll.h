@@ -323,6 +323,11 @@ public:
     // The creature whose portrait the framing controls move: the one published, else the source.
     CCCreature* PortraitCreature() const;
 
+    // --- a creature shown without taking it over (the preload composes its heads so) ---
+    // Shows a creature another owner keeps, with the game creature whose race and gender its head
+    // follows; null takes it off again. The paperdoll never deletes it; no stage sees it.
+    void ShowBorrowedCreature(IPaperdollCreature* creature, CCCreature* source);
+
 protected:
     // Called once per head composition that is queued, with the busy flag set: bakes the
     // description into the task.

@@ -1,6 +1,8 @@
 #include "gui/chargen/core/GamePaperdollWorld.h"
 
 #include "base/app/services/AppServices.h"
+#include "base/app/services/IBaseObject.h"
+#include "base/app/services/IGraphicsStructures.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/core/CoreServices.h"
@@ -19,6 +21,8 @@
 #include "graphics/scene/SceneCamera.h"
 #include "graphics/scene/SceneInstance.h"
 #include "gui/chargen/core/PaperdollRenderTexture.h"
+#include "gui/framework/ScaleformManager.h"
+#include "gui/framework/ScaleformMovie.h"
 #include "world/actions/VisualEffectManager.h"
 #include "world/areas/SharedCharacterStage.h"
 #include "world/items/CCVisualEffect.h"
@@ -36,8 +40,8 @@ namespace
 // The model flag that marks a model shown in an interface picture rather than in the world.
 constexpr uint32_t kGamePaperdollModelFlag = 0x2000;
 constexpr uint32_t kGamePaperdollIdleAnimation = 1;
-// The script variable a display creature is known by to the scripts that look at creatures.
-constexpr uint32_t kGamePaperdollMarkVariable = 11;
+// The global name table's predefined "PHYSICS_DISABLED".
+constexpr int32_t kGamePaperdollMarkVariable = YDBase::NAME_PHYSICS_DISABLED;
 constexpr int32_t kGamePaperdollBackgroundProperty = 37;
 constexpr int32_t kGamePaperdollClassProperty = 27;
 // The flag an effect shown on a paperdoll's model carries, and the effect every creature of
@@ -80,6 +84,11 @@ int32_t GamePaperdollRace(const CCCreature& creature)
 }
 }
 
+void MarkDisplayCreature(CCCreature& creature)
+{
+    creature.GetVariables().SetInt(YDBase::NameRef(nullptr, kGamePaperdollMarkVariable), 1, true, true);
+}
+
 // --- the display creature
 
 GamePaperdollCreature::GamePaperdollCreature(const CAppearance& appearance)
@@ -87,10 +96,7 @@ GamePaperdollCreature::GamePaperdollCreature(const CAppearance& appearance)
 {
     CCCreature& creature = *m_creature;
     creature.SetTag(YDBase::YDString(u"paperdoll"));
-    ScriptVarTable& variables = creature.GetVariables();
-    const auto& ints = variables.GetVariables(SCRIPTVAR_INT);
-    if (ints.size() > kGamePaperdollMarkVariable)
-        variables.SetInt(ints[kGamePaperdollMarkVariable].name, 1, false, true);
+    MarkDisplayCreature(creature);
     creature.SetModelMode(GamePaperdollWorld::kDisplayModelMode);
     if (CAppearance* own = creature.GetAppearance())
         own->CopyFrom(appearance);
@@ -244,7 +250,7 @@ void GamePaperdollCreature::CopyPaperdollEffects(CCCreature& source)
         return;
     std::vector<CCVisualEffect*> attached;
     effects->CollectEffectsOfObject(source.GetId(), attached);
-    static const uint32_t showColumn = Crc32Wide(u"ShowInPaperdoll");
+    static const uint32_t showColumn = Crc32Wide(u"showinpaperdoll");
     std::vector<int32_t> rows;
     for (const CCVisualEffect* visual : attached)
     {
@@ -293,6 +299,8 @@ struct GamePaperdollWorld::OwnScene
 {
     Graphics::ISceneInstance* scene = nullptr;
     std::unique_ptr<GraphicsStructures::SceneCamera> camera;
+    std::unique_ptr<Graphics::IBaseObject> lightRig;
+    std::unique_ptr<Graphics::IBaseObject> lightProbe;
 };
 
 GamePaperdollWorld::GamePaperdollWorld() = default;
@@ -481,12 +489,64 @@ std::unique_ptr<IPaperdollWorld> GamePaperdollWorld::CreateScreenshotWorld(const
 
 bool GamePaperdollWorld::BindRenderTexture(const YDBase::YDString& movie, int32_t& width, int32_t& height)
 {
-    // Only the screenshot world has an image: its own texture, whatever name the paperdoll binds.
-    if (!m_target || movie != m_target->GetName())
+    // The screenshot world has its own texture, whatever name the paperdoll binds.
+    if (m_target && !m_imageTarget)
+    {
+        if (movie != m_target->GetName())
+            return false;
+        width = m_target->GetWidth();
+        height = m_target->GetHeight();
+        return true;
+    }
+    GUI::ScaleformManager* movies = GUI::ScaleformManager::GetInstance();
+    ScaleformMovie* loaded = movies ? movies->FindMovie(movie) : nullptr;
+    if (!loaded)
+    {
+        QM_LOG(Warning, u"Paperdoll: the movie \"%ls\" is not loaded; no creature is shown", movie.c_str());
         return false;
-    width = m_target->GetWidth();
-    height = m_target->GetHeight();
+    }
+    return BindMovieImage(*loaded, width, height);
+}
+
+bool GamePaperdollWorld::BindMovieImage(ScaleformMovie& movie, int32_t& width, int32_t& height)
+{
+    ReleaseRenderTexture();
+    const YDBase::YDString image(kMovieImage);
+    uint32_t imageWidth = 0, imageHeight = 0;
+    if (!movie.GetLibraryImageSize(image, imageWidth, imageHeight))
+    {
+        QM_LOG(Warning, u"Paperdoll: the movie \"%ls\" has no \"paperdoll\" image; no creature is shown",
+               movie.GetName().c_str());
+        return false;
+    }
+    // The texture's size is fixed now: the image's own where the paperdoll asks for it.
+    const int32_t w = width == -1 ? static_cast<int32_t>(imageWidth) : width;
+    const int32_t h = height == -1 ? static_cast<int32_t>(imageHeight) : height;
+    Renderer::InterfaceMovieRegistry::TexturePointer texture;
+    movie.CreateImageRenderTexture(texture, image, w, h);
+    std::unique_ptr<PaperdollRenderTexture> target =
+        texture.Get() ? PaperdollRenderTexture::Over(image, texture.Get(), w, h) : nullptr;
+    if (!target)
+    {
+        QM_LOG(Warning, u"Paperdoll: no render texture for the \"paperdoll\" image of \"%ls\"; no creature is shown",
+               movie.GetName().c_str());
+        return false;
+    }
+    m_target = std::move(target);
+    m_imageTarget = true;
+    width = w;
+    height = h;
+    QM_LOG(GUI, u"Paperdoll: drawn into the \"paperdoll\" image of \"%ls\" (%d x %d)", movie.GetName().c_str(), w, h);
     return true;
+}
+
+void GamePaperdollWorld::ReleaseRenderTexture()
+{
+    if (!m_imageTarget)
+        return;
+    TearDownOwnScene();
+    m_target.reset();
+    m_imageTarget = false;
 }
 
 bool GamePaperdollWorld::SetUpOwnScene()
@@ -506,8 +566,18 @@ bool GamePaperdollWorld::SetUpOwnScene()
     m_ownScene->camera = std::make_unique<GraphicsStructures::SceneCamera>(
         YDBase::YDString(u"SceneCamera"), false, GraphicsStructures::SceneCamera::kPerspectiveMode);
     scene->SetCamera(m_ownScene->camera.get(), false, true);
+    Graphics::IGraphicsStructuresManager& structures = Graphics::IGraphicsStructuresManager::Get();
+    m_ownScene->lightRig =
+        structures.CreateObject(YDBase::YDString(u"el_lr_new_day2"), YDBase::YDString(u"paperdoll_lightrig"));
+    m_ownScene->lightProbe =
+        structures.CreateObject(YDBase::YDString(u"el_lp_outside_day"), YDBase::YDString(u"paperdoll_lightprobe"));
+    if (m_ownScene->lightRig)
+        scene->AddObject(m_ownScene->lightRig.get(), true);
+    if (m_ownScene->lightProbe)
+        scene->AddObject(m_ownScene->lightProbe.get(), true);
     scene->SetOwnRenderer(&m_target->GetRenderer());
-    scene->SetDrawEveryFrame(false);
+    // A movie's image shows the creature as it moves; the screenshot is drawn when asked.
+    scene->SetDrawEveryFrame(m_imageTarget);
     graphics.AddScene(scene);
     return true;
 }
@@ -519,6 +589,10 @@ void GamePaperdollWorld::TearDownOwnScene()
     Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
     if (auto* scene = dynamic_cast<Graphics::SceneInstance*>(m_ownScene->scene))
     {
+        if (m_ownScene->lightProbe)
+            scene->RemoveObject(m_ownScene->lightProbe.get(), false);
+        if (m_ownScene->lightRig)
+            scene->RemoveObject(m_ownScene->lightRig.get(), false);
         scene->SetOwnRenderer(nullptr);
         scene->SetCamera(nullptr, false, false);
     }

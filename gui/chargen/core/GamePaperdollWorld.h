@@ -6,9 +6,9 @@
 // "char_chargen" waypoint, framed by the game camera; what the camera held before the stage is
 // given back when the stage is torn down.
 //
-// The paperdoll's own scene (mode 0) is drawn into a render texture of the world's own: the
-// screenshot world (CreateScreenshotWorld) has one and draws on request. The generator's own
-// paperdoll binds no movie image yet, so in mode 0 it has no image and shows nothing.
+// The paperdoll's own scene (mode 0) is drawn into a render texture: the screenshot world
+// (CreateScreenshotWorld) has one of its own and draws on request; any other world binds the
+// "paperdoll" image of the movie it is given, which then shows the scene drawn every frame.
 //
 // Update thread only.
 
@@ -23,6 +23,11 @@ class SharedCharacterStage;
 namespace GUI
 {
 class PaperdollRenderTexture;
+class ScaleformMovie;
+
+// Marks a creature made only to be shown (a display or portrait copy): its integer script
+// variable keyed 11, the predefined name "PHYSICS_DISABLED", is 1, so nothing gives it physics.
+void MarkDisplayCreature(CCCreature& creature);
 
 // A creature of no area built for the paperdoll, deleted with this object.
 class GamePaperdollCreature final : public IPaperdollCreature
@@ -113,6 +118,13 @@ public:
     bool SaveRenderTarget(const YDBase::YDString& path, int32_t format) override;
     bool SetUpOwnScene() override;
     bool BindRenderTexture(const YDBase::YDString& movie, int32_t& width, int32_t& height) override;
+    void ReleaseRenderTexture() override;
+    // The movie's image the own scene is drawn into.
+    static constexpr const char16_t* kMovieImage = u"paperdoll";
+    // The movie's "paperdoll" image gets a render texture of the size (-1: the image's own) that
+    // the own scene draws into; false, with a log line, when the movie has no such image or no
+    // texture can be made for it.
+    bool BindMovieImage(ScaleformMovie& movie, int32_t& width, int32_t& height);
     void SetSceneCamera(const Math::Vector3f& position, const Math::Quaternion& orientation, float fovRadians,
                         float nearPlane, float farPlane, int32_t width, int32_t height) override;
 
@@ -149,6 +161,8 @@ private:
     float m_savedFov = 0.0f;
     // The screenshot world's texture, and its scene while it is set up.
     std::unique_ptr<PaperdollRenderTexture> m_target;
+    // The texture is a movie image's, bound and released by the paperdoll, drawn every frame.
+    bool m_imageTarget = false;
     std::unique_ptr<OwnScene> m_ownScene;
 };
 }

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace Graphics
+{
+class Texture;
+}
 namespace Renderer
 {
 namespace Core
@@ -29,6 +33,10 @@ public:
 
     // Null, with a log line, when the graphics cannot make the texture or its renderer.
     static std::unique_ptr<PaperdollRenderTexture> Create(const YDBase::YDString& name, int32_t width, int32_t height);
+    // Over a render texture made elsewhere (a movie image's), cleared to opaque black; null, with
+    // a log line, without a texture or a renderer for it.
+    static std::unique_ptr<PaperdollRenderTexture> Over(const YDBase::YDString& name, Graphics::Texture* texture,
+                                                        int32_t width, int32_t height);
     ~PaperdollRenderTexture();
     PaperdollRenderTexture(const PaperdollRenderTexture&) = delete;
     PaperdollRenderTexture& operator=(const PaperdollRenderTexture&) = delete;
@@ -44,6 +52,8 @@ public:
 
 private:
     PaperdollRenderTexture() = default;
+    // The renderer over the texture already held, with the clear colour's alpha; false without.
+    bool MakeRenderer(const YDBase::YDString& name, int32_t width, int32_t height, float clearAlpha);
 
     struct Texture;
     std::unique_ptr<Texture> m_texture;

@@ -18,6 +18,7 @@
 #include "graphics/driver/textures/TextureManager.h"
 #include "graphics/renderer/Renderer.h"
 #include "graphics/scene/SceneCamera.h"
+#include "gui/chargen/core/GamePaperdollWorld.h"
 #include "graphics/scene/SceneInstance.h"
 #include "gui/chargen/core/HeroFileName.h"
 #include "resources/rules/C2DAManager.h"
@@ -27,6 +28,7 @@
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/PortraitProperties.h"
+#include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/Appearance.h"
 
 #include <cmath>
@@ -186,6 +188,9 @@ void PortraitRenderer::PreparePortraitCreature()
     }
     m_creature->SetModelMode(kPortraitModelMode);
     m_creature->SetLodLevel(0);
+    GUI::MarkDisplayCreature(*m_creature);
+    // A picture is no one the game's AI steps.
+    WorldObjectServices::Get().RemoveFromAILevels(*m_creature);
 }
 
 void PortraitRenderer::SetUp()

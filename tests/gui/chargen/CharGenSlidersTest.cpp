@@ -20,7 +20,9 @@
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/objects/ObjectTransformFakes.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/IModelBuilder.h"
 #include "world/objects/PortraitProperties.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +207,14 @@ TEST_F(CharGenSliders, AFreshHeadTakesTheDefaultRowOfThePortraitTableAndRowOneWi
     EXPECT_EQ(hero.GetPortraitProperties()->GetFramingValue(0), 3.0f);
 }
 
-TEST_F(CharGenSliders, OpeningThePageDropsTheHeadKeptInTheGameState)
+// A head the hero's appearance has loaded, which the page's fresh head replaces.
+struct KeptHeadMorph final : IHeadMorph
+{
+    const std::vector<YDString>& GetPartNames() const override { return parts; }
+    std::vector<YDString> parts;
+};
+
+TEST_F(CharGenSliders, OpeningThePageDropsTheHeadKeptInTheGameStateAndOnTheHero)
 {
     const ChargenGameStateTest::ScopedGameStateSave gameState;
     ASSERT_TRUE(gameState.IsReady());
@@ -214,8 +223,28 @@ TEST_F(CharGenSliders, OpeningThePageDropsTheHeadKeptInTheGameState)
     ASSERT_TRUE(GUI::HasStoredHeadMorph());
     Open();
     EXPECT_TRUE(GUI::HasStoredHeadMorph()) << "showing the generator keeps it";
+    // An imported hero wearing the head it came with.
+    hero.SetImportedHero(true);
+    hero.GetAppearance()->SetHeadMorph(std::make_shared<KeptHeadMorph>());
+    hero.GetAppearance()->SetHeadMorphApplied(true);
     ASSERT_TRUE(Send(u"CharGenStartAppearanceSceneMessage 1 1"));
     EXPECT_FALSE(GUI::HasStoredHeadMorph());
+    EXPECT_FALSE(hero.IsImportedHero()) << "the page makes the hero the player's own";
+    EXPECT_EQ(hero.GetAppearance()->GetLoadedHeadMorph(), nullptr) << "the head is built again";
+    EXPECT_FALSE(hero.GetAppearance()->IsHeadMorphApplied());
+}
+
+TEST_F(CharGenSliders, AHeroImportedDuringCreationIsMarkedUntilTheGeneratorShowsIt)
+{
+    host.heroLoads = true;
+    for (const int32_t mode : {0, 11})
+    {
+        host.gameMode = mode;
+        ASSERT_TRUE(Send(u"ImportHeroMessage 2 3"));
+        EXPECT_EQ(hero.IsImportedHero(), mode == 11) << mode;
+    }
+    Open();
+    EXPECT_FALSE(hero.IsImportedHero()) << "the generator shows the hero as the player's own";
 }
 
 TEST_F(CharGenSliders, HidingTakesTheSlidersAwayBeforeThePaperdollGoes)

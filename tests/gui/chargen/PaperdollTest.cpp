@@ -151,7 +151,12 @@ struct RecordingWorld : GUI::IPaperdollWorld
         sceneHeight = height;
     }
     void UpdateDetail(float) override { ++detailUpdates; }
+    void RemoveFromStage(GUI::IPaperdollCreature&) override { stageLog.push_back("creature off"); }
+    void TearDownStage(int32_t sceneMode) override { stageLog.push_back("stage down " + std::to_string(sceneMode)); }
+    void ReleaseRenderTexture() override { stageLog.push_back("texture released"); }
 
+    // What happened to the stage and its texture, in order.
+    std::vector<std::string> stageLog;
     int32_t mode = -1;
     bool loadAtOnce = false;
     std::vector<std::string> log;
@@ -283,6 +288,16 @@ protected:
     std::unique_ptr<GUIPaperdoll> paperdoll;
     std::vector<std::unique_ptr<GUIPaperdoll>> others;
 };
+
+TEST_F(PaperdollQueue, BindingAnotherImageTakesTheOwnSceneAndItsCreatureDownBeforeTheTextureGoes)
+{
+    ShowA();
+    world.stageLog.clear();
+    paperdoll->BindRenderTarget(YDBase::YDString(u"another"));
+    EXPECT_EQ(world.stageLog, (std::vector<std::string>{"creature off", "stage down 0", "texture released"}));
+    EXPECT_EQ(paperdoll->GetShownCreature(), nullptr);
+    EXPECT_EQ(world.log, (std::vector<std::string>{"deleted"}));
+}
 
 TEST_F(PaperdollQueue, TwoCreaturesAskedForInOneFrameBuildOnlyTheLast)
 {

@@ -51,7 +51,11 @@ struct PreloadCreature : GUI::IPaperdollCreature
     bool GetBounds(Math::Vector3f&, Math::Vector3f&, Math::Vector3f&) const override { return false; }
     bool GetNodePosition(const YDBase::YDString&, Math::Vector3f&) const override { return false; }
     void SetEffectLayersVisible(bool) override {}
-    void ApplyHeadMorph(const GUI::HeadMorphPointer& morph) override { head = morph; }
+    void ApplyHeadMorph(const GUI::HeadMorphPointer& morph) override
+    {
+        head = morph;
+        ++applied;
+    }
     bool HasModel() const override { return true; }
     GUI::HeadMorphPointer GetComposedHeadMorph() const override { return head; }
     void MarkPreloaded() override { preloaded = true; }
@@ -59,6 +63,7 @@ struct PreloadCreature : GUI::IPaperdollCreature
     GUI::PreloadedCreatureChoice choice;
     int& count;
     GUI::HeadMorphPointer head;
+    int applied = 0;
     bool preloaded = false;
 };
 
@@ -222,6 +227,26 @@ TEST_F(CharGenPreload, EveryUsableRowGivesTwoCreaturesGenderTwoFirstWithTheBodyO
     EXPECT_EQ(world.alive, 0);
     EXPECT_EQ(resources.log, (std::vector<std::string>{"load chargen.rim", "load chargentexturepack.gpu.rim",
                                                        "unload chargen.rim", "unload chargentexturepack.gpu.rim"}));
+}
+
+TEST_F(CharGenPreload, TheProgramsComposerLendsTheCreatureToThePaperdollWithoutItTakingItOver)
+{
+    GUI::PreloadedCreatureChoice choice;
+    auto creature = std::make_unique<PreloadCreature>(choice, world.alive);
+    {
+        GUIPaperdoll temporary(-1, -1, world);
+        // A second creature borrowed in turn is given back as well.
+        PreloadCreature other(choice, world.alive);
+        temporary.ShowBorrowedCreature(&other, nullptr);
+        GUI::ComposeCharGenPreloadHead(temporary, *creature, YDBase::YDString());
+        EXPECT_EQ(creature->applied, 1) << "the head is composed onto it at once";
+        EXPECT_EQ(other.applied, 0);
+        EXPECT_EQ(temporary.GetShownCreature(), nullptr);
+        EXPECT_EQ(temporary.GetSourceCreature(), nullptr);
+        EXPECT_TRUE(temporary.GetQueue().empty()) << "nothing waits in the queue";
+        EXPECT_EQ(world.alive, 2);
+    }
+    EXPECT_EQ(world.alive, 1) << "the paperdoll went and the creature stayed";
 }
 
 TEST_F(CharGenPreload, EachRaceAndGenderHeadIsComposedOnceExceptForTheSpecialBackgrounds)

@@ -6,6 +6,7 @@
 
 #include "base/math/Angles.h"
 #include "gui/chargen/core/GamePaperdollWorld.h"
+#include "script/data/ScriptVarTable.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
 
@@ -47,6 +48,8 @@ TEST(GamePaperdollWorld, ADisplayCreatureIsMadeFromTheCopyTakenWhenTheRebuildWas
     EXPECT_FLOAT_EQ(made->GetHeight(), 1.7f);
     EXPECT_EQ(shown.GetCreature().GetAppearance()->GetGender(), 2);
     EXPECT_EQ(shown.GetCreature().GetTag(), YDBase::YDString(u"paperdoll"));
+    // Nothing gives a display creature physics: its variable keyed 11 is "PHYSICS_DISABLED".
+    EXPECT_EQ(shown.GetCreature().GetVariables().GetInt(ScriptVarTable::Name(YDBase::YDString(u"PHYSICS_DISABLED"))), 1);
 
     // No model factory here: the creature has no model, so nothing loads and nothing frames.
     EXPECT_FALSE(made->IsModelLoading());

@@ -19,6 +19,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/ScriptFolder.h"
 #include "tests/world/objects/ObjectTransformFakes.h"
+#include "script/data/ScriptVarTable.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
 #include "world/objects/PortraitProperties.h"
@@ -343,6 +344,10 @@ TEST_F(PortraitStage, SuccessiveRenderersDrawInto146SquareTexturesNumberedInTurn
         EXPECT_TRUE(renderer->GetScene()->IsDrawPending());
         // The camera's aspect follows the square texture.
         EXPECT_FLOAT_EQ(renderer->GetCamera()->GetAspect(), 1.0f);
+        // The private creature is a picture: no physics for it.
+        EXPECT_EQ(renderer->GetPortraitCreature()->GetVariables().GetInt(
+                      ScriptVarTable::Name(YDBase::YDString(u"PHYSICS_DISABLED"))),
+                  1);
     }
     EXPECT_EQ(owners[0]->GetPortraitImage(), hero.GetTextureName());
 
