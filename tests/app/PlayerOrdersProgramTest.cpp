@@ -107,7 +107,8 @@ bool WriteEventScriptTable(const ProgramRun& run)
            run.WriteModuleFile("data/qm_eventscripts.gda", std::string(scriptBytes.begin(), scriptBytes.end()));
 }
 
-// The value printed after each line that ends in `label`, in order.
+// The value printed after each line that ends in `label`, in order: the next line of the same
+// channel, since other threads' lines may fall between the two.
 std::vector<std::string> ValuesAfter(const std::vector<std::string>& lines, const std::string& label)
 {
     std::vector<std::string> values;
@@ -115,7 +116,13 @@ std::vector<std::string> ValuesAfter(const std::vector<std::string>& lines, cons
     {
         if (lines[i].size() < label.size() || lines[i].compare(lines[i].size() - label.size(), label.size(), label) != 0)
             continue;
-        const std::string& next = lines[i + 1];
+        const std::string channel = lines[i].substr(0, lines[i].find('\t') + 1);
+        size_t j = i + 1;
+        while (j < lines.size() && lines[j].compare(0, channel.size(), channel) != 0)
+            ++j;
+        if (j == lines.size())
+            break;
+        const std::string& next = lines[j];
         const size_t space = next.find_last_of(" \t");
         values.push_back(space == std::string::npos ? next : next.substr(space + 1));
     }
