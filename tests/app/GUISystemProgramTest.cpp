@@ -6,10 +6,13 @@
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
 
+#include "tools/fixtures/InterfaceMovieWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -59,4 +62,28 @@ TEST(GUISystemProgram, TheClientScriptReadsAndWritesTheGUISystemsTokensAndThePro
     EXPECT_FALSE(run.LogLinesWith("Shutdown - GUI").empty()) << "the GUI system was shut down in its step";
     EXPECT_TRUE(run.LogLinesWith("drain stopped").empty());
 }
+}
+
+// A screen that clicks as it opens plays the interface's click of rules table 152: the journal,
+// opened from the quick bar.
+TEST(GUISystemProgram, TheJournalClicksAsItOpens)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    Fixtures::InterfaceMovie movie;
+    movie.signature = "CFX";
+    movie.frames = 6000;
+    movie.script = "frame 3 command SendMessage GUI.SetFullScreenGUI Journal\n";
+    {
+        std::ofstream out(run.ProgramFolder() + "/packages/core/data/Quickbar.gfx", std::ios::binary | std::ios::trunc);
+        const std::string bytes = movie.Bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out);
+    }
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("sound event started: qm_sounds/ui/click"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(run.HasSeen("movie loaded: journal.")) << "the journal's movie is loaded";
 }
