@@ -83,7 +83,7 @@ public:
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
-    bool SetPosition(const Math::Vector3f& position);
+    bool SetPosition(const Math::Vector3f& position) override;
     void SetCollision(bool enabled);
     void SetInteraction(NxCCTInteractionFlag flag);
     NxCCTInteractionFlag GetInteraction() const;

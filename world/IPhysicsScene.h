@@ -73,6 +73,8 @@ public:
     // Moves the controller's centre to the position (a move by the difference); false when no move
     // was made.
     virtual bool Move(const Math::Vector3f& position) = 0;
+    // Puts the controller's centre at the position without a sweep; false when it was not put.
+    virtual bool SetPosition(const Math::Vector3f& position) { return Move(position); }
     virtual Math::Vector3f GetPosition() const = 0;
     // Whether the last move touched ground below.
     virtual bool CollidedBelow() const = 0;

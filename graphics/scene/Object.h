@@ -303,6 +303,8 @@ public:
     uint32_t GetSimulationFlags() override { return m_simulationFlags; }
     void SetSimulationFlags(uint32_t value) override;
     int32_t GetSimulatedShapeNames(StringArray& names) override;
+    // The game layer makes an object's models with its object id as their user value.
+    int32_t GetGameObjectId() override { return m_userValue; }
 
     // ---- FacialAnimation::IFaceAnimatable
     int32_t GetFaceResource() override;

@@ -1128,7 +1128,8 @@ public:
 // (positions are not smoothed: the filtered and debug positions are the position). The groups
 // mask reaches the sweeps only when one of its words has a bit set: an all-zero mask leaves the
 // shapes to the active groups alone. A controller with collision off moves the whole way. The
-// shapes of the moving controller's own actor are never met; another controller's are.
+// shapes of the moving controller's own actor are never met; another controller's are, even where
+// they are triggers (other trigger shapes are passed over, as in the scene's sweeps).
 // Each shape or controller first touched in a move (not touched by the previous one) goes to
 // the hit report once; its answer is recorded (lastAction) and nothing is pushed. Positions are
 // double precision; the actor follows them.

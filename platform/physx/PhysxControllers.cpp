@@ -170,16 +170,14 @@ bool ControllerSweep(PhysxControllerCore& core, bool capsule, const ControllerVe
         volume.p0 = ControllerNx(ControllerAdd(from, core.up, -0.5 * core.height));
         volume.p1 = ControllerNx(ControllerAdd(from, core.up, 0.5 * core.height));
         volume.radius = core.radius;
-        core.scene->linearCapsuleSweep(volume, ControllerNx(motion), flags, nullptr, 0, nullptr, &report, activeGroups,
-                                       mask);
+        PhysxControllerSweep(*core.scene, &volume, nullptr, ControllerNx(motion), flags, report, activeGroups, mask);
     }
     else
     {
         NxBox volume;
         volume.center = ControllerNx(from);
         volume.extents = core.extents;
-        core.scene->linearOBBSweep(volume, ControllerNx(motion), flags, nullptr, 0, nullptr, &report, activeGroups,
-                                   mask);
+        PhysxControllerSweep(*core.scene, nullptr, &volume, ControllerNx(motion), flags, report, activeGroups, mask);
     }
     if (report.any)
         hit = report.found;
@@ -366,7 +364,10 @@ NxActor* ControllerCreateActor(NxScene& scene, const NxControllerDesc& desc, con
         box.dimensions = core.extents;
         actor.shapes[actor.shapeCount++] = &box;
     }
-    return scene.createActor(actor);
+    NxActor* made = scene.createActor(actor);
+    if (made)
+        PhysxMarkControllerActor(*made);
+    return made;
 }
 }
 

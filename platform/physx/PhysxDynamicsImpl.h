@@ -84,6 +84,8 @@ struct PhysxActorImpl : NxActor
     btTransform target;
     // Creation order in the scene: the queries order hits of equal distance by it.
     uint64_t serial = 0;
+    // A character controller's own actor (PhysxMarkControllerActor).
+    bool controllerVolume = false;
 };
 
 struct PhysxDynamics

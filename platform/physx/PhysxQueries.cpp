@@ -27,13 +27,14 @@ struct QueryCandidate
 };
 
 bool QueryShapePasses(const PhysxDynamics& dynamics, const PhysxActorImpl& actor, const PhysxShapeImpl& shape,
-                      NxShapesType kinds, NxU32 groups, const NxGroupsMask* groupsMask, bool skipTriggers)
+                      NxShapesType kinds, NxU32 groups, const NxGroupsMask* groupsMask, bool skipTriggers,
+                      bool meetControllers)
 {
     if (!(kinds & (actor.dynamic ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES)))
         return false;
     if (shape.group >= 32 || !(groups >> shape.group & 1u))
         return false;
-    if (skipTriggers && shape.isTrigger())
+    if (skipTriggers && shape.isTrigger() && !(meetControllers && actor.controllerVolume))
         return false;
     return !groupsMask || dynamics.scene->passesGroupsMaskFilter(shape.groupsMask, *groupsMask);
 }
@@ -88,7 +89,7 @@ struct QueryGather final : btBroadphaseRayCallback
         for (size_t i = 0; i < actor->shapes.size(); ++i)
         {
             PhysxShapeImpl& shape = *actor->shapes[i];
-            if (QueryShapePasses(dynamics, *actor, shape, kinds, groups, groupsMask, skipTriggers))
+            if (QueryShapePasses(dynamics, *actor, shape, kinds, groups, groupsMask, skipTriggers, meetControllers))
                 out.push_back({&shape, QueryShapePose(*actor, shape), actor->serial, i});
         }
         return true;
@@ -99,6 +100,8 @@ struct QueryGather final : btBroadphaseRayCallback
     NxU32 groups;
     const NxGroupsMask* groupsMask;
     bool skipTriggers;
+    // A controller's sweep meets the other controllers' volumes, trigger shapes or not.
+    bool meetControllers = false;
     std::vector<QueryCandidate>& out;
 };
 
@@ -436,7 +439,7 @@ struct QuerySweepOrder
 
 NxU32 QuerySweep(NxScene& scene, const QueryVolume& volume, const NxVec3& motion, NxU32 flags, void* userData,
                  NxU32 capacity, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* report, NxU32 groups,
-                 const NxGroupsMask* groupsMask)
+                 const NxGroupsMask* groupsMask, bool meetControllers)
 {
     PhysxDynamics* dynamics = PhysxDynamicsOf(scene);
     const btVector3 move = DynamicsVector(motion);
@@ -451,6 +454,7 @@ NxU32 QuerySweep(NxScene& scene, const QueryVolume& volume, const NxVec3& motion
     volume.shape->getAabb(rotation, low, high);
     std::vector<QueryCandidate> candidates;
     QueryGather gather(*dynamics, static_cast<NxShapesType>(kinds), groups, groupsMask, true, candidates);
+    gather.meetControllers = meetControllers;
     const btTransform from = volume.pose;
     btTransform to = volume.pose;
     to.setOrigin(from.getOrigin() + move);
@@ -610,7 +614,7 @@ NxU32 NxScene::linearCapsuleSweep(const NxCapsule& worldCapsule, const NxVec3& m
     if (!(worldCapsule.radius > 0))
         return 0;
     return QuerySweep(*this, QueryCapsuleVolume(worldCapsule), motion, flags, userData, capacity, hits, report,
-                      activeGroups, groupsMask);
+                      activeGroups, groupsMask, false);
 }
 
 NxU32 NxScene::linearOBBSweep(const NxBox& worldBox, const NxVec3& motion, NxU32 flags, void* userData,
@@ -620,7 +624,25 @@ NxU32 NxScene::linearOBBSweep(const NxBox& worldBox, const NxVec3& motion, NxU32
     if (!(worldBox.extents.x > 0 && worldBox.extents.y > 0 && worldBox.extents.z > 0))
         return 0;
     return QuerySweep(*this, QueryBoxVolume(worldBox), motion, flags, userData, capacity, hits, report, activeGroups,
-                      groupsMask);
+                      groupsMask, false);
+}
+
+NxU32 PhysxControllerSweep(NxScene& scene, const NxCapsule* capsule, const NxBox* box, const NxVec3& motion,
+                           NxU32 flags, NxUserEntityReport<NxSweepQueryHit>& report, NxU32 activeGroups,
+                           const NxGroupsMask* groupsMask)
+{
+    if (capsule && capsule->radius > 0)
+        return QuerySweep(scene, QueryCapsuleVolume(*capsule), motion, flags, nullptr, 0, nullptr, &report,
+                          activeGroups, groupsMask, true);
+    if (box && box->extents.x > 0 && box->extents.y > 0 && box->extents.z > 0)
+        return QuerySweep(scene, QueryBoxVolume(*box), motion, flags, nullptr, 0, nullptr, &report, activeGroups,
+                          groupsMask, true);
+    return 0;
+}
+
+void PhysxMarkControllerActor(NxActor& actor)
+{
+    static_cast<PhysxActorImpl&>(actor).controllerVolume = true;
 }
 
 void NxShape::getWorldBounds(NxBounds3& bounds) const

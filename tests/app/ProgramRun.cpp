@@ -327,9 +327,9 @@ std::vector<std::string> ProgramRun::ThreadNames(pid_t pid)
     return names;
 }
 
-std::string ProgramRun::PrintGff(const std::string& path)
+std::string ProgramRun::RunYdtool(const std::string& arguments)
 {
-    const std::string command = std::string("'") + QM_YDTOOL_PATH + "' gff '" + path + "'";
+    const std::string command = std::string("'") + QM_YDTOOL_PATH + "' " + arguments;
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r"))
     {
@@ -339,6 +339,12 @@ std::string ProgramRun::PrintGff(const std::string& path)
             out.append(buffer, read);
         ::pclose(pipe);
     }
+    return out;
+}
+
+std::string ProgramRun::PrintGff(const std::string& path)
+{
+    std::string out = RunYdtool("gff '" + path + "'");
     out.erase(std::remove_if(out.begin(), out.end(), [](char c) { return c == ' ' || c == '\n'; }), out.end());
     return out;
 }

@@ -99,6 +99,8 @@ public:
     // ydtool's print of a GFF file with blanks and line breaks taken out, so that a test can look
     // for "\"FIELD\":VALUE"; empty when the tool cannot run.
     static std::string PrintGff(const std::string& path);
+    // What ydtool prints for the arguments (quoted by the caller as a shell would need them).
+    static std::string RunYdtool(const std::string& arguments);
     // Names of the process's threads.
     static std::vector<std::string> ThreadNames(pid_t pid);
 

@@ -82,6 +82,14 @@ constexpr int32_t CreatureObjectMask = 1 << 5;
 // The creature property that SetCreatureProperty's health calls name.
 constexpr int32_t HealthProperty = 7;
 
+// SetCreatureProperty(hero, health, `health`) for the base value (kind 2) and the current one (3):
+// what character creation gives a hero, and without which it counts as dead.
+inline void GiveHeroHealth(QmTest::ScriptAssembler& code, float health)
+{
+    for (const int32_t kind : {2, 3})
+        code.Int(kind).Float(health).Int(HealthProperty).Command(GetHero, 0).Command(SetCreatureProperty, 4);
+}
+
 // The bytes of a template file of the type ("UTC ", "UTP ", ...) for WriteModuleFile.
 inline std::string TemplateFile(const Gff32Test::Builder& builder, const char* type)
 {

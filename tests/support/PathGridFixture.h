@@ -74,6 +74,9 @@ struct GridSpec
     std::vector<std::pair<uint32_t, float>> atmosphere;
     // The layout's wind settings resource (root field 3027), written when not empty.
     std::u16string wind;
+    // A stored physics state beside the grid: the grid's struct 3744 with the state buffer as the
+    // byte list 3745, written when not empty.
+    std::vector<uint8_t> physicsState;
 };
 
 inline uint8_t CellByteOf(char c)
@@ -136,6 +139,12 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         grid.AddField(3094, GFF4::Int32);
         grid.AddField(3095, GFF4::ListFlag | GFF4::UInt32);
         grid.AddField(3096, GFF4::ListFlag | GFF4::UInt8);
+    }
+    if (!spec.physicsState.empty())
+    {
+        GFF4StructDefinition state(YDBase::FourCC("PHST"));
+        state.AddField(3745, GFF4::ListFlag | GFF4::UInt8);
+        grid.AddField(3744, GFF4::StructFlag | static_cast<uint32_t>(builder.AddStructDefinition(state)));
     }
     const int32_t gridIndex = builder.AddStructDefinition(grid);
     GFF4StructDefinition path(YDBase::FourCC("PATH"));
@@ -202,6 +211,8 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         spec.stored ? builder.AllocateUInt32List(static_cast<uint32_t>(spec.entries.size()), spec.entries.data()) : 0;
     const uint32_t poolList =
         spec.stored ? builder.AllocateUInt8List(static_cast<uint32_t>(spec.pool.size()), spec.pool.data()) : 0;
+    const uint32_t stateList = spec.physicsState.empty() ? 0
+        : builder.AllocateUInt8List(static_cast<uint32_t>(spec.physicsState.size()), spec.physicsState.data());
 
     GFF4BuildCursor top = builder.GetRootCursor();
     if (spec.exterior)
@@ -301,6 +312,11 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         g.WriteValueByLabel<int32_t>(3094, spec.sectorSize);
         g.SetOffsetField(g.FindField(3095), entryList);
         g.SetOffsetField(g.FindField(3096), poolList);
+    }
+    if (!spec.physicsState.empty())
+    {
+        GFF4BuildCursor state = g.GetFieldCursor(g.FindField(3744));
+        state.SetOffsetField(state.FindField(3745), stateList);
     }
     const std::span<const uint8_t> file = builder.Write(GFF4::PlatformPC);
     return std::vector<uint8_t>(file.begin(), file.end());

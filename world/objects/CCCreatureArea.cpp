@@ -2,7 +2,7 @@
 // once (event 3), brings the areas of effect it owns along, sizes the path agent and lays out the
 // engagement rings; leaving stops its ambient dialogues, gives up its ring places and ends its
 // commands. A party member is never switched off from outside the party, and a creature that
-// really changes state takes or gives up its character controller.
+// really changes state takes or gives up its character controller; joining an area gives it one.
 
 #include "world/objects/CCCreature.h"
 
@@ -40,6 +40,10 @@ void CCCreature::AddToArea(IPlacementArea* area, const Math::Vector3f& position,
         services.MoveAreaOfEffect(effectArea, area->GetAreaObjectId(), position);
     SetupPathAgent();
     SetupEngagementRings();
+    // A creature set up in an area stands in its physics from the start: most never change from
+    // inactive to active, which is the other time a controller is made. Placing it asks the path
+    // agent for a free spot, so the agent comes first.
+    CreateCharacterController();
 }
 
 void CCCreature::RemoveFromArea()

@@ -244,7 +244,9 @@ void CCCreature::OnPositionChanged(const Math::Vector3f& previous, bool forced)
             }
             else
             {
-                m_controller->Move(Raised(position, m_capsuleOffset));
+                // Set, not moved: a sweep from where the capsule was made (a creature is made at
+                // a location and put elsewhere at once) would stop at whatever stands between.
+                m_controller->SetPosition(Raised(position, m_capsuleOffset));
             }
         }
     }

@@ -1,6 +1,7 @@
 // The SDK layer's character controllers on hand-built boxes: falling onto a floor, stopping at a
 // wall, climbing a step lower than the step offset and not a higher one, the hit report's new
-// touches, refused descriptors and moves, and the blocks given back on release.
+// touches, refused descriptors and moves, trigger capsules meeting each other, and the blocks given
+// back on release.
 
 #include "platform/physx/PhysX.h"
 #include "platform/physx/PhysxTestAccess.h"
@@ -200,6 +201,25 @@ TEST_F(PhysxControllers, ReportsEachNewTouchOnceAndRecordsTheAnswer)
     Move(*reporting, 0, 0, 1.0f);
     Move(*reporting, 0, 0, -2.0f);
     EXPECT_EQ(hits.shapes.size(), 2u);
+}
+
+// Controllers whose shapes report overlaps (a creature's capsule is a trigger) still stop each
+// other, while a trigger box that is no controller's is walked through.
+TEST_F(PhysxControllers, TriggerCapsulesStillBlockEachOtherAndTriggerBoxesDoNot)
+{
+    NxCapsuleController* standing = Capsule(0, 0, kHalf + kSkin);
+    NxCapsuleController* walking = Capsule(6, 0, kHalf + kSkin);
+    ASSERT_NE(standing, nullptr);
+    ASSERT_NE(walking, nullptr);
+    NxShape* touchBox = Box(4, 0, 1, 0.5f, 2, 1);
+    ASSERT_NE(touchBox, nullptr);
+    touchBox->setFlag(NX_TRIGGER_ENABLE, true);
+    for (NxController* controller : {static_cast<NxController*>(standing), static_cast<NxController*>(walking)})
+        controller->getActor()->getShapes()[0]->setFlag(NX_TRIGGER_ENABLE, true);
+
+    for (int i = 0; i < 6; ++i)
+        Move(*walking, -1.0f, 0, -0.1f);
+    EXPECT_NEAR(walking->getPosition().x, 2.0 * kRadius + kSkin, kSkin) << "stopped at the other capsule";
 }
 
 TEST_F(PhysxControllers, RefusesBadDescriptorsAndMoves)

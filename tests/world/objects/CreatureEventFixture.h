@@ -229,6 +229,12 @@ struct Controller final : Physics::IPhysicsController
         position = to;
         return moveAnswer;
     }
+    bool SetPosition(const Math::Vector3f& to) override
+    {
+        placements.push_back(to);
+        position = to;
+        return true;
+    }
     Math::Vector3f GetPosition() const override { return position; }
     bool CollidedBelow() const override { return collidedBelow; }
     float GetRadius() const override { return radius; }
@@ -289,6 +295,8 @@ struct Controller final : Physics::IPhysicsController
     uint16_t shapeGroup = 0;
     uint32_t groupsMask = 0;
     std::vector<Math::Vector3f> moves;
+    // Where SetPosition put it, without a sweep.
+    std::vector<Math::Vector3f> placements;
     std::vector<int32_t> holdStates;
     struct Displacement
     {

@@ -146,6 +146,22 @@ TEST_F(CreatureMovement, ControllerPlacingLoadingAndMissingScene)
     EXPECT_EQ(dead->GetCharacterController(), nullptr);
 }
 
+// Put elsewhere while the game loads (a script moving a creature it has just made), the capsule is
+// set at the new spot without a sweep from the old one, which whatever stands between would stop.
+TEST_F(CreatureMovement, WhileLoadingTheControllerIsSetWhereTheCreatureIsPut)
+{
+    game.mode = 9;
+    auto creature = Make(0.2f, 1.8f);
+    creature->CreateCharacterController();
+    Controller* controller = area.physics.last;
+    ASSERT_NE(controller, nullptr);
+    const size_t moves = controller->moves.size();
+    creature->SetPosition({4.0f, -6.0f, 0.0f}, false);
+    ASSERT_EQ(controller->placements.size(), 1u);
+    EXPECT_EQ(controller->placements[0], Math::Vector3f(4.0f, -6.0f, 0.85f));
+    EXPECT_EQ(controller->moves.size(), moves);
+}
+
 TEST_F(CreatureMovement, PositionFollowsTheControllerAfterAPhysicsMove)
 {
     game.mode = 9;
