@@ -8,6 +8,7 @@
 #include "base/app/services/IBaseObject.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/containers/YDDynArray.h"
+#include "base/log/Log.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/IWeaponTrailSwitch.h"
@@ -315,7 +316,10 @@ bool AnimBaseWield::LoadWeaponModel(const YDBase::YDString& name, int32_t index,
     m_weaponNames[static_cast<size_t>(index - FirstWeaponSlot)] = name;
     Graphics::IBaseObject* weapon = set->GetShown();
     if (!loaded || !weapon)
+    {
+        QM_LOG(Warning, u"Weapon \"%ls\": its model does not load", name.c_str());
         return false;
+    }
     if (GetModelScene())
         AttachObjectToScene(weapon);
     ApplyGoreMap(*weapon, false);
@@ -345,7 +349,11 @@ bool AnimBaseWield::AttachWeapon(int32_t index, int32_t itemRow, int32_t weaponT
         return false;
     GraphicsStructures::ObjectNode* node = body->FindNode(nodeName);
     if (!node)
+    {
+        QM_LOG(Warning, u"Weapon \"%ls\": the body has no node \"%ls\" to hang it on", GetWeaponName(index).c_str(),
+               nodeName.c_str());
         return false;
+    }
 
     float length = 0.0f;
     bool forward = false;
@@ -371,6 +379,8 @@ bool AnimBaseWield::AttachWeapon(int32_t index, int32_t itemRow, int32_t weaponT
     if (!weapon->AttachTo(body, node, nodeName, &offset, nullptr))
         return false;
     m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)] = itemRow;
+    QM_LOG(Animation, u"Weapon \"%ls\" hangs on \"%ls\" %.3f along the facing", GetWeaponName(index).c_str(),
+           nodeName.c_str(), static_cast<double>(length));
     return true;
 }
 
@@ -405,7 +415,10 @@ bool AnimBaseWield::DetachWeapon(int32_t index)
     if (!weapon || !model || !model->GetAnimatable())
         return false;
     AttachmentDetachAll(*weapon);
-    m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)] = -1;
+    int32_t& row = m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)];
+    if (row != -1)
+        QM_LOG(Animation, u"Weapon \"%ls\" comes off", GetWeaponName(index).c_str());
+    row = -1;
     return true;
 }
 
