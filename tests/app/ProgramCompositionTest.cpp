@@ -1224,6 +1224,23 @@ TEST_F(ProgramComposition, AnEquippedSwordHangsOnTheBoneTheAttachmentTableNamesA
             EXPECT_EQ(model->GetAttachmentModel(3), nullptr);
         }
     }
+    {
+        // Armed before it has a model: the sword hangs once the body built in the background shows.
+        CCCreature guard(InvalidObjectId);
+        guard.GetAppearance()->SetAppearanceType(1);
+        auto* sword = new CCItem(InvalidObjectId);
+        sword->SetBaseItem(static_cast<uint16_t>(Fixtures::SwordBaseItem));
+        sword->SetVariation(static_cast<uint8_t>(Fixtures::SwordVariation));
+        ASSERT_TRUE(guard.EquipItem(*sword, 0, 0));
+        guard.SetupModel();
+        auto* model = dynamic_cast<AnimBaseWield*>(guard.GetAnimatedModel());
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->GetHandAttachment(3), nullptr);
+        guard.PollModelLoads();
+        ASSERT_TRUE(model->IsLoaded());
+        EXPECT_EQ(model->GetWeaponItemRow(3), Fixtures::SwordHandPoint) << "hung once the body showed";
+        EXPECT_TRUE(guard.GetAppearance()->GetPart(3)->hasItem);
+    }
     CRules::SetInstance(previous);
     C2DAManager::SetSleepFunction(nullptr);
 }

@@ -172,7 +172,8 @@ void CCCreature::SetupModel()
     if (IAnimatedModel* model = GetAnimatedModel())
     {
         model->LoadModelParts(names, GetId(), GetPositionValue(), GetOrientation(), true);
-        // No builder applies the appearance here: the model takes the type's sets itself.
+        // No builder applies the appearance here: the model takes the type's sets itself (and
+        // its weapons once the body shows, OnModelLoadFinished).
         AddAppearanceAnimationSets(*model, m_appearance->GetAppearanceType());
     }
 }
