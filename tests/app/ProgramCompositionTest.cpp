@@ -1225,7 +1225,8 @@ TEST_F(ProgramComposition, AnEquippedSwordHangsOnTheBoneTheAttachmentTableNamesA
         }
     }
     {
-        // Armed before it has a model: the sword hangs once the body built in the background shows.
+        // Armed before it has a model, and again while the body builds in the background: the
+        // swords hang once the body shows.
         CCCreature guard(InvalidObjectId);
         guard.GetAppearance()->SetAppearanceType(1);
         auto* sword = new CCItem(InvalidObjectId);
@@ -1235,6 +1236,8 @@ TEST_F(ProgramComposition, AnEquippedSwordHangsOnTheBoneTheAttachmentTableNamesA
         guard.SetupModel();
         auto* model = dynamic_cast<AnimBaseWield*>(guard.GetAnimatedModel());
         ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(guard.MoveItemToBackpack(*sword).Succeeded());
+        ASSERT_TRUE(guard.EquipItem(*sword, 0, 0)) << "equipped while the body builds";
         EXPECT_EQ(model->GetHandAttachment(3), nullptr);
         guard.PollModelLoads();
         ASSERT_TRUE(model->IsLoaded());

@@ -168,8 +168,11 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
 
 void CCCreature::RearmForSlot(int32_t slot)
 {
-    // The weapon slots change only the hands: the body stays, the weapons hang on it anew.
-    if (m_appearance && slot >= Equipment::MainHand && slot <= Equipment::Ammunition)
+    // The weapon slots change only the hands: the body stays, the weapons hang on it anew. A body
+    // still building gets them when it shows (OnModelLoadFinished): hung now they would be
+    // refused, and the appearance would forget them.
+    const IAnimatedModel* model = GetAnimatedModel();
+    if (m_appearance && slot >= Equipment::MainHand && slot <= Equipment::Ammunition && (!model || model->IsLoaded()))
         ReattachWeaponParts(*m_appearance);
 }
 
