@@ -659,6 +659,7 @@ void AnimBase::OnModelSwapped(int32_t swapKind)
         AddWaitingBankTrees();
         ApplyDefaultGore();
     }
+    OnBodySwapped(swapKind);
     m_previousDetailLevel = m_detailLevel;
     if (m_detailChangeCallback)
         m_detailChangeCallback(m_detailChangeContext, swapKind);

@@ -174,6 +174,18 @@ public:
     void SetModelFlag(uint32_t flag) override { SetModelFlags(flag); }
     void SetRenderFlag(uint32_t flag, bool set) override { set ? SetModelFlags(flag) : ClearModelFlags(flag); }
 
+    // --- the world's view of the model's kinds and materials (AnimBaseAttachments.cpp) ---
+    // The world's model flags 2 (holds weapons) and 4 (a second part observer) are the kind bits
+    // of the same value.
+    bool HasModelFlag(uint32_t flag) const override { return (m_kind & flag) != 0; }
+    // Observer 0 is the body: the material of every mesh node of the object shown now. The body is
+    // one merged object, so there is no second observer (its head's nodes are the body's).
+    std::vector<IMaterialInstance*> GetObserverMaterials(int32_t observer) override;
+    // The materials of every mesh node of an object, in node order (nodes without one left out).
+    static std::vector<IMaterialInstance*> MaterialsOf(Graphics::IBaseObject& object);
+    // After every swap of the body, once the base model took it in.
+    virtual void OnBodySwapped(int32_t /*swapKind*/) {}
+
     // --- the lifecycle ---
     // Stops the voice and lets go of every object; safe to repeat. The model stays usable.
     virtual void ReleaseModel();
@@ -626,6 +638,18 @@ public:
     // Takes the weapon off the body and lets go of its model.
     void ClearWeaponPart(int32_t part) override;
 
+    // --- the world's view of the weapons (slots 3 and 4; the body has no parts of its own) ---
+    // The first material of the weapon's mesh nodes; null for an empty slot or any other part.
+    IMaterialInstance* GetPartMaterial(int32_t part) override;
+    std::vector<IMaterialInstance*> GetAttachedMaterials(int32_t slot) override;
+    // The model of the weapon while the slot holds one; it stays the owner's and lives as long.
+    IAnimatedModel* GetAttachmentModel(int32_t slot) override;
+    // The name the slot's weapon was loaded by; empty while it holds none.
+    YDBase::YDString GetWeaponName(int32_t index) const;
+    // A weapon attached while the body still builds hangs on it once the body shows.
+    void OnBodySwapped(int32_t swapKind) override;
+    bool HasPendingAttachment(int32_t index) const;
+
 protected:
     explicit AnimBaseWield(uint8_t bits) : AnimBaseWield() { AddKind(bits); }
 
@@ -636,6 +660,18 @@ private:
 
     std::array<std::unique_ptr<AnimModelSet>, 2> m_weaponSets;
     std::array<int32_t, 2> m_weaponItemRows{-1, -1};
+    std::array<YDBase::YDString, 2> m_weaponNames;
+    struct PendingAttachment
+    {
+        bool pending = false;
+        int32_t itemRow = -1;
+        int32_t weaponType = 0;
+        int32_t offsetMode = 0;
+        int32_t firstItemRow = 0;
+        int32_t secondItemRow = 0;
+    };
+    std::array<PendingAttachment, 2> m_pendingAttachments;
+    std::array<std::unique_ptr<IAnimatedModel>, 2> m_weaponModels;
 };
 
 class AnimBaseHead : public AnimBaseWield

@@ -8,6 +8,8 @@
 #include "base/app/services/IBaseObject.h"
 #include "base/app/services/ISceneInstance.h"
 #include "base/containers/YDDynArray.h"
+#include "base/log/Log.h"
+#include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/IRenderableNode.h"
 #include "graphics/scene/IWeaponTrailSwitch.h"
 #include "graphics/scene/Object.h"
@@ -67,6 +69,54 @@ GraphicsStructures::Object* AttachmentSceneObject(Graphics::IBaseObject* object)
 {
     return dynamic_cast<GraphicsStructures::Object*>(object);
 }
+
+// What the world sees of a held weapon: the renderable object of the owner's weapon set, with the
+// placement, visibility and fade of that object. It plays nothing; the owner's body animates.
+class AttachmentWeaponModel final : public IAnimatedModel
+{
+public:
+    AttachmentWeaponModel(const AnimBaseWield& owner, int32_t slot) : m_owner(owner), m_slot(slot) {}
+
+    Math::Quaternion GetOrientation() const override
+    {
+        Math::Quaternion orientation;
+        if (Graphics::IBaseObject* weapon = Weapon())
+            weapon->GetOrientation(orientation);
+        return orientation;
+    }
+    Math::Vector3f GetOrigin() const override
+    {
+        Math::Vector4f position(0.0f, 0.0f, 0.0f, 1.0f);
+        if (Graphics::IBaseObject* weapon = Weapon())
+            weapon->GetPosition(position);
+        return Math::Vector3f(position.x, position.y, position.z);
+    }
+    uint32_t GetBaseAnimation() const override { return 0; }
+    void SetBaseAnimation(uint32_t) override {}
+    void StartAnimation(uint32_t, float, float, float, const YDBase::YDString&, const YDBase::YDString&,
+                        bool) override
+    {
+    }
+    void* GetRenderObject() override { return Weapon(); }
+    uint32_t GetModelValue() const override { return 0; }
+    void SetHidden(bool hidden) override { m_hidden = hidden; }
+    bool IsHidden() const override { return m_hidden; }
+    int32_t GetStateIndex() const override { return 0; }
+    bool IsLoaded() const override { return Weapon() != nullptr; }
+    YDBase::YDString GetLoadedName() const override { return m_owner.GetWeaponName(m_slot); }
+    void SetOpacity(float opacity) override
+    {
+        if (Graphics::IBaseObject* weapon = Weapon())
+            AnimBase::FadeObject(*weapon, opacity, false);
+    }
+
+private:
+    Graphics::IBaseObject* Weapon() const { return m_owner.GetHandAttachment(m_slot); }
+
+    const AnimBaseWield& m_owner;
+    int32_t m_slot;
+    bool m_hidden = false;
+};
 
 // Undoes every node attachment the object hangs by.
 void AttachmentDetachAll(GraphicsStructures::Object& object)
@@ -156,6 +206,23 @@ bool AnimBase::SetTintColours(Graphics::IRenderableNode* node, const TintRecord&
     return true;
 }
 
+std::vector<IMaterialInstance*> AnimBase::MaterialsOf(Graphics::IBaseObject& object)
+{
+    std::vector<IMaterialInstance*> out;
+    for (Graphics::IRenderableNode* node : MeshNodesOf(object))
+        if (Graphics::MaterialObjectInstance* instance = node->GetMaterialObjectInstance())
+            out.push_back(instance);
+    return out;
+}
+
+std::vector<IMaterialInstance*> AnimBase::GetObserverMaterials(int32_t observer)
+{
+    Graphics::IBaseObject* model = GetModel();
+    if (observer != 0 || !model)
+        return {};
+    return MaterialsOf(*model);
+}
+
 void AnimBase::OnWeaponSwapped(Graphics::IBaseObject* weapon, int32_t swapKind)
 {
     // A weapon built for another level shows the body's colour and vector as the old one did.
@@ -172,6 +239,8 @@ AnimBaseWield::AnimBaseWield() : AnimBase(KindBase)
     AddKind(KindWield);
     for (std::unique_ptr<AnimModelSet>& set : m_weaponSets)
         set = std::make_unique<AnimModelSet>(*this, true);
+    for (size_t i = 0; i < m_weaponModels.size(); ++i)
+        m_weaponModels[i] = std::make_unique<AttachmentWeaponModel>(*this, FirstWeaponSlot + static_cast<int32_t>(i));
 }
 
 AnimBaseWield::~AnimBaseWield()
@@ -209,6 +278,28 @@ std::vector<Graphics::IBaseObject*> AnimBaseWield::WeaponObjects() const
     return out;
 }
 
+YDBase::YDString AnimBaseWield::GetWeaponName(int32_t index) const
+{
+    return GetHandAttachment(index) ? m_weaponNames[static_cast<size_t>(index - FirstWeaponSlot)] : YDBase::YDString();
+}
+
+IMaterialInstance* AnimBaseWield::GetPartMaterial(int32_t part)
+{
+    const std::vector<IMaterialInstance*> materials = GetAttachedMaterials(part);
+    return materials.empty() ? nullptr : materials.front();
+}
+
+std::vector<IMaterialInstance*> AnimBaseWield::GetAttachedMaterials(int32_t slot)
+{
+    Graphics::IBaseObject* weapon = GetHandAttachment(slot);
+    return weapon ? MaterialsOf(*weapon) : std::vector<IMaterialInstance*>();
+}
+
+IAnimatedModel* AnimBaseWield::GetAttachmentModel(int32_t slot)
+{
+    return GetHandAttachment(slot) ? m_weaponModels[static_cast<size_t>(slot - FirstWeaponSlot)].get() : nullptr;
+}
+
 bool AnimBaseWield::LoadWeaponModel(const YDBase::YDString& name, int32_t index, int32_t value1, int32_t value2,
                                     int32_t value3)
 {
@@ -222,9 +313,13 @@ bool AnimBaseWield::LoadWeaponModel(const YDBase::YDString& name, int32_t index,
     values.third = value3;
     const bool loaded = set->LoadSingle(name, values, false);
     m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)] = -1;
+    m_weaponNames[static_cast<size_t>(index - FirstWeaponSlot)] = name;
     Graphics::IBaseObject* weapon = set->GetShown();
     if (!loaded || !weapon)
+    {
+        QM_LOG(Warning, u"Weapon \"%ls\": its model does not load", name.c_str());
         return false;
+    }
     if (GetModelScene())
         AttachObjectToScene(weapon);
     ApplyGoreMap(*weapon, false);
@@ -238,6 +333,13 @@ bool AnimBaseWield::AttachWeapon(int32_t index, int32_t itemRow, int32_t weaponT
 {
     auto* weapon = AttachmentSceneObject(GetHandAttachment(index));
     Graphics::IBaseObject* model = GetModel();
+    if (weapon && !model && IsLoading())
+    {
+        // Equipped while the body builds in the background: it hangs there once the body shows.
+        PendingAttachment& pending = m_pendingAttachments[static_cast<size_t>(index - FirstWeaponSlot)];
+        pending = {true, itemRow, weaponType, offsetMode, firstItemRow, secondItemRow};
+        return true;
+    }
     Graphics::IAnimatable* body = model ? model->GetAnimatable() : nullptr;
     if (!weapon || !body)
         return false;
@@ -247,7 +349,11 @@ bool AnimBaseWield::AttachWeapon(int32_t index, int32_t itemRow, int32_t weaponT
         return false;
     GraphicsStructures::ObjectNode* node = body->FindNode(nodeName);
     if (!node)
+    {
+        QM_LOG(Warning, u"Weapon \"%ls\": the body has no node \"%ls\" to hang it on", GetWeaponName(index).c_str(),
+               nodeName.c_str());
         return false;
+    }
 
     float length = 0.0f;
     bool forward = false;
@@ -273,17 +379,46 @@ bool AnimBaseWield::AttachWeapon(int32_t index, int32_t itemRow, int32_t weaponT
     if (!weapon->AttachTo(body, node, nodeName, &offset, nullptr))
         return false;
     m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)] = itemRow;
+    QM_LOG(Animation, u"Weapon \"%ls\" hangs on \"%ls\" %.3f along the facing", GetWeaponName(index).c_str(),
+           nodeName.c_str(), static_cast<double>(length));
     return true;
+}
+
+bool AnimBaseWield::HasPendingAttachment(int32_t index) const
+{
+    return IsWeaponSlot(index) && m_pendingAttachments[static_cast<size_t>(index - FirstWeaponSlot)].pending;
+}
+
+void AnimBaseWield::OnBodySwapped(int32_t swapKind)
+{
+    if (swapKind != AnimModelSet::SwapLoad)
+        return;
+    for (int32_t index : {FirstWeaponSlot, SecondWeaponSlot})
+    {
+        PendingAttachment& pending = m_pendingAttachments[static_cast<size_t>(index - FirstWeaponSlot)];
+        if (!pending.pending)
+            continue;
+        pending.pending = false;
+        if (Graphics::IBaseObject* weapon = GetHandAttachment(index))
+            AttachObjectToScene(weapon);
+        AttachWeapon(index, pending.itemRow, pending.weaponType, pending.offsetMode, pending.firstItemRow,
+                     pending.secondItemRow);
+    }
 }
 
 bool AnimBaseWield::DetachWeapon(int32_t index)
 {
+    if (IsWeaponSlot(index))
+        m_pendingAttachments[static_cast<size_t>(index - FirstWeaponSlot)].pending = false;
     auto* weapon = AttachmentSceneObject(GetHandAttachment(index));
     Graphics::IBaseObject* model = GetModel();
     if (!weapon || !model || !model->GetAnimatable())
         return false;
     AttachmentDetachAll(*weapon);
-    m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)] = -1;
+    int32_t& row = m_weaponItemRows[static_cast<size_t>(index - FirstWeaponSlot)];
+    if (row != -1)
+        QM_LOG(Animation, u"Weapon \"%ls\" comes off", GetWeaponName(index).c_str());
+    row = -1;
     return true;
 }
 

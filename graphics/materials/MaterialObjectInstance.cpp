@@ -340,6 +340,40 @@ void MaterialObjectInstance::SetLightmapOffsetAndScale(Math::VectorUA4f* value)
     SetVector4fParameter(YDBase::YDString(Globals::LightmapOffsetAndScaleParameter), value, false);
 }
 
+bool MaterialObjectInstance::HasParameter(const YDBase::YDString& name) const
+{
+    return GetFloatParameter(name) || GetVector4fParameter(name) || GetVector4fArrayParameter(name) ||
+           GetMatrix4x4fParameter(name) || GetTextureParameter(name);
+}
+
+void MaterialObjectInstance::SetFloatParameter(const YDBase::YDString& name, float value)
+{
+    SetFloatParameter(name, &value, false);
+}
+
+void MaterialObjectInstance::SetVector4fParameter(const YDBase::YDString& name, const Math::Vector4f& value)
+{
+    Math::VectorUA4f copy(value);
+    SetVector4fParameter(name, &copy, false);
+}
+
+bool MaterialObjectInstance::ReadVectorArray(const YDBase::YDString& name, std::vector<Math::Vector4f>& out) const
+{
+    if (const Vector4fArray* own = GetVector4fArrayParameter(name))
+    {
+        out.clear();
+        for (int32_t i = 0; i < own->Size(); ++i)
+            out.push_back((*own)[i].ToAligned());
+        return true;
+    }
+    const MaterialObject* object = m_materialObject.Get();
+    const std::vector<Math::Vector4f>* shared = object ? object->GetVector4fArrayParameter(name) : nullptr;
+    if (!shared)
+        return false;
+    out = *shared;
+    return true;
+}
+
 float* MaterialObjectInstance::GetFloatParameter(const YDBase::YDString& name) const
 {
     return FindValue(m_floats, name);

@@ -26,6 +26,7 @@
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/materials/MaterialObject.h"
 #include "graphics/materials/MaterialState.h"
+#include "world/objects/IMaterialInstance.h"
 
 #include <cstdint>
 #include <map>
@@ -115,7 +116,8 @@ private:
     float* m_opacityValue = nullptr;
 };
 
-class MaterialObjectInstance : public IMemoryFootprint
+// The world reaches a model part's instance as its IMaterialInstance: the same values, set by value.
+class MaterialObjectInstance : public IMemoryFootprint, public IMaterialInstance
 {
 public:
     // Delegations followed by one draw before it gives up (a chain that comes back on itself).
@@ -225,6 +227,13 @@ public:
     // The texture manager's texture of that resource name, stored even when empty.
     void SetTextureParameterByName(const YDBase::YDString& name, const YDBase::YDString& resourceName);
     void SetLightmapOffsetAndScale(Math::VectorUA4f* value);
+
+    // ---- The world's view (IMaterialInstance): values copied in; an array read from the
+    // instance, else from the material object.
+    bool HasParameter(const YDBase::YDString& name) const override;
+    void SetFloatParameter(const YDBase::YDString& name, float value) override;
+    void SetVector4fParameter(const YDBase::YDString& name, const Math::Vector4f& value) override;
+    bool ReadVectorArray(const YDBase::YDString& name, std::vector<Math::Vector4f>& out) const override;
 
     // Null for a name the instance does not hold.
     float* GetFloatParameter(const YDBase::YDString& name) const;

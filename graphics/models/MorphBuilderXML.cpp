@@ -14,6 +14,7 @@
 #include "resources/gff4/GFF4StructDef.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "resources/gff4/GFF4StructView.h"
+#include "resources/xml/XMLResourceRequest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -598,6 +599,18 @@ MorphReference ReadMorphXML(std::span<const uint8_t> bytes, Graphics::GraphicsDr
     if (!parser.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()), &builder) || !builder.HasMorphElement())
         return nullptr;
     return builder.TakeMorph();
+}
+
+bool MorphBuilderXML::ReadGFFResource(XMLParser2::IResourceHold& resource)
+{
+    const uint8_t* data = resource.GetData();
+    if (!data)
+    {
+        m_morph.reset();
+        m_state = 3;
+        return false;
+    }
+    return ReadGFF(data, resource.GetSize());
 }
 
 MorphReference ReadMorphGFF(std::span<const uint8_t> bytes, Graphics::GraphicsDriver* driver)

@@ -25,6 +25,10 @@
 #include <vector>
 
 class GFF4StructView;
+namespace XMLParser2
+{
+class IResourceHold;
+}
 
 namespace Graphics
 {
@@ -138,6 +142,8 @@ public:
     // A GFF V4.0 image in memory (any file type); false, with no morph, for a bad header or a node
     // that cannot be read.
     bool ReadGFF(const void* image, size_t size);
+    // The same over a fetched resource's bytes; false, with no morph, for a resource without data.
+    bool ReadGFFResource(XMLParser2::IResourceHold& resource);
     // The built morph, which the builder then forgets; null when none was built.
     MorphReference TakeMorph();
     bool HasMorphElement() const { return m_state == 2; }

@@ -7,6 +7,7 @@
 #include "graphics/scene/IWeaponTrailSwitch.h"
 #include "graphics/scene/ObjectDependencies.h"
 #include "tests/world/objects/ItemRulesFake.h"
+#include "world/objects/CCCreature.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +330,99 @@ TEST_F(AttachmentFixture, TheHeadKindReleasesItsWeaponsOnceAndIsDestroyedCleanly
         EXPECT_EQ(models.live, 2);
     }
     EXPECT_EQ(models.live, 0) << "the destructors let go of body and weapon";
+}
+
+TEST_F(AttachmentFixture, TheWorldFindsTheBodysAndTheHeldWeaponsMaterialsThroughTheModel)
+{
+    std::unique_ptr<AnimBaseWield> model = MakeWield();
+    EXPECT_TRUE(model->HasModelFlag(IAnimatedModel::HoldsWeaponsFlag));
+    EXPECT_FALSE(model->HasModelFlag(IAnimatedModel::SecondObserverFlag));
+    EXPECT_TRUE(model->GetObserverMaterials(0).empty()) << "nothing loaded yet";
+    EXPECT_EQ(model->GetAttachmentModel(3), nullptr);
+    ModelObject& body = LoadHero(*model);
+    model->AttachToScene(&scene);
+    EXPECT_EQ(model->GetAttachedMaterials(3), std::vector<IMaterialInstance*>()) << "an empty hand";
+    EXPECT_EQ(model->GetPartMaterial(3), nullptr);
+    ASSERT_TRUE(model->LoadWeaponModel(u"sword", 3, 0, 0, 0));
+    ASSERT_TRUE(model->AttachWeapon(3, 7, 4, 0, 20, 21));
+    auto* sword = static_cast<ModelObject*>(model->GetHandAttachment(3));
+
+    // Only nodes with a material answer; the glow node of each object has none.
+    Graphics::MaterialObjectInstance* bodyMaterial = body.meshes[0]->GetMaterialObjectInstance();
+    Graphics::MaterialObjectInstance* swordMaterial = sword->meshes[0]->GetMaterialObjectInstance();
+    EXPECT_EQ(model->GetObserverMaterials(0), std::vector<IMaterialInstance*>{bodyMaterial});
+    EXPECT_TRUE(model->GetObserverMaterials(1).empty()) << "the merged body has no second observer";
+    EXPECT_EQ(model->GetAttachedMaterials(3), std::vector<IMaterialInstance*>{swordMaterial});
+    EXPECT_EQ(model->GetPartMaterial(3), swordMaterial);
+    EXPECT_EQ(model->GetPartMaterial(0), nullptr) << "the body keeps no per-part record";
+    for (int32_t slot : {2, 4, 5})
+        EXPECT_TRUE(model->GetAttachedMaterials(slot).empty()) << slot;
+
+    // The creature's gore pass reaches the body and the held weapon as one value.
+    EXPECT_TRUE(CCCreature::ApplyGoreThreshold(model.get(), 0.75f));
+    for (Graphics::MaterialObjectInstance* material : {bodyMaterial, swordMaterial})
+    {
+        const float* gore = material->GetFloatParameter(u"mml_fGoreThreshold");
+        ASSERT_NE(gore, nullptr);
+        EXPECT_EQ(*gore, 0.75f);
+    }
+    // And the tattoo read takes the weapon's array as the instance holds it.
+    YDBase::YDDynArray<Math::VectorUA4f> tattoo;
+    for (float v : {9.0f, 1.0f, 2.0f})
+        tattoo.Add(Math::VectorUA4f(v, v, v, v));
+    swordMaterial->SetVector4fArrayParameter(u"mml_vTattooParameters", &tattoo, false);
+    TintRecord tint;
+    CCCreature::ReadTattooParameters(model.get(), 3, tint);
+    EXPECT_EQ(tint.colours[3], Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(tint.colours[4], Math::Vector4f(2.0f, 2.0f, 2.0f, 2.0f));
+    EXPECT_EQ(tint.colours[5], Math::Vector4f(1.0f, 1.0f, 1.0f, 1.0f)) << "past the array: untouched";
+
+    // The weapon's own model: what an item in the hand answers with, gone with the weapon.
+    IAnimatedModel* held = model->GetAttachmentModel(3);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetRenderObject(), static_cast<void*>(model->GetHandAttachment(3)));
+    EXPECT_TRUE(held->IsLoaded());
+    EXPECT_EQ(Narrow(held->GetLoadedName()), "sword");
+    EXPECT_EQ(model->GetAttachmentModel(4), nullptr);
+    EXPECT_EQ(model->GetAttachmentModel(5), nullptr);
+    model->ClearWeaponPart(3);
+    EXPECT_EQ(model->GetAttachmentModel(3), nullptr);
+    EXPECT_TRUE(model->GetAttachedMaterials(3).empty());
+}
+
+TEST_F(AttachmentFixture, AWeaponEquippedWhileTheBodyBuildsHangsOnItOnceItShows)
+{
+    // Point 10 names a node every built body has.
+    rules.strings[{AnimBaseWield::AttachmentPointTable, 10, AnimBaseWield::AttachNodeColumn}] = u"glow";
+    std::unique_ptr<AnimBaseWield> model = MakeWield();
+    model->AttachToScene(&scene);
+    ASSERT_TRUE(model->ForceDetailLevel(0));
+    ASSERT_TRUE(model->LoadModel(u"hero", 5, 0, 0, Origin, Identity, true));
+    ASSERT_TRUE(model->LoadWeaponModel(u"sword", 3, 0, 0, 0));
+    ASSERT_TRUE(model->LoadWeaponModel(u"shield", 4, 0, 0, 0));
+    EXPECT_TRUE(model->AttachWeapon(3, 10, 4, 0, 20, 21)) << "taken while the body builds";
+    EXPECT_TRUE(model->AttachWeapon(4, 10, 4, 0, 20, 21));
+    EXPECT_TRUE(model->HasPendingAttachment(3));
+    model->DetachWeapon(4);
+    EXPECT_FALSE(model->HasPendingAttachment(4)) << "a detach drops the waiting attachment";
+    EXPECT_EQ(model->GetWeaponItemRow(3), -1);
+
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    ModelObject* body = Shown(*model);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(model->HasPendingAttachment(3));
+    GraphicsStructures::ObjectAttachDependency* sword = AttachmentOf(model->GetHandAttachment(3));
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->GetParentNode(), body->FindNode(u"glow"));
+    EXPECT_EQ(model->GetWeaponItemRow(3), 10);
+    EXPECT_EQ(static_cast<Object*>(model->GetHandAttachment(3))->GetScene(), &scene);
+    EXPECT_EQ(AttachmentOf(model->GetHandAttachment(4)), nullptr);
+
+    // Without a body on its way there is nothing to wait for.
+    std::unique_ptr<AnimBaseWield> bare = MakeWield();
+    ASSERT_TRUE(bare->LoadWeaponModel(u"sword", 3, 0, 0, 0));
+    EXPECT_FALSE(bare->AttachWeapon(3, 10, 4, 0, 20, 21));
+    EXPECT_FALSE(bare->HasPendingAttachment(3));
 }

@@ -74,6 +74,10 @@
 #include "tests/support/TextOf.h"
 #include "tools/fixtures/LocaleFormatTable.h"
 #include "tools/fixtures/ModelFixtureSet.h"
+// The hero's sword (the composition test of the wielding model).
+#include "tools/fixtures/ArmsFixture.h"
+#include "world/items/CCItem.h"
+#include <cmath>
 #include "tools/fixtures/FaceFileWriter.h"
 #include "script/ai/AIServices.h"
 #include "story/StoryServices.h"
@@ -1159,3 +1163,97 @@ TEST_F(ProgramComposition, TheMovieManagersImagesAndRendererComeFromTheFrontEndO
     Quellmoor::RegisterProgramServices();
 }
 
+
+// --- the hero's sword on the program's wielding model (ArmsFixture.h's tables) ---
+TEST_F(ProgramComposition, AnEquippedSwordHangsOnTheBoneTheAttachmentTableNamesAndComesOffAgain)
+{
+    C2DAManager::SetSleepFunction([](uint32_t) {});
+    QmTest::ScriptFolder folder;
+    GdaTest::Table master;
+    master.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int}, {GdaTest::H(u"worksheet"), GdaTest::Kind::String}};
+    master.rows = {{GdaTest::I(2), GdaTest::S(u"qm_appearances")},
+                   {GdaTest::I(6), GdaTest::S(u"qm_baseitems")},
+                   {GdaTest::I(Fixtures::AttachmentPointTableId), GdaTest::S(u"qm_attachpoints")},
+                   {GdaTest::I(Fixtures::SwordVariationTableId), GdaTest::S(u"qm_swordvariations")}};
+    folder.Add("m2da_base.gda", GdaTest::AsString(GdaTest::Write(master)));
+    GdaTest::Table appearances;
+    appearances.columns = {{GdaTest::H(u"ID"), GdaTest::Kind::Int},
+                           {GdaTest::H(u"modeltype"), GdaTest::Kind::String},
+                           {GdaTest::H(u"modelname"), GdaTest::Kind::String},
+                           {Fixtures::AttachmentOffsetColumn, GdaTest::Kind::Float}};
+    appearances.rows = {{GdaTest::I(1), GdaTest::S(u"w"), GdaTest::S(u"qm_hero"), GdaTest::F(Fixtures::HeroTypeOffset)}};
+    folder.Add("qm_appearances.gda", GdaTest::AsString(GdaTest::Write(appearances)));
+    folder.Add("qm_baseitems.gda", GdaTest::AsString(Fixtures::CoreBaseItemTable()));
+    folder.Add("qm_attachpoints.gda", GdaTest::AsString(Fixtures::AttachmentPointTable()));
+    folder.Add("qm_swordvariations.gda", GdaTest::AsString(Fixtures::SwordVariationTable()));
+    std::vector<Fixtures::ModelSetFile> models = Fixtures::FixtureBoneChainModelFiles("qm_hero_0", 3);
+    for (const Fixtures::ModelSetFile& file : Fixtures::SwordModelFiles())
+        models.push_back(file);
+    for (const Fixtures::ModelSetFile& file : models)
+        folder.Add(file.name, std::string(file.bytes.begin(), file.bytes.end()));
+    CRules rules;
+    rules.LoadTables();
+    CRules* previous = CRules::GetInstance();
+    CRules::SetInstance(&rules);
+    {
+        CCCreature hero(InvalidObjectId);
+        ASSERT_NE(hero.GetAppearance(), nullptr);
+        hero.GetAppearance()->SetAppearanceType(1);
+        hero.SetupModel();
+        auto* model = dynamic_cast<AnimBaseWield*>(hero.GetAnimatedModel());
+        ASSERT_NE(model, nullptr);
+        hero.PollModelLoads();
+        ASSERT_TRUE(model->IsLoaded());
+        EXPECT_TRUE(model->HasModelFlag(IAnimatedModel::HoldsWeaponsFlag));
+
+        auto* sword = new CCItem(InvalidObjectId);
+        sword->SetBaseItem(static_cast<uint16_t>(Fixtures::SwordBaseItem));
+        sword->SetVariation(static_cast<uint8_t>(Fixtures::SwordVariation));
+        for (int round = 0; round < 2; ++round)
+        {
+            ASSERT_TRUE(hero.EquipItem(*sword, 0, 0)) << round;
+            auto* held = dynamic_cast<GraphicsStructures::Object*>(model->GetHandAttachment(3));
+            ASSERT_NE(held, nullptr) << round << ": the sword's model is in the main hand";
+            EXPECT_EQ(model->GetWeaponName(3), YDBase::YDString(u"w_qm_sword"));
+            ASSERT_EQ(held->GetChildAttachments().size(), 1u) << round;
+            auto* attachment =
+                dynamic_cast<GraphicsStructures::ObjectAttachDependency*>(held->GetChildAttachments().front());
+            ASSERT_NE(attachment, nullptr);
+            GraphicsStructures::ObjectNode* bone = attachment->GetParentNode();
+            ASSERT_NE(bone, nullptr);
+            EXPECT_EQ(bone->GetName(), YDBase::YDString(Fixtures::SwordHandNode)) << round;
+            EXPECT_EQ(attachment->GetParentObject(), model->GetModel());
+            // Pushed along the hero's facing by part 0's default, the hero type's and the sword's offsets.
+            const Math::Vector4f& offset = attachment->GetOffsetPosition();
+            const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+            EXPECT_NEAR(length, 0.02f + Fixtures::HeroTypeOffset + Fixtures::SwordItemOffset, 1e-6f) << round;
+            EXPECT_EQ(model->GetAttachmentModel(3)->GetRenderObject(), static_cast<void*>(model->GetHandAttachment(3)));
+
+            ASSERT_TRUE(hero.MoveItemToBackpack(*sword).Succeeded()) << round;
+            EXPECT_EQ(model->GetHandAttachment(3), nullptr) << round << ": taken off and let go";
+            EXPECT_EQ(model->GetAttachmentModel(3), nullptr);
+        }
+    }
+    {
+        // Armed before it has a model, and again while the body builds in the background: the
+        // swords hang once the body shows.
+        CCCreature guard(InvalidObjectId);
+        guard.GetAppearance()->SetAppearanceType(1);
+        auto* sword = new CCItem(InvalidObjectId);
+        sword->SetBaseItem(static_cast<uint16_t>(Fixtures::SwordBaseItem));
+        sword->SetVariation(static_cast<uint8_t>(Fixtures::SwordVariation));
+        ASSERT_TRUE(guard.EquipItem(*sword, 0, 0));
+        guard.SetupModel();
+        auto* model = dynamic_cast<AnimBaseWield*>(guard.GetAnimatedModel());
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(guard.MoveItemToBackpack(*sword).Succeeded());
+        ASSERT_TRUE(guard.EquipItem(*sword, 0, 0)) << "equipped while the body builds";
+        EXPECT_EQ(model->GetHandAttachment(3), nullptr);
+        guard.PollModelLoads();
+        ASSERT_TRUE(model->IsLoaded());
+        EXPECT_EQ(model->GetWeaponItemRow(3), Fixtures::SwordHandPoint) << "hung once the body showed";
+        EXPECT_TRUE(guard.GetAppearance()->GetPart(3)->hasItem);
+    }
+    CRules::SetInstance(previous);
+    C2DAManager::SetSleepFunction(nullptr);
+}

@@ -812,6 +812,8 @@ public:
     // The appearance's gore level while the game shows gore, else 0.
     static float GetShownGoreLevel(const CAppearance& appearance);
     bool ReattachWeaponParts(const CAppearance& appearance);
+    // After an item came into or left equipment slot `slot`, its hands show what they hold now.
+    void RearmForSlot(int32_t slot);
 
     // --- interface views (CCCreatureViews.cpp) ---
     // Properties whose sum says that points wait to be spent.

@@ -123,6 +123,8 @@ void CCCreature::OnItemEquipped(CCItem* item, int32_t slot)
     if (m_appearance)
         DressAppearancePart(*m_appearance, slot, *item);
     RefreshWeaponStyle();
+    if (!restoring)
+        RearmForSlot(slot);
     if (slot >= Equipment::MainHand && slot <= Equipment::Ammunition)
     {
         if (IsInParty() && GetStealthMode() != 0)
@@ -158,8 +160,20 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
     if (m_appearance)
         m_appearance->ClearItemSlot(slot, item);
     RefreshWeaponStyle();
+    if (!restoring)
+        RearmForSlot(slot);
     if (!IsItemLockedInPlace(*item) && !restoring)
         QueueSlotScriptEvent(*this, ItemUnequippedScriptEvent, *item, slot, false);
+}
+
+void CCCreature::RearmForSlot(int32_t slot)
+{
+    // The weapon slots change only the hands: the body stays, the weapons hang on it anew. A body
+    // still building gets them when it shows (OnModelLoadFinished): hung now they would be
+    // refused, and the appearance would forget them.
+    const IAnimatedModel* model = GetAnimatedModel();
+    if (m_appearance && slot >= Equipment::MainHand && slot <= Equipment::Ammunition && (!model || model->IsLoaded()))
+        ReattachWeaponParts(*m_appearance);
 }
 
 const WeaponStyle* CCCreature::FindChangedWeaponStyle() const

@@ -39,13 +39,13 @@ constexpr int32_t HandParts[2] = {CAppearance::MainHandPart, CAppearance::OffHan
 void CCCreature::ReadTattooParameters(IAnimatedModel* model, int32_t part, TintRecord& tint)
 {
     IMaterialInstance* material = model ? model->GetPartMaterial(part) : nullptr;
-    const std::vector<Math::Vector4f>* tattoo = material ? material->FindVectorArray(TattooParameters()) : nullptr;
-    if (!tattoo)
+    std::vector<Math::Vector4f> tattoo;
+    if (!material || !material->ReadVectorArray(TattooParameters(), tattoo))
         return;
     // Element 0 carries nothing of the tint; elements 1 to 4 feed these colours.
     constexpr size_t Colours[] = {3, 4, 5, 2};
-    for (size_t element = 1; element <= 4 && element < tattoo->size(); ++element)
-        tint.colours[Colours[element - 1]] = (*tattoo)[element];
+    for (size_t element = 1; element <= 4 && element < tattoo.size(); ++element)
+        tint.colours[Colours[element - 1]] = tattoo[element];
 }
 
 void CCCreature::WriteTintMaskColours(std::vector<Math::Vector4f>& colours, const TintRecord& tint)

@@ -38,6 +38,20 @@ constexpr std::array<int32_t, 6> TintedParts = {0, 1, 2, 3, 5, 4};
 constexpr int32_t HeadPart = 1;
 constexpr int32_t PlayerCharType = 1;
 constexpr int32_t LoadingModeNumber = 9;
+
+// Whether the hands of two appearances hold different items (the weapons hang apart from the body).
+bool HandItemsDiffer(const CAppearance& a, const CAppearance& b)
+{
+    for (int32_t part : {CAppearance::MainHandPart, CAppearance::OffHandPart})
+    {
+        const AppearancePart* x = a.GetPart(part);
+        const AppearancePart* y = b.GetPart(part);
+        if (x->hasItem != y->hasItem || x->baseItem != y->baseItem || x->variation != y->variation ||
+            x->heraldry != y->heraldry || x->material != y->material || x->tintIndex != y->tintIndex)
+            return true;
+    }
+    return false;
+}
 constexpr int32_t CoarsestDetailLevel = 3;
 // The model factory's kind for an appearance of no model type of its own.
 constexpr int32_t PlainModelKind = 1;
@@ -158,7 +172,8 @@ void CCCreature::SetupModel()
     if (IAnimatedModel* model = GetAnimatedModel())
     {
         model->LoadModelParts(names, GetId(), GetPositionValue(), GetOrientation(), true);
-        // No builder applies the appearance here: the model takes the type's sets itself.
+        // No builder applies the appearance here: the model takes the type's sets itself (and
+        // its weapons once the body shows, OnModelLoadFinished).
         AddAppearanceAnimationSets(*model, m_appearance->GetAppearanceType());
     }
 }
@@ -349,7 +364,7 @@ void CCCreature::OnModelLoaded(int32_t stage)
     FinishAppearanceChange(*pending, m_pendingChanged, m_pendingKeepBase, true);
 }
 
-bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool changed, bool keepBase, bool /*rebuilt*/)
+bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool changed, bool keepBase, bool rebuilt)
 {
     if (!m_appearance)
         return true;
@@ -377,7 +392,11 @@ bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool chan
         if (!whole.IsEmpty())
             model->AddAnimationSet(whole, 15, false);
     }
+    // A rebuilt body lost what hung on it; otherwise only other items in the hands change them.
+    const bool rearm = rebuilt || HandItemsDiffer(appearance, *m_appearance);
     m_appearance->CopyFrom(appearance);
+    if (rearm)
+        ReattachWeaponParts(*m_appearance);
 
     if (changed)
     {

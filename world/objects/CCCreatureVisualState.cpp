@@ -11,6 +11,7 @@
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/IAnimatedModel.h"
+#include "world/objects/IModelBuilder.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -351,6 +352,10 @@ bool CCCreature::RenderPortrait()
 
 void CCCreature::OnModelLoadFinished()
 {
+    // Without a model builder no appearance change finishes the body: the weapons already in the
+    // hands hang on it now that it shows.
+    if (m_appearance && !IModelBuilder::Get())
+        ReattachWeaponParts(*m_appearance);
     if (m_portraitRenderer)
         m_portraitRenderer->Refresh(true, true, true);
 }

@@ -363,6 +363,26 @@ TEST(MorphGff, BadImagesAndOversizedCountsAreRefusedAndTheLaterNodeWins)
     };
     for (const Case& c : refused)
         EXPECT_FALSE(ReadMorphGFF(c.bytes, &driver)) << c.what;
+
+    // A fetched resource: its bytes read as the image itself; one without data gives no morph.
+    struct Held final : XMLParser2::IResourceHold
+    {
+        const std::vector<uint8_t>* bytes = nullptr;
+        const uint8_t* GetData() override { return bytes ? bytes->data() : nullptr; }
+        uint32_t GetSize() override { return bytes ? static_cast<uint32_t>(bytes->size()) : 0; }
+    };
+    Held resource;
+    resource.bytes = &later;
+    MorphBuilderXML builder(&driver);
+    ASSERT_TRUE(builder.ReadGFFResource(resource));
+    const MorphReference fetched = builder.TakeMorph();
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(MorphFilePositions(fetched->GetNodeInfo(u"n"), driver), std::vector<float>(8, 2.0f));
+    Held empty;
+    EXPECT_FALSE(builder.ReadGFFResource(empty));
+    EXPECT_FALSE(builder.TakeMorph());
+    resource.bytes = &cut;
+    EXPECT_FALSE(builder.ReadGFFResource(resource));
 }
 
 TEST(MorphFiles, AHeroMorphWrittenThroughTheManagerReadsBackFromItsBytes)

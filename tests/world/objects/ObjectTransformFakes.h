@@ -66,10 +66,13 @@ struct Material final : IMaterialInstance
     {
         vectors[Narrow(name)] = value;
     }
-    std::vector<Math::Vector4f>* FindVectorArray(const YDBase::YDString& name) override
+    bool ReadVectorArray(const YDBase::YDString& name, std::vector<Math::Vector4f>& out) const override
     {
         const auto found = arrays.find(Narrow(name));
-        return found == arrays.end() ? nullptr : &found->second;
+        if (found == arrays.end())
+            return false;
+        out = found->second;
+        return true;
     }
 
     std::map<std::string, float> floats;

@@ -2,6 +2,7 @@
 
 #include "resources/manager/ResourceHandle.h"
 #include "resources/manager/ResourceManager.h"
+#include "world/items/CItem.h"
 #include "world/items/ItemInterfaceServices.h"
 
 namespace
@@ -45,4 +46,11 @@ bool AppearanceServices::ReadResource(const YDBase::YDString& name, std::vector<
 bool AppearanceServices::IsGoreShown()
 {
     return ItemInterfaceServices::Get().IsOptionOn(YDBase::YDString(u"ShowGore"));
+}
+
+YDBase::YDString AppearanceServices::GetItemModelName(int32_t baseItem, int32_t variation)
+{
+    if (baseItem < 0 || baseItem > 0xFFFF || variation < 0 || variation > 0xFF)
+        return {};
+    return CItem::GetModelName(static_cast<uint16_t>(baseItem), static_cast<uint8_t>(variation));
 }

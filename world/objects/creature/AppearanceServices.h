@@ -2,8 +2,8 @@
 // What a creature's appearance needs beyond the world: whether a resource exists (female animation
 // banks) and its bytes (tint files), the model name of an item's base item and variation, the
 // game's gore option, the client's opacity switch, and the talk tables that follow the hero's
-// gender. The game layer installs the implementation; the default one asks the resource manager
-// and the display options, knows no item models and shows opacity.
+// gender. The game layer installs the implementation; the default one asks the resource manager,
+// the display options and the base items' variation tables, and shows opacity.
 //
 // Update thread only.
 
@@ -30,8 +30,9 @@ public:
     virtual bool GetPlayerHeadMorph(std::vector<uint8_t>& /*out*/) { return false; }
     // The client's opacity switch: while it is off every appearance reads opacity 0.
     virtual bool IsOpacityShown() { return true; }
-    // The model name of the base item in the variation; empty when it has none.
-    virtual YDBase::YDString GetItemModelName(int32_t /*baseItem*/, int32_t /*variation*/) { return {}; }
+    // The model name of the base item in the variation (its variation table's names); empty when
+    // it has none.
+    virtual YDBase::YDString GetItemModelName(int32_t baseItem, int32_t variation);
     // The "ShowGore" option.
     virtual bool IsGoreShown();
     virtual bool IsPartyHero(ObjectId /*creature*/) { return false; }
