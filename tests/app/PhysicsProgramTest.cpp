@@ -62,4 +62,17 @@ TEST(PhysicsProgram, TheEntryAreasSceneIsSteppedByTheFramesAndReleasedWithItsCou
         for (const std::string& line : trace)
             std::printf("%s\n", line.c_str());
 }
+
+// The hero's picking capsule comes once its model has been built and shown: entering the world
+// happens before, while the model has no scene to ask.
+TEST(PhysicsProgram, TheHeroGetsItsPickingCapsuleOnceItsModelShows)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("physx: actor created: CoarseSelectionActor"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+}
 }

@@ -356,6 +356,10 @@ void CCCreature::OnModelLoadFinished()
     // hands hang on it now that it shows.
     if (m_appearance && !IModelBuilder::Get())
         ReattachWeaponParts(*m_appearance);
+    // Entering the world made no picking capsule while the model was still building: it had no
+    // scene to ask yet.
+    if (IsInWorld())
+        UpdateCoarseSelectionActor();
     if (m_portraitRenderer)
         m_portraitRenderer->Refresh(true, true, true);
 }
