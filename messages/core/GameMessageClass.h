@@ -94,15 +94,19 @@
         T5 f5{};                                                                                                      \
     };
 
-#define QM_GAME_MESSAGE_DEF_0(Name)                                                                                   \
-    QM_DEFINE_MESSAGE_TYPE(Name, Messages::GameMessage)                                                               \
+// The definitions of a message class over a base of the game-message family: type record, Clone,
+// Create and the class name. ReadArguments is the class's own.
+#define QM_DEFINE_FAMILY_MESSAGE(Name, BaseName)                                                                      \
+    QM_DEFINE_MESSAGE_TYPE(Name, BaseName)                                                                            \
     Messages::Message* Name::Create() { return new Name(); }                                                          \
     const YDBase::YDString& Name::StaticClassName()                                                                   \
     {                                                                                                                 \
-        static const YDBase::YDString name(QM_WIDE_NAME(Name));                                                                \
+        static const YDBase::YDString name(QM_WIDE_NAME(Name));                                                       \
         return name;                                                                                                  \
     }                                                                                                                 \
     const YDBase::YDString& Name::GetClassName() const { return StaticClassName(); }
+
+#define QM_GAME_MESSAGE_DEF_0(Name) QM_DEFINE_FAMILY_MESSAGE(Name, Messages::GameMessage)
 
 #define QM_GAME_MESSAGE_DEF_1(Name, T1, f1)                                                                           \
     QM_GAME_MESSAGE_DEF_0(Name)                                                                                       \

@@ -44,15 +44,3 @@ public:
     bool flag = true;
 };
 }
-
-// The definitions of a message class written by hand over a family base: type record, Clone,
-// Create and the class name. ReadArguments is the class's own.
-#define QM_DEFINE_FAMILY_MESSAGE(Name, BaseName)                                                                      \
-    QM_DEFINE_MESSAGE_TYPE(Name, BaseName)                                                                            \
-    Messages::Message* Name::Create() { return new Name(); }                                                          \
-    const YDBase::YDString& Name::StaticClassName()                                                                   \
-    {                                                                                                                 \
-        static const YDBase::YDString name(QM_WIDE_NAME(Name));                                                       \
-        return name;                                                                                                  \
-    }                                                                                                                 \
-    const YDBase::YDString& Name::GetClassName() const { return StaticClassName(); }
