@@ -11,6 +11,7 @@
 #include "resources/tlk/TlkString.h"
 #include "world/areas/CCParty.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace GUI
@@ -86,17 +87,11 @@ constexpr DesignerTagRow kDesignerTagRows[] = {
 
 const DesignerTagRow* FindDesignerTagRow(uint32_t crc)
 {
-    // The rows are in CRC order, so a binary search finds one in six steps.
-    size_t low = 0, high = std::size(kDesignerTagRows);
-    while (low < high)
-    {
-        const size_t middle = (low + high) / 2;
-        if (kDesignerTagRows[middle].crc < crc)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low < std::size(kDesignerTagRows) && kDesignerTagRows[low].crc == crc ? &kDesignerTagRows[low] : nullptr;
+    // The rows are in CRC order.
+    const DesignerTagRow* end = std::end(kDesignerTagRows);
+    const DesignerTagRow* row = std::lower_bound(std::begin(kDesignerTagRows), end, crc,
+                                                 [](const DesignerTagRow& r, uint32_t value) { return r.crc < value; });
+    return row != end && row->crc == crc ? row : nullptr;
 }
 
 // The tag's replacement; false when the tag has none. `typed` tells a text the player typed.
