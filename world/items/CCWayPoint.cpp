@@ -103,7 +103,8 @@ void CCWayPoint::ApplyIcon()
     if (m_mapNoteType == 0)
         return;
     YDBase::YDString icon;
-    if (ItemRules::Get().GetString(MapNoteTypeTable, m_mapNoteType, Crc32Wide(u"Icon"), icon))
+    // Rules columns are found by the hash of their lower-cased name.
+    if (ItemRules::Get().GetString(MapNoteTypeTable, m_mapNoteType, Crc32Wide(u"icon"), icon))
     {
         m_icon.SetValue(icon);
         m_icon.NotifyChanged();

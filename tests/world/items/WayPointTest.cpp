@@ -55,7 +55,7 @@ struct WayPoints : testing::Test
 
     WayPoints()
     {
-        rules.strings[{CCWayPoint::MapNoteTypeTable, 2, Crc32Wide(u"Icon")}] = u"ico_shop";
+        rules.strings[{CCWayPoint::MapNoteTypeTable, 2, Crc32Wide(u"icon")}] = u"ico_shop";
         player.SetAreaId(here.GetId());
         game.player = player.GetId();
     }
