@@ -95,6 +95,8 @@ public:
     // Leaving the mode keeps the interface's screens open (the GUI mode, when the world map becomes
     // the loading screen).
     virtual void KeepScreensOnExit() {}
+    // A finished training lets leaving the mode resume the game even though it was paused on entry.
+    virtual void ForgetPausedOnEntry() {}
     // The player's reply n in the running conversation; false where no conversation takes it.
     virtual bool ChooseResponse(int32_t /*response*/) { return false; }
 

@@ -29,6 +29,7 @@ public:
     bool IsFinished() const override { return m_finished; }
     bool YieldsToQueuedMode() const override { return !m_finished; }
     bool WantsWorldUpdate() const override { return false; }
+    void ForgetPausedOnEntry() override { m_wasPaused = false; }
 
     // Set by the character creator.
     void SetLevelUp(bool levelUp) { m_levelUp = levelUp; }

@@ -568,9 +568,13 @@ float GameModeController::DistanceFromCameraPivot(const Math::Vector3f& point) c
 
 void GameModeController::ForgetPausedOnEntry()
 {
-    // The picker's screen keeps the pause it found when it opened and puts it back on closing.
     if (m_currentIndex != GameModeNumber::PartyPicker)
+    {
+        if (GameMode* mode = GetMode(m_currentIndex))
+            mode->ForgetPausedOnEntry();
         return;
+    }
+    // The picker's screen keeps the pause it found when it opened and puts it back on closing.
     CClientExoApp* app = ControllerApp();
     if (IGUISystem* gui = app ? app->GetGUISystem() : nullptr)
         gui->SetScreenFlag(GameModePartyPicker::PickerScreen, YDBase::YDString(u"PausedOnShow"), false);

@@ -45,6 +45,7 @@ public:
     bool IsFinished() const override { return m_closeSceneCompletely.Value(); }
     bool YieldsToQueuedMode() const override { return !m_closeSceneCompletely.Value(); }
     void KeepScreensOnExit() override { m_closeScreensOnExit = false; }
+    void ForgetPausedOnEntry() override { m_wasPaused = false; }
 
     // The panel to show; shown at once when this mode runs.
     void SetFullScreenPanel(int32_t screen);

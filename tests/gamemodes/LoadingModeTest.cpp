@@ -463,6 +463,27 @@ TEST_F(LoadingMode, ThePanelKeepsThePauseItFoundAndLevelUpUsesItsOwnScreen)
     }
 }
 
+TEST_F(LoadingMode, AFinishedTrainingLetsLeavingThePanelOrTheCreatorResumeAGamePausedOnEntry)
+{
+    for (const int32_t number : {GameModeNumber::GUI, GameModeNumber::CharGen})
+    {
+        app->SetPaused(true, false);
+        if (number == GameModeNumber::GUI)
+            static_cast<GameModeGUI&>(*Controller().GetMode(number)).SetFullScreenPanel(8);
+        Controller().SetGameMode(number, 0, nullptr);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), number);
+        Controller().ForgetPausedOnEntry();
+        if (number == GameModeNumber::GUI)
+            static_cast<GameModeGUI&>(*Controller().GetMode(number)).CloseScene();
+        else
+            static_cast<GameModeCharGen&>(*Controller().GetMode(number)).SetFinished(true);
+        Frame(0.016f);
+        EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore) << number;
+        EXPECT_FALSE(app->IsPaused()) << number;
+    }
+}
+
 TEST_F(LoadingMode, OnlyAListedCreditsEntryIsShown)
 {
     auto& pregame = static_cast<GameModePregame&>(*Controller().GetMode(GameModeNumber::Pregame));
