@@ -134,6 +134,16 @@ void GameModeGUI::Update(float frameSeconds)
     }
     if (CCParty* party = GuiParty())
         party->Update();
+    // The world map's travel is a talk with the module's scripts: the map queues the travel asked
+    // for and the arrival, and the scripts answer by starting the journey and the area transition.
+    // The paused world runs no events, so the map's screen has them run here, as the character
+    // creator's mode does for its own.
+    if (frontEnd.IsScreenVisible(WorldMapScreen))
+    {
+        CClientExoApp* app = GuiApp();
+        if (Client::IAIMaster* master = app ? app->GetAIMaster() : nullptr)
+            master->ProcessDueEvents(true);
+    }
     frontEnd.ShowNextQueuedDialog();
 }
 

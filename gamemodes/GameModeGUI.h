@@ -1,7 +1,8 @@
 #pragma once
 // GameModeGUI (mode 3): a full-screen interface panel (inventory, character record, journal, map)
 // covers the game. The world is paused, only the interface and the party's members are updated,
-// and a few of the panels' messages become game actions. The interface ends the mode by setting
+// and a few of the panels' messages become game actions. While the world map is up, the module's
+// scripts still answer its travel events. The interface ends the mode by setting
 // "CloseSceneCompletely"; a queued request replaces it before that.
 //
 // Update thread only.
@@ -34,6 +35,7 @@ public:
     static constexpr int32_t CharGenScreen = 1;
     static constexpr int32_t CharacterRecordScreen = 0;
     static constexpr int32_t MapScreen = 15;
+    static constexpr int32_t WorldMapScreen = 16;
     // Script event of a gift handed over in the inventory.
     static constexpr int32_t GiftEvent = 82;
 

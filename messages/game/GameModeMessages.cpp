@@ -1,5 +1,7 @@
 #include "messages/game/GameModeMessages.h"
 
+#include "messages/core/DataStream.h"
+
 QM_DEFINE_MESSAGE_TYPE(FindAbilityChainsMessage, Messages::Message)
 QM_DEFINE_MESSAGE_TYPE(AreaTransitionMessage, Messages::Message)
 
@@ -33,4 +35,14 @@ const YDBase::YDString& AreaTransitionMessage::StaticClassName()
 const YDBase::YDString& AreaTransitionMessage::GetClassName() const
 {
     return StaticClassName();
+}
+
+void FindAbilityChainsMessage::ReadArguments(Messages::DataStream& stream)
+{
+    Messages::ReadFields(stream, creature, first, second);
+}
+
+void AreaTransitionMessage::ReadArguments(Messages::DataStream& stream)
+{
+    Messages::ReadFields(stream, destination, value);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Messages of the full-screen panels that the GUI and character-generation modes turn into game
 // actions. The GUI mode enters both in the interface's catalogue when it is made, so that panels
-// create them by name; one created by name carries zeros and an empty destination.
+// create them by name; one created by name reads its fields from the text in declaration order.
 
 #include "base/text/YDString.h"
 #include "messages/core/Message.h"
@@ -24,6 +24,7 @@ public:
     static Messages::Message* Create();
     static const YDBase::YDString& StaticClassName();
     const YDBase::YDString& GetClassName() const;
+    void ReadArguments(Messages::DataStream& stream) override;
 
     uint32_t creature = 0;
     uint32_t first = 0;
@@ -45,6 +46,7 @@ public:
     static Messages::Message* Create();
     static const YDBase::YDString& StaticClassName();
     const YDBase::YDString& GetClassName() const;
+    void ReadArguments(Messages::DataStream& stream) override;
 
     YDBase::YDString destination;
     int32_t value = 0;

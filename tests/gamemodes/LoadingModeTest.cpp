@@ -2,7 +2,8 @@
 // load kind starts and shows, how failures end on the start menu with their dialog, and how a save
 // without storage fails at once. The start menu's payload, credits and the GUI and
 // character-generation modes' pause, screens and messages are recorded through a front end that
-// writes down what the modes ask of it.
+// writes down what the modes ask of it, and the panel mode's due events under the world map
+// through an AI master that does the same.
 
 #include "../client/GameLayerFixture.h"
 
@@ -28,9 +29,11 @@
 #include "messages/core/MessageManager.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/game/GameModeMessages.h"
+#include "script/data/CScriptEvent.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,7 @@ struct RecordingFrontEnd final : ModeFrontEnd
     void PushScreen(int32_t screen) override { Calls().push_back("push " + std::to_string(screen)); }
     void ShowScreen(int32_t screen) override { Calls().push_back("front show " + std::to_string(screen)); }
     void HideScreen(int32_t screen) override { Calls().push_back("front hide " + std::to_string(screen)); }
-    bool IsScreenVisible(int32_t) const override { return false; }
+    bool IsScreenVisible(int32_t screen) const override { return visible.count(screen) != 0; }
     void ShowDialogBox(const GUI::DialogBoxDescription& dialog) override
     {
         Calls().push_back("dialog " + Narrow(dialog.text));
@@ -55,6 +58,7 @@ struct RecordingFrontEnd final : ModeFrontEnd
     void SetCreditsFile(const YDString& file) override { Calls().push_back("credits " + Narrow(file)); }
     void SetAddInCredits(bool addIn) override { Calls().push_back(addIn ? "add-in credits" : "core credits"); }
     void PlayMusic(const YDString& name) override { Calls().push_back("music " + Narrow(name)); }
+    std::set<int32_t> visible;
 };
 
 struct Options final : Ydrin::IClientOptions
@@ -610,5 +614,73 @@ TEST_F(LoadingMode, AModuleWithoutAnArchiveTreeFailsWithTheAreaCodeInsteadOfStop
     EXPECT_EQ(Loading().GetErrorCode(), GameModeLoading::ErrorAreaFailed);
     EXPECT_EQ(Loading().GetProgress().moduleStep, static_cast<int32_t>(LoadingWork::kArchiveTreeStep));
     GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+}
+
+namespace
+{
+// The panel mode over a world whose AI master writes down how its due events are run.
+struct CountingMaster final : Client::IAIMaster
+{
+    int32_t AddEventDelayed(int32_t, int32_t, ObjectId, ObjectId, int32_t, void* payload) override
+    {
+        delete static_cast<CScriptEvent*>(payload);
+        return 1;
+    }
+    int32_t SendEventNow(ObjectId, ObjectId, int32_t, void*) override { return 0; }
+    void ProcessDueEvents(bool limited) override { Calls().push_back(limited ? "due events" : "due events unlimited"); }
+    void ClearEvents() override {}
+    void Update() override {}
+    void TraceScript(const YDString&) override {}
+    int32_t DeclareSaveStruct(GFF4Document&) override { return 0; }
+    void SaveEvents(const GFF4Struct&) override {}
+    int32_t LoadEvents(const GFF4Struct&) override { return 0; }
+};
+
+class PanelOverPausedWorld : public LoadingMode
+{
+protected:
+    Client::GameLayerFactories Factories() override
+    {
+        Client::GameLayerFactories factories = LoadingMode::Factories();
+        factories.aiMaster = [] { return std::make_unique<CountingMaster>(); };
+        return factories;
+    }
+    int32_t DueEventRuns() const { return static_cast<int32_t>(std::count(Calls().begin(), Calls().end(), "due events")); }
+};
+}
+
+// The paused world runs no events, yet the world map's travel waits on the module's answers to the
+// events the map queues: while the map is up, each frame of the panel mode runs the due events
+// (within the frame's budget); any other panel leaves them queued until the game goes on.
+TEST_F(PanelOverPausedWorld, TheWorldMapRunsTheDueEventsEachFrameAndOtherPanelsDoNot)
+{
+    auto& gui = static_cast<GameModeGUI&>(*Controller().GetMode(GameModeNumber::GUI));
+    gui.SetFullScreenPanel(GameModeGUI::WorldMapScreen);
+    Controller().SetGameMode(GameModeNumber::GUI, 0, nullptr);
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::GUI);
+    ASSERT_TRUE(app->IsPaused());
+
+    const struct
+    {
+        int32_t shown;
+        int32_t runs;
+    } cases[] = {{GameModeGUI::WorldMapScreen, 3}, {GameModeGUI::InventoryScreen, 0}, {GameModeGUI::MapScreen, 0},
+                 {-1, 0}};
+    for (const auto& c : cases)
+    {
+        frontEnd.visible.clear();
+        if (c.shown >= 0)
+            frontEnd.visible.insert(c.shown);
+        Calls().clear();
+        for (int frame = 0; frame < 3; ++frame)
+            Frame(0.016f);
+        EXPECT_EQ(DueEventRuns(), c.runs) << c.shown;
+        EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "due events unlimited"), 0) << c.shown;
+    }
+    frontEnd.visible.clear();
+    gui.CloseScene();
+    Frame(0.016f);
+    EXPECT_EQ(app->GetGameMode(), GameModeNumber::Explore);
 }
 }

@@ -5,6 +5,7 @@
 #include "messages/InputStringDataStream.h"
 #include "messages/MessageCatalogue.h"
 #include "messages/game/GameFlowMessages.h"
+#include "messages/game/GameModeMessages.h"
 #include "messages/game/InterfaceMessages.h"
 #include "messages/game/MovementMessages.h"
 #include "messages/game/StoryMessages.h"
@@ -208,6 +209,24 @@ TEST_F(GameMessagesTest, TextsNameTheClassAndFillTheFields)
     EXPECT_EQ(floaty->text, u"a b");
     EXPECT_EQ(floaty->kind, 0u);
     EXPECT_EQ(floaty->duration, 0.0f);
+}
+
+// The panel messages that the GUI mode enters in the catalogue itself: the world map's travel and
+// the ability chains read what the panel wrote.
+TEST_F(GameMessagesTest, ThePanelModesMessagesReadTheirFieldsFromText)
+{
+    AreaTransitionMessage travel;
+    Messages::InputStringDataStream travelText(std::u16string_view(u"\"far keep\" 3"));
+    travel.ReadArguments(travelText);
+    EXPECT_EQ(travel.destination, u"far keep");
+    EXPECT_EQ(travel.value, 3);
+
+    FindAbilityChainsMessage chains;
+    Messages::InputStringDataStream chainsText(std::u16string_view(u"77 4 9"));
+    chains.ReadArguments(chainsText);
+    EXPECT_EQ(chains.creature, 77u);
+    EXPECT_EQ(chains.first, 4u);
+    EXPECT_EQ(chains.second, 9u);
 }
 
 TEST_F(GameMessagesTest, RegisteringANameAgainKeepsOneEntry)
