@@ -127,7 +127,11 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     // The link's connect starts the gateway search, whose multicast the guard refuses; nothing
     // else may try to leave loopback.
     for (const std::string& line : run.TraceLines())
+    {
         if (line.find("network guard") != std::string::npos)
+        {
             EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
+        }
+    }
 }
 }
