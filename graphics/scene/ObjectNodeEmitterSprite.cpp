@@ -98,26 +98,6 @@ bool SpriteParticleExpired(const SpriteParticle& particle)
 
 namespace
 {
-void FillSpriteDeclaration(Graphics::VertexElement* out, bool tangent)
-{
-    uint32_t n = 0;
-    int32_t offset = 0;
-    const auto add = [&](int32_t type, int32_t usage, int32_t size) {
-        out[n++] = {0, offset, type, usage, 0, 0};
-        offset += size;
-    };
-    add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 12);
-    add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_TEXCOORD, 16);
-    add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 4);
-    if (tangent)
-    {
-        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 12);
-        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL, 12);
-        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TANGENT, 12);
-    }
-    out[n] = {Graphics::kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
-}
-
 void PutSpriteVector(float* out, const Math::Vector4f& v)
 {
     out[0] = v.x;
@@ -335,7 +315,7 @@ void ObjectNodeEmitterSprite<Particle>::PrepareRenderResources()
     // layout until they do.
     m_vertexLayout = kLayoutCompact;
     Graphics::VertexElement declaration[7];
-    FillSpriteDeclaration(declaration, m_vertexLayout == kLayoutTangent);
+    FillParticleVertexDeclaration(declaration, m_vertexLayout == kLayoutTangent);
     CreateRenderBatch(declaration);
 }
 

@@ -460,4 +460,48 @@ TEST_F(SpriteEmitterSubmission, EveryPassDrawsThisMappingsQuadsAndNoneDrawsAnEar
     EXPECT_EQ(Draws(), 0u);
     pool->Reset();
 }
+
+TEST_F(SpriteEmitterSubmission, LaidSplatsDrawTheirLiveBlocksFromTheFramesMapping)
+{
+    const std::unique_ptr<B> blueprint = Blueprint(true, u"sparks.mao");
+    blueprint->splat.lifespan = 10.0f;
+    driver.ClearLog();
+    int32_t counter = 0;
+    std::unique_ptr<ObjectNode> made = blueprint->CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
+    auto* node = dynamic_cast<ObjectNodeEmitterPhysicsSprites*>(made.get());
+    ASSERT_NE(node, nullptr);
+    SplatSystem* splats = node->GetSplatSystem();
+    ASSERT_NE(splats, nullptr);
+    ASSERT_NE(splats->geometry, nullptr);
+    // Five 3 x 3 grids: two triangles in each of four cells.
+    EXPECT_EQ(driver.Log("CreateIndexedBatch(0, 120, 45)").size(), 1u);
+    Renderer::RenderContext render;
+    const auto frame = [&] {
+        node->LockSplatPool();
+        node->WriteVertices();
+        node->UnlockSplatPool();
+        driver.ClearLog();
+        node->Render(render);
+        return driver.Log("DrawDriverBatch");
+    };
+    EXPECT_TRUE(frame().empty()) << "no splat, no draw";
+
+    node->SpawnSplat(Vector4f(1.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(frame(), std::vector<std::string>{"DrawDriverBatch(indexed, kind 0, 24 elements at 4294967295, base 0, min 0, "
+                                                "9 vertices, first index 0)"});
+    const auto* drawn = reinterpret_cast<const SplatVertex*>(driver.StreamBytes(splats->pool.GetVertexBuffer()));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FLOAT_EQ(drawn[4].position[0], 1.0f) << "the middle of the grid lies on the spawn point";
+    EXPECT_FLOAT_EQ(drawn[4].position[2], 3.0f) << "no ground: the spawn point's height";
+
+    // With the first gone, only the second's block draws.
+    node->SpawnSplat(Vector4f(5.0f, 2.0f, 3.0f, 1.0f));
+    node->RemoveSplat(0);
+    EXPECT_EQ(frame(), std::vector<std::string>{"DrawDriverBatch(indexed, kind 0, 24 elements at 4294967295, base 0, min 9, "
+                                                "9 vertices, first index 24)"});
+    EXPECT_FLOAT_EQ(drawn[9 + 4].position[0], 5.0f);
+    EXPECT_EQ(driver.OpenLockCount(), 0);
+    made.reset();
+    EXPECT_EQ(driver.Log("DestroyStream()").size(), 2u) << "the splat pool's buffers go with the node";
+}
 }
