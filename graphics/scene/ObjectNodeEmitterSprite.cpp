@@ -6,6 +6,7 @@
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/VertexInput.h"
+#include "graphics/materials/Material.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/GraphicsInternal.h"
@@ -311,9 +312,11 @@ void ObjectNodeEmitterSprite<Particle>::PrepareRenderResources()
         SetMaterialInstance(std::unique_ptr<Graphics::MaterialObjectInstance>(
             Graphics::MaterialObjectManager::GetInstance().CreateInstance(kSpriteFallbackMaterial)));
     }
-    // Materials do not report the vertex inputs they read yet: every sprite draws the compact
-    // layout until they do.
-    m_vertexLayout = kLayoutCompact;
+    // A material that reads a tangent frame gets the larger vertices that carry one; any other,
+    // and no material at all, the compact ones.
+    Graphics::MaterialObjectInstance* chosen = GetMaterialInstance();
+    const Graphics::Material* material = chosen ? chosen->GetMaterial() : nullptr;
+    SetVertexLayout(material && material->ReadsVertexUsage(D3DDECLUSAGE_TANGENT) ? kLayoutTangent : kLayoutCompact);
     Graphics::VertexElement declaration[7];
     FillParticleVertexDeclaration(declaration, m_vertexLayout == kLayoutTangent);
     CreateRenderBatch(declaration);
