@@ -17,12 +17,14 @@
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/SpawnVolume.h"
+#include "platform/win32/Trace.h"
 #include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 namespace GraphicsStructures
@@ -830,6 +832,15 @@ void ObjectNodeEmitter::RenderSplats(Renderer::RenderContext& context)
         m_splatSystem->geometry->GetVertexCount() == 0)
         return;
     m_splatSystem->material->Render(m_splatSystem->geometry, context, 1);
+    // Only each emitter's first draw: a test of the program sees which emitters draw splats
+    // without a line per frame.
+    if (!m_splatSystem->drawn)
+    {
+        m_splatSystem->drawn = true;
+        const YDBase::YDStringNarrow name = m_name.ToNarrow();
+        Win32::TraceEvent("graphics", std::string("splats drawn: ") + name.c_str() + ", " +
+                                          std::to_string(m_splatSystem->geometry->GetVertexCount()) + " vertices");
+    }
 }
 
 void ObjectNodeEmitter::LockSplatPool()

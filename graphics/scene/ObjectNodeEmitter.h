@@ -165,6 +165,8 @@ struct SplatSystem
     SplatObjectVertexPool pool;
     std::vector<SplatInstance> splats;
     Math::Vector4f colourMultiplier{1.0f, 1.0f, 1.0f, 1.0f};
+    // Set by the first draw, which the platform trace tells of.
+    bool drawn = false;
 };
 
 // Runs an emitter's update on a worker thread, once per queueing by the emitter manager.
