@@ -70,11 +70,6 @@ public:
         auto* physicsScene = dynamic_cast<Physics::PhysicsScene*>(&scene);
         return physicsScene ? physicsScene->CreatePhysicsObject(&view) : nullptr;
     }
-    // The clock keeps the unpaused step first and the game step second.
-    float GetFrameStep(bool second) override
-    {
-        return static_cast<float>(Animation::GetAnimationManager().GetFrameDelta(second));
-    }
 };
 
 ProgramObjectServices& ProgramObjects()

@@ -42,7 +42,7 @@ public:
 class BenchClock final : public GraphicsStructures::ObjectServices
 {
 public:
-    float GetFrameStep(bool) override { return 1.0f / 60.0f; }
+    float GetElapsedTime(int32_t) override { return 1.0f / 60.0f; }
 };
 
 struct GeometryDevice

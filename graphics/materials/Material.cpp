@@ -175,6 +175,18 @@ void Material::RebuildPasses()
                 pass->Rebuild();
 }
 
+bool Material::ReadsVertexUsage(uint32_t usage) const
+{
+    if (usage >= 32)
+        return false;
+    for (const MaterialSemantic* semantic : m_semantics)
+        if (const MaterialTechnique* technique = semantic->GetActiveTechnique())
+            for (const MaterialPass* pass : technique->GetPasses())
+                if ((pass->GetRequiredStreams().usages >> usage) & 1u)
+                    return true;
+    return false;
+}
+
 void Material::ReselectTechniques()
 {
     for (MaterialSemantic* semantic : m_semantics)

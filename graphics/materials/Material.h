@@ -101,6 +101,9 @@ public:
     void CollectResources(DeviceMemoryCollector& collector);
     // After shaders were reloaded: every pass of each active technique builds again.
     void RebuildPasses();
+    // Whether a pass of any semantic's active technique reads that vertex usage (D3DDECLUSAGE
+    // numbering): the geometry drawn with the material must then supply it.
+    bool ReadsVertexUsage(uint32_t usage) const;
     // After a detail level change: each semantic selects again, then the passes rebuild.
     void ReselectTechniques();
 

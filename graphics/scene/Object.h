@@ -58,6 +58,8 @@ public:
         kFlagStatic = 0x40,
         kFlagOriginSphere = 0x100,
         kFlagBoundsBox = 0x1000,
+        // The object lives by unpaused time (the interface's), not by game time.
+        kFlagUnpausedTime = 0x2000,
         kFlagOccluder = 0x4000,
         kFlagKeepSphere = 0x10000,
         kFlagKeptSphereValid = 0x20000,
@@ -125,6 +127,9 @@ public:
     void SetAnimationSpeed(double speed) override { m_animationSpeed = speed; }
     // The factor on the animation clock's step for this object's trees.
     double GetAnimationSpeed() const { return m_animationSpeed; }
+    // The animation clock's channel the object follows: 0 game time, which stands still while the
+    // game is paused, 1 unpaused time.
+    int32_t GetTimerChannel() const { return (m_flags & kFlagUnpausedTime) ? 1 : 0; }
     bool IsAnimationEnabled() override { return (m_flags & kFlagAnimationEnabled) != 0; }
     bool ConsumeFresh() override;
     void ResetHeadPose() override;

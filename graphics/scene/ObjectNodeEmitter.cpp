@@ -6,19 +6,25 @@
 #include "base/math/FastMath.h"
 #include "base/math/Matrix4x4f.h"
 #include "base/math/SharedRandom.h"
+#include "graphics/driver/Batch.h"
+#include "graphics/driver/GraphicsDriver.h"
+#include "graphics/driver/VertexInput.h"
 #include "graphics/materials/Material.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/EmitterManager.h"
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
+#include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/SpawnVolume.h"
+#include "platform/win32/Trace.h"
 #include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 namespace GraphicsStructures
@@ -68,6 +74,8 @@ uint32_t PackColour(const Math::Vector4f& colour)
     return channel(colour.w) << 24 | channel(colour.x) << 16 | channel(colour.y) << 8 | channel(colour.z);
 }
 
+constexpr uint32_t kSplatTriangleList = 0;
+
 // The normalised age of a splat: 0 for one that never ages out (inverse lifespan -1), 1 for one
 // already past its end.
 float SplatProgress(const SplatInstance& splat)
@@ -84,7 +92,46 @@ SplatSystem::SplatSystem(int32_t samplesW, int32_t samplesH) : pool(samplesW, sa
 {
 }
 
-SplatSystem::~SplatSystem() = default;
+SplatSystem::~SplatSystem()
+{
+    if (geometry && geometryDriver)
+        geometryDriver->DestroyBatch(geometry);
+}
+
+bool SplatSystem::CreateGeometry(Graphics::GraphicsDriver* driver)
+{
+    if (geometry)
+        return true;
+    if (!driver && Ydrin::GetAppServices().graphics)
+        driver = Ydrin::GetGraphics().GetSubmissionDriver();
+    if (!driver || !pool.CreateBuffers(driver))
+        return false;
+    Graphics::VertexElement declaration[7];
+    FillParticleVertexDeclaration(declaration, false);
+    // The driver reads streams up to the empty entry that ends them.
+    const Graphics::StreamEntry streams[2] = {{pool.GetVertexBuffer(), 0, 0, pool.GetVertexSize()},
+                                              {nullptr, 0, 0, 0}};
+    const auto blocks = static_cast<uint32_t>(pool.GetBlockCount());
+    geometry = driver->CreateIndexedBatch(pool.GetIndexBuffer(), streams,
+                                          blocks * static_cast<uint32_t>(pool.GetIndicesPerSplat()), kSplatTriangleList,
+                                          0, 0, 0, declaration,
+                                          blocks * static_cast<uint32_t>(pool.GetVerticesPerBlock()), 0, true);
+    geometryDriver = geometry ? driver : nullptr;
+    return geometry != nullptr;
+}
+
+void SplatSystem::SetDrawRange()
+{
+    if (!geometry)
+        return;
+    // The indices name absolute vertices, so the base vertex stays 0.
+    const SplatObjectVertexPool::DrawRange range = pool.GetDrawRange();
+    geometry->SetStartVertex(0);
+    geometry->SetMinIndex(range.firstVertex);
+    geometry->SetVertexCount(range.vertexCount);
+    geometry->SetStartIndex(range.startIndex);
+    geometry->SetElementCount(range.indexCount);
+}
 
 // ---- Update task
 
@@ -432,8 +479,7 @@ void ObjectNodeEmitter::ComputeSpawnState(float* out, const Math::Vector4f& emit
 
 float ObjectNodeEmitter::GetFrameStep() const
 {
-    const auto* graphics = dynamic_cast<const Ydrin::GraphicsInternal*>(Ydrin::GetAppServices().graphics);
-    return graphics ? graphics->GetLastFrameTime() : 0.0f;
+    return ObjectServices::Get().GetElapsedTime(m_owner ? m_owner->GetTimerChannel() : 0);
 }
 
 float ObjectNodeEmitter::GetUpdateStep() const
@@ -760,33 +806,53 @@ void ObjectNodeEmitter::RemoveSplat(uint32_t index)
 
 void ObjectNodeEmitter::UpdateSplatColours()
 {
-    if (!m_splatSystem || !m_emitterBlueprint || m_emitterBlueprint->splat.ageMap.empty())
+    if (!m_splatSystem || !m_emitterBlueprint || m_splatSystem->splats.empty())
         return;
+    m_splatSystem->SetDrawRange();
+    // The mapping was discarded: every live splat is written again, with or without an age map.
+    const AgeMap& ageMap = m_emitterBlueprint->splat.ageMap;
     for (const SplatInstance& splat : m_splatSystem->splats)
     {
-        const Math::Vector4f colour =
-            SampleAgeMap(m_emitterBlueprint->splat.ageMap, SplatProgress(splat), m_splatSystem->colourMultiplier);
-        m_splatSystem->pool.WriteColourAndPhase(splat.block, PackColour(colour), splat.phase);
+        const uint32_t colour =
+            ageMap.empty() ? 0xFFFFFFFFu
+                           : PackColour(SampleAgeMap(ageMap, SplatProgress(splat), m_splatSystem->colourMultiplier));
+        m_splatSystem->pool.UpdateSplat(splat.block, colour, splat.phase);
     }
+}
+
+void ObjectNodeEmitter::CreateSplatGeometry(Graphics::GraphicsDriver* driver)
+{
+    if (m_splatSystem && !m_splatSystem->CreateGeometry(driver))
+        QM_LOG(Graphics, u"Emitter %ls: its splats have no geometry to draw with", m_name.c_str());
 }
 
 void ObjectNodeEmitter::RenderSplats(Renderer::RenderContext& context)
 {
-    if (!m_splatSystem || m_splatSystem->splats.empty() || !m_splatSystem->material)
+    if (!m_splatSystem || m_splatSystem->splats.empty() || !m_splatSystem->material || !m_splatSystem->geometry ||
+        m_splatSystem->geometry->GetVertexCount() == 0)
         return;
     m_splatSystem->material->Render(m_splatSystem->geometry, context, 1);
+    // Only each emitter's first draw: a test of the program sees which emitters draw splats
+    // without a line per frame.
+    if (!m_splatSystem->drawn)
+    {
+        m_splatSystem->drawn = true;
+        const YDBase::YDStringNarrow name = m_name.ToNarrow();
+        Win32::TraceEvent("graphics", std::string("splats drawn: ") + name.c_str() + ", " +
+                                          std::to_string(m_splatSystem->geometry->GetVertexCount()) + " vertices");
+    }
 }
 
 void ObjectNodeEmitter::LockSplatPool()
 {
     if (m_splatSystem)
-        m_splatSystem->pool.Lock();
+        m_splatSystem->pool.BeginFrame();
 }
 
 void ObjectNodeEmitter::UnlockSplatPool()
 {
     if (m_splatSystem)
-        m_splatSystem->pool.Unlock();
+        m_splatSystem->pool.EndFrame();
 }
 
 bool ObjectNodeEmitter::GetSplatBounds(Math::Vector4f& minimum, Math::Vector4f& maximum) const

@@ -32,6 +32,7 @@ class PhysicsShape;
 namespace Graphics
 {
 class Batch;
+class GraphicsDriver;
 class ISceneSubManager;
 }
 
@@ -148,13 +149,24 @@ struct SplatSystem
 
     SplatSystem(int32_t samplesW, int32_t samplesH);
     ~SplatSystem();
+    SplatSystem(const SplatSystem&) = delete;
+    SplatSystem& operator=(const SplatSystem&) = delete;
+
+    // The pool's driver buffers and the batch over them (compact vertices, every block's
+    // triangles); false when either cannot be made, and the splats are then laid but not drawn.
+    bool CreateGeometry(Graphics::GraphicsDriver* driver);
+    // The batch draws the live splats' blocks of this frame's mapping.
+    void SetDrawRange();
 
     std::unique_ptr<Graphics::MaterialObjectInstance> material;
-    // The driver geometry the splats draw with; the particle vertex pools provide it.
+    // The driver geometry the splats draw with, over the pool's buffers; null until made.
     Graphics::Batch* geometry = nullptr;
+    Graphics::GraphicsDriver* geometryDriver = nullptr;
     SplatObjectVertexPool pool;
     std::vector<SplatInstance> splats;
     Math::Vector4f colourMultiplier{1.0f, 1.0f, 1.0f, 1.0f};
+    // Set by the first draw, which the platform trace tells of.
+    bool drawn = false;
 };
 
 // Runs an emitter's update on a worker thread, once per queueing by the emitter manager.
@@ -283,9 +295,14 @@ public:
     void SetSplatMaterial(std::unique_ptr<Graphics::MaterialObjectInstance> material);
     // Only physics particles hit anything: other emitters lay no splats and keep no pool for them.
     void ReleaseSplatSystem();
+    // The splat system's driver geometry, through the driver the node is built with (null: the
+    // front end's submission driver); nothing without a splat system.
+    void CreateSplatGeometry(Graphics::GraphicsDriver* driver);
     void SpawnSplat(const Math::Vector4f& position);
     void AgeSplats(float timeStep);
     void RemoveSplat(uint32_t index);
+    // The splat refresh at the end of an update: the batch's range, and every live splat's colour
+    // (from the splat age map, opaque white without one) and flipbook phase into the open pool.
     void UpdateSplatColours();
     void RenderSplats(Renderer::RenderContext& context);
     void LockSplatPool();
@@ -309,7 +326,9 @@ public:
     void SetManager(Graphics::ISceneSubManager* manager) { m_manager = manager; }
 
 protected:
-    // The graphics front end's current frame step in seconds (0 when there is none).
+    // The animation clock's seconds of this frame on the owning object's timer channel: a game-time
+    // object's particles stand still while the game is paused, an interface object's go on (0
+    // while no animation side is installed).
     virtual float GetFrameStep() const;
     // The frame step as the emitter's particles live it: times the owning object's time scale, so
     // a slowed or stopped object slows or stops its particles with it.

@@ -162,6 +162,7 @@ std::unique_ptr<ObjectNode> ObjectNodeEmitterBlueprint::CreateNode(int32_t& coun
         node->PrepareRenderResources();
         node->SetMaterialInstance(CreateMaterialInstance());
         CreateSplatMaterial(*node);
+        node->CreateSplatGeometry(driver);
     }
     else
     {

@@ -6,6 +6,7 @@
 #include "graphics/driver/Batch.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/VertexInput.h"
+#include "graphics/materials/Material.h"
 #include "graphics/materials/MaterialManager.h"
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/renderer/GraphicsInternal.h"
@@ -98,26 +99,6 @@ bool SpriteParticleExpired(const SpriteParticle& particle)
 
 namespace
 {
-void FillSpriteDeclaration(Graphics::VertexElement* out, bool tangent)
-{
-    uint32_t n = 0;
-    int32_t offset = 0;
-    const auto add = [&](int32_t type, int32_t usage, int32_t size) {
-        out[n++] = {0, offset, type, usage, 0, 0};
-        offset += size;
-    };
-    add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 12);
-    add(D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_TEXCOORD, 16);
-    add(D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 4);
-    if (tangent)
-    {
-        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 12);
-        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL, 12);
-        add(D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TANGENT, 12);
-    }
-    out[n] = {Graphics::kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0};
-}
-
 void PutSpriteVector(float* out, const Math::Vector4f& v)
 {
     out[0] = v.x;
@@ -331,11 +312,13 @@ void ObjectNodeEmitterSprite<Particle>::PrepareRenderResources()
         SetMaterialInstance(std::unique_ptr<Graphics::MaterialObjectInstance>(
             Graphics::MaterialObjectManager::GetInstance().CreateInstance(kSpriteFallbackMaterial)));
     }
-    // Materials do not report the vertex inputs they read yet: every sprite draws the compact
-    // layout until they do.
-    m_vertexLayout = kLayoutCompact;
+    // A material that reads a tangent frame gets the larger vertices that carry one; any other,
+    // and no material at all, the compact ones.
+    Graphics::MaterialObjectInstance* chosen = GetMaterialInstance();
+    const Graphics::Material* material = chosen ? chosen->GetMaterial() : nullptr;
+    SetVertexLayout(material && material->ReadsVertexUsage(D3DDECLUSAGE_TANGENT) ? kLayoutTangent : kLayoutCompact);
     Graphics::VertexElement declaration[7];
-    FillSpriteDeclaration(declaration, m_vertexLayout == kLayoutTangent);
+    FillParticleVertexDeclaration(declaration, m_vertexLayout == kLayoutTangent);
     CreateRenderBatch(declaration);
 }
 

@@ -22,8 +22,6 @@ namespace GraphicsStructures
 namespace
 {
 constexpr float kTrailHalfPi = 1.57079632679f;
-// The object flag that makes the object follow the animation clock's second frame step.
-constexpr uint32_t kTrailObjectFlagSecondStep = 0x2000;
 constexpr uint32_t kTrailDynamicUsage = 3;
 constexpr uint32_t kTrailStaticUsage = 2;
 constexpr uint32_t kTrailPrimitiveStrip = 1;
@@ -216,15 +214,17 @@ void ObjectNodeWeapontrail::UpdateTrail()
         Math::Vector3f::FromHomogeneous(Math::Matrix4x4f::Transform(world, {0.0f, 0.0f, m_segmentLength, 1.0f}));
     Math::Quaternion Q;
     float dt = 0.0f;
+    // The trail follows the clock its object's animation follows, so a paused game's swords and
+    // their trails stop together.
     if (m_owner)
     {
         m_owner->GetOrientation(Q);
-        const bool second = (m_owner->GetFlags() & kTrailObjectFlagSecondStep) != 0;
-        dt = ObjectServices::Get().GetFrameStep(second) * static_cast<float>(m_owner->GetAnimationSpeed());
+        dt = ObjectServices::Get().GetElapsedTime(m_owner->GetTimerChannel()) *
+             static_cast<float>(m_owner->GetAnimationSpeed());
     }
     else
     {
-        dt = ObjectServices::Get().GetFrameStep(false);
+        dt = ObjectServices::Get().GetElapsedTime(0);
     }
 
     if (m_reset)

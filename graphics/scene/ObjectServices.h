@@ -385,9 +385,6 @@ public:
     // The animation clock's seconds of this frame on a timer channel (0 game time, any other
     // unpaused time); 0 while no animation side is installed.
     virtual float GetElapsedTime(int32_t /*channel*/) { return 0.0f; }
-    // One of the animation clock's two per-frame steps, in seconds: the unpaused step, or with
-    // `second` the game step.
-    virtual float GetFrameStep(bool /*second*/) { return 0.0f; }
 };
 
 // Set by the animated-model layer while it loads a model on the update thread: model loads then

@@ -10,20 +10,14 @@
 // Allocate may run on any worker inside it.
 
 #include "base/threads/Mutex.h"
+#include "graphics/scene/VertexPool.h"
 
 #include <atomic>
 #include <cstdint>
 
-namespace Graphics
-{
-class GraphicsDriver;
-class IndexRenderStream;
-class VertexRenderStream;
-}
-
 namespace GraphicsStructures
 {
-class ParticleVertexPool
+class ParticleVertexPool final : public VertexPool
 {
 public:
     static constexpr uint32_t kVerticesPerQuad = 4;
@@ -35,10 +29,6 @@ public:
     ParticleVertexPool(uint32_t vertexSize, uint32_t capacity, uint32_t maxPerRequest,
                        Graphics::GraphicsDriver* driver = nullptr);
     ~ParticleVertexPool();
-    ParticleVertexPool(const ParticleVertexPool&) = delete;
-    ParticleVertexPool& operator=(const ParticleVertexPool&) = delete;
-
-    bool IsValid() const { return m_vertexBuffer && m_indexBuffer; }
 
     // Maps the whole vertex buffer, discarding what it held; the start of the mapping, or null.
     void* BeginFrame();
@@ -54,30 +44,19 @@ public:
     // counts towards the share, granted or not.
     void* Allocate(uint32_t& quads, uint32_t& firstVertex);
 
-    bool IsMapped() const { return m_mapped != nullptr; }
     // Counts the mappings: quads written under one number are only there until the next.
     uint32_t GetMappingNumber() const { return m_mappings.load(std::memory_order_acquire); }
-    uint32_t GetVertexSize() const { return m_vertexSize; }
     uint32_t GetCapacity() const { return m_capacity; }
     uint32_t GetMaxPerRequest() const { return m_maxPerRequest; }
     uint32_t GetRequested() const { return m_requested; }
     uint32_t GetUsed() const { return m_used; }
     // The percentage of each request granted this frame (the fill percentage).
     uint32_t GetSharePercent() const { return m_sharePercent; }
-    Graphics::VertexRenderStream* GetVertexBuffer() const { return m_vertexBuffer; }
-    Graphics::IndexRenderStream* GetIndexBuffer() const { return m_indexBuffer; }
 
 private:
     void TallyFrame();
 
     Multithreading::Mutex m_lock;
-    Graphics::GraphicsDriver* m_driver = nullptr;
-    // The driver the current mapping was made through; its unlock must go to the same one.
-    Graphics::GraphicsDriver* m_mappedThrough = nullptr;
-    Graphics::VertexRenderStream* m_vertexBuffer = nullptr;
-    Graphics::IndexRenderStream* m_indexBuffer = nullptr;
-    uint32_t m_vertexSize = 0;
-    uint8_t* m_mapped = nullptr;
     std::atomic<uint32_t> m_mappings{0};
     uint32_t m_requested = 0;
     uint32_t m_sharePercent = 100;

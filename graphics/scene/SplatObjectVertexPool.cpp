@@ -1,11 +1,14 @@
 #include "graphics/scene/SplatObjectVertexPool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace GraphicsStructures
 {
 SplatObjectVertexPool::SplatObjectVertexPool(int32_t samplesW, int32_t samplesH, int32_t splats)
+    : VertexPool(sizeof(SplatVertex), nullptr)
 {
     if (samplesW < 2 || samplesH < 2 || splats <= 0)
         return;
@@ -17,6 +20,59 @@ SplatObjectVertexPool::SplatObjectVertexPool(int32_t samplesW, int32_t samplesH,
     m_verticesPerBlock = samplesW * samplesH;
     m_vertices.resize(static_cast<size_t>(m_verticesPerBlock) * static_cast<size_t>(splats), SplatVertex{});
     m_used.assign(static_cast<size_t>(splats), false);
+}
+
+SplatObjectVertexPool::~SplatObjectVertexPool()
+{
+    EndFrame();
+}
+
+bool SplatObjectVertexPool::CreateBuffers(Graphics::GraphicsDriver* driver)
+{
+    if (m_vertices.empty())
+        return false;
+    const std::vector<uint16_t> indices = BuildIndices();
+    return VertexPool::CreateBuffers(driver, indices.data(), static_cast<uint32_t>(indices.size()),
+                                     static_cast<uint32_t>(m_vertices.size() * sizeof(SplatVertex)),
+                                     m_vertices.data());
+}
+
+void SplatObjectVertexPool::BeginFrame()
+{
+    m_open = true;
+    auto* mapped = reinterpret_cast<SplatVertex*>(MapVertices());
+    const DrawRange range = GetDrawRange();
+    // The discarded buffer holds nothing: the blocks drawn, freed ones among them, come back now.
+    if (mapped && range.vertexCount > 0)
+        std::memcpy(mapped + range.firstVertex, m_vertices.data() + range.firstVertex,
+                    size_t(range.vertexCount) * sizeof(SplatVertex));
+}
+
+bool SplatObjectVertexPool::EndFrame()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    UnmapVertices();
+    return true;
+}
+
+void SplatObjectVertexPool::UpdateSplat(int32_t block, uint32_t colour, float phase)
+{
+    const SplatVertex* from = GetBlockVertices(block);
+    auto* mapped = reinterpret_cast<SplatVertex*>(GetMapped());
+    if (!from || !mapped)
+        return;
+    SplatVertex* to = mapped + static_cast<size_t>(block) * static_cast<size_t>(m_verticesPerBlock);
+    const float alpha = static_cast<float>(colour >> 24);
+    for (int32_t i = 0; i < m_verticesPerBlock; ++i)
+    {
+        to[i] = from[i];
+        to[i].texture[2] = phase;
+        // Vertices over a step in the ground fade out with their weight.
+        const float weight = std::clamp(std::isnan(from[i].texture[3]) ? 0.0f : from[i].texture[3], 0.0f, 1.0f);
+        to[i].colour = static_cast<uint32_t>(alpha * weight) << 24 | (colour & 0x00FFFFFFu);
+    }
 }
 
 int32_t SplatObjectVertexPool::AcquireBlock()
@@ -105,17 +161,5 @@ SplatVertex* SplatObjectVertexPool::GetBlockVertices(int32_t block)
 const SplatVertex* SplatObjectVertexPool::GetBlockVertices(int32_t block) const
 {
     return const_cast<SplatObjectVertexPool*>(this)->GetBlockVertices(block);
-}
-
-void SplatObjectVertexPool::WriteColourAndPhase(int32_t block, uint32_t colour, float phase)
-{
-    SplatVertex* vertices = GetBlockVertices(block);
-    if (!vertices)
-        return;
-    for (int32_t i = 0; i < m_verticesPerBlock; ++i)
-    {
-        vertices[i].colour = colour;
-        vertices[i].texture[2] = phase;
-    }
 }
 }

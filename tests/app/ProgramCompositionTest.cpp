@@ -536,7 +536,7 @@ TEST_F(ProgramComposition, ALayoutModelsAnimationTreeIsFoundReadyAndBoundWhenItI
         EXPECT_NEAR(now - time, clock.GetFrameDelta(true), 1.25 / 65535.0 * 2.0) << frame;
         time = now;
     }
-    EXPECT_EQ(GraphicsStructures::ObjectServices::Get().GetFrameStep(true), static_cast<float>(clock.GetFrameDelta(true)));
+    EXPECT_EQ(GraphicsStructures::ObjectServices::Get().GetElapsedTime(0), static_cast<float>(clock.GetFrameDelta(true)));
     EXPECT_EQ(GraphicsStructures::ObjectServices::Get().GetElapsedTime(1),
               static_cast<float>(clock.GetFrameDelta(false)));
     scene->RemoveObject(object.get(), false);

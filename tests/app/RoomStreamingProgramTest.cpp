@@ -5,7 +5,8 @@
 // module's start and quits cleanly. A damaged model is left out of its room. The lamp's model holds
 // a cloth node, which is made though no physics cloth can be (no cooked mesh); the lantern's cloth,
 // cooked by the program, simulates in the room's physics scene. The room's table
-// carries sparks that draw through the shared particle pool while the render thread renders.
+// carries sparks that draw through the shared particle pool while the render thread renders, and
+// blots whose particles touch the table's solid box and leave splats that are drawn.
 
 #include "ProgramRun.h"
 #include "tests/support/ErfWriter.h"
@@ -13,6 +14,7 @@
 #include "tests/world/areas/LayoutFixture.h"
 #include "tools/fixtures/ModelFixtureSet.h"
 #include "tools/fixtures/ModelXmlFixtureSet.h"
+#include "tools/fixtures/PhyFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +87,25 @@ bool WriteRooms(const ProgramRun& run, const std::string& damaged)
         drops.emitter->meshParticleModel.clear();
         drops.emitter->physicsEmitter = 1;
         table.nodes[0].children.push_back(drops);
+        // And blots: physics particles born at one point inside the table's solid box, where each
+        // touches the box at once and leaves a splat.
+        Fixtures::ModelFileNode blots = table.nodes[0].children.back();
+        blots.name = model + "_blots";
+        blots.emitter->volume.reset();
+        blots.emitter->splatEmitter = 1;
+        blots.emitter->splatWidth = 1.0f;
+        blots.emitter->splatSamples = 3;
+        blots.emitter->splatLifespan = 30.0f;
+        blots.emitter->splatMaterialObject = Fixtures::FixtureModelMaterial;
+        table.nodes[0].children.push_back(blots);
         std::vector<Fixtures::ModelSetFile> files = Fixtures::FixtureEmitterModelFiles(model);
         files[0].bytes = Fixtures::WriteModelFile(table);
+        // The table's solid box, static ground as far as the physics goes.
+        Fixtures::PhyFileStruct phy = Fixtures::MakeBoxBodyPhy(model, "root", 0.6f);
+        Fixtures::PhyFileStruct& body = phy.children.front().children.front();
+        body.ints.push_back({6245, 5});
+        body.children.front().flags = {{6069, 1}};
+        files.push_back({model + ".phy", Fixtures::WritePhyFile(phy)});
         return files;
     };
     for (const std::string model : {"barrel", "crate", "lamp", "table"})
@@ -132,6 +151,26 @@ TEST(RoomStreamingProgram, TheHerosRoomBuildsOnTheWorkersAndAnUnreadableArchiveI
     EXPECT_TRUE(traced("physx: scene first simulated"));
     if (::testing::Test::HasFailure())
         for (const std::string& line : run.LogLines())
+            std::printf("%s\n", line.c_str());
+}
+
+TEST(RoomStreamingProgram, TheTablesBlotsLaySplatsThatAreDrawn)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(WriteRooms(run, ""));
+
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    const bool splatting = run.WaitForTrace("physx: particle actor created: table_blots, group 6");
+    // Three by three samples in each of the five blocks; the batch draws the live ones.
+    const bool drawn = run.WaitForTrace("graphics: splats drawn: table_blots, ");
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(splatting) << "the blots' particles are splat particles of the room's physics scene";
+    EXPECT_TRUE(drawn) << "a blot touched the table's box, left a splat and the splat was drawn";
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : run.TraceLines())
             std::printf("%s\n", line.c_str());
 }
 

@@ -268,11 +268,20 @@ protected:
         std::vector<Fixtures::MaterialObjectFile> objects = {
             {"sparks", library, {}}, {"splat", library, {}}, {"default_alpha", library, {}},
             // Neither its library nor the fallback library exists: the object has no material.
-            {"broken", "NoSuchLibrary.mat", {}}};
+            {"broken", "NoSuchLibrary.mat", {}},
+            // A lit surface whose shader reads a tangent frame.
+            {"lit", "Lit.mat", {}}};
         const std::string fallbackLibrary = Fixtures::NarrowMaterialName(Globals::FallbackMaterialLibrary) + ".xml";
         for (const Fixtures::MaterialSetFile& file : SceneTest::SetWithObjects(objects))
             if (file.name != fallbackLibrary)
                 WriteFile(file.name, file.bytes);
+        using namespace Fixtures::MaterialLibraryXml;
+        WriteFile("Lit.mat.xml",
+                  Library("Lit.mat", {SimpleSemantic("Default", "opaque",
+                                                     Pass("Set.vsh", "Set.psh", "Opaque.sta",
+                                                          {Element("RequiredStreamData", {{"Name", "POSITION"}}),
+                                                           Element("RequiredStreamData", {{"Name", "TANGENT"}})}))})
+                      .Document());
     }
 
     // An emitter with a flipbook of 4 rows by 8 columns and a splat with one of 2 by 3.
@@ -459,5 +468,86 @@ TEST_F(SpriteEmitterSubmission, EveryPassDrawsThisMappingsQuadsAndNoneDrawsAnEar
     node->Render(render);
     EXPECT_EQ(Draws(), 0u);
     pool->Reset();
+}
+
+TEST_F(SpriteEmitterSubmission, LaidSplatsDrawTheirLiveBlocksFromTheFramesMapping)
+{
+    const std::unique_ptr<B> blueprint = Blueprint(true, u"sparks.mao");
+    blueprint->splat.lifespan = 10.0f;
+    driver.ClearLog();
+    int32_t counter = 0;
+    std::unique_ptr<ObjectNode> made = blueprint->CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
+    auto* node = dynamic_cast<ObjectNodeEmitterPhysicsSprites*>(made.get());
+    ASSERT_NE(node, nullptr);
+    SplatSystem* splats = node->GetSplatSystem();
+    ASSERT_NE(splats, nullptr);
+    ASSERT_NE(splats->geometry, nullptr);
+    // Five 3 x 3 grids: two triangles in each of four cells.
+    EXPECT_EQ(driver.Log("CreateIndexedBatch(0, 120, 45)").size(), 1u);
+    Renderer::RenderContext render;
+    const auto frame = [&] {
+        node->LockSplatPool();
+        node->WriteVertices();
+        node->UnlockSplatPool();
+        driver.ClearLog();
+        node->Render(render);
+        return driver.Log("DrawDriverBatch");
+    };
+    EXPECT_TRUE(frame().empty()) << "no splat, no draw";
+
+    node->SpawnSplat(Vector4f(1.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(frame(), std::vector<std::string>{"DrawDriverBatch(indexed, kind 0, 24 elements at 4294967295, base 0, min 0, "
+                                                "9 vertices, first index 0)"});
+    const auto* drawn = reinterpret_cast<const SplatVertex*>(driver.StreamBytes(splats->pool.GetVertexBuffer()));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FLOAT_EQ(drawn[4].position[0], 1.0f) << "the middle of the grid lies on the spawn point";
+    EXPECT_FLOAT_EQ(drawn[4].position[2], 3.0f) << "no ground: the spawn point's height";
+
+    // With the first gone, only the second's block draws.
+    node->SpawnSplat(Vector4f(5.0f, 2.0f, 3.0f, 1.0f));
+    node->RemoveSplat(0);
+    EXPECT_EQ(frame(), std::vector<std::string>{"DrawDriverBatch(indexed, kind 0, 24 elements at 4294967295, base 0, min 9, "
+                                                "9 vertices, first index 24)"});
+    EXPECT_FLOAT_EQ(drawn[9 + 4].position[0], 5.0f);
+    EXPECT_EQ(driver.OpenLockCount(), 0);
+    made.reset();
+    EXPECT_EQ(driver.Log("DestroyStream()").size(), 2u) << "the splat pool's buffers go with the node";
+}
+
+TEST_F(SpriteEmitterSubmission, AMaterialThatReadsATangentFrameGetsTheTangentPoolsVertices)
+{
+    struct Case
+    {
+        const char16_t* material;
+        bool linked;
+        uint32_t layout;
+    };
+    // A ribbon's writer knows only the compact layout, whatever its material reads.
+    const Case cases[] = {{u"lit.mao", false, 1}, {u"sparks.mao", false, 0}, {u"lit.mao", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << QmTest::Narrow(YDBase::YDString(c.material)) << (c.linked ? " ribbon" : ""));
+        const std::unique_ptr<B> blueprint = Blueprint(false, c.material);
+        blueprint->flags[0] = c.linked ? B::kLinkParticlesTogether : 0;
+        blueprint->flipbook.flipbookType = 0;
+        blueprint->life = 10.0f;
+        blueprint->ageMap = {{0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 1.0f}};
+        int32_t counter = 0;
+        std::unique_ptr<ObjectNode> made = blueprint->CreateNode(counter, nullptr, nullptr, nullptr, nullptr);
+        auto* node = dynamic_cast<ObjectNodeEmitterSprites*>(made.get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->GetVertexLayout(), c.layout);
+        const EmitterStepContext context;
+        node->SpawnParticle(Vector4f(0.0f, 0.0f, 0.0f, 1.0f), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), context, false);
+        node->SpawnParticle(Vector4f(1.0f, 0.0f, 0.0f, 1.0f), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), context, false);
+        LockParticleVertexPools();
+        node->WriteVertices();
+        UnlockParticleVertexPools();
+        ParticleVertexPool* written = c.layout == 1 ? GetTangentParticlePool() : GetCompactParticlePool();
+        ParticleVertexPool* other = c.layout == 1 ? GetCompactParticlePool() : GetTangentParticlePool();
+        EXPECT_GT(written->GetUsed(), 0u);
+        EXPECT_EQ(other->GetUsed(), 0u);
+        ClearParticleVertexPools();
+    }
 }
 }

@@ -9,6 +9,7 @@
 #include "graphics/scene/ObjectNodeEmitter.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
+#include "tests/support/RecordingGraphicsDriver.h"
 #include "world/IPhysicsScene.h"
 #include "world/PhysicsActor.h"
 
@@ -547,21 +548,29 @@ TEST(EmitterSplats, FiveAtMostAgeingAndHeldFrames)
     EXPECT_FLOAT_EQ(splats[0].inverseLifespan, 0.5f);
 }
 
-TEST(EmitterSplats, ColoursPackedFromTheAgeMap)
+TEST(EmitterSplats, ColoursPackedFromTheAgeMapIntoTheOpenPool)
 {
+    QmTest::RecordingGraphicsDriver driver;
     SplatWorld world;
     world.blueprint.splat.ageMap = {{0.0f, 0.0f, Vector4f(1.0f, 0.0f, 0.0f, 1.0f)}, {1.0f, 0.0f, Vector4f(0.0f, 0.0f, 1.0f, 0.5f)}};
     PrepareAgeMap(world.blueprint.splat.ageMap);
     world.blueprint.splat.ageMapColorMultiplier = Vector4f(1.0f, 1.0f, 4.0f, 1.0f);
     auto emitter = world.Make();
-    emitter->SpawnSplat(Vector4f());
+    emitter->CreateSplatGeometry(&driver);
+    emitter->SpawnSplat(Vector4f(-10.0f, 0.0f, 0.0f, 1.0f));
     emitter->AgeSplats(1.0f);
+    emitter->LockSplatPool();
     emitter->UpdateSplatColours();
     const SplatSystem& system = *emitter->GetSplatSystem();
-    // Half way: (0.5, 0, 0.5 x 4 clamped to 1, 0.75) as A, R, G, B bytes.
-    const SplatVertex* vertices = system.pool.GetBlockVertices(system.splats[0].block);
+    // Half way: (0.5, 0, 0.5 x 4 clamped to 1, 0.75) as A, R, G, B bytes, on flat ground where
+    // every vertex shows.
+    const auto* drawn = reinterpret_cast<const SplatVertex*>(driver.StreamBytes(system.pool.GetVertexBuffer()));
+    ASSERT_NE(drawn, nullptr);
+    drawn += system.splats[0].block * 25;
     for (int i = 0; i < 25; ++i)
-        ASSERT_EQ(vertices[i].colour, 0xBF7F00FFu);
+        ASSERT_EQ(drawn[i].colour, 0xBF7F00FFu) << i;
+    emitter->UnlockSplatPool();
+    EXPECT_EQ(driver.OpenLockCount(), 0);
 
     // The splat colour multiplier is what animation drives under id 37.
     bool special = true;

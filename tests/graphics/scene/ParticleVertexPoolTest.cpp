@@ -12,6 +12,7 @@
 #include "graphics/scene/SplatObjectVertexPool.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
+#include "tests/support/RecordingGraphicsDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,64 @@ TEST(SplatPool, GridCountsChequerboardIndicesAndTheLiveRange)
     EXPECT_EQ(pool.GetBlockVertices(again)[0].position[0], 0.0f);
     EXPECT_GE(pool.AcquireBlock(), 0);
     EXPECT_EQ(pool.AcquireBlock(), -1);
+}
+
+TEST(SplatPool, EachFrameRefillsTheDrawnBlocksAndFadesVerticesByTheirWeight)
+{
+    using GraphicsStructures::SplatVertex;
+    QmTest::RecordingGraphicsDriver driver;
+    SplatObjectVertexPool pool(3, 2, 5);
+    ASSERT_TRUE(pool.CreateBuffers(&driver));
+    const auto* indices = reinterpret_cast<const uint16_t*>(driver.StreamBytes(pool.GetIndexBuffer()));
+    ASSERT_NE(indices, nullptr);
+    const std::vector<uint16_t> built = pool.BuildIndices();
+    EXPECT_TRUE(std::equal(built.begin(), built.end(), indices)) << "every block's triangles, built once";
+
+    const int32_t a = pool.AcquireBlock();
+    const int32_t b = pool.AcquireBlock();
+    const int32_t c = pool.AcquireBlock();
+    const float weights[6] = {1.0f, 0.5f, 0.0f, 1.0f, 1.0f, 1.0f};
+    for (const int32_t block : {a, b, c})
+        for (int i = 0; i < 6; ++i)
+        {
+            pool.GetBlockVertices(block)[i].position[0] = static_cast<float>(block + 1);
+            pool.GetBlockVertices(block)[i].texture[3] = weights[i];
+        }
+    pool.ReleaseBlock(b);
+    // What the buffer held before it was discarded.
+    auto* buffer = static_cast<SplatVertex*>(driver.LockStream(pool.GetVertexBuffer(), 0, 0, 0));
+    ASSERT_NE(buffer, nullptr);
+    std::memset(static_cast<void*>(buffer), 0xAB, 5 * 6 * sizeof(SplatVertex));
+    driver.UnlockStream(pool.GetVertexBuffer());
+
+    pool.BeginFrame();
+    ASSERT_TRUE(pool.IsMapped());
+    // The freed block between two live ones draws nothing: it comes back cleared.
+    EXPECT_EQ(buffer[b * 6].position[0], 0.0f);
+    EXPECT_EQ(buffer[b * 6].colour, 0u);
+    EXPECT_EQ(buffer[c * 6].position[0], static_cast<float>(c + 1));
+    pool.UpdateSplat(a, 0x80FF2000u, 0.25f);
+    pool.UpdateSplat(b, 0xFFFFFFFFu, 0.5f);
+    const uint32_t colours[6] = {0x80FF2000u, 0x40FF2000u, 0x00FF2000u, 0x80FF2000u, 0x80FF2000u, 0x80FF2000u};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(buffer[a * 6 + i].colour, colours[i]) << i;
+        EXPECT_EQ(buffer[a * 6 + i].texture[2], 0.25f);
+        EXPECT_EQ(buffer[a * 6 + i].position[0], static_cast<float>(a + 1));
+    }
+    EXPECT_EQ(buffer[b * 6].colour, 0u) << "a freed block is not written";
+    EXPECT_EQ(pool.GetBlockVertices(a)[0].colour, 0u) << "the blocks in memory keep their own colour";
+    EXPECT_TRUE(pool.EndFrame());
+    EXPECT_FALSE(pool.EndFrame());
+    EXPECT_EQ(driver.OpenLockCount(), 0);
+    pool.UpdateSplat(c, 0x12345678u, 1.0f);
+    EXPECT_NE(buffer[c * 6].colour, 0x12345678u) << "nothing is written while the pool is closed";
+
+    SplatObjectVertexPool none(1, 5, 5);
+    EXPECT_FALSE(none.CreateBuffers(&driver));
+    none.BeginFrame();
+    EXPECT_FALSE(none.IsMapped());
+    EXPECT_TRUE(none.EndFrame());
 }
 
 TEST(SplatPool, GridsBelowTwoByTwoOrPastSixteenBitIndicesHaveNoBlocks)

@@ -8,6 +8,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectNodeEmitterBlueprint.h"
 #include "graphics/scene/ObjectNodeEmitterSprite.h"
+#include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/ParticleVertexPool.h"
 #include "graphics/scene/ParticleVertexPools.h"
 #include "tests/graphics/driver/D3DDriverFixture.h"
@@ -299,6 +300,40 @@ TEST(SpriteEmitter, TheOwnersTimeScaleScalesEveryStep)
         ASSERT_EQ(emitter.GetParticleCount(), 1u);
         EXPECT_FLOAT_EQ(emitter.GetParticles()[0].age, c.age);
     }
+}
+
+// A paused game: game time stands still while unpaused time goes on.
+class PausedClock final : public ObjectServices
+{
+public:
+    float GetElapsedTime(int32_t channel) override { return channel == 0 ? 0.0f : 0.1f; }
+};
+
+TEST(SpriteEmitter, WhileTheGameIsPausedOnlyAnUnpausedTimeObjectsParticlesGoOn)
+{
+    PausedClock clock;
+    ObjectServices* before = ObjectServices::Install(&clock);
+    for (const bool unpaused : {false, true})
+    {
+        SCOPED_TRACE(unpaused ? "interface object" : "game object");
+        ResetGenerators();
+        // Ten a second: a step of 0.1 s spawns one.
+        auto blueprint = Blueprint(10.0f, 10.0f);
+        Object owner(u"brazier", 0, 0, 0, true);
+        if (unpaused)
+            owner.SetFlags(owner.GetFlags() | Object::kFlagUnpausedTime);
+        ObjectNodeEmitterSprite<SpriteParticle> emitter(&owner, blueprint.get());
+        Place(emitter, {0.0f, 0.0f, 0.0f});
+        emitter.InitialiseBounds();
+        EmitterStepContext context;
+        emitter.SpawnParticle(Vector4f(0.0f, 0.0f, 0.0f, 1.0f), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), context, false);
+        for (int frame = 0; frame < 3; ++frame)
+            emitter.Update(false, -1.0f);
+        ASSERT_GE(emitter.GetParticleCount(), 1u);
+        EXPECT_NEAR(emitter.GetParticles()[0].age, unpaused ? 0.3f : 0.0f, 1e-5f);
+        EXPECT_EQ(emitter.GetParticleCount() > 1, unpaused) << "a stopped clock spawns nothing either";
+    }
+    ObjectServices::Install(before);
 }
 
 TEST(SpriteEmitter, WarmUpStepsAreBoundedAndWriteNoVertices)

@@ -27,9 +27,9 @@ using Trail = ObjectNodeWeapontrail;
 class TrailClock final : public ObjectServices
 {
 public:
-    float GetFrameStep(bool second) override { return second ? secondStep : step; }
+    float GetElapsedTime(int32_t channel) override { return channel == 0 ? step : unpausedStep; }
     float step = 0.0f;
-    float secondStep = 0.0f;
+    float unpausedStep = 0.0f;
 };
 
 class WeaponTrails : public MaterialFixture
@@ -230,17 +230,18 @@ TEST_F(WeaponTrails, SwitchingOnTwiceResetsOnceAndOffCollapsesOverTheFadeTime)
     EXPECT_TRUE(driver.Log("DrawBatch").empty());
 }
 
-TEST_F(WeaponTrails, TheObjectsFlagChoosesTheSecondFrameStepScaledByItsAnimationSpeed)
+TEST_F(WeaponTrails, AnUnpausedTimeObjectsTrailTakesThatClocksStepScaledByItsAnimationSpeed)
 {
     Trail& trail = MakeTrail(0.1f);
     Object& object = *trail.GetOwner();
     object.SetAnimationSpeed(2.0);
     trail.SetTrailEnabled(true, false);
     Step(trail, 0.0f, 0.0f);
-    object.SetFlags(object.GetFlags() | 0x2000);
-    clock.secondStep = 1.0f / 120.0f;
-    Step(trail, 4.0f, 1.0f);
-    EXPECT_FLOAT_EQ(BaseX(trail, 1), 2.0f) << "two samples from the second step at twice the speed";
+    // The game is paused: only the unpaused clock goes on.
+    object.SetFlags(object.GetFlags() | Object::kFlagUnpausedTime);
+    clock.unpausedStep = 1.0f / 120.0f;
+    Step(trail, 4.0f, 0.0f);
+    EXPECT_FLOAT_EQ(BaseX(trail, 1), 2.0f) << "two samples from the unpaused step at twice the speed";
     EXPECT_FLOAT_EQ(BaseX(trail, 2), 0.0f);
 }
 }
