@@ -4,6 +4,7 @@
 #include "base/memory/Allocation.h"
 #include "base/text/YDString.h"
 #include "base/threads/Mutex.h"
+#include "graphics/driver/Viewport.h"
 #include "graphics/driver/threaded/CommandBuffer.h"
 #include "graphics/driver/threaded/RecordedResources.h"
 #include "graphics/driver/threaded/ThreadedGraphicsDriver.h"
@@ -257,9 +258,18 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
     }
     case OpSetViewport:
     {
-        auto* viewport = in.Address<Graphics::IViewport>();
-        if (!in.Broken())
+        const uint32_t x = in.Word();
+        const uint32_t y = in.Word();
+        const uint32_t width = in.Word();
+        const uint32_t height = in.Word();
+        const float minZ = in.Float();
+        const float maxZ = in.Float();
+        Graphics::IViewport* viewport = m_recorder ? m_recorder->GetReplayViewport() : nullptr;
+        if (!in.Broken() && viewport)
+        {
+            viewport->Set(x, y, width, height, minZ, maxZ);
             driver.SetViewport(viewport);
+        }
         break;
     }
     case OpSetVertexShader:

@@ -8,11 +8,12 @@
 #include "base/text/YDString.h"
 #include "base/threads/Mutex.h"
 #include "base/threads/Thread.h"
-#include "graphics/driver/ImageSave.h"
 #include "base/threads/ThreadManager.h"
+#include "graphics/driver/ImageSave.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/driver/RenderTarget.h"
 #include "graphics/driver/Texture.h"
+#include "graphics/driver/Viewport.h"
 #include "graphics/driver/threaded/RecordedResources.h"
 #include "platform/d3d9/D3D9.h"
 
@@ -112,6 +113,8 @@ ThreadedGraphicsDriver::ThreadedGraphicsDriver(Graphics::GraphicsDriver* wrapped
 
 ThreadedGraphicsDriver::~ThreadedGraphicsDriver()
 {
+    if (m_replayViewport && m_wrapped)
+        m_wrapped->DestroyViewport(m_replayViewport);
     YDPrivate::Free(m_buffer.space);
 }
 
@@ -648,7 +651,21 @@ void ThreadedGraphicsDriver::BindRenderTarget(Graphics::RenderTarget* target, ui
 
 void ThreadedGraphicsDriver::SetViewport(Graphics::IViewport* viewport)
 {
-    QM_RECORD(kWord + kAddress, "SetViewport", w.Word(OpSetViewport).Address(viewport));
+    if (!viewport)
+        return;
+    if (IsRenderThread())
+        return m_wrapped->SetViewport(viewport);
+    if (!m_replayViewport)
+        m_replayViewport = m_wrapped->CreateViewport();
+    // The values as they are now: the caller may set its viewport again before the replay.
+    QM_RECORD(7 * kWord, "SetViewport",
+              w.Word(OpSetViewport)
+                  .Word(viewport->GetX())
+                  .Word(viewport->GetY())
+                  .Word(viewport->GetWidth())
+                  .Word(viewport->GetHeight())
+                  .Float(viewport->GetMinZ())
+                  .Float(viewport->GetMaxZ()));
 }
 
 int32_t ThreadedGraphicsDriver::GetShaderSamplerIndex(Graphics::Shader* shader, const char* parameterName)

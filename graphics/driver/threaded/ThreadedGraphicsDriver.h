@@ -54,6 +54,10 @@ public:
     // Commands refused or dropped so far (too large, no space after the wait, wrong thread, bad
     // arguments).
     uint32_t GetDroppedCommandCount() const { return m_dropped; }
+    // The wrapped driver's viewport that a replayed SetViewport is given the recorded values in;
+    // render thread only. Callers set one viewport object again and again within a frame, so the
+    // replay cannot read the caller's object, which may already hold a later frame's values.
+    Graphics::IViewport* GetReplayViewport() const { return m_replayViewport; }
 
     // ---- Device and window
     bool ToggleFullScreen() override { return false; }
@@ -237,5 +241,7 @@ private:
     ThreadQueries m_queries;
     std::atomic<uint32_t> m_producer{0};
     uint32_t m_dropped = 0;
+    // Made on the recording thread before the first viewport command is published.
+    Graphics::IViewport* m_replayViewport = nullptr;
 };
 }

@@ -96,4 +96,32 @@ TEST_F(RecordedReplayTest, ReplayUploadsStreamsWritesParametersDrawsAndDestroys)
         EXPECT_TRUE(Control::LiveObjects(kind).empty()) << D3D9StandIn::KindName(kind);
     EXPECT_TRUE(Control::Errors().empty());
 }
+TEST_F(RecordedReplayTest, AViewportSetAgainBeforeTheReplayIsReplayedWithTheValuesItWasRecordedWith)
+{
+    DriverTest::RecordingRig rig(driver.get());
+    Renderer::ThreadedGraphicsDriver& recorder = rig.recorder;
+    Graphics::IViewport* viewport = recorder.CreateViewport();
+    ASSERT_NE(viewport, nullptr);
+    viewport->Set(10, 20, 300, 400, 0.0f, 1.0f);
+    recorder.SetViewport(viewport);
+    // The caller's next use of its one viewport object, as an interface frame makes.
+    viewport->Set(1, 2, 3, 4, 0.5f, 0.75f);
+    recorder.SetViewport(nullptr);
+    EXPECT_EQ(rig.Buffer().PendingCount(), 1);
+
+    int sets = 0;
+    Control::SetCallHook([&](std::string_view name) { sets += name == "SetViewport" ? 1 : 0; });
+    rig.ReplayHere();
+    Control::SetCallHook(nullptr);
+    EXPECT_EQ(sets, 1);
+    D3DVIEWPORT9 now{};
+    ASSERT_EQ(Device()->GetViewport(&now), D3D_OK);
+    EXPECT_EQ(now.X, 10u);
+    EXPECT_EQ(now.Y, 20u);
+    EXPECT_EQ(now.Width, 300u);
+    EXPECT_EQ(now.Height, 400u);
+    EXPECT_EQ(now.MaxZ, 1.0f);
+    recorder.DestroyViewport(viewport);
+    rig.ReplayHere();
+}
 }
