@@ -130,6 +130,8 @@ public:
 
     // --- Writing a save ---
     bool EnsureHeroFolder();
+    // The hero has a folder name and its folder is there below PLAYERS (the hero was saved).
+    bool HeroFolderExists() const;
     bool EnsureSlotFolder(int32_t slot, int32_t saveType);
     // Creates and fills the metadata document.
     void BuildMetadata(const YDBase::YDString& saveName);

@@ -575,6 +575,13 @@ bool SaveGameGff::EnsureHeroFolder()
     return CreateFolder(GetPlayersFolder() + m_heroFolderName);
 }
 
+bool SaveGameGff::HeroFolderExists() const
+{
+    // The name is checked again: only a plain folder name may be looked for below PLAYERS.
+    return !m_heroFolderName.IsEmpty() && YDFileAccess::IsSafePathComponent(m_heroFolderName) &&
+           !GetPlayersFolder().IsEmpty() && YDFileAccess::PathExists(GetPlayersFolder() + m_heroFolderName);
+}
+
 bool SaveGameGff::EnsureSlotFolder(int32_t slot, int32_t saveType)
 {
     if (m_heroFolderName.IsEmpty())

@@ -133,21 +133,27 @@ bool FileStartsWith(const std::filesystem::path& path, const std::string& signat
     return in && head == signature;
 }
 
-// Runs the program through the generator's movie to the explore mode, then ends it.
-void RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
+// Runs the program through the generator's movie to the explore mode, then ends it; whether the
+// explore mode came before the end (the exit save leaves a generator still up for the game too).
+bool RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
 {
     const pid_t pid = run.Start({"-autologin=testmod"}, environment);
-    ASSERT_GT(pid, 0);
-    for (size_t count = 2; count <= 6; ++count)
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return false;
+    bool explored = false;
+    for (size_t count = 2; count <= 6 && !explored; ++count)
     {
         const std::vector<std::string> seen =
             ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-cg mode", count), "qm-cg mode");
         const auto generator = std::find(seen.begin(), seen.end(), "11");
-        if ((generator != seen.end() && std::find(generator, seen.end(), "0") != seen.end()) || seen.size() < count)
+        explored = generator != seen.end() && std::find(generator, seen.end(), "0") != seen.end();
+        if (seen.size() < count)
             break;
     }
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
+    return explored;
 }
 
 TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportInItsOwnFolder)
@@ -207,6 +213,45 @@ TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportIn
             return;
         }
     }
+}
+
+TEST(CharGenProgram, ClosingTheGeneratorOnASavedHeroEndsCreationAndTheGameGoesOn)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", NamedHeroEventScript("Maeve")));
+    {
+        // The player saves the hero, then closes the generator as a full-screen panel: no end
+        // message, so the module's script hears no end of creation.
+        Fixtures::InterfaceMovie movie;
+        movie.signature = "CFX";
+        movie.frames = 40;
+        movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
+                       "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                       "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
+                       "frame 8 command SendMessage GUI.HideFullScreenGUI\n";
+        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+        const std::string bytes = movie.Bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(static_cast<bool>(out));
+    }
+    {
+        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
+        ASSERT_TRUE(static_cast<bool>(switches));
+    }
+    EXPECT_TRUE(RunCreation(run, {})) << "the game reaches the explore mode while it runs";
+
+    const std::vector<std::string> lines = run.LogLines();
+    // The paperdoll ran out what it still had (the race's new head) before the generator went.
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: finished with").size(), 1u);
+    const std::vector<std::string> events = ProgramRun::LoggedValues(lines, "qm-cg event");
+    EXPECT_NE(std::find(events.begin(), events.end(), "49"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "59"), events.end()) << "no end message was sent";
+    EXPECT_EQ(CharacterFiles(run, ".chr"), (std::vector<std::string>{"Maeve/Maeve.chr"}));
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
 }
 
 TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers)

@@ -155,7 +155,12 @@ TEST_F(SaveFixture, HeroFolderNamesAreNumberedPastFoldersInUse)
         EXPECT_FALSE(storage.SetHeroFolderName(YDString(unsafe)));
         EXPECT_TRUE(storage.GetHeroFolderName().IsEmpty());
     }
+    EXPECT_FALSE(storage.HeroFolderExists()) << "no name, no folder";
     EXPECT_TRUE(storage.SetHeroFolderName(YDString(u"Alda")));
+    EXPECT_FALSE(storage.HeroFolderExists()) << "a hero never saved";
+    EXPECT_TRUE(storage.EnsureHeroFolder());
+    EXPECT_TRUE(storage.HeroFolderExists());
+    EXPECT_TRUE(fs::is_directory(Players("Alda")));
 }
 
 TEST_F(SaveFixture, ReadChecksRefuseForeignShortAndOldFiles)
