@@ -144,6 +144,9 @@ public:
     // --- Reading the document ---
     // The area's entry of field 16001 (string field 1 equal to the name), or an empty handle.
     GFF4Struct FindAreaEntry(const YDBase::YDString& areaName) const;
+    // The areas' entries (field 16001) go: a game going on with a hero taken from this document
+    // must not find the areas of that hero's world as its own.
+    void ForgetAreas();
     void SetCheatUsedFlag();
 
     GFF4Struct GetRootStruct() const;

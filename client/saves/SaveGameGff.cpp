@@ -721,6 +721,17 @@ bool SaveGameGff::WriteSaveFiles(int32_t slot, int32_t saveType, const YDString&
 
 // --- reading the document ---
 
+void SaveGameGff::ForgetAreas()
+{
+    const GFF4Struct root = GetRootStruct();
+    if (root.IsEmpty())
+        return;
+    if (GFF4List references = root.GetGenericList(kAreasLabel); !references.IsEmpty())
+        references.Resize(0);
+    else if (GFF4List structs = root.GetList(kAreasLabel); !structs.IsEmpty())
+        structs.Resize(0);
+}
+
 GFF4Struct SaveGameGff::FindAreaEntry(const YDString& areaName) const
 {
     const GFF4Struct root = GetRootStruct();
