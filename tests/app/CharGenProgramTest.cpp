@@ -9,7 +9,9 @@
 // export, and a hero file that cannot be written is logged and leaves no file; the end of
 // creation leaves the hero's picture and portrait beside them. The pre-made heroes
 // of the player's folder are listed on the movie's request, a broken file logged, and each replays
-// its choices through the generator's handlers.
+// its choices through the generator's handlers. A saved hero lets the generator close as a
+// full-screen panel, its paperdoll finishing first; and a hero saved by a first run is imported
+// by a second run's generator, which the new game then goes on with.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"

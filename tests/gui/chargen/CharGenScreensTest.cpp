@@ -1,8 +1,9 @@
 // The character screens as the game GUI system makes them: each chargen message made from its
 // movie text, found in the interface catalogue under its name's hash; every handler of the
 // character generator and the level-up screen turning the choice into the module's script events;
-// the name confirmed, the import failing, the end of creation, the creature's token root; and the
-// hero file name made from what the player typed.
+// the name confirmed, the import failing, the end of creation, the creature's token root; the
+// imported hero shown and published, the closing of the generator on a saved hero; and the hero
+// file name made from what the player typed.
 
 #include "tests/support/ScreenHarness.h"
 
