@@ -130,6 +130,8 @@ public:
 
     // --- Writing a save ---
     bool EnsureHeroFolder();
+    // The hero has a folder name and its folder is there below PLAYERS (the hero was saved).
+    bool HeroFolderExists() const;
     bool EnsureSlotFolder(int32_t slot, int32_t saveType);
     // Creates and fills the metadata document.
     void BuildMetadata(const YDBase::YDString& saveName);
@@ -142,6 +144,9 @@ public:
     // --- Reading the document ---
     // The area's entry of field 16001 (string field 1 equal to the name), or an empty handle.
     GFF4Struct FindAreaEntry(const YDBase::YDString& areaName) const;
+    // The areas' entries (field 16001) go: a game going on with a hero taken from this document
+    // must not find the areas of that hero's world as its own.
+    void ForgetAreas();
     void SetCheatUsedFlag();
 
     GFF4Struct GetRootStruct() const;

@@ -300,6 +300,9 @@ bool SaveLoadProxy::SelectHeroForImport(int32_t heroIndex, int32_t saveIndex, bo
         storage->OpenDocument() &&
         player->ImportPlayerFromSave(storage->GetPlayerCreatureStruct(), storage->GetPartyStruct(), appearanceOnly))
     {
+        // The other save's areas are its hero's world, not this game's: an area loaded later
+        // would otherwise take that save's object id and objects.
+        storage->ForgetAreas();
         // The imported hero saves into a folder of its own; the hero it came from keeps its folder.
         storage->SetHeroFolderName(YDString());
         if (storage->EnsureHeroFolder())

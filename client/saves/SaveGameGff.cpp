@@ -575,6 +575,13 @@ bool SaveGameGff::EnsureHeroFolder()
     return CreateFolder(GetPlayersFolder() + m_heroFolderName);
 }
 
+bool SaveGameGff::HeroFolderExists() const
+{
+    // The name is checked again: only a plain folder name may be looked for below PLAYERS.
+    return !m_heroFolderName.IsEmpty() && YDFileAccess::IsSafePathComponent(m_heroFolderName) &&
+           !GetPlayersFolder().IsEmpty() && YDFileAccess::PathExists(GetPlayersFolder() + m_heroFolderName);
+}
+
 bool SaveGameGff::EnsureSlotFolder(int32_t slot, int32_t saveType)
 {
     if (m_heroFolderName.IsEmpty())
@@ -713,6 +720,17 @@ bool SaveGameGff::WriteSaveFiles(int32_t slot, int32_t saveType, const YDString&
 }
 
 // --- reading the document ---
+
+void SaveGameGff::ForgetAreas()
+{
+    const GFF4Struct root = GetRootStruct();
+    if (root.IsEmpty())
+        return;
+    if (GFF4List references = root.GetGenericList(kAreasLabel); !references.IsEmpty())
+        references.Resize(0);
+    else if (GFF4List structs = root.GetList(kAreasLabel); !structs.IsEmpty())
+        structs.Resize(0);
+}
 
 GFF4Struct SaveGameGff::FindAreaEntry(const YDString& areaName) const
 {

@@ -219,6 +219,12 @@ bool GUICharGen::Show()
     return shown;
 }
 
+void GUICharGen::FinishPaperdoll()
+{
+    if (m_paperdoll)
+        m_paperdoll->Finish();
+}
+
 void GUICharGen::UpdateFrame(float frameSeconds)
 {
     if (m_paperdoll)
@@ -354,6 +360,7 @@ bool GUICharGen::HandleMessage(const CharGenSelectNameMessage& message)
     if (m_tempCharName.Value().IsEmpty())
         m_tempCharName.SetValue(YDBase::YDString(u"Hero"));
     PostEvent(CharGenEvent::Name, message.creatureId, {}, &m_tempCharName.Value());
+    Host().RecordPartyHero(message.creatureId);
     return true;
 }
 
@@ -363,8 +370,17 @@ bool GUICharGen::HandleMessage(const UpdateHeroAppearanceMessage& message)
     GameGUIHost& host = Host();
     if (!host.LoadHeroFromSave(message.hero, message.save, 1, message.refreshSaves == 1))
         return false;
+    ShowLoadedHero(host.GetPlayerCreature());
     RegisterCreatureRoot(host.GetPlayerCreature());
     return true;
+}
+
+void GUICharGen::ShowLoadedHero(uint32_t creature)
+{
+    // The load replaced the creature being made: the generator goes on with the loaded one.
+    SetCharGenCreature(creature);
+    if (auto* hero = dynamic_cast<CCCreature*>(Host().GetCreatureObject(creature)); hero && m_paperdoll)
+        m_paperdoll->SetCreature(hero, false, false);
 }
 
 bool GUICharGen::HandleMessage(const ImportHeroMessage& message)
@@ -377,6 +393,7 @@ bool GUICharGen::HandleMessage(const ImportHeroMessage& message)
     SmartData::SmartObject* object = host.GetCreatureObject(creature);
     if (!object)
         return false;
+    ShowLoadedHero(creature);
     // Through the token, so that what watches the root hears of the new hero.
     SmartData::TokenManager::GetInstance().RegisterRoot(kCharGenCreatureRoot, object);
     InterfaceServices& services = InterfaceServices::Get();
@@ -407,7 +424,7 @@ bool GUICharGen::HandleMessage(const CharGenSaveInfoMessage&)
 {
     CClientExoApp* app = CClientExoApp::GetInstance();
     SaveGameGff* storage = app ? app->GetSaveGameGff() : nullptr;
-    if (!storage)
+    if (!storage || !Host().HasCharGenMode())
         return true;
     QuellmoorGUISystem* game = QuellmoorGUISystem::GetGame();
     if (game)
@@ -416,6 +433,8 @@ bool GUICharGen::HandleMessage(const CharGenSaveInfoMessage&)
     // hero's folder, and without a folder nothing is written.
     if (storage->EnsureHeroFolder() && m_paperdoll)
     {
+        if (IsShown())
+            m_paperdoll->SavePortraitImages();
         const CCParty* party = app->GetPlayerParty();
         const CCCreature* hero = party ? app->GetCreatureByObjectId(party->GetFocusCreatureId()) : nullptr;
         const YDBase::YDString name = HeroFileName(hero ? hero->GetName().GetText() : YDBase::YDString());

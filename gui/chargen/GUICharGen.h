@@ -118,6 +118,7 @@ public:
     void UpdateFrame(float frameSeconds) override;
     // Every slider's value is read again by whatever watches it.
     void AppearanceValuesChanged() override;
+    void FinishPaperdoll() override;
     // The display creatures of the generator's combinations, built in the paperdoll's world.
     void PreloadCharGen() override;
     void ReleasePreloadedCreatures() override;
@@ -172,6 +173,8 @@ private:
     void RefreshPreview(int32_t step);
     // Publishes the creature of the id as the root; false when no creature has it.
     bool RegisterCreatureRoot(uint32_t creature);
+    // A hero loaded from a save becomes the creature being made and the one the paperdoll shows.
+    void ShowLoadedHero(uint32_t creature);
     // The world the paperdoll and the preload stage their display creatures in.
     IPaperdollWorld& GetPaperdollWorld();
 

@@ -2,6 +2,7 @@
 
 #include "base/app/YDWinApp.h"
 #include "client/CClientExoApp.h"
+#include "client/SaveGameGff.h"
 #include "client/SaveLoadProxy.h"
 #include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
@@ -70,7 +71,35 @@ void GameGUIHost::CloseGUIMode()
         mode->CloseScene();
 }
 
-void GameGUIHost::FinishCharGen() {}
+bool GameGUIHost::HasHeroFolder() const
+{
+    CClientExoApp* app = HostApp();
+    const SaveGameGff* storage = app ? app->GetSaveGameGff() : nullptr;
+    return storage && storage->HeroFolderExists();
+}
+
+void GameGUIHost::FinishCharGen()
+{
+    CClientExoApp* app = HostApp();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    if (auto* chargen = controller ? dynamic_cast<GameModeCharGen*>(controller->GetMode(GameModeNumber::CharGen)) : nullptr)
+        chargen->SetFinished(true);
+}
+
+bool GameGUIHost::HasCharGenMode() const
+{
+    CClientExoApp* app = HostApp();
+    auto* controller = app ? dynamic_cast<GameModeController*>(app->GetGameModeController()) : nullptr;
+    return controller && dynamic_cast<GameModeCharGen*>(controller->GetMode(GameModeNumber::CharGen));
+}
+
+void GameGUIHost::RecordPartyHero(uint32_t creature)
+{
+    CClientExoApp* app = HostApp();
+    CCParty* party = app ? app->GetPlayerParty() : nullptr;
+    if (CCCreature* hero = party ? app->GetCreatureByObjectId(creature) : nullptr)
+        party->SetHero(hero);
+}
 
 bool GameGUIHost::LoadHeroFromSave(int32_t hero, uint32_t save, int32_t mode, bool flag)
 {

@@ -203,5 +203,8 @@ public:
     // The generator's display creatures built ahead of it, and their release when its mode ends.
     virtual void PreloadCharGen() {}
     virtual void ReleasePreloadedCreatures() {}
+    // The generator closed with its hero already on disk: what its paperdoll still has queued is
+    // carried out, so the hero that creation leaves is the one last chosen.
+    virtual void FinishPaperdoll() {}
 };
 }

@@ -256,7 +256,9 @@ public:
     virtual void RequestGUIMode(int32_t screen);
     // The GUI mode, when it exists, closes its panels and returns to the game.
     virtual void CloseGUIMode();
-    // Leaves the character-generation mode when its hero already exists on disk.
+    // The current hero has its folder below the player's characters (so it has been saved).
+    virtual bool HasHeroFolder() const;
+    // The character-generation mode is flagged to end (a load waiting for it goes on).
     virtual void FinishCharGen();
     // The loading mode is saving.
     virtual bool IsSaving() const;
@@ -310,6 +312,11 @@ public:
     // imports it, mode 1 re-edits its appearance only); the flag rebuilds the save list. False
     // when the save/load model cannot restore it.
     virtual bool LoadHeroFromSave(int32_t hero, uint32_t save, int32_t mode, bool flag);
+    // The player's party records the creature as its hero (name, id, background); nothing without
+    // a party or a creature of the id.
+    virtual void RecordPartyHero(uint32_t creature);
+    // The game-mode controller has its character-generation mode.
+    virtual bool HasCharGenMode() const;
     // The client's book backdrop (the blur and colour fade behind the book): 0 held up, 1 full
     // strength, 2 off; the client's screen fade carries it as its blur mode.
     virtual void SetBookBackdrop(int32_t state);

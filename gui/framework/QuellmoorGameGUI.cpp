@@ -359,8 +359,14 @@ void QuellmoorGUISystem::CloseFullScreenMode()
     const int32_t mode = host.GetGameMode();
     if (mode == GameModeNumber::GUI)
         host.CloseGUIMode();
-    else if (mode == GameModeNumber::CharGen)
+    else if (mode == GameModeNumber::CharGen && host.HasHeroFolder())
+    {
+        // The stack's pop that follows hides the generator and takes its paperdoll with it.
+        if (IsScreenShown(ScreenId::CharGen))
+            if (auto* generator = dynamic_cast<ICharacterCreationScreen*>(GetScreen(ScreenId::CharGen)))
+                generator->FinishPaperdoll();
         host.FinishCharGen();
+    }
 }
 
 void QuellmoorGUISystem::ShowFadeMap() { ShowGameScreen(ScreenId::FadeMap); }

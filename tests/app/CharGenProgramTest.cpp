@@ -9,7 +9,9 @@
 // export, and a hero file that cannot be written is logged and leaves no file; the end of
 // creation leaves the hero's picture and portrait beside them. The pre-made heroes
 // of the player's folder are listed on the movie's request, a broken file logged, and each replays
-// its choices through the generator's handlers.
+// its choices through the generator's handlers. A saved hero lets the generator close as a
+// full-screen panel, its paperdoll finishing first; and a hero saved by a first run is imported
+// by a second run's generator, which the new game then goes on with.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -133,21 +135,27 @@ bool FileStartsWith(const std::filesystem::path& path, const std::string& signat
     return in && head == signature;
 }
 
-// Runs the program through the generator's movie to the explore mode, then ends it.
-void RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
+// Runs the program through the generator's movie to the explore mode, then ends it; whether the
+// explore mode came before the end (the exit save leaves a generator still up for the game too).
+bool RunCreation(ProgramRun& run, const std::vector<std::string>& environment)
 {
     const pid_t pid = run.Start({"-autologin=testmod"}, environment);
-    ASSERT_GT(pid, 0);
-    for (size_t count = 2; count <= 6; ++count)
+    EXPECT_GT(pid, 0);
+    if (pid <= 0)
+        return false;
+    bool explored = false;
+    for (size_t count = 2; count <= 6 && !explored; ++count)
     {
         const std::vector<std::string> seen =
             ProgramRun::LoggedValues(run.WaitForLoggedValues("qm-cg mode", count), "qm-cg mode");
         const auto generator = std::find(seen.begin(), seen.end(), "11");
-        if ((generator != seen.end() && std::find(generator, seen.end(), "0") != seen.end()) || seen.size() < count)
+        explored = generator != seen.end() && std::find(generator, seen.end(), "0") != seen.end();
+        if (seen.size() < count)
             break;
     }
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
+    return explored;
 }
 
 TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportInItsOwnFolder)
@@ -207,6 +215,120 @@ TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportIn
             return;
         }
     }
+}
+
+TEST(CharGenProgram, ClosingTheGeneratorOnASavedHeroEndsCreationAndTheGameGoesOn)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", NamedHeroEventScript("Maeve")));
+    {
+        // The player saves the hero, then closes the generator as a full-screen panel: no end
+        // message, so the module's script hears no end of creation.
+        Fixtures::InterfaceMovie movie;
+        movie.signature = "CFX";
+        movie.frames = 40;
+        movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
+                       "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                       "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
+                       "frame 8 command SendMessage GUI.HideFullScreenGUI\n";
+        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+        const std::string bytes = movie.Bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(static_cast<bool>(out));
+    }
+    {
+        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
+        ASSERT_TRUE(static_cast<bool>(switches));
+    }
+    EXPECT_TRUE(RunCreation(run, {})) << "the game reaches the explore mode while it runs";
+
+    const std::vector<std::string> lines = run.LogLines();
+    // The paperdoll ran out what it still had (the race's new head) before the generator went.
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: finished with").size(), 1u);
+    const std::vector<std::string> events = ProgramRun::LoggedValues(lines, "qm-cg event");
+    EXPECT_NE(std::find(events.begin(), events.end(), "49"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "59"), events.end()) << "no end message was sent";
+    EXPECT_EQ(CharacterFiles(run, ".chr"), (std::vector<std::string>{"Maeve/Maeve.chr"}));
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+}
+
+// As CharGenEventScript, the new hero named "Fresh"; the end of creation logs the name of the
+// hero the game goes on with.
+std::string ImportingEventScript()
+{
+    using namespace ProgramScript;
+    constexpr int16_t GetName = 275;
+    QmTest::ScriptAssembler code;
+    LogEventType(code, "qm-cg event");
+    OnEvent(code, GameModeChangeEvent, "end of creation");
+    LogEventInteger(code, "qm-cg mode", 0);
+    code.Label("end of creation");
+    OnEvent(code, 59, "start");
+    code.String("qm-cg hero").Command(PrintToLog, 1);
+    code.Command(GetHero, 0).Command(GetName, 1).Command(PrintToLog, 1);
+    code.Label("start");
+    OnEvent(code, ModuleStartEvent, "end");
+    code.String("Fresh").Command(GetHero, 0).Command(SetName, 2);
+    code.Int(0).Int(0).Command(GetHero, 0).Command(StartCharGen, 3);
+    code.Label("end").Return();
+    return code.File();
+}
+
+TEST(CharGenProgram, AHeroImportedFromASaveIsTheOneTheGeneratorShowsAndTheGameGoesOnWith)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    // A first game of the campaign's hero, saved as the program quits.
+    {
+        const pid_t pid = run.Start({"-autologin=testmod"});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished"));
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(run.Wait(pid), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves"));
+
+    // A new game whose generator lists the heroes with saves and imports the first one's newest save.
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ImportingEventScript()));
+    {
+        Fixtures::InterfaceMovie movie;
+        movie.signature = "CFX";
+        movie.frames = 40;
+        movie.script = "frame 4 command SendMessage SaveLoad.RefreshHeroes\n"
+                       "frame 5 command SendMessage GUICharGen.ImportHero 0 0\n"
+                       "frame 10 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                       "frame 12 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
+        const std::string bytes = movie.Bytes();
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(static_cast<bool>(out));
+    }
+    {
+        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
+        ASSERT_TRUE(static_cast<bool>(switches));
+    }
+    const size_t requestedBefore = run.LogLinesWith("Paperdoll: display creature requested").size();
+    EXPECT_TRUE(RunCreation(run, {})) << "the game reaches the explore mode while it runs";
+
+    const std::vector<std::string> lines = run.LogLines();
+    // The script renamed the new hero; the import brought back the saved one under its own name.
+    EXPECT_EQ(ProgramRun::LoggedValues(lines, "qm-cg hero"), (std::vector<std::string>{"Alda"}));
+    std::vector<std::string> errors;
+    for (const std::string& line : lines)
+        if (line.rfind("Error", 0) == 0)
+            errors.push_back(line);
+    // The save's world stays with it: the new game's areas load as the campaign has them.
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(run.LogLinesWith("Paperdoll: display creature requested").size(), requestedBefore + 1)
+        << "the paperdoll is given the imported hero";
+    if (::testing::Test::HasFailure())
+        for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
 }
 
 TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers)

@@ -155,7 +155,12 @@ TEST_F(SaveFixture, HeroFolderNamesAreNumberedPastFoldersInUse)
         EXPECT_FALSE(storage.SetHeroFolderName(YDString(unsafe)));
         EXPECT_TRUE(storage.GetHeroFolderName().IsEmpty());
     }
+    EXPECT_FALSE(storage.HeroFolderExists()) << "no name, no folder";
     EXPECT_TRUE(storage.SetHeroFolderName(YDString(u"Alda")));
+    EXPECT_FALSE(storage.HeroFolderExists()) << "a hero never saved";
+    EXPECT_TRUE(storage.EnsureHeroFolder());
+    EXPECT_TRUE(storage.HeroFolderExists());
+    EXPECT_TRUE(fs::is_directory(Players("Alda")));
 }
 
 TEST_F(SaveFixture, ReadChecksRefuseForeignShortAndOldFiles)
@@ -301,6 +306,18 @@ TEST_F(SaveFixture, AWrittenSaveReadsBackWithItsModuleAreasAndMetadata)
     EXPECT_EQ(loaded.FindAreaEntry(YDString(u"road")).GetInt32Field(23, 0), 71);
     EXPECT_EQ(loaded.FindAreaEntry(YDString(u"den")).GetInt32Field(23, 0), 70);
     EXPECT_TRUE(loaded.FindAreaEntry(YDString(u"Road")).IsEmpty());
+    // A hero taken from the save leaves its areas behind; the rest of the document stays.
+    {
+        SaveGameGff imported;
+        ASSERT_TRUE(imported.LoadFromSlot(YDString(u"AldatheBold"), 12, 0));
+        ASSERT_TRUE(imported.OpenDocument());
+        imported.ForgetAreas();
+        EXPECT_TRUE(imported.FindAreaEntry(YDString(u"den")).IsEmpty());
+        EXPECT_TRUE(imported.FindAreaEntry(YDString(u"road")).IsEmpty());
+        EXPECT_EQ(Narrow(imported.GetModuleStruct().ReadStringField(SaveGameGff::kModuleNameLabel, YDString())),
+                  "mod_a");
+        EXPECT_TRUE(imported.IsDocumentValid());
+    }
     const GFF4Struct version = loaded.GetVersionStruct();
     EXPECT_EQ(version.GetInt32Field(SaveGameGff::kBuildNumberLabel, 0), 13263);
     EXPECT_EQ(version.GetInt32Field(SaveGameGff::kFormatVersionLabel, 0), 1);

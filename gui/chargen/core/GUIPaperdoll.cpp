@@ -449,6 +449,29 @@ void GUIPaperdoll::RunQueueStep()
     m_queue.pop_front();
 }
 
+void GUIPaperdoll::RunQueueOut()
+{
+    for (std::unique_ptr<Command>& command : m_queue)
+    {
+        if (!command->IsBusy())
+            command->Execute();
+        // A composition is awaited, not taken back: its head is the one to keep.
+        if (auto* create = dynamic_cast<CommandCreateMorph*>(command.get()))
+            create->Complete();
+        command->Finish();
+    }
+    m_queue.clear();
+    m_lastMorph = nullptr;
+}
+
+void GUIPaperdoll::Finish()
+{
+    const size_t queued = m_queue.size();
+    RunQueueOut();
+    QM_LOG(GUI, u"Paperdoll: finished with %u queued commands carried out", static_cast<uint32_t>(queued));
+    SavePortraitImages();
+}
+
 HeadMorphPointer& GUIPaperdoll::PendingHeadMorph()
 {
     static HeadMorphPointer pending;

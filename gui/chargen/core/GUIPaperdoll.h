@@ -120,6 +120,9 @@ public:
     void RequestMorphRebuild();
     void RemoveShownCreature();
     void Update(float seconds);
+    // The generator closes on a hero already saved: the queue is run out, so the display shows the
+    // hero as last chosen, and its pictures are written again from that look.
+    void Finish();
 
     // --- the camera ---
     void ApplyCameraPreset(int32_t preset);
@@ -345,6 +348,9 @@ private:
     // Waits, within the load limit, while the creature's model loads; false when it never did.
     bool WaitForModel(IPaperdollCreature& creature);
     void RunQueueStep();
+    // Every queued command is carried out and finished at once (a composition awaited, never
+    // taken back), and the queue emptied.
+    void RunQueueOut();
     bool IsCurrent(CCCreature* source, int32_t generation) const
     {
         return source == m_source && generation == m_generation;

@@ -882,17 +882,7 @@ void GUIPaperdoll::StoreHeadMorphInGameState(const GFF4Struct& character)
     if (!m_source)
         return;
     // Whatever is queued is done now: the confirmed head is the newest one.
-    for (std::unique_ptr<Command>& command : m_queue)
-    {
-        if (!command->IsBusy())
-            command->Execute();
-        // A composition is awaited, not taken back: its head is the one to keep.
-        if (auto* create = dynamic_cast<CommandCreateMorph*>(command.get()))
-            create->Complete();
-        command->Finish();
-    }
-    m_queue.clear();
-    m_lastMorph = nullptr;
+    RunQueueOut();
 
     GraphicsStructures::MorphReference morph;
     if (m_shown)

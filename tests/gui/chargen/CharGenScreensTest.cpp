@@ -1,8 +1,9 @@
 // The character screens as the game GUI system makes them: each chargen message made from its
 // movie text, found in the interface catalogue under its name's hash; every handler of the
 // character generator and the level-up screen turning the choice into the module's script events;
-// the name confirmed, the import failing, the end of creation, the creature's token root; and the
-// hero file name made from what the player typed.
+// the name confirmed, the import failing, the end of creation, the creature's token root; the
+// imported hero shown and published, the closing of the generator on a saved hero; and the hero
+// file name made from what the player typed.
 
 #include "tests/support/ScreenHarness.h"
 
@@ -15,6 +16,9 @@
 #include "messages/MessageCatalogue.h"
 #include "messages/game/GameFlowMessages.h"
 #include "messages/smartdata/TokenManager.h"
+#include "messages/smartdata/TokenStringObserver.h"
+#include "tests/world/objects/ObjectTransformFakes.h"
+#include "world/objects/CCCreature.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -314,6 +318,97 @@ TEST_F(CharGenScreens, TheScreensAreMadeUnderTheirIdsAndTakeTheScriptsCreature)
     generator->SetCharGenCreature(12);
     std::unique_ptr<GUI::GUICharGen> copy(CharGen().Clone());
     EXPECT_EQ(copy->GetCharGenCreature(), 12u);
+}
+
+// --- heroes the generator shows: made, imported, confirmed and closed on
+
+class CharGenHeroes : public CharGenScreens
+{
+protected:
+    CharGenHeroes()
+    {
+        host.creatures[5] = &made;
+        host.focusCreature = 5;
+    }
+    // Shown, with the made hero given to its paperdoll.
+    GUI::GUIPaperdoll& Open()
+    {
+        EXPECT_TRUE(game->ShowGameScreen(Screen::CharGen));
+        EXPECT_TRUE(Send(Screen::CharGen, u"CharGenResetCreatureMessage"));
+        GUI::GUIPaperdoll* paperdoll = CharGen().GetPaperdoll();
+        EXPECT_NE(paperdoll, nullptr);
+        return *paperdoll;
+    }
+
+    ObjectFakes::World objects;
+    CCCreature made{InvalidObjectId};
+    CCCreature imported{InvalidObjectId};
+};
+
+// Updates whenever what the token "CharGenCreature" reaches changes.
+class CharGenCreatureWatch final : public SmartData::TokenStringObserver
+{
+public:
+    CharGenCreatureWatch() : TokenStringObserver(YDString(GUI::kCharGenCreatureRoot), 0.0f) { Rebind(); }
+    void Update() override { ++updates; }
+    int32_t updates = 0;
+};
+
+TEST_F(CharGenHeroes, AnImportedHeroIsShownPublishedToTheTokensWatchersAndRecordedOnItsName)
+{
+    GUI::GUIPaperdoll& paperdoll = Open();
+    ASSERT_EQ(paperdoll.GetSourceCreature(), &made);
+    CharGenCreatureWatch watch;
+    ASSERT_EQ(watch.updates, 1);
+
+    // The load makes the save's hero the party's focus creature.
+    host.heroLoads = true;
+    host.creatures[6] = &imported;
+    host.focusCreature = 6;
+    host.log.clear();
+    ASSERT_TRUE(Send(Screen::CharGen, u"ImportHeroMessage 2 0"));
+    EXPECT_EQ(paperdoll.GetSourceCreature(), &imported) << "the paperdoll shows the imported hero";
+    EXPECT_EQ(CharGen().GetCharGenCreature(), 6u) << "the generator goes on with it";
+    EXPECT_EQ(CreatureRoot(), &imported);
+    EXPECT_TRUE(imported.IsImportedHero());
+    SmartData::TokenManager::GetInstance().TickObservers(0.0f);
+    EXPECT_EQ(watch.updates, 2) << "what watched the token hears of the new hero";
+    ASSERT_EQ(interface.telemetry.size(), 1u);
+    EXPECT_EQ(interface.telemetry[0].code, CClientExoApp::TelemetryCode("PIMP"));
+
+    ASSERT_TRUE(Send(Screen::CharGen, u"CharGenSelectNameMessage 6"));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"load hero 2 0 0 1", "event 49", "party hero 6"}))
+        << "the party records the hero after the script hears the name";
+
+    // The appearance's re-edit shows and publishes the reloaded hero the same way.
+    host.creatures[5] = &made;
+    host.focusCreature = 5;
+    ASSERT_TRUE(Send(Screen::CharGen, u"UpdateHeroAppearanceMessage 0 1 1"));
+    EXPECT_EQ(paperdoll.GetSourceCreature(), &made);
+    EXPECT_EQ(CreatureRoot(), &made);
+}
+
+TEST_F(CharGenHeroes, ClosingTheGeneratorRunsItsPaperdollOutOnlyOnceTheHeroIsSaved)
+{
+    GUI::GUIPaperdoll& paperdoll = Open();
+    // The reset asked for a head and a display creature: both still queued.
+    ASSERT_FALSE(paperdoll.GetQueue().empty());
+    host.log.clear();
+    game->CloseFullScreenMode();
+    EXPECT_FALSE(paperdoll.GetQueue().empty()) << "an unsaved hero keeps the generator up";
+    EXPECT_TRUE(host.log.empty());
+
+    host.heroSaved = true;
+    game->CloseFullScreenMode();
+    EXPECT_TRUE(paperdoll.GetQueue().empty()) << "everything queued is carried out";
+    EXPECT_EQ(host.log, (std::vector<std::string>{"finish chargen"}));
+
+    host.gameMode = 0;
+    host.log.clear();
+    Send(Screen::CharGen, u"CharGenResetCreatureMessage");
+    game->CloseFullScreenMode();
+    EXPECT_FALSE(paperdoll.GetQueue().empty()) << "outside character generation nothing is finished";
+    EXPECT_TRUE(host.log.empty());
 }
 
 // --- the hero file name

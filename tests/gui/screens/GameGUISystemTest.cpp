@@ -46,6 +46,8 @@ public:
     int32_t GetGameMode() const override { return mode; }
     void RequestGUIMode(int32_t screen) override { guiRequests.push_back(screen); }
     void CloseGUIMode() override { ++guiCloses; }
+    bool HasHeroFolder() const override { return heroSaved; }
+    void FinishCharGen() override { ++charGenEnds; }
     bool IsSaving() const override { return saving; }
     bool HasModule() const override { return module; }
     bool QueueModuleEvent(const ModuleEvent& event) override
@@ -99,6 +101,8 @@ public:
     PartyList party;
     std::vector<int32_t> guiRequests;
     int32_t guiCloses = 0;
+    bool heroSaved = false;
+    int32_t charGenEnds = 0;
     std::vector<ModuleEvent> events;
     std::vector<int32_t> steps;
     std::vector<uint32_t> refreshed;
@@ -623,10 +627,13 @@ public:
     std::vector<std::string> links;
 };
 
-class FakeCharGen final : public GUI::GUIScene, public GUI::ICharGenScreen
+class FakeCharGen final : public GUI::GUIScene, public GUI::ICharGenScreen, public GUI::ICharacterCreationScreen
 {
 public:
     FakeCharGen() : GUIScene(YDString(u"CharGen"), YDString(u"CharGen"), 3, 0, 0) {}
+    void SetCharGenCreature(uint32_t) override {}
+    uint32_t GetCharGenCreature() const override { return kNone; }
+    void FinishPaperdoll() override { calls.push_back(IsShown() ? "finish shown" : "finish hidden"); }
     bool LoadSoundSet(const YDString& name) override
     {
         calls.push_back("load " + GUITest::Utf8(name));
@@ -892,6 +899,44 @@ TEST_F(GameGUIHandlers, SoundSetsReachTheCreatureBeingMadeAndAnswerFalseWithoutI
     charGen.hasCreature = false;
     EXPECT_FALSE(SendText(u"SetSoundSetMessage ss_male"));
     EXPECT_FALSE(SendText(u"TestSoundSetMessage 12"));
+}
+
+TEST_F(GameGUIHandlers, ClosingTheGeneratorOnASavedHeroFinishesItsPaperdollBeforeTheModeEnds)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool heroSaved;
+        bool shown;
+        std::vector<std::string> calls;
+        int32_t ends;
+        int32_t guiCloses;
+    };
+    const Case cases[] = {
+        // The paperdoll finishes while the generator is still up: the pop that follows hides it.
+        {GameModeNumber::CharGen, true, true, {"finish shown"}, 1, 0},
+        {GameModeNumber::CharGen, true, false, {}, 1, 0},
+        {GameModeNumber::CharGen, false, true, {}, 0, 0},
+        {GameModeNumber::GUI, true, true, {}, 0, 1},
+        {GameModeNumber::Explore, true, true, {}, 0, 0},
+    };
+    auto& charGen = ScreenAs<FakeCharGen>(Screen::CharGen);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.heroSaved ? " saved" : " unsaved") + (c.shown ? " shown" : ""));
+        host.mode = c.mode;
+        host.heroSaved = c.heroSaved;
+        host.charGenEnds = 0;
+        host.guiCloses = 0;
+        charGen.calls.clear();
+        if (c.shown)
+            game->PushScreen(Screen::CharGen);
+        EXPECT_TRUE(Messages::Send(HideFullScreenGUIMessage(), game.get()));
+        EXPECT_EQ(charGen.calls, c.calls);
+        EXPECT_EQ(host.charGenEnds, c.ends);
+        EXPECT_EQ(host.guiCloses, c.guiCloses);
+        EXPECT_FALSE(game->IsScreenShown(Screen::CharGen)) << "the stack is emptied in every mode";
+    }
 }
 
 TEST_F(GameGUI, SoundSetsWithoutTheCharacterCreationScreenAnswerFalse)
