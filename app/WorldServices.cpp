@@ -9,6 +9,7 @@
 #include "client/CClientOptions.h"
 #include "client/module/ModuleServices.h"
 #include "client/options/DebugOptions.h"
+#include "client/story/StoryExport.h"
 #include "client/GameLayerServices.h"
 #include "client/GameModeData.h"
 #include "client/IGameModeController.h"
@@ -525,6 +526,8 @@ public:
         if (Game())
             Game()->RequestRestartSave(slot, saveType, YDBase::YDString());
     }
+    // The hero's automatic level-up is a level of its story record.
+    void NoteAutoLevelUp() override { StoryExport::AddLevelSnapshotToGame(); }
     bool GetTimePlayedSeconds(int32_t& seconds) override
     {
         CCPlayer* player = Game() ? Game()->GetPlayer() : nullptr;
@@ -657,12 +660,13 @@ private:
     AreaAtmosphere m_atmosphere;
 };
 
-// What exists of the story side: the module, its area lists and the area transition through the
-// area-list swap.
+// What exists of the story side: the module, its area lists, the story record of the save being
+// played and the area transition through the area-list swap.
 class ProgramStoryServices final : public StoryServices
 {
 public:
     bool HasModule() override { return Module() != nullptr; }
+    void LogStoryEvent(int32_t stringId) override { StoryExport::AddStoryEventToGame(stringId); }
     bool IsModuleArea(const YDBase::YDString& area) override
     {
         const CCModule* module = Module();

@@ -10,6 +10,7 @@
 #include "client/CClientOptions.h"
 #include "client/IPlayerWorld.h"
 #include "client/ModuleResourceManager.h"
+#include "client/SaveGameGff.h"
 #include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -328,6 +329,28 @@ void StoryExport::AddStoryEvent(GFF4Struct& story, int32_t number, const YDBase:
     event.SetUInt32Field(TimePlayedField, TimePlayed());
     event.SetUInt64Field(CalendarTimeField, g_calendarClock());
     event.SetStringField(ScreenshotField, screenshotPath);
+}
+
+namespace
+{
+GFF4Struct StoryOfTheGameInPlay()
+{
+    const CClientExoApp* app = CClientExoApp::GetInstance();
+    const SaveGameGff* storage = app ? app->GetSaveGameGff() : nullptr;
+    return storage ? storage->GetStoryStruct() : GFF4Struct();
+}
+}
+
+void StoryExport::AddStoryEventToGame(int32_t number)
+{
+    GFF4Struct story = StoryOfTheGameInPlay();
+    AddStoryEvent(story, number, YDBase::YDString());
+}
+
+void StoryExport::AddLevelSnapshotToGame()
+{
+    GFF4Struct story = StoryOfTheGameInPlay();
+    AddLevelSnapshot(story);
 }
 
 void StoryExport::AddLevelSnapshot(GFF4Struct& story)

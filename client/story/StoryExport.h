@@ -33,6 +33,10 @@ public:
     // Appends a snapshot of the player creature unless its level is recorded already. Nothing is
     // appended for a creature without its stats, inventory or equipment.
     static void AddLevelSnapshot(GFF4Struct& story);
+    // The same two on the story of the client's save storage, the game being played; nothing
+    // without a client or storage.
+    static void AddStoryEventToGame(int32_t number);
+    static void AddLevelSnapshotToGame();
 
     // The XML text of the record, UTF-8; empty when the story struct is empty.
     static std::string BuildStoryXml(const GFF4Struct& story);

@@ -110,10 +110,18 @@ bool GUICharGenBase::HandleMessage(const CharGenEndMessage& message)
                                                    CClientExoApp::TelemetryCode("LAUT"), YDBase::YDString(u"0"));
         PostEvent(CharGenEvent::End, message.creatureId,
                   {static_cast<int32_t>(message.mode), static_cast<int32_t>(message.flag)});
+        // A level-up records the level it ends on only once no further level-up waits.
+        if (creation)
+            host.RecordLevelSnapshot();
+        else if (message.flag == 1 && message.creatureId == host.GetPlayerCreature() && !host.CanPlayerLevelUp())
+            host.RecordLevelSnapshot();
         if (creation)
         {
             if (GUIPaperdoll* paperdoll = CharGenScreenPaperdoll())
+            {
                 paperdoll->SavePortraitImages();
+                paperdoll->WriteHeroStats();
+            }
             // The script finishes the hero before the loading mode takes the game on.
             host.ProcessDueScriptEvents();
             host.EndCharacterCreation();

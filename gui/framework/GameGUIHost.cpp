@@ -4,6 +4,7 @@
 #include "client/CClientExoApp.h"
 #include "client/SaveGameGff.h"
 #include "client/SaveLoadProxy.h"
+#include "client/story/StoryExport.h"
 #include "client/GameLayerServices.h"
 #include "client/IGameModeController.h"
 #include "client/module/CCModule.h"
@@ -274,6 +275,11 @@ bool GameGUIHost::PublishContainer(uint32_t object)
         return false;
     SmartData::TokenManager::GetInstance().RegisterRoot(u"Container", found);
     return true;
+}
+
+void GameGUIHost::RecordLevelSnapshot()
+{
+    StoryExport::AddLevelSnapshotToGame();
 }
 
 bool GameGUIHost::CanPlayerLevelUp() const

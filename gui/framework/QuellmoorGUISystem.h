@@ -317,6 +317,8 @@ public:
     virtual void RecordPartyHero(uint32_t creature);
     // The game-mode controller has its character-generation mode.
     virtual bool HasCharGenMode() const;
+    // The hero's story record gains a snapshot of its current level (one per level).
+    virtual void RecordLevelSnapshot();
     // The client's book backdrop (the blur and colour fade behind the book): 0 held up, 1 full
     // strength, 2 off; the client's screen fade carries it as its blur mode.
     virtual void SetBookBackdrop(int32_t state);

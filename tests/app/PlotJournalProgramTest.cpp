@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 constexpr int16_t GetPartyPlotFlag = 660;
 constexpr int16_t SetPartyPlotFlag = 661;
 constexpr int16_t SetStoryPlot = 750;
+constexpr int16_t LogStoryEvent = 837;
 
 std::string PlotFile(const std::string& name, const std::string& guid, int32_t type, const std::string& title,
                      const std::string& text)
@@ -52,6 +53,7 @@ std::string PlotScript()
     code.Int(1).Int(0).String("qm_quest").Command(ProgramScript::GetHero, 0).Command(SetPartyPlotFlag, 4);
     code.String("qm_story").Command(SetStoryPlot, 1);
     code.Int(1).Int(0).String("qm_story").Command(ProgramScript::GetHero, 0).Command(SetPartyPlotFlag, 4);
+    code.Int(4242).Command(LogStoryEvent, 1);
     code.String("qm-plot flag").Command(ProgramScript::PrintToLog, 1);
     code.Int(0).String("G-QM-QUEST").Command(ProgramScript::GetHero, 0).Command(GetPartyPlotFlag, 3);
     code.Command(ProgramScript::IntToString, 1).Command(ProgramScript::PrintToLog, 1);
@@ -82,12 +84,15 @@ void ExpectPlotAndQuestIn(const fs::path& slot)
     EXPECT_NE(save.find("\"G-QM-QUEST\""), std::string::npos) << "the party's plot flags are saved";
     EXPECT_NE(save.find("\"qm_quest\""), std::string::npos) << "the journal's quest entry is saved";
     EXPECT_NE(save.find("Theprogram'squestbegins"), std::string::npos) << save.substr(0, 3000);
+    // The script's story event is in the save's story record ("SSF1", 16008).
+    EXPECT_NE(save.find("\"16008\":{\"16970\":[{\"16971\":4242,"), std::string::npos)
+        << save.substr(std::min(save.size(), save.find("\"16008\"")), 200);
     const std::string metadata = ProgramRun::PrintGff((slot / "savegame.das.met").string());
     EXPECT_NE(metadata.find("\"16511\":\"Thetalesofar\""), std::string::npos) << metadata;
 }
 }
 
-TEST(PlotJournalProgram, AScriptsPlotFlagReadsBackFillsTheJournalAndOutlivesASaveAndLoad)
+TEST(PlotJournalProgram, AScriptsPlotFlagAndStoryEventReadBackFillTheJournalAndOutliveASaveAndLoad)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());

@@ -58,6 +58,8 @@ public:
     void RecordPartyHero(uint32_t creature) override { log.push_back("party hero " + std::to_string(creature)); }
     bool HasHeroFolder() const override { return heroSaved; }
     void FinishCharGen() override { log.push_back("finish chargen"); }
+    void RecordLevelSnapshot() override { log.push_back("level snapshot"); }
+    bool CanPlayerLevelUp() const override { return levelUpPending; }
     int32_t GetGameMode() const override { return gameMode; }
     uint32_t GetPlayerCreature() const override { return focusCreature; }
     SmartData::SmartObject* GetCreatureObject(uint32_t creature) const override
@@ -84,6 +86,7 @@ public:
     bool moduleLoaded = true;
     bool heroLoads = false;
     bool heroSaved = false;
+    bool levelUpPending = false;
     int32_t gameMode = 11;
     uint32_t focusCreature = 0xFFFFFFFFu;
     std::map<uint32_t, SmartData::SmartObject*> creatures;

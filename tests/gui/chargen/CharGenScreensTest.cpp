@@ -222,7 +222,7 @@ TEST_F(CharGenScreens, TheEndOfCreationDispatchesEvent59BeforeTheLoadingModeAndD
     EXPECT_EQ(CharGen().GetCharGenCreature(), 5u);
 
     ASSERT_TRUE(Send(Screen::CharGen, u"CharGenEndMessage 5 0 1"));
-    EXPECT_EQ(host.log, (std::vector<std::string>{"event 59", "dispatch", "end creation"}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"event 59", "level snapshot", "dispatch", "end creation"}));
     EXPECT_EQ(Posted(host.events, 5), (std::vector<std::vector<int32_t>>{{59, 0, 1}}));
     EXPECT_EQ(CreatureRoot(), nullptr);
     EXPECT_TRUE(interface.telemetry.empty());
@@ -233,9 +233,15 @@ TEST_F(CharGenScreens, TheEndOfALevelUpAsksForNoModeAndReportsTheHerosOwn)
     host.focusCreature = 5;
     ASSERT_TRUE(Send(Screen::LevelUp, u"CharGenEndMessage 5 1 1"));
     ASSERT_TRUE(Send(Screen::LevelUp, u"CharGenEndMessage 6 1 1"));
+    // The hero's level is recorded only once no further level-up waits, and only for flag 1.
+    host.levelUpPending = true;
+    ASSERT_TRUE(Send(Screen::LevelUp, u"CharGenEndMessage 5 1 1"));
+    host.levelUpPending = false;
+    ASSERT_TRUE(Send(Screen::LevelUp, u"CharGenEndMessage 5 1 0"));
     ASSERT_TRUE(Send(Screen::LevelUp, u"ResetMessage"));
-    EXPECT_EQ(host.log, (std::vector<std::string>{"event 59", "event 59", "reset hero"}));
-    ASSERT_EQ(interface.telemetry.size(), 1u);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"event 59", "level snapshot", "event 59", "event 59", "event 59",
+                                                  "reset hero"}));
+    ASSERT_EQ(interface.telemetry.size(), 2u);
     EXPECT_EQ(interface.telemetry[0].code, CClientExoApp::TelemetryCode("LAUT"));
     EXPECT_EQ(interface.telemetry[0].text, "0");
 }
