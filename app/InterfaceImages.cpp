@@ -6,8 +6,8 @@
 #include "app/InterfaceImages.h"
 
 #include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "graphics/driver/textures/EngineTexture.h"
-#include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/ScaleformTexture.h"
 #include "gui/framework/AtlasRegistry.h"
@@ -17,15 +17,9 @@ namespace Quellmoor
 {
 namespace
 {
-Ydrin::GraphicsInternal* InterfaceFrontEnd()
-{
-    return dynamic_cast<Ydrin::GraphicsInternal*>(&Ydrin::GetGraphics());
-}
-
 Renderer::ScaleformRenderer* InterfaceRenderer()
 {
-    Ydrin::GraphicsInternal* frontEnd = InterfaceFrontEnd();
-    return frontEnd ? frontEnd->GetScaleformRenderer() : nullptr;
+    return Ydrin::GetGraphics().GetScaleformRenderer();
 }
 
 // A new texture of the renderer, or null without one.
@@ -41,8 +35,8 @@ public:
     GRenderer* GetKitRenderer() override { return InterfaceRenderer(); }
     bool GetViewport(GUI::ScreenRect& viewport) override
     {
-        Ydrin::GraphicsInternal* frontEnd = InterfaceFrontEnd();
-        Renderer::ScaleformRenderer* renderer = frontEnd ? frontEnd->GetScaleformRenderer() : nullptr;
+        const Ydrin::IGraphicsInternal& frontEnd = Ydrin::GetGraphics();
+        Renderer::ScaleformRenderer* renderer = frontEnd.GetScaleformRenderer();
         if (!renderer)
             return false;
         if (renderer->IsLetterboxOn())
@@ -51,8 +45,8 @@ public:
             viewport = GUI::ScreenRect{band.x, band.y, band.width, band.height};
             return true;
         }
-        const int32_t width = frontEnd->GetRenderWidth();
-        const int32_t height = frontEnd->GetRenderHeight();
+        const int32_t width = frontEnd.GetRenderWidth();
+        const int32_t height = frontEnd.GetRenderHeight();
         if (width <= 0 || height <= 0)
             return false;
         viewport = GUI::ScreenRect{0, 0, width, height};

@@ -104,7 +104,7 @@ public:
     Renderer::Core::Renderer* GetMainRenderTarget() const { return m_mainRenderer.get(); }
     Renderer::Core::Renderer* GetConsoleRenderer() const { return m_consoleRenderer.get(); }
     Renderer::SubmissionQueueNULL* GetNullQueue() const { return m_nullQueue.get(); }
-    Renderer::ScaleformRenderer* GetScaleformRenderer() const { return m_interfaceRenderer.get(); }
+    Renderer::ScaleformRenderer* GetScaleformRenderer() const override { return m_interfaceRenderer.get(); }
     void PresentMainSwapChain(int32_t first, int32_t second, int32_t third, int32_t fourth, int32_t fifth) override;
     int32_t RefreshDisplayModes() override;
     void RefreshSceneLightLimits() override;

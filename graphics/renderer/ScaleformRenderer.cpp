@@ -17,6 +17,7 @@
 #include "graphics/renderer/GraphicsInternal.h"
 #include "graphics/renderer/ScaleformTexture.h"
 #include "platform/d3d9/D3D9.h"
+#include "platform/win32/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -427,12 +428,17 @@ void ScaleformRenderer::DrawBatchAt(Graphics::Batch* batch, uint32_t vertexOffse
     batch->SetVertexCount(vertexCount);
     batch->SetStartIndex(startIndex);
     Driver()->DrawBatch(batch, 1, vertexOffset, nullptr, nullptr);
+    ++m_frame.draws;
 }
 
 // ---- Frame and display
 
 void ScaleformRenderer::BeginFrame()
 {
+    if (!(m_frame == m_lastFrame))
+        Win32::TraceEvent("interface drawn", DescribeFrameDrawing(m_frame));
+    m_lastFrame = std::move(m_frame);
+    m_frame = FrameDrawing{};
     m_maskReference = 0;
     m_highestMaskReference = 0;
     m_vertexRing.frameBytes = 0;
@@ -441,6 +447,27 @@ void ScaleformRenderer::BeginFrame()
         return;
     m_frameDriver = GetThreadDriver();
     SetState(ScaleformDepthBias, 0);
+}
+
+std::string ScaleformRenderer::DescribeFrameDrawing(const FrameDrawing& frame)
+{
+    std::string out = std::to_string(frame.displays) + " displays, " + std::to_string(frame.draws) + " draws, " +
+                      std::to_string(frame.triangles) + " triangles, " + std::to_string(frame.lines) + " lines, " +
+                      std::to_string(frame.bitmaps) + " bitmaps; textures";
+    if (frame.textureSizes.empty())
+        out += " none";
+    for (const auto& [width, height] : frame.textureSizes)
+        out += " " + std::to_string(width) + "x" + std::to_string(height);
+    return out;
+}
+
+void ScaleformRenderer::NoteTextureBound(const GTextureD3D9Impl& texture)
+{
+    std::vector<std::pair<uint32_t, uint32_t>>& sizes = m_frame.textureSizes;
+    const std::pair<uint32_t, uint32_t> size{texture.GetWidth(), texture.GetHeight()};
+    const auto at = std::lower_bound(sizes.begin(), sizes.end(), size);
+    if ((at == sizes.end() || *at != size) && sizes.size() < FrameDrawing::kTextureSizesKept)
+        sizes.insert(at, size);
 }
 
 void ScaleformRenderer::SetDrawingToScreen(bool toScreen) { m_separateAlphaPerMode = toScreen; }
@@ -482,6 +509,7 @@ void ScaleformRenderer::BeginDisplay(uint32_t, const KitViewport& viewport, floa
 {
     if (!m_driver)
         return;
+    ++m_frame.displays;
     m_frameDriver = GetThreadDriver();
     Graphics::GraphicsDriver* driver = Driver();
     if (!m_separateAlphaPerMode)
@@ -862,6 +890,7 @@ bool ScaleformRenderer::ApplyTexture(const KitFillTexture& fill, int32_t stage)
             return false;
     }
     Driver()->SetTexture(driverTexture, uint32_t(stage));
+    NoteTextureBound(*texture);
     const TextureAtlasNumbers& atlas = texture->GetAtlasNumbers();
     const float numbers[4] = {atlas.offsetX, atlas.offsetY, atlas.scaleX, atlas.scaleY};
     SetPixelConstant(kScaleformAtlas0 + stage, numbers);
@@ -997,6 +1026,7 @@ void ScaleformRenderer::DrawTriangles(Layout layout, int32_t baseVertex, int32_t
     {
         m_stats.triangles += drawn;
         m_stats.primitives += 1;
+        m_frame.triangles += drawn;
     }
 }
 
@@ -1092,6 +1122,7 @@ void ScaleformRenderer::DrawLineStrip(int32_t baseVertex, int32_t lineCount)
     DrawBatchAt(m_batches[LayoutXY16i].strip, offset, vertices, 0, 0, vertices, 0);
     m_stats.lines += uint32_t(lineCount);
     m_stats.primitives += 1;
+    m_frame.lines += uint32_t(lineCount);
 }
 
 void ScaleformRenderer::DrawBitmaps(const KitBitmapDesc* list, int32_t listSize, int32_t startIndex, int32_t count,
@@ -1118,6 +1149,7 @@ void ScaleformRenderer::DrawBitmaps(const KitBitmapDesc* list, int32_t listSize,
         BindPixelShader(ScaleformMultiplies(m_blendMode) ? 6 : 5);
     SetCxformConstants(m_cxform);
     Driver()->SetTexture(driverTexture, 0);
+    NoteTextureBound(*own);
     const TextureAtlasNumbers& atlas = own->GetAtlasNumbers();
     const float numbers[4] = {atlas.offsetX, atlas.offsetY, atlas.scaleX, atlas.scaleY};
     SetPixelConstant(kScaleformAtlas0, numbers);
@@ -1158,6 +1190,8 @@ void ScaleformRenderer::DrawBitmaps(const KitBitmapDesc* list, int32_t listSize,
         DrawBatchAt(m_batches[LayoutQuad].plain, offset, bitmaps * 6, 0, 0, bitmaps * 6, 0);
     }
     m_stats.triangles += 2 * uint32_t(count);
+    m_frame.triangles += 2 * uint32_t(count);
+    m_frame.bitmaps += uint32_t(count);
 }
 
 // ---- Masks

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Graphics
@@ -104,6 +106,28 @@ public:
     float GetDisplayWidth() const { return m_displayWidth; }
     float GetDisplayHeight() const { return m_displayHeight; }
     int32_t GetBlendMode() const { return m_blendMode; }
+    // What one frame of the interface reached the driver with. BeginFrame ends the frame before:
+    // when what it drew differs from the frame before it, one "interface drawn" line goes to the
+    // platform trace, so that a run of the program shows each change of the interface on the
+    // screen without a line per frame.
+    struct FrameDrawing
+    {
+        static constexpr size_t kTextureSizesKept = 16;
+        uint32_t displays = 0;
+        // Draw calls handed to the driver.
+        uint32_t draws = 0;
+        uint32_t triangles = 0;
+        uint32_t lines = 0;
+        uint32_t bitmaps = 0;
+        // The sizes the kit sees of the textures bound, each once, ascending; at most
+        // kTextureSizesKept.
+        std::vector<std::pair<uint32_t, uint32_t>> textureSizes;
+        bool operator==(const FrameDrawing&) const = default;
+    };
+    // The frame that the last BeginFrame ended.
+    const FrameDrawing& GetLastFrameDrawing() const { return m_lastFrame; }
+    // "3 displays, 5 draws, 8 triangles, 0 lines, 2 bitmaps; textures 27x46 64x64".
+    static std::string DescribeFrameDrawing(const FrameDrawing& frame);
     // The outline of a rectangle in screen pixels as one display of its own (the world view's
     // drag selection), over whatever the frame drew.
     void DrawOutline(const ScreenRect& rect, uint32_t colour, int32_t screenWidth, int32_t screenHeight);
@@ -221,6 +245,7 @@ private:
     bool ApplyTexture(const KitFillTexture& fill, int32_t stage);
     void ApplyMatrix(const KitMatrix& matrix);
     void StoreFillTexture(KitFillTexture& to, const KitFillTexture* from);
+    void NoteTextureBound(const GTextureD3D9Impl& texture);
 
     // Ring-buffer space of the frame; null (nothing drawn) when it cannot be had.
     void* AllocateVertices(uint32_t count, uint32_t stride, uint32_t& offset);
@@ -296,6 +321,9 @@ private:
     float m_displayWidth = 0.0f;
     float m_displayHeight = 0.0f;
     bool m_separateAlphaPerMode = true;
+
+    FrameDrawing m_frame;
+    FrameDrawing m_lastFrame;
 };
 
 // The program's factory: the renderer with its shaders, or null (logged) when a shader is missing,

@@ -1124,15 +1124,24 @@ MessageTarget MessageTargetFromMovieArguments(const KitValue* values, uint32_t c
     SmartData::SmartObject* receiver = MessageReceiverOf(head, classStart);
     if (!receiver)
         return target;
-    const YDBase::YDString className = MessageCatalogue::ClassNameFromToken(head.Mid(classStart));
-    const MessageCatalogue& catalogue = MessageCatalogue::GetInterfaceCatalogue();
-    std::unique_ptr<Messages::Message> message(catalogue.CreateMessage(Crc32Wide(className.c_str(), className.Length())));
+    std::unique_ptr<Messages::Message> message = MessageFromMovieArguments(head.Mid(classStart), values + 1, count - 1);
     if (!message)
         return target;
-    Messages::GFxValueDataStream stream(values + 1, count - 1);
-    message->ReadArguments(stream);
     target.receiver = receiver;
     target.message = std::move(message);
     return target;
+}
+
+std::unique_ptr<Messages::Message> MessageFromMovieArguments(const YDBase::YDString& className, const KitValue* values,
+                                                             uint32_t count)
+{
+    const YDBase::YDString name = MessageCatalogue::ClassNameFromToken(className);
+    std::unique_ptr<Messages::Message> message(
+        MessageCatalogue::GetInterfaceCatalogue().CreateMessage(Crc32Wide(name.c_str(), name.Length())));
+    if (!message)
+        return message;
+    Messages::GFxValueDataStream stream(values, values ? count : 0);
+    message->ReadArguments(stream);
+    return message;
 }
 }

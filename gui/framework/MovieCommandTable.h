@@ -138,4 +138,8 @@ YDBase::YDString DecodeMovieUtf8(const char* text);
 // the class name; the later values fill the fields. Both null when either cannot be made.
 struct MessageTarget;
 MessageTarget MessageTargetFromMovieArguments(const KitValue* values, uint32_t count);
+// The interface message of the class (the "Message" ending may be left off), its fields read in
+// order from the values; null when no such class is registered.
+std::unique_ptr<Messages::Message> MessageFromMovieArguments(const YDBase::YDString& className, const KitValue* values,
+                                                             uint32_t count);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace GUI
 {
@@ -141,6 +142,21 @@ int32_t ClampImageSide(int32_t side, uint32_t largest)
 {
     return std::min(side, int32_t(std::min<uint32_t>(largest, INT32_MAX)));
 }
+
+// Ends in "png" or "jpg", whatever the case.
+bool IsPictureFileName(const YDBase::YDString& name)
+{
+    const uint32_t n = name.Length();
+    if (n < 3)
+        return false;
+    char16_t tail[3];
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const char16_t c = name.c_str()[n - 3 + i];
+        tail[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    }
+    return std::u16string_view(tail, 3) == u"png" || std::u16string_view(tail, 3) == u"jpg";
+}
 }
 
 ImageAddress ParseImageAddress(const char* address)
@@ -249,6 +265,19 @@ KitImageInfo* ScaleformManager::LoadImage(const char* address)
     }
     TexManager::TexturePointer texture;
     const bool fromFile = image.name.Length() >= 5 && std::char_traits<char16_t>::compare(image.name.c_str(), u"FILE:", 5) == 0;
+    // A picture shown at a size of its own (a screenshot, a portrait) is made at exactly that
+    // size; rounded to a power of two it would be scaled twice.
+    const bool exactSize = image.width >= 1 && image.height >= 1 && IsPictureFileName(image.name);
+    const auto sized = [&](auto load) {
+        if (exactSize)
+            textures->SetTextureLoadSize(ClampImageSide(image.width, largest), ClampImageSide(image.height, largest));
+        TexManager::TexturePointer loaded = load();
+        // A texture found in the cache, or read from a DDS, made nothing from file data: the size
+        // must not reach the next picture.
+        if (exactSize)
+            textures->SetTextureLoadSize(-1, -1);
+        return loaded;
+    };
     if (fromFile)
     {
         const YDBase::YDString path(image.name.c_str() + 5);
@@ -259,7 +288,7 @@ KitImageInfo* ScaleformManager::LoadImage(const char* address)
         }
         if (!textures)
             return nullptr;
-        texture = textures->LoadTextureFromFile(path, 0);
+        texture = sized([&] { return textures->LoadTextureFromFile(path, 0); });
     }
     else
     {
@@ -267,7 +296,7 @@ KitImageInfo* ScaleformManager::LoadImage(const char* address)
             image.name.Length() >= 4 ? YDBase::YDString(image.name.c_str(), image.name.Length() - 4) : YDBase::YDString();
         if (name.IsEmpty() || !textures)
             return nullptr;
-        texture = textures->GetTexture(name, 0, image.async);
+        texture = sized([&] { return textures->GetTexture(name, 0, image.async); });
     }
     if (!texture.Get())
         return nullptr;

@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,6 +86,48 @@ TEST(MovieCommandsProgram, TheStartMenuStartsTheModuleAndTheQuickbarReadsDesigne
     // The party has no dog: its tag reads as nothing.
     const std::string call = TraceLineWith(trace, "ReplaceDesignerTags(\"" + dog + "\")");
     EXPECT_TRUE(call.ends_with(" -> ")) << call;
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : trace)
+            std::printf("%s\n", line.c_str());
+    }
+}
+
+// A campaign that lacks the minimap's movie: the game's showing of the screen fails once, with one
+// warning, and the quick bar's two later requests for the movie find the failure kept, so nothing
+// asks the resource manager again; the game goes on and ends cleanly.
+TEST(MovieCommandsProgram, AScreenWhoseMovieIsMissingIsWarnedOfOnceAndTheGameGoesOn)
+{
+    using namespace MovieCommandsProgramTestLocal;
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(std::filesystem::remove(run.ProgramFolder() + "/packages/core/data/Minimap.gfx"));
+    ASSERT_TRUE(WriteMovie(run, "Quickbar",
+                           "frame 2 command PlayMovie Minimap\n"
+                           "frame 3 command PlayMovie Minimap\n"
+                           "frame 6 call GetCurrentModuleName\n",
+                           8));
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("GetCurrentModuleName() -> testmod"));
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const auto linesWith = [](const std::vector<std::string>& lines, const std::string& text) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos)
+                out.push_back(line);
+        return out;
+    };
+    EXPECT_EQ(linesWith(trace, "PlayMovie Minimap").size(), 2u);
+    const std::vector<std::string> failed = linesWith(trace, "movie failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find("Minimap.swf"), std::string::npos) << failed[0];
+    EXPECT_EQ(run.LogLinesWith("Minimap"),
+              std::vector<std::string>{"Warning\tGUI: the movie \"Minimap.swf\" could not be loaded"});
+    EXPECT_TRUE(run.LogLinesWith("Error").empty()) << run.LogLinesWith("Error").front();
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : trace)

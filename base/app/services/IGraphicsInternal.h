@@ -16,6 +16,7 @@ class IGameRenderOperation;
 namespace Renderer
 {
 class IInterfaceMovie;
+class ScaleformRenderer;
 }
 namespace Graphics
 {
@@ -274,6 +275,9 @@ public:
     virtual void RemoveGUIMovie(Renderer::IInterfaceMovie* /*movie*/) {}
     // Textures the interface draws into are made again after the device changed.
     virtual void RefreshInterfaceTextures() {}
+    // The renderer every interface movie draws through; null before the device opened, without
+    // graphics, or when its shaders could not be loaded.
+    virtual Renderer::ScaleformRenderer* GetScaleformRenderer() const { return nullptr; }
 
     // --- drivers per thread ---
     // The driver the calling thread draws through: the update thread gets the recording driver

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <iterator>
 #include <set>
+#include <utility>
 
 namespace TexManager
 {
@@ -37,6 +38,10 @@ Graphics::GraphicsDriver* TextureManagerThreadDriver()
 {
     return Ydrin::GetGraphics().GetDriverForCurrentThread();
 }
+
+// The size the calling thread asked for its next texture from PNG or JPEG data; -1: the file's.
+thread_local int32_t t_textureLoadWidth = -1;
+thread_local int32_t t_textureLoadHeight = -1;
 
 uint32_t TextureManagerUpdateThreadId()
 {
@@ -385,8 +390,16 @@ TexturePointer TextureManager::LoadImageTexture(const uint8_t* bytes, uint32_t s
 {
     Graphics::GraphicsDriver* driver = TextureManagerThreadDriver();
     Graphics::TextureInternal* device = nullptr;
-    if (driver)
-        device = tga ? LoadTGA(bytes, size, *driver) : driver->CreateTextureFromMemory(bytes, size);
+    if (driver && tga)
+        device = LoadTGA(bytes, size, *driver);
+    else if (driver)
+    {
+        const int32_t width = std::exchange(t_textureLoadWidth, -1);
+        const int32_t height = std::exchange(t_textureLoadHeight, -1);
+        Multithreading::ScopedLock sized(m_sizedCreationLock);
+        driver->SetTextureLoadSize(width, height);
+        device = driver->CreateTextureFromMemory(bytes, size);
+    }
     if (existing)
     {
         ReplaceDeviceTexture(*existing, device);
@@ -637,8 +650,8 @@ void TextureManager::SetTextureQuality(int32_t level)
 
 void TextureManager::SetTextureLoadSize(int32_t width, int32_t height)
 {
-    if (Graphics::GraphicsDriver* driver = TextureManagerThreadDriver())
-        driver->SetTextureLoadSize(width, height);
+    t_textureLoadWidth = width >= 1 ? width : -1;
+    t_textureLoadHeight = height >= 1 ? height : -1;
 }
 
 void TextureManager::ReleaseDeviceTexture(Graphics::TextureInternal* texture)

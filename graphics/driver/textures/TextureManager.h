@@ -114,6 +114,10 @@ public:
     void SetTextureQuality(int32_t level);
     void SetAsyncLoading(bool on) { m_asyncLoading = on; }
     bool GetAsyncLoading() const { return m_asyncLoading; }
+    // The next PNG or JPEG texture the calling thread creates from file data gets exactly this
+    // size instead of the file's, not rounded to a power of two; that creation clears it. A side
+    // below 1 keeps the file's. A name found in a cache, a DDS or a TGA creates nothing from file
+    // data, so a caller that may meet one sets the size back to -1 after its load.
     void SetTextureLoadSize(int32_t width, int32_t height);
     TexturePool& GetTexturePool() { return m_pool; }
     TextureLoadQueue& GetLoadQueue() { return *m_loadQueue; }
@@ -162,6 +166,9 @@ private:
     bool m_asyncLoading = true;
     int32_t m_mipSkip = 1;
     Multithreading::Mutex m_lock{true};
+    // The driver keeps one load size for every thread: it is set and used under this lock, so a
+    // size goes only to the creation it was asked for.
+    Multithreading::Mutex m_sizedCreationLock;
     // Loading marks of the update thread and the streaming thread, innermost last.
     std::vector<YDBase::YDString> m_updateMarks;
     std::vector<YDBase::YDString> m_streamingMarks;

@@ -273,6 +273,37 @@ TEST_F(TextureManagerTest, ANameFoundOnlyAsPngOrJpegHoldsTheDecodedTexels)
     EXPECT_EQ(Manager().FindTexture(u"torn").Get(), nullptr);
 }
 
+TEST_F(TextureManagerTest, ALoadSizeShapesOnlyTheCallingThreadsNextPicture)
+{
+    std::ifstream in(std::string(QM_SOURCE_DIR) + "/tests/data/textures/png_rgba_7x5_imagemagick.png", std::ios::binary);
+    const Bytes png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(png.empty());
+    for (const char* name : {"first.png", "second.png", "third.png", "fourth.png", "fifth.png"})
+        Add(name, png);
+    Add("plain.dds", SolidDDS(4, 1, 0x40));
+    const auto size = [](const TexturePointer& texture) {
+        Graphics::TextureInternal* device = texture.Get() ? texture->GetDeviceTexture() : nullptr;
+        return device ? std::to_string(device->GetWidth()) + "x" + std::to_string(device->GetHeight()) : "none";
+    };
+
+    Manager().SetTextureLoadSize(20, 9);
+    EXPECT_EQ(size(Get(u"first")), "20x9") << "exactly the size asked, no power of two";
+    EXPECT_EQ(size(Get(u"second")), "7x5") << "once only";
+
+    // A DDS is made from its own levels and leaves the size waiting; another thread's picture
+    // never takes it.
+    Manager().SetTextureLoadSize(3, 3);
+    EXPECT_EQ(size(Get(u"plain")), "4x4");
+    std::string other;
+    std::thread([&] { other = size(Manager().GetTexture(u"third", 1, false)); }).join();
+    EXPECT_EQ(other, "7x5");
+    EXPECT_EQ(size(Get(u"fourth")), "3x3");
+
+    Manager().SetTextureLoadSize(12, 12);
+    Manager().SetTextureLoadSize(-1, -1);
+    EXPECT_EQ(size(Get(u"fifth")), "7x5") << "a size set back to -1 keeps the file's";
+}
+
 TEST_F(TextureManagerTest, ACachedNameIsFoundWhateverTheCaseOfAToZAndItsExtension)
 {
     Add("rock_01.dds", SolidDDS(8, 1, 0x40));

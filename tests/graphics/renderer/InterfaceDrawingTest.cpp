@@ -153,7 +153,8 @@ protected:
         Graphics::ISceneInstance* scene = frontEnd.NewSceneInstance();
         scenes.CreateCamera(scene, YDBase::YDString(u"Main"), 1.0f, 0.5f, 500.0f, 1024, 768, true, nullptr);
         frontEnd.SetCurrentScene(scene);
-        Renderer::ScaleformRenderer* renderer = frontEnd.GetScaleformRenderer();
+        // Through the service, as the interface finds it.
+        Renderer::ScaleformRenderer* renderer = Ydrin::GetGraphics().GetScaleformRenderer();
         EXPECT_NE(renderer, nullptr);
         std::vector<std::string> log;
         if (!renderer)

@@ -7,13 +7,17 @@
 #include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/ScaleformTexture.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
+#include "platform/win32/Trace.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/fixtures/CompiledShaderWriter.h"
 #include "graphics/driver/textures/TextureManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -384,6 +388,63 @@ TEST_F(InterfaceRenderer, AnOutlineIsOneLineStripOfFiveCornersInItsColour)
     driver.ClearLog();
     renderer->DrawOutline(Renderer::ScreenRect{10, 20, 0, 50}, 0xFFFFCC00u, 1024, 768);
     EXPECT_TRUE(Draws().empty());
+}
+
+// A test of the running program reads what the interface drew from the trace; each frame that
+// drew something else than the one before gives one line, an unchanged frame none.
+TEST_F(InterfaceRenderer, AFrameThatDrawsSomethingElseThanTheOneBeforeIsTracedOnce)
+{
+    QmTest::ScratchFolder folder;
+    const std::string trace = folder / "trace.txt";
+    ::setenv("QM_PLATFORM_TRACE", trace.c_str(), 1);
+    ASSERT_NE(Make(), nullptr);
+    KitImage* icon = KitImage::Create(KitImage_RGBA, 5, 3);
+    KitImage* glyphs = KitImage::Create(KitImage_A8, 8, 8);
+    ASSERT_TRUE(icon && glyphs);
+    GTexture* iconTexture = renderer->CreateTexture();
+    GTexture* glyphTexture = renderer->CreateTexture();
+    ASSERT_TRUE(iconTexture->InitFromImage(icon, 0, 0) && glyphTexture->InitFromImage(glyphs, 0, 0));
+    std::vector<KitBitmapDesc> bitmaps(3);
+    const std::vector<int16_t> strip{0, 0, 10, 0, 10, 10};
+    const auto frame = [&](bool withIcon) {
+        BeginDisplay();
+        renderer->FillStyleColor(0xFFFFFFFFu);
+        DrawList(4, {0, 1, 2, 2, 1, 3});
+        renderer->LineStyleColor(0xFF000000u);
+        renderer->SetVertexData(strip.data(), 3, KitVertex_XY16i, nullptr);
+        renderer->DrawLineStrip(0, 2);
+        renderer->DrawBitmaps(bitmaps.data(), 3, 0, 3, glyphTexture, KitMatrix{}, nullptr);
+        if (withIcon)
+            renderer->DrawBitmaps(bitmaps.data(), 3, 0, 1, iconTexture, KitMatrix{}, nullptr);
+        renderer->EndDisplay();
+    };
+    frame(true);
+    frame(true);
+    const ScaleformRenderer::FrameDrawing& drawn = renderer->GetLastFrameDrawing();
+    EXPECT_EQ(drawn.displays, 1u);
+    EXPECT_EQ(drawn.draws, 4u);
+    EXPECT_EQ(drawn.triangles, 10u) << "two of the list and two for each bitmap";
+    EXPECT_EQ(drawn.lines, 2u);
+    EXPECT_EQ(drawn.bitmaps, 4u);
+    const std::string both = "1 displays, 4 draws, 10 triangles, 2 lines, 4 bitmaps; textures 5x3 8x8";
+    EXPECT_EQ(ScaleformRenderer::DescribeFrameDrawing(drawn), both) << "the kit's sizes, smallest first";
+    frame(false);
+    renderer->BeginFrame();
+    renderer->BeginFrame();
+    ::unsetenv("QM_PLATFORM_TRACE");
+    Win32::ResetTrace();
+    std::vector<std::string> lines;
+    std::istringstream text(folder.ReadBytes("trace.txt"));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"interface drawn: " + both,
+                                        "interface drawn: 1 displays, 3 draws, 8 triangles, 2 lines, 3 bitmaps; textures 8x8",
+                                        "interface drawn: 0 displays, 0 draws, 0 triangles, 0 lines, 0 bitmaps; textures none"}));
+    iconTexture->Release();
+    glyphTexture->Release();
+    icon->Release();
+    glyphs->Release();
 }
 
 // ---- Textures

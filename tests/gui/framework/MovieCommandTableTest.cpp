@@ -445,6 +445,37 @@ TEST_F(MovieCommands, ModuleNamesAbilitiesTelemetryAndTheStartMenuBranch)
     EXPECT_EQ(online.sent.size(), 1u);
 }
 
+TEST_F(MovieCommands, MessagesFromMovieValuesFillTheirFieldsAndUnknownClassesGiveNone)
+{
+    const KitValue values[] = {KitValue::String("made"), KitValue::Number(41)};
+    for (const char16_t* name : {u"MovieProbeTest", u"MovieProbeTestMessage"})
+    {
+        std::unique_ptr<Messages::Message> message = GUI::MessageFromMovieArguments(YDString(name), values, 2);
+        ASSERT_NE(message, nullptr) << YDString(name).ToNarrow().c_str();
+        const auto& probeMessage = static_cast<const MovieProbeTestMessage&>(*message);
+        EXPECT_EQ(probeMessage.text, YDString(u"made"));
+        EXPECT_EQ(probeMessage.number, 41);
+        EXPECT_FALSE(probeMessage.flag) << "fields past the values keep their defaults";
+    }
+    std::unique_ptr<Messages::Message> bare = GUI::MessageFromMovieArguments(YDString(u"MovieProbeTest"), nullptr, 3);
+    ASSERT_NE(bare, nullptr) << "no values: every field at its default";
+    EXPECT_TRUE(static_cast<const MovieProbeTestMessage&>(*bare).text.IsEmpty());
+    EXPECT_EQ(GUI::MessageFromMovieArguments(YDString(u"NoSuchClass"), values, 2), nullptr);
+}
+
+// The kit keeps a view past the interface's end; a command it sends then reaches no manager.
+TEST_F(MovieCommands, CommandsOfAViewThatOutlivesTheManagerAreDropped)
+{
+    GFxMovieView* view = movie->GetMovieView();
+    ASSERT_NE(view, nullptr);
+    gui->Shutdown();
+    ASSERT_EQ(GUI::ScaleformManager::GetInstance(), nullptr);
+    FlashStandIn::Control::FireCommand(view, "SendMessage", "Probe.MovieProbeTest late");
+    FlashStandIn::Control::FireExternalCall(view, "SendMessage", {Text("Probe.MovieProbeTest"), Text("late")});
+    EXPECT_TRUE(probe.received.empty());
+    view->Release();
+}
+
 TEST(GFxValueDataStream, AValueOfTheWrongKindIsConsumedAndGivesTheDefault)
 {
     const KitValue values[] = {KitValue::Number(12.0), KitValue::String("text"), KitValue::Bool(true),

@@ -9,6 +9,8 @@
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NullGraphicsDriver.h"
+#include "tests/support/ScratchFolder.h"
 #include "input/InputCode.h"
 #include "input/InputContextManager.h"
 #include "input/RawInputWin32.h"
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -477,6 +480,47 @@ TEST_F(MovieManager, AtlasesReadInOrderServeImagesAndRefuseFilesOutsideThePlayer
     EXPECT_EQ(movies.LoadImage("img://FILE:/etc/passwd.jpg?Width=8&Height=8"), nullptr);
     EXPECT_EQ(LinesWith(log.Lines("Warning"), "outside the player's folders"), 1u);
     EXPECT_EQ(renderer.made.size(), 3u) << "nothing was opened";
+}
+
+// A driver that only notes the size each picture would be made at ("-1x-1": the file's).
+class PictureSizeDriver final : public DriverTest::NullDriver
+{
+public:
+    void SetTextureLoadSize(int32_t width, int32_t height) override
+    {
+        next = std::to_string(width) + "x" + std::to_string(height);
+    }
+    Graphics::TextureInternal* CreateTextureFromMemory(const void*, uint32_t) override
+    {
+        made.push_back(std::exchange(next, "-1x-1"));
+        return nullptr;
+    }
+    std::string next = "-1x-1";
+    std::vector<std::string> made;
+};
+
+TEST_F(MovieManager, PicturesShownAtASizeOfTheirOwnAreMadeAtExactlyThatSize)
+{
+    QmTest::ScratchFolder players;
+    players.Write("hero/portrait.jpg", "not decoded here");
+    PathCategories* categories = YDBase::GetPathCategories();
+    ASSERT_NE(categories, nullptr);
+    categories->Add(YDString(u"PLAYERS"), YDString((players.Path() + "/").c_str()));
+    folder.Add("icon.png", "not decoded either");
+    PictureSizeDriver driver;
+    frontEnd.driver = &driver;
+    GUI::ScaleformManager& movies = Manager();
+
+    const std::string file = "img://FILE:" + (players / "hero/portrait.jpg");
+    for (const std::string& address : {file + "?Width=320&Height=200", std::string("img://icon.PNG?Width=100&Height=30"),
+                                       // Nothing is made for a name no resource has: the size stays with it.
+                                       std::string("img://nothing.png?Width=5&Height=5"), std::string("img://icon.png"),
+                                       std::string("img://icon.png?Width=8"), file + "?Width=9999&Height=3"})
+        KitPtr<KitImageInfo>::Adopt(movies.LoadImage(address.c_str()));
+    EXPECT_EQ(driver.made, (std::vector<std::string>{"320x200", "100x30", "-1x-1", "-1x-1", "4096x3"}));
+
+    frontEnd.driver = nullptr;
+    categories->Remove(YDString(u"PLAYERS"));
 }
 
 TEST(MovieImageFiles, OnlyFilesBelowThePlayersFoldersMayBeShown)
