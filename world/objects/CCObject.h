@@ -770,6 +770,10 @@ private:
     Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
     // Carried along with the position; nothing reads it here.
     float m_positionW = 0.0f;
+    // Beside the position, in the room its alignment leaves before the facing: every move reads
+    // or writes both, so a move then finds them on the position's cache line.
+    ObjectId m_areaId = InvalidObjectId;
+    bool m_groundCacheValid = false;
     // w is copied along and not interpreted.
     Math::Vector4f m_facing{0.0f, 1.0f, 0.0f, 0.0f};
     Math::Quaternion m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -807,7 +811,6 @@ private:
     bool m_inWorld = false;
     Math::Vector4f m_groundNormal{0.0f, 0.0f, 1.0f, 0.0f};
     float m_groundHeight = 0.0f;
-    bool m_groundCacheValid = false;
     uint32_t m_fadeLock = 0;
     YDBase::YDString m_templateName;
     bool m_enabled = false;
@@ -816,7 +819,6 @@ private:
     int32_t m_animationSpeedMode = 0;
     bool m_tracked = false;
     bool m_modelRequest = false;
-    ObjectId m_areaId = InvalidObjectId;
     bool m_tagInModule = false;
     bool m_modelCreated = false;
     bool m_plotDestination = false;
