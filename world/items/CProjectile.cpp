@@ -210,7 +210,7 @@ void CProjectile::AttachToLauncher()
 
 // --- flight -----------------------------------------------------------------------------------------
 
-void CProjectile::Update(float seconds)
+void CProjectile::UpdateOtherStates(float seconds)
 {
     // Past the longest flight it fades out, once.
     if (m_distance > MaxFlightDistance && m_flightState < FlightFading)
@@ -365,7 +365,7 @@ void CProjectile::UpdateFlight(float seconds)
     }
     const ProjectileCache::ProjectileEntry* row = Row();
     const bool ballistic = row && row->ballistic;
-    const Math::Vector3f target = GetTargetPoint();
+    const Math::Vector3f target = m_target == InvalidObjectId ? m_targetPoint : GetTargetObjectPoint();
     const Math::Vector3f from = GetPositionValue();
     // The way to the target and its length serve the steering, the overshoot test and the
     // facing alike: each square root is taken once.
@@ -373,18 +373,20 @@ void CProjectile::UpdateFlight(float seconds)
     const float wayLengthSquared = way.LengthSquared();
     const float wayLength = std::sqrt(wayLengthSquared);
     // A guided projectile faces the way it steers; a ballistic one the way gravity bent it.
+    Math::Vector3f velocity = m_velocity;
     Math::Vector3f heading;
     if (ballistic)
-        m_velocity += Math::Vector3f(0.0f, 0.0f, ProjectileGravity) * (seconds * m_mass);
+        velocity += Math::Vector3f(0.0f, 0.0f, ProjectileGravity) * (seconds * m_mass);
     else if (row)
     {
         // A row whose minimum exceeds its top speed flies at the top speed.
         const float speed =
-            std::min(std::max(m_velocity.Length() + seconds * row->acceleration, row->minSpeed), row->topSpeed);
+            std::min(std::max(velocity.Length() + seconds * row->acceleration, row->minSpeed), row->topSpeed);
         heading = wayLengthSquared <= Math::SmallLengthSquared ? Math::Vector3f(1.0f, 0.0f, 0.0f) : way / wayLength;
-        m_velocity = heading * speed;
+        velocity = heading * speed;
     }
-    Math::Vector3f to = from + m_velocity * seconds;
+    m_velocity = velocity;
+    Math::Vector3f to = from + velocity * seconds;
     // Lengths are compared squared; the square roots feed only the distance flown.
     const float movedSquared = (to - from).LengthSquared();
     float moved = wayLength;
@@ -393,26 +395,35 @@ void CProjectile::UpdateFlight(float seconds)
     else
         moved = std::sqrt(movedSquared);
 
-    Math::Vector3f hitPoint;
-    ObjectId hitObject = InvalidObjectId;
-    const bool blocked = CheckCollision(from, to, hitPoint, hitObject);
-    if (blocked)
+    // A kind that tests neither the world nor what it passes spares its flight the call.
+    bool blocked = false;
+    if (row && (row->worldCollision || row->passThrough))
     {
-        to = GetStickPoint(hitPoint);
-        m_target = hitObject;
-        if (m_weaponAttack.result != AttackMissed)
-            m_weaponAttack.result = AttackBlocked;
-        moved = Math::Vector3f::Distance(to, from);
+        Math::Vector3f hitPoint;
+        ObjectId hitObject = InvalidObjectId;
+        blocked = CheckCollision(from, to, hitPoint, hitObject);
+        if (blocked)
+        {
+            to = GetStickPoint(hitPoint);
+            m_target = hitObject;
+            if (m_weaponAttack.result != AttackMissed)
+                m_weaponAttack.result = AttackBlocked;
+            moved = Math::Vector3f::Distance(to, from);
+        }
     }
+    // Decided before the move, so that nothing the flight needs afterwards waits in memory across
+    // the calls the move makes.
+    const bool impact =
+        moved < 1e-6f || blocked || (!ballistic && (target - to).LengthSquared() < ImpactDistance * ImpactDistance);
+    const Math::Vector3f facing = impact || (!ballistic && row) ? heading : Math::Vector3f::Normalize(velocity);
     SetPosition(to, false);
     m_distance += moved;
     if (m_soundEmitter)
         m_soundEmitter->MoveTo(to);
-
-    if (moved < 1e-6f || blocked || (!ballistic && (target - to).LengthSquared() < ImpactDistance * ImpactDistance))
+    if (impact)
         OnImpact(to);
     else
-        TurnTo(ballistic || !row ? Math::Vector3f::Normalize(m_velocity) : heading);
+        TurnTo(facing);
 }
 
 bool CProjectile::IsNearLauncher()

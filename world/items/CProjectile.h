@@ -140,15 +140,13 @@ public:
     // Into the area's scene (null: the player's area), active, hidden when the kind says so, held
     // at the launcher.
     void Activate(IPlacementArea* area);
-    void Update(float seconds);
-    // Asks the processor for the memory the next step reads (this object's lines, then its model's),
-    // for a walk over projectiles that live apart in memory: one step is too long for the processor
-    // to reach the next projectile's loads by itself. Only a hint: it changes nothing.
-    void PrefetchStep() const
+    // Inline, so that the manager's walk goes straight into the step of a projectile in flight.
+    void Update(float seconds)
     {
-        __builtin_prefetch(&m_lifeState, 1);
-        __builtin_prefetch(&m_soundEmitter, 1);
-        PrefetchTransform();
+        if (m_flightState == FlightFlying && m_distance <= MaxFlightDistance)
+            UpdateFlight(seconds);
+        else
+            UpdateOtherStates(seconds);
     }
 
     // --- geometry ---
@@ -174,6 +172,8 @@ private:
     void Launch();
     void Miss();
     void UpdateFlight(float seconds);
+    // Every state but a flight within the longest distance: the fade past it, the linger, the fade.
+    void UpdateOtherStates(float seconds);
     bool CheckCollision(const Math::Vector3f& from, const Math::Vector3f& to, Math::Vector3f& hitPoint,
                         ObjectId& hitObject);
     void SweepPassThrough(const Math::Vector3f& from, const Math::Vector3f& to);
@@ -194,7 +194,7 @@ private:
     void ReleaseModel();
 
     // What a step in flight reads, together at the head of the projectile's own fields, so that a
-    // step touches as few lines of memory as it can (PrefetchStep names them).
+    // step touches as few lines of memory as it can.
     CProjectileManager* m_manager = nullptr;
     bool m_launched = false;
     bool m_stuck = false;

@@ -202,15 +202,8 @@ void CProjectileManager::Update(float seconds)
     std::vector<ObjectId> finished;
     m_updateWorldQuery = FindWorldQuery();
     m_updating = true;
-    // Projectiles live apart in memory and a step is long: the walk asks for the memory of the
-    // projectiles a little ahead (their own lines two ahead, the next one's model) while it steps.
-    constexpr size_t ObjectsAhead = 2;
     for (m_cursor = 0; m_cursor < m_listed.size(); ++m_cursor)
     {
-        if (m_cursor + ObjectsAhead < m_listed.size() && m_listed[m_cursor + ObjectsAhead].projectile)
-            m_listed[m_cursor + ObjectsAhead].projectile->PrefetchStep();
-        if (m_cursor + 1 < m_listed.size() && m_listed[m_cursor + 1].projectile)
-            m_listed[m_cursor + 1].projectile->PrefetchModel();
         const Listed entry = m_listed[m_cursor];
         if (!entry.projectile || (!m_pendingLoads.empty() && IsLoading(entry.id)))
             continue;

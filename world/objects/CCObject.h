@@ -27,6 +27,7 @@
 #include "script/data/ScriptVarTable.h"
 #include "world/actions/SEffectsHolder.h"
 #include "world/core/CGameObject.h"
+#include "world/objects/IAnimatedModel.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,6 @@ class CommandQueue;
 class CScriptEvent;
 class GameModeData;
 class GFF4Document;
-class IAnimatedModel;
 class IAreaRoom;
 class IPlacementArea;
 struct AnimationEvent;
@@ -119,8 +119,28 @@ public:
     // --- transform (the facing is a direction; 0 degrees faces +y) ---
     virtual Math::Vector3f GetPosition(ObjectId approacher) const;
     virtual void SetFacingDegrees(float degrees);
-    virtual void OnPositionChanged(const Math::Vector3f& previous, bool flag);
-    virtual void OnOrientationChanged();
+    // Inline, their rare parts out of line: objects moved and turned every frame (projectiles,
+    // effects) then make no call of their own for a move or a turn, only their model's.
+    virtual void OnPositionChanged(const Math::Vector3f& previous, bool /*flag*/)
+    {
+        if (!m_linkedChildren.empty())
+            MoveLinkedChildren();
+        if (m_model)
+            m_model->SetPosition(m_position);
+        if (m_areaId != InvalidObjectId)
+            TellAreaOfMove(previous);
+        m_positionXAttribute.SetValue(m_position.x);
+        m_positionYAttribute.SetValue(m_position.y);
+    }
+    virtual void OnOrientationChanged()
+    {
+        if (m_model)
+            m_model->SetFacing(m_facing, GetObjectType() == GameObjectType::VisualEffect);
+        if (m_knownHeading || m_headingAttribute.GetObserverCount() != 0)
+            PublishHeading();
+        else
+            m_headingAttribute.MarkStale();
+    }
     virtual bool IsWithinReach(ObjectId target, const Math::Vector3f& point);
     // Whether a walking creature of the radius can get past this object at the point where their
     // ways meet (MovementStep.cpp).
@@ -282,21 +302,6 @@ public:
     const YDBase::YDString& GetTemplateName() const { return m_templateName; }
     void SetTemplateName(const YDBase::YDString& name) { m_templateName = name; }
     const Math::Vector3f& GetPositionValue() const { return m_position; }
-    // Hints for walks that move many objects a frame: ask the processor for the lines a move and a
-    // turn write, and for the model they tell, some objects ahead of the one being moved.
-    void PrefetchTransform() const
-    {
-        __builtin_prefetch(&m_positionXAttribute, 1);
-        __builtin_prefetch(&m_headingAttribute, 1);
-        __builtin_prefetch(&m_position, 1);
-        __builtin_prefetch(&m_model);
-        __builtin_prefetch(&m_areaId);
-    }
-    void PrefetchModel() const
-    {
-        if (m_model)
-            __builtin_prefetch(m_model.get(), 1);
-    }
     // Moves the object; "WorldPositionX" and "WorldPositionY" follow and the ground cache is
     // dropped.
     // Inline, so that a final class moving itself every frame calls its change handler directly.
@@ -739,6 +744,11 @@ protected:
 
 private:
     void RemoveLinks();
+    // The out-of-line parts of a move: the linked children follow, the area hears of it.
+    void MoveLinkedChildren();
+    void TellAreaOfMove(const Math::Vector3f& previous);
+    // "WorldOrientationY" takes the heading now: the caller knows it, or someone observes it.
+    void PublishHeading();
 
     // Published attributes.
     SmartData::ExternalStringAttribute m_tagAttribute;
@@ -760,6 +770,10 @@ private:
     Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
     // Carried along with the position; nothing reads it here.
     float m_positionW = 0.0f;
+    // Beside the position, in the room its alignment leaves before the facing: every move reads
+    // or writes both, so a move then finds them on the position's cache line.
+    ObjectId m_areaId = InvalidObjectId;
+    bool m_groundCacheValid = false;
     // w is copied along and not interpreted.
     Math::Vector4f m_facing{0.0f, 1.0f, 0.0f, 0.0f};
     Math::Quaternion m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -797,7 +811,6 @@ private:
     bool m_inWorld = false;
     Math::Vector4f m_groundNormal{0.0f, 0.0f, 1.0f, 0.0f};
     float m_groundHeight = 0.0f;
-    bool m_groundCacheValid = false;
     uint32_t m_fadeLock = 0;
     YDBase::YDString m_templateName;
     bool m_enabled = false;
@@ -806,7 +819,6 @@ private:
     int32_t m_animationSpeedMode = 0;
     bool m_tracked = false;
     bool m_modelRequest = false;
-    ObjectId m_areaId = InvalidObjectId;
     bool m_tagInModule = false;
     bool m_modelCreated = false;
     bool m_plotDestination = false;

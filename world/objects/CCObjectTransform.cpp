@@ -58,27 +58,21 @@ bool IsExploring(int32_t mode)
 
 // --- position, facing and linked children -------------------------------------------------------
 
-void CCObject::OnPositionChanged(const Math::Vector3f& previous, bool)
+void CCObject::MoveLinkedChildren()
 {
-    if (!m_linkedChildren.empty())
+    // Copied first: a child that unlinks itself while it moves must not disturb the walk.
+    const std::vector<ObjectId> children = m_linkedChildren;
+    for (const ObjectId childId : children)
     {
-        // Copied first: a child that unlinks itself while it moves must not disturb the walk.
-        const std::vector<ObjectId> children = m_linkedChildren;
-        for (const ObjectId childId : children)
-        {
-            if (CCObject* child = LookupObject(childId))
-                child->SetPosition(m_position, false);
-        }
+        if (CCObject* child = LookupObject(childId))
+            child->SetPosition(m_position, false);
     }
-    if (m_model)
-        m_model->SetPosition(m_position);
-    if (m_areaId != InvalidObjectId)
-    {
-        if (IPlacementArea* area = GetArea())
-            area->OnObjectMoved(GetId(), previous);
-    }
-    m_positionXAttribute.SetValue(m_position.x);
-    m_positionYAttribute.SetValue(m_position.y);
+}
+
+void CCObject::TellAreaOfMove(const Math::Vector3f& previous)
+{
+    if (IPlacementArea* area = GetArea())
+        area->OnObjectMoved(GetId(), previous);
 }
 
 void CCObject::AddLinkedObject(ObjectId id)
@@ -110,16 +104,9 @@ void CCObject::SetFacingDegrees(float degrees)
     SetOrientation(Math::Vector3f(-std::sin(radians), std::cos(radians), 0.0f));
 }
 
-void CCObject::OnOrientationChanged()
+void CCObject::PublishHeading()
 {
-    if (m_model)
-        m_model->SetFacing(m_facing, GetObjectType() == GameObjectType::VisualEffect);
-    if (m_knownHeading)
-        m_headingAttribute.SetValue(*m_knownHeading);
-    else if (m_headingAttribute.GetObserverCount() == 0)
-        m_headingAttribute.MarkStale();
-    else
-        m_headingAttribute.SetValue(HeadingOfFacing());
+    m_headingAttribute.SetValue(m_knownHeading ? *m_knownHeading : HeadingOfFacing());
 }
 
 float CCObject::HeadingOfFacing()
