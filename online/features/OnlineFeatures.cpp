@@ -122,6 +122,9 @@ OnlineFeatures::OnlineFeatures(const OnlineFeatures& other)
       m_serverClosed(other.m_serverClosed), m_holdConnectingScreen(other.m_holdConnectingScreen),
       m_urlTable(other.m_urlTable), m_screenQueue(other.m_screenQueue),
       m_achievementPopupQueue(other.m_achievementPopupQueue), m_achievements(other.m_achievements),
+      m_sortedAchievements(other.m_sortedAchievements), m_achievementsInitialised(other.m_achievementsInitialised),
+      m_achievementsEnabled(other.m_achievementsEnabled), m_awardsRetrieved(other.m_awardsRetrieved),
+      m_awardDefinitions(other.m_awardDefinitions), m_profileAchievements(other.m_profileAchievements),
       m_accountName(other.m_accountName), m_lastAccountName(other.m_lastAccountName), m_sku(other.m_sku),
       m_addInRestart(other.m_addInRestart), m_locale(other.m_locale),
       m_accountCreationPending(other.m_accountCreationPending), m_accountCreationReady(other.m_accountCreationReady),
@@ -254,6 +257,12 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
     const int32_t environmentNumber = static_cast<int32_t>(std::strtol(environment.c_str(), nullptr, 10));
     m_framework->CreateTitleParameters("134835", "1.0", "quellmoor-pc", 18081, environmentNumber);
+    // The manager takes the game's achievements with the parameters, so before the start.
+    if (m_achievementsEnabled)
+    {
+        InitializeOfflineAchievements();
+        FillAwardDefinitions();
+    }
     if (!m_framework->HasServerInfo())
     {
         const YDBase::YDStringNarrow narrowLocale = locale.ToNarrow();
@@ -267,6 +276,11 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         return false;
     }
     m_framework->SetTelemetryEnabled(true);
+    if (m_achievementsEnabled)
+    {
+        m_framework->SetAchievementListener(this);
+        LoadProfile();
+    }
     m_accountName = m_lastAccountName == YDBase::YDString(u"default") ? YDBase::YDString() : m_lastAccountName;
     m_accountNameAttribute.SetValue(m_accountName);
 
@@ -281,6 +295,8 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         m_connectPending = true;
         TryConnect();
     }
+    else
+        SaveProfile();
     return true;
 }
 
@@ -316,7 +332,7 @@ void OnlineFeatures::Update()
         const AchievementRecord& record = m_achievements[static_cast<size_t>(m_achievementPopupQueue.front())];
         // The pop-up refuses until its icon has loaded; the index stays and is asked for again.
         if (gui->ShowAchievementUnlocked(Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesAchievementTitle),
-                                         record.text, record.icon,
+                                         record.Title, record.Icon,
                                          Ydrin::GetOptions().GetFloat(u"AchievementDisplayTime")))
             m_achievementPopupQueue.pop_front();
     }
@@ -411,6 +427,11 @@ void OnlineFeatures::Shutdown()
     m_screenQueue.clear();
     m_achievementPopupQueue.clear();
     m_replies.clear();
+    if (m_achievementsEnabled && m_framework && m_framework->HasAchievementManager())
+    {
+        m_framework->SetAchievementListener(nullptr);
+        m_achievementsEnabled = false;
+    }
     if (m_framework && m_framework->HasConnectionManager())
     {
         m_framework->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");

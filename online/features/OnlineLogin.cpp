@@ -332,8 +332,9 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     m_servicesReady = true;
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->ShowSignedIn(m_accountName);
-    // The locker client, the achievements' synchronisation, the profile's account, the hardware
-    // report and the newsletter request join here as their owners come.
+    // The locker client, the profile's account, the hardware report and the newsletter request
+    // join here as their owners come.
+    SyncAchievementsWithServer();
     QM_LOG(OnlineFeatures, u"Login successful.");
 }
 
