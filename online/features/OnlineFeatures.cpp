@@ -11,6 +11,8 @@
 #include "base/log/Log.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "base/memory/Allocation.h"
+#include "client/CClientExoApp.h"
+#include "client/ModuleResourceManager.h"
 #include "messages/smartdata/TokenManager.h"
 #include "online/features/VoskOnlineFramework.h"
 #include "online/sdk/framework/ConnectionManager.h"
@@ -308,9 +310,12 @@ void OnlineFeatures::Update()
         m_framework->Pump();
     else if (m_hub)
         m_hub->Idle();
-    // The feature objects' steps (locker, offers, content, download manager) join here as they
-    // come; the web replies are handed over before the queues so that a dialog they raise is
-    // asked for in the same frame.
+    // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
+    if (m_servicesReady.load() && m_lockerClient)
+        m_lockerClient->Update();
+    // The feature objects' steps (offers, content, download manager) join here as they come; the
+    // web replies are handed over before the queues so that a dialog they raise is asked for in
+    // the same frame.
     if (!m_replies.empty())
         ShowPendingDialogs();
 
@@ -338,6 +343,22 @@ void OnlineFeatures::Update()
     }
     if (!m_connected && m_connectPending)
         TryConnect();
+    // A logout may take the account's content with it: once the menus are up the add-ins are
+    // applied again, over a module whose layers have been taken down first.
+    Ydrin::IAddInsManager* addIns = Ydrin::GetAppServices().addIns;
+    if (m_addInsRefreshPending && addIns && Ydrin::GetGame().GetGameMode() == OnlineModePregame)
+    {
+        if (CClientExoApp* client = CClientExoApp::GetInstance())
+            if (ModuleResourceManager* modules = client->GetModuleResourceManager())
+                modules->UnloadCampaign();
+        addIns->ApplyList();
+        m_addInsRefreshPending = false;
+        if (m_holdConnectingScreen)
+        {
+            SetHoldConnectingScreen(false);
+            Ydrin::GetGame().ResumeGame();
+        }
+    }
 }
 
 void OnlineFeatures::ShowPendingDialogs()
@@ -407,9 +428,42 @@ int32_t OnlineFeatures::QueueLockerUpload(HttpRequest request)
         return -1;
     if (!m_servicesReady.load())
         return -1;
-    // No locker client takes uploads yet.
-    (void)request;
-    return -1;
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    return m_lockerClient ? m_lockerClient->QueueUpload(std::move(request)) : -1;
+}
+
+void OnlineFeatures::SetLockerClientFactory(LockerClientFactory factory)
+{
+    m_lockerFactory = std::move(factory);
+    MakeLockerClient();
+}
+
+bool OnlineFeatures::HasLockerClient() const
+{
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    return m_lockerClient != nullptr;
+}
+
+void OnlineFeatures::MakeLockerClient()
+{
+    if (!m_lockerFactory || HasLockerClient())
+        return;
+    std::unique_ptr<ILockerClient> client = m_lockerFactory();
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    m_lockerClient = std::move(client);
+}
+
+void OnlineFeatures::DestroyLockerClient()
+{
+    std::unique_ptr<ILockerClient> gone;
+    {
+        const std::lock_guard<std::mutex> lock(m_lockerLock);
+        gone.swap(m_lockerClient);
+    }
+    // A writer that took the lock before the swap has left the client by now: nothing can reach
+    // it any more.
+    if (gone)
+        gone->CloseTransfer();
 }
 
 void OnlineFeatures::ReleaseScreenshotUploads()
@@ -449,9 +503,10 @@ void OnlineFeatures::Shutdown()
     }
     if (g_onlineFeaturesConsole == this)
         g_onlineFeaturesConsole = nullptr;
+    m_servicesReady = false;
+    DestroyLockerClient();
     if (m_framework)
         m_framework->Shutdown();
-    m_servicesReady = false;
     ForgetPassword();
     m_shutDown = true;
 }

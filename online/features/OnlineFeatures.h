@@ -18,12 +18,14 @@
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
+#include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
 
 #include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,9 @@ public:
     // -1 while the account's services are not ready, no locker client takes uploads, or the
     // developer console is on.
     int32_t QueueLockerUpload(HttpRequest request) override;
+    // How the locker client is made; one is made at once when none exists.
+    void SetLockerClientFactory(LockerClientFactory factory);
+    bool HasLockerClient() const;
 
     bool IsConnected() const { return m_connected; }
     bool IsServiceConnected() const override { return m_connected; }
@@ -303,6 +308,10 @@ private:
     // Takes the screenshot services out of use; the object itself stays until this one goes, since
     // a writer thread may still be inside a call.
     void ReleaseScreenshotUploads();
+    // A locker client from the factory when none exists; the old one out of the facade's hands
+    // under the lock, and destroyed once no writer thread can be inside it.
+    void MakeLockerClient();
+    void DestroyLockerClient();
 
     std::unique_ptr<IOnlineFramework> m_framework;
     ServiceHubImpl* m_hub = nullptr;
@@ -339,6 +348,11 @@ private:
     bool m_accountLoggedIn = false;
     // Read by QueueLockerUpload from the writers' threads.
     std::atomic<bool> m_servicesReady{false};
+    // The writers' threads reach the locker client under this lock; only the update thread makes
+    // or destroys it, and it swaps the pointer under the lock first.
+    mutable std::mutex m_lockerLock;
+    std::unique_ptr<ILockerClient> m_lockerClient;
+    LockerClientFactory m_lockerFactory;
     bool m_loginPending = false;
     bool m_connectPending = false;
     int32_t m_connectAttempts = 0;

@@ -75,6 +75,8 @@ public:
     int32_t mode = -1;
     RecordingGUI* gui = nullptr;
     int32_t GetGameMode() const override { return mode; }
+    int32_t resumes = 0;
+    void ResumeGame() override { ++resumes; }
     IGUISystem* GetGUISystem() const override { return gui; }
     YDBase::YDString GetTalkTableString(uint32_t id) override
     {

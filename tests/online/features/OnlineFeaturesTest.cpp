@@ -4,6 +4,10 @@
 
 #include "tests/online/features/OnlineFeaturesHarness.h"
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
 namespace
 {
 using OnlineTest::g_onlineTestNow;
@@ -270,5 +274,148 @@ TEST_F(OnlineFeaturesTest, UploadsBeforeLoginAreRefusedAndTheScreenshotWriterRea
     EXPECT_EQ(screenshots->QueueRequest(request), -1);
     features.Shutdown();
     EXPECT_EQ(YDFileAccess::GetScreenshotUploadServices(), nullptr);
+}
+}
+
+namespace
+{
+// A locker client that counts its uploads and steps, and tells when it is gone.
+class CountingLockerClient final : public ILockerClient
+{
+public:
+    CountingLockerClient(std::atomic<int32_t>& queued, std::atomic<int32_t>& steps, std::atomic<bool>& gone)
+        : m_queued(queued), m_steps(steps), m_gone(gone)
+    {
+    }
+    ~CountingLockerClient() override { m_gone = true; }
+    int32_t QueueUpload(HttpRequest request) override
+    {
+        // A call that began before the client was destroyed must also end before.
+        EXPECT_FALSE(m_gone.load());
+        EXPECT_EQ(request.body.size(), 16u);
+        ++m_queued;
+        EXPECT_FALSE(m_gone.load());
+        return 1;
+    }
+    void Update() override { ++m_steps; }
+    void CloseTransfer() override { m_closed = true; }
+    bool Closed() const { return m_closed; }
+
+private:
+    std::atomic<int32_t>& m_queued;
+    std::atomic<int32_t>& m_steps;
+    std::atomic<bool>& m_gone;
+    bool m_closed = false;
+};
+
+class OnlineLockerTest : public OnlineFeaturesTest
+{
+protected:
+    OnlineFeatures& LoggedIn()
+    {
+        OnlineFeatures& features = Started();
+        features.SetLockerClientFactory([this] {
+            ++made;
+            gone = false;
+            return std::make_unique<CountingLockerClient>(queued, steps, gone);
+        });
+        fake->Fire([](IOnlineFrameworkListener& l) {
+            l.OnConnected();
+            l.OnPersonasReceived(1, "Brann");
+            l.OnLoginSucceeded("");
+        });
+        features.Update();
+        return features;
+    }
+    static HttpRequest Upload()
+    {
+        HttpRequest request;
+        request.fileName = u"shot.jpg";
+        request.body.assign(16, 3);
+        return request;
+    }
+    std::atomic<int32_t> queued{0};
+    std::atomic<int32_t> steps{0};
+    std::atomic<bool> gone{false};
+    int32_t made = 0;
+};
+
+TEST_F(OnlineLockerTest, TheClientTakesUploadsOnceLoggedInAndGoesAtLogoutAndShutdown)
+{
+    OnlineFeatures& features = LoggedIn();
+    EXPECT_EQ(made, 1) << "made when the factory came, none more at the login";
+    EXPECT_EQ(features.QueueLockerUpload(Upload()), 1);
+    EXPECT_GE(steps.load(), 1) << "stepped each frame while the services are ready";
+    features.Logout();
+    EXPECT_TRUE(gone.load());
+    EXPECT_FALSE(features.HasLockerClient());
+    EXPECT_EQ(features.QueueLockerUpload(Upload()), -1);
+
+    fake->Fire([](IOnlineFrameworkListener& l) { l.OnLoginSucceeded(""); });
+    features.Update();
+    EXPECT_EQ(made, 2) << "a login makes one again";
+    features.Shutdown();
+    EXPECT_TRUE(gone.load());
+    EXPECT_EQ(queued.load(), 1);
+}
+
+TEST_F(OnlineLockerTest, UploadsQueuedFromThreeThreadsWhileTheAccountLogsOutNeverReachAGoneClient)
+{
+    OnlineFeatures& features = LoggedIn();
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> refused{0};
+    std::latch started(3);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 3; ++i)
+        writers.emplace_back([&] {
+            bool first = true;
+            while (first || !stop.load())
+            {
+                const int32_t answer = features.QueueLockerUpload(Upload());
+                EXPECT_TRUE(answer == 1 || answer == -1) << answer;
+                if (answer == -1)
+                    ++refused;
+                if (first)
+                    started.count_down();
+                first = false;
+            }
+        });
+    started.wait();
+    features.Logout();
+    stop = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_TRUE(gone.load());
+    EXPECT_GE(queued.load(), 3);
+    EXPECT_EQ(features.QueueLockerUpload(Upload()), -1);
+}
+}
+
+namespace
+{
+class RecordingAddIns final : public Ydrin::IAddInsManager
+{
+public:
+    int32_t applied = 0;
+    void ApplyList() override { ++applied; }
+};
+
+TEST_F(OnlineFeaturesTest, AfterALogoutTheAddInsAreAppliedAgainOnceTheMenusAreUp)
+{
+    RecordingAddIns addIns;
+    QmTest::ScopedAppService<Ydrin::IAddInsManager> addInsService{&Ydrin::AppServices::addIns, &addIns};
+    OnlineFeatures& features = Started();
+    features.SetHoldConnectingScreen(true);
+    features.RefreshContentAfterLogout();
+    game.mode = 0;
+    features.Update();
+    EXPECT_EQ(addIns.applied, 0) << "not while a game runs";
+    game.mode = 8;
+    features.Update();
+    features.Update();
+    EXPECT_EQ(addIns.applied, 1);
+    EXPECT_FALSE(features.IsContentRefreshPending());
+    EXPECT_FALSE(features.IsHoldingConnectingScreen());
+    EXPECT_EQ(game.resumes, 1);
 }
 }
