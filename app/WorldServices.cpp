@@ -536,6 +536,18 @@ public:
         seconds = static_cast<int32_t>(player->GetTimePlayed());
         return true;
     }
+    // A script's end of the game: the start menu, on the credits screen after the end.
+    void StartMainMenu(bool endOfGame) override
+    {
+        if (Game())
+            Game()->StartMainMenuOrNewGame(endOfGame);
+    }
+    // The online features' achievement records: an id naming no record counts 0.
+    bool GetAchievementCount(int32_t index, int32_t& count) override
+    {
+        count = Ydrin::GetOnline().GetAchievementEntry(index).count;
+        return true;
+    }
     bool HasGUISystem() override { return Game() && Game()->GetGUISystem(); }
     bool HasScreen(int32_t screen) override
     {

@@ -11,6 +11,8 @@
 #include "base/log/Log.h"
 #include "gui/framework/QuellmoorGUISystem.h"
 #include "base/memory/Allocation.h"
+#include "client/CClientExoApp.h"
+#include "client/ModuleResourceManager.h"
 #include "messages/smartdata/TokenManager.h"
 #include "online/features/VoskOnlineFramework.h"
 #include "online/sdk/framework/ConnectionManager.h"
@@ -122,6 +124,9 @@ OnlineFeatures::OnlineFeatures(const OnlineFeatures& other)
       m_serverClosed(other.m_serverClosed), m_holdConnectingScreen(other.m_holdConnectingScreen),
       m_urlTable(other.m_urlTable), m_screenQueue(other.m_screenQueue),
       m_achievementPopupQueue(other.m_achievementPopupQueue), m_achievements(other.m_achievements),
+      m_sortedAchievements(other.m_sortedAchievements), m_achievementsInitialised(other.m_achievementsInitialised),
+      m_achievementsEnabled(other.m_achievementsEnabled), m_awardsRetrieved(other.m_awardsRetrieved),
+      m_awardDefinitions(other.m_awardDefinitions), m_profileAchievements(other.m_profileAchievements),
       m_accountName(other.m_accountName), m_lastAccountName(other.m_lastAccountName), m_sku(other.m_sku),
       m_addInRestart(other.m_addInRestart), m_locale(other.m_locale),
       m_accountCreationPending(other.m_accountCreationPending), m_accountCreationReady(other.m_accountCreationReady),
@@ -254,6 +259,12 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
     const int32_t environmentNumber = static_cast<int32_t>(std::strtol(environment.c_str(), nullptr, 10));
     m_framework->CreateTitleParameters("134835", "1.0", "quellmoor-pc", 18081, environmentNumber);
+    // The manager takes the game's achievements with the parameters, so before the start.
+    if (m_achievementsEnabled)
+    {
+        InitializeOfflineAchievements();
+        FillAwardDefinitions();
+    }
     if (!m_framework->HasServerInfo())
     {
         const YDBase::YDStringNarrow narrowLocale = locale.ToNarrow();
@@ -267,6 +278,11 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         return false;
     }
     m_framework->SetTelemetryEnabled(true);
+    if (m_achievementsEnabled)
+    {
+        m_framework->SetAchievementListener(this);
+        LoadProfile();
+    }
     m_accountName = m_lastAccountName == YDBase::YDString(u"default") ? YDBase::YDString() : m_lastAccountName;
     m_accountNameAttribute.SetValue(m_accountName);
 
@@ -281,6 +297,8 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         m_connectPending = true;
         TryConnect();
     }
+    else
+        SaveProfile();
     return true;
 }
 
@@ -292,9 +310,12 @@ void OnlineFeatures::Update()
         m_framework->Pump();
     else if (m_hub)
         m_hub->Idle();
-    // The feature objects' steps (locker, offers, content, download manager) join here as they
-    // come; the web replies are handed over before the queues so that a dialog they raise is
-    // asked for in the same frame.
+    // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
+    if (m_servicesReady.load() && m_lockerClient)
+        m_lockerClient->Update();
+    // The feature objects' steps (offers, content, download manager) join here as they come; the
+    // web replies are handed over before the queues so that a dialog they raise is asked for in
+    // the same frame.
     if (!m_replies.empty())
         ShowPendingDialogs();
 
@@ -316,12 +337,28 @@ void OnlineFeatures::Update()
         const AchievementRecord& record = m_achievements[static_cast<size_t>(m_achievementPopupQueue.front())];
         // The pop-up refuses until its icon has loaded; the index stays and is asked for again.
         if (gui->ShowAchievementUnlocked(Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesAchievementTitle),
-                                         record.text, record.icon,
+                                         record.Title, record.Icon,
                                          Ydrin::GetOptions().GetFloat(u"AchievementDisplayTime")))
             m_achievementPopupQueue.pop_front();
     }
     if (!m_connected && m_connectPending)
         TryConnect();
+    // A logout may take the account's content with it: once the menus are up the add-ins are
+    // applied again, over a module whose layers have been taken down first.
+    Ydrin::IAddInsManager* addIns = Ydrin::GetAppServices().addIns;
+    if (m_addInsRefreshPending && addIns && Ydrin::GetGame().GetGameMode() == OnlineModePregame)
+    {
+        if (CClientExoApp* client = CClientExoApp::GetInstance())
+            if (ModuleResourceManager* modules = client->GetModuleResourceManager())
+                modules->UnloadCampaign();
+        addIns->ApplyList();
+        m_addInsRefreshPending = false;
+        if (m_holdConnectingScreen)
+        {
+            SetHoldConnectingScreen(false);
+            Ydrin::GetGame().ResumeGame();
+        }
+    }
 }
 
 void OnlineFeatures::ShowPendingDialogs()
@@ -391,9 +428,42 @@ int32_t OnlineFeatures::QueueLockerUpload(HttpRequest request)
         return -1;
     if (!m_servicesReady.load())
         return -1;
-    // No locker client takes uploads yet.
-    (void)request;
-    return -1;
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    return m_lockerClient ? m_lockerClient->QueueUpload(std::move(request)) : -1;
+}
+
+void OnlineFeatures::SetLockerClientFactory(LockerClientFactory factory)
+{
+    m_lockerFactory = std::move(factory);
+    MakeLockerClient();
+}
+
+bool OnlineFeatures::HasLockerClient() const
+{
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    return m_lockerClient != nullptr;
+}
+
+void OnlineFeatures::MakeLockerClient()
+{
+    if (!m_lockerFactory || HasLockerClient())
+        return;
+    std::unique_ptr<ILockerClient> client = m_lockerFactory();
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    m_lockerClient = std::move(client);
+}
+
+void OnlineFeatures::DestroyLockerClient()
+{
+    std::unique_ptr<ILockerClient> gone;
+    {
+        const std::lock_guard<std::mutex> lock(m_lockerLock);
+        gone.swap(m_lockerClient);
+    }
+    // A writer that took the lock before the swap has left the client by now: nothing can reach
+    // it any more.
+    if (gone)
+        gone->CloseTransfer();
 }
 
 void OnlineFeatures::ReleaseScreenshotUploads()
@@ -411,6 +481,11 @@ void OnlineFeatures::Shutdown()
     m_screenQueue.clear();
     m_achievementPopupQueue.clear();
     m_replies.clear();
+    if (m_achievementsEnabled && m_framework && m_framework->HasAchievementManager())
+    {
+        m_framework->SetAchievementListener(nullptr);
+        m_achievementsEnabled = false;
+    }
     if (m_framework && m_framework->HasConnectionManager())
     {
         m_framework->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");
@@ -428,9 +503,10 @@ void OnlineFeatures::Shutdown()
     }
     if (g_onlineFeaturesConsole == this)
         g_onlineFeaturesConsole = nullptr;
+    m_servicesReady = false;
+    DestroyLockerClient();
     if (m_framework)
         m_framework->Shutdown();
-    m_servicesReady = false;
     ForgetPassword();
     m_shutDown = true;
 }

@@ -18,12 +18,14 @@
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
+#include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
 
 #include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,15 +59,35 @@ public:
         int32_t status = 0;
         YDBase::YDString body;
     };
-    // What the achievement pop-up shows of an achievement; the rest of the record belongs to the
-    // achievements.
+    // One achievement of the achievement table (rules table 268) and the player's progress on it.
+    // The record at index i of the record array is the row with id i; a default record is empty.
     struct AchievementRecord
     {
-        YDBase::YDString name;
-        YDBase::YDString text;
-        YDBase::YDString icon;
-        bool unlocked = false;
+        YDBase::YDString Name;
+        YDBase::YDString Group;
+        bool IsDefaultGroup = false;
+        int32_t Id = -1;
+        int32_t RowIndex = 0;
+        int32_t Points = 0;
+        YDBase::YDString Title;
+        YDBase::YDString Description;
+        YDBase::YDString ExtraText;
+        YDBase::YDString HowTo;
+        YDBase::YDString Reward;
+        YDBase::YDString UnlockDate;
+        YDBase::YDString Icon;
+        bool Unlocked = false;
+        bool Secret = false;
+        bool AwardedOnline = false;
+        bool IsNew = false;
+        // -1 marks a disabled achievement.
+        int32_t RequiredCount = 1;
+        int32_t Count = 0;
+        bool TableFlag = false;
+        int32_t SortOrder = 0;
     };
+    static constexpr int32_t kAchievementTable = 268;
+    static constexpr int32_t kMaxAchievements = 400;
 
     static constexpr int32_t kServerStatusRequest = 26;
     // Shutdown gives the service this long to confirm the close; a dead peer must not hold the
@@ -85,7 +107,7 @@ public:
     // --- IOnlineFeatures -------------------------------------------------------------------
     void Update() override;
     bool Start(const YDBase::YDString& locale) override;
-    void SaveProfile() override {}
+    void SaveProfile() override;
     void Shutdown() override;
     bool IsAddInRestartPending() const override { return m_addInRestart; }
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
@@ -101,6 +123,39 @@ public:
     bool CanShowScreen(int32_t screenId) const;
     void QueueScreen(int32_t screenId) override { m_screenQueue.push_back(screenId); }
     void QueueAchievementPopup(int32_t index) { m_achievementPopupQueue.push_back(index); }
+
+    // --- achievements (OnlineAchievements.cpp) ----------------------------------------------
+    // The records from rules table 268, built again after the add-ins changed the mounted content:
+    // a record known before keeps its progress.
+    void InitializeOfflineAchievements() override;
+    // The definitions the framework's achievement manager is told about at start.
+    void FillAwardDefinitions();
+    bool UnlockAchievement(const YDBase::YDString& name) override;
+    bool UnlockAchievementById(int32_t id) override;
+    bool IncrementAchievementCount(int32_t id, int32_t amount) override;
+    bool HasAchievement(const YDBase::YDString& name) const override;
+    bool HasAchievementById(int32_t id) const override;
+    // A copy of the record, or an empty record for an id outside the array.
+    AchievementRecord GetAchievement(int32_t id) const;
+    void ClearAchievementNew(int32_t id) override;
+    void ResetAchievements();
+    // At a login: what the service holds of the groups "default" and "specialization".
+    void SyncAchievementsWithServer();
+    // After the profile gave the manager its offline awards back: the records follow the manager.
+    void ApplyAwardStateFromFramework();
+    // The profile's offline award data: awards it lists under another group than the record's are
+    // granted again. The data's last byte is overwritten with a terminator. The awards granted.
+    int32_t ImportOfflineAwardText(char* data, int32_t length);
+    bool GrantAwards(const char* const* names, int32_t count);
+    // The enabled records ascending by SortOrder, then by Id.
+    std::vector<const AchievementRecord*> GetSortedAchievements() const;
+    std::vector<AchievementEntry> GetAchievementEntries() const override;
+    AchievementEntry GetAchievementEntry(int32_t id) const override;
+    bool AreAchievementsInitialised() const { return m_achievementsInitialised; }
+    bool AreAwardsRetrieved() const { return m_awardsRetrieved; }
+    const std::vector<AwardDefinition>& GetAwardDefinitions() const { return m_awardDefinitions; }
+    // The records' share of the player profile back from where SaveProfile put it.
+    void LoadProfile();
     // The server-status replies, then the rest for their consumers; the list is emptied.
     void ShowPendingDialogs();
     std::vector<HttpResponse>& GetPendingReplies() { return m_replies; }
@@ -142,6 +197,9 @@ public:
     // -1 while the account's services are not ready, no locker client takes uploads, or the
     // developer console is on.
     int32_t QueueLockerUpload(HttpRequest request) override;
+    // How the locker client is made; one is made at once when none exists.
+    void SetLockerClientFactory(LockerClientFactory factory);
+    bool HasLockerClient() const;
 
     bool IsConnected() const { return m_connected; }
     bool IsServiceConnected() const override { return m_connected; }
@@ -225,6 +283,10 @@ private:
     void OnAddAccountFailed(int32_t error, int32_t count, const FieldError* fields) override;
     void OnAddPersonaFailed(int32_t error) override;
     void OnTermsOfServiceReply(int32_t error, const char* text) override;
+    void OnAwardsRetrieved(int32_t result) override;
+    void OnAwardsReceived(const std::vector<OnlineAward>& awards, int32_t result) override;
+    // The record's UnlockDate from a time value, in the community screens' date form.
+    static void SetUnlockDate(AchievementRecord& record, int64_t time);
     void ShowLoginError(int32_t code, int32_t count, const FieldError* fields);
     void SetLoginScreenState(int32_t state);
     // The profile's switch to an account: until the player profile is kept, an entry for the
@@ -246,6 +308,10 @@ private:
     // Takes the screenshot services out of use; the object itself stays until this one goes, since
     // a writer thread may still be inside a call.
     void ReleaseScreenshotUploads();
+    // A locker client from the factory when none exists; the old one out of the facade's hands
+    // under the lock, and destroyed once no writer thread can be inside it.
+    void MakeLockerClient();
+    void DestroyLockerClient();
 
     std::unique_ptr<IOnlineFramework> m_framework;
     ServiceHubImpl* m_hub = nullptr;
@@ -282,6 +348,11 @@ private:
     bool m_accountLoggedIn = false;
     // Read by QueueLockerUpload from the writers' threads.
     std::atomic<bool> m_servicesReady{false};
+    // The writers' threads reach the locker client under this lock; only the update thread makes
+    // or destroys it, and it swaps the pointer under the lock first.
+    mutable std::mutex m_lockerLock;
+    std::unique_ptr<ILockerClient> m_lockerClient;
+    LockerClientFactory m_lockerFactory;
     bool m_loginPending = false;
     bool m_connectPending = false;
     int32_t m_connectAttempts = 0;
@@ -296,6 +367,29 @@ private:
     std::deque<int32_t> m_screenQueue;
     std::deque<int32_t> m_achievementPopupQueue;
     std::vector<AchievementRecord> m_achievements;
+    // Indexes into m_achievements, in the sorted list's order.
+    std::vector<int32_t> m_sortedAchievements;
+    bool m_achievementsInitialised = false;
+    bool m_achievementsEnabled = true;
+    bool m_awardsRetrieved = false;
+    std::vector<AwardDefinition> m_awardDefinitions;
+    // The player profile's entry for the achievements: the manager's offline award data and the
+    // records' IsNew, AwardedOnline, Count and UnlockDate. SaveProfile takes it, LoadProfile gives
+    // it back; until the profile file is written it is held for the process only.
+    struct ProfileAchievement
+    {
+        bool isNew = false;
+        bool awardedOnline = false;
+        int32_t count = 0;
+        YDBase::YDString unlockDate;
+    };
+    struct ProfileAchievements
+    {
+        bool saved = false;
+        std::string offlineAwards;
+        std::vector<ProfileAchievement> records;
+    };
+    ProfileAchievements m_profileAchievements;
     std::vector<HttpResponse> m_replies;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FieldError;
 
@@ -37,6 +38,36 @@ struct OnlineAccountRecord
     ~OnlineAccountRecord();
 };
 
+// One achievement as the game defines it to the framework: its name and award group, each a
+// terminated text of at most 31 bytes. The value is the framework's own (-1 for none).
+struct AwardDefinition
+{
+    char name[32] = {};
+    char group[32] = {};
+    int32_t value = -1;
+};
+
+// Whose awards a grant is about: a user of the account service (owner type 1 is a player).
+struct OnlineAwardOwner
+{
+    int64_t userId = 0;
+    int32_t type = 1;
+    int32_t reserved = 0;
+};
+
+// One award as the framework's achievement manager reports it. The date is a time value in
+// seconds since 1970 and its year; a year of 1970 or earlier means no date is known.
+struct OnlineAward
+{
+    std::string name;
+    std::string group;
+    bool awarded = false;
+    bool offline = false;
+    int32_t count = 0;
+    int32_t dateYear = 1970;
+    int64_t date = 0;
+};
+
 class IOnlineFrameworkListener
 {
 public:
@@ -65,6 +96,11 @@ public:
     virtual void OnAddPersonaFailed(int32_t /*error*/) {}
     // The answer of RequestTermsOfService: the service's code (0 success) and, on success, the text.
     virtual void OnTermsOfServiceReply(int32_t /*error*/, const char* /*text*/) {}
+
+    // The achievement manager: the award groups were asked for (result 0 when they came), and
+    // awards were granted (the list of what the grant covered).
+    virtual void OnAwardsRetrieved(int32_t /*result*/) {}
+    virtual void OnAwardsReceived(const std::vector<OnlineAward>& /*awards*/, int32_t /*result*/) {}
 };
 
 class IOnlineFramework
@@ -118,6 +154,27 @@ public:
     // The terms of service on their own, through the account service's transaction (answered by
     // OnTermsOfServiceReply); false when no account service can take the request.
     virtual bool RequestTermsOfService(const char* locale) = 0;
+
+    // The achievement manager. The definitions go with the client parameters, so they are handed
+    // over after CreateTitleParameters and before Start; the framework keeps its own copy.
+    virtual void SetAwardDefinitions(const AwardDefinition* definitions, int32_t count) = 0;
+    virtual bool HasAchievementManager() const = 0;
+    // The listener of OnAwardsRetrieved and OnAwardsReceived; null detaches it.
+    virtual void SetAchievementListener(IOnlineFrameworkListener* listener) = 0;
+    // Without an owner the manager keeps the awards as offline awards; with one it sends them to
+    // the service for that owner. False without a manager.
+    virtual bool GrantAwards(const OnlineAwardOwner* owner, const char* const* names, int32_t count) = 0;
+    virtual void ResetAwards() = 0;
+    // The awards of the named group; false when there is no manager or no such group.
+    virtual bool GetAwardGroup(const char* group, std::vector<OnlineAward>& awards) = 0;
+    // Whether any award group of the manager has awards in it.
+    virtual bool HasAwardGroups() = 0;
+    // The logged-in user's id; false before a login.
+    virtual bool GetCurrentUserId(int64_t& userId) const = 0;
+    // The manager's offline award data as it keeps it for the player profile, and that data given
+    // back (0, or the manager's negative code for data it refused).
+    virtual bool ExportOfflineAwards(std::string& data) const = 0;
+    virtual int32_t ImportOfflineAwards(const char* data, int32_t length) = 0;
 
     // The framework stops; its client parameters, server info and allocator go.
     virtual void Shutdown() = 0;

@@ -153,13 +153,15 @@ void OnlineFeatures::Logout()
     SaveProfile();
     SendTelemetry(kOnlineLoginGame, kOnlineLoginLogout, YDBase::YDString(), 0);
     m_framework->Pump();
-    // The web requests and the locker's transfer stop here once they exist.
+    // The web requests stop here once they exist.
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->HandleLogout();
     m_framework->Disconnect(kOnlineLoginGameCause, "Logout");
     SetLoginToken(YDBase::YDString());
     Ydrin::GetOptions().SetBool(u"EnableOnlineAutoLogin", false);
     StoreLoginToken();
+    // The writers' threads may be queueing uploads right now: the client leaves under the lock.
+    DestroyLockerClient();
     m_loginPending = false;
 }
 
@@ -332,8 +334,10 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     m_servicesReady = true;
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->ShowSignedIn(m_accountName);
-    // The locker client, the achievements' synchronisation, the profile's account, the hardware
-    // report and the newsletter request join here as their owners come.
+    MakeLockerClient();
+    // The profile's account, the hardware report and the newsletter request join here as their
+    // owners come.
+    SyncAchievementsWithServer();
     QM_LOG(OnlineFeatures, u"Login successful.");
 }
 

@@ -13,9 +13,11 @@
 #include "online/sdk/framework/TitleParameters.h"
 #include "online/sdk/framework/Transactor.h"
 #include "online/sdk/framework/Txn.h"
+#include "online/sdk/framework/UserManager.h"
 #include "online/sdk/framework/VoskFrame.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -250,8 +252,89 @@ private:
     Vosk::TransactorImpl* m_transactor = nullptr;
 };
 
+// The achievement manager in the facade's words. The manager answers an offline grant from
+// inside the grant itself; its reports are held here and handed on from the pump, so that the
+// facade hears from the manager only inside the pump, as it does from the connection manager.
+class VoskOnlineFramework::Achievements final : public Vosk::AchievementManagerListener
+{
+public:
+    IOnlineFrameworkListener* facade = nullptr;
+    // The parameters keep a pointer to the definitions, not a copy.
+    std::vector<Vosk::OfflineAward> definitions;
+    bool attached = false;
+
+    static Vosk::AchievementManager* Manager()
+    {
+        ServiceHubImpl* hub = Vosk::GetHub();
+        return hub ? static_cast<Vosk::AchievementManager*>(hub->GetManager(ServiceHubImpl::AchievementManager))
+                   : nullptr;
+    }
+    static OnlineAward Award(const Vosk::AchievementView& view)
+    {
+        OnlineAward award;
+        award.name = view.GetName();
+        award.group = view.GetGroupName();
+        award.count = view.GetAwardCount();
+        award.awarded = award.count > 0;
+        award.offline = view.IsTitleDefined();
+        if (const Vosk::VoskDateTime* date = view.GetAwardDate())
+        {
+            award.dateYear = date->GetYear();
+            award.date = date->ToTime();
+        }
+        return award;
+    }
+
+    void OnOwnerAchievements(int32_t code) override
+    {
+        m_reports.push_back(Report{true, code, {}});
+    }
+    void OnAchievementsGranted(Vosk::AchievementViewList* views, int32_t code, const Vosk::AchievementResults&) override
+    {
+        Report report{false, code, {}};
+        for (int32_t i = 0; views && i < views->GetCount(); ++i)
+            report.awards.push_back(Award(*views->GetAt(i)));
+        m_reports.push_back(std::move(report));
+    }
+
+    void Deliver()
+    {
+        std::vector<Report> due;
+        due.swap(m_reports);
+        for (const Report& report : due)
+        {
+            if (!facade)
+                break;
+            if (report.retrieved)
+                facade->OnAwardsRetrieved(report.code);
+            else
+                facade->OnAwardsReceived(report.awards, report.code);
+        }
+    }
+    // Reports already held wait for the next listener; at shutdown they go.
+    void Detach(bool dropReports)
+    {
+        if (attached)
+            if (Vosk::AchievementManager* manager = Manager())
+                manager->RemoveListener(this);
+        attached = false;
+        if (dropReports)
+            m_reports.clear();
+    }
+
+private:
+    struct Report
+    {
+        bool retrieved = false;
+        int32_t code = 0;
+        std::vector<OnlineAward> awards;
+    };
+    std::vector<Report> m_reports;
+};
+
 VoskOnlineFramework::VoskOnlineFramework(ServiceHubImpl* hub)
-    : m_hub(hub), m_listener(std::make_unique<Listener>()), m_terms(std::make_unique<TermsRequest>())
+    : m_achievements(std::make_unique<Achievements>()), m_terms(std::make_unique<TermsRequest>()), m_hub(hub),
+      m_listener(std::make_unique<Listener>())
 {
     m_terms->listener = m_listener.get();
 }
@@ -334,6 +417,7 @@ void VoskOnlineFramework::Pump()
         Vosk::GlobalIdle();
     else if (m_hub)
         m_hub->Idle();
+    m_achievements->Deliver();
 }
 
 bool VoskOnlineFramework::HasConnectionManager() const
@@ -477,9 +561,128 @@ bool VoskOnlineFramework::RequestTermsOfService(const char* locale)
     return m_started && m_terms->Start(locale ? locale : "");
 }
 
+void VoskOnlineFramework::SetAwardDefinitions(const AwardDefinition* definitions, int32_t count)
+{
+    std::vector<Vosk::OfflineAward>& copies = m_achievements->definitions;
+    copies.clear();
+    for (int32_t i = 0; definitions && i < count; ++i)
+    {
+        Vosk::OfflineAward award{};
+        std::memcpy(award.id, definitions[i].name, sizeof award.id);
+        std::memcpy(award.group, definitions[i].group, sizeof award.group);
+        award.id[sizeof award.id - 1] = 0;
+        award.group[sizeof award.group - 1] = 0;
+        award.xboxId = definitions[i].value;
+        copies.push_back(award);
+    }
+    if (TitleParameters* parameters = TitleParameters::Get())
+    {
+        parameters->achievements.awards = copies.empty() ? nullptr : copies.data();
+        parameters->achievements.count = static_cast<int32_t>(copies.size());
+    }
+}
+
+bool VoskOnlineFramework::HasAchievementManager() const
+{
+    return m_started && Achievements::Manager();
+}
+
+void VoskOnlineFramework::SetAchievementListener(IOnlineFrameworkListener* listener)
+{
+    m_achievements->facade = listener;
+    if (!listener)
+    {
+        m_achievements->Detach(false);
+        return;
+    }
+    Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr;
+    if (manager && !m_achievements->attached)
+        m_achievements->attached = manager->AddListener(m_achievements.get());
+}
+
+bool VoskOnlineFramework::GrantAwards(const OnlineAwardOwner* owner, const char* const* names, int32_t count)
+{
+    Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr;
+    if (!manager)
+        return false;
+    Vosk::AchievementOwner header;
+    if (owner)
+    {
+        header.id = owner->userId;
+        header.type = owner->type;
+        header.extra = owner->reserved;
+    }
+    manager->GrantAchievements(owner ? &header : nullptr, names, count);
+    return true;
+}
+
+void VoskOnlineFramework::ResetAwards()
+{
+    if (Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr)
+        manager->ResetAwards();
+}
+
+bool VoskOnlineFramework::GetAwardGroup(const char* group, std::vector<OnlineAward>& awards)
+{
+    awards.clear();
+    Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr;
+    Vosk::GroupView* view = manager && group ? manager->GetGroup(group) : nullptr;
+    if (!view)
+        return false;
+    const Vosk::AchievementViewList* list = view->GetAchievements();
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+        awards.push_back(Achievements::Award(*list->GetAt(i)));
+    return true;
+}
+
+bool VoskOnlineFramework::HasAwardGroups()
+{
+    Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr;
+    const Vosk::GroupViewList* groups = manager ? manager->GetGroups() : nullptr;
+    for (int32_t i = 0; groups && i < groups->GetCount(); ++i)
+        if (groups->GetAt(i)->GetAchievementCount() > 0)
+            return true;
+    return false;
+}
+
+bool VoskOnlineFramework::GetCurrentUserId(int64_t& userId) const
+{
+    ServiceHubImpl* hub = m_started ? Vosk::GetHub() : nullptr;
+    auto* users = hub ? static_cast<Vosk::UserManager*>(hub->GetManager(ServiceHubImpl::UserManager)) : nullptr;
+    Vosk::CachedUser* user = users ? users->GetCurrentUser() : nullptr;
+    if (!user)
+        return false;
+    userId = user->GetUserId();
+    return true;
+}
+
+bool VoskOnlineFramework::ExportOfflineAwards(std::string& data) const
+{
+    data.clear();
+    const Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr;
+    const int32_t size = manager ? manager->GetOfflineAwardsSize() : 0;
+    if (size <= 0)
+        return manager != nullptr;
+    data.assign(static_cast<size_t>(size), '\0');
+    if (!manager->SaveOfflineAwards(data.data(), size))
+    {
+        data.clear();
+        return false;
+    }
+    return true;
+}
+
+int32_t VoskOnlineFramework::ImportOfflineAwards(const char* data, int32_t length)
+{
+    Vosk::AchievementManager* manager = m_started ? Achievements::Manager() : nullptr;
+    return manager ? manager->LoadOfflineAwards(data, length) : Vosk::AchievementErrorOffline;
+}
+
 void VoskOnlineFramework::Shutdown()
 {
     m_terms->Cancel();
+    m_achievements->facade = nullptr;
+    m_achievements->Detach(true);
     if (m_started)
     {
         if (m_listening)

@@ -49,11 +49,23 @@ public:
     void AcceptTermsOfService(bool accepted) override;
     void AddAccount(const OnlineAccountRecord& record) override;
     bool RequestTermsOfService(const char* locale) override;
+    void SetAwardDefinitions(const AwardDefinition* definitions, int32_t count) override;
+    bool HasAchievementManager() const override;
+    void SetAchievementListener(IOnlineFrameworkListener* listener) override;
+    bool GrantAwards(const OnlineAwardOwner* owner, const char* const* names, int32_t count) override;
+    void ResetAwards() override;
+    bool GetAwardGroup(const char* group, std::vector<OnlineAward>& awards) override;
+    bool HasAwardGroups() override;
+    bool GetCurrentUserId(int64_t& userId) const override;
+    bool ExportOfflineAwards(std::string& data) const override;
+    int32_t ImportOfflineAwards(const char* data, int32_t length) override;
     void Shutdown() override;
 
 private:
     class Listener;
     class TermsRequest;
+    class Achievements;
+    std::unique_ptr<Achievements> m_achievements;
     std::unique_ptr<TermsRequest> m_terms;
 
     ServiceHubImpl* m_hub;

@@ -175,11 +175,11 @@ int32_t CVirtualMachineCommands::ExecuteCommandAchievement(int32_t id, int32_t)
     {
     case CommandUnlockAchievement:
         if (online)
-            online->UnlockAchievementByName(name);
+            online->UnlockAchievement(name);
         return 0;
     case CommandUnlockAchievementById:
         if (online)
-            online->UnlockAchievement(index);
+            online->UnlockAchievementById(index);
         return 0;
     case CommandGetHasAchievement:
         return Push(online && online->HasAchievement(name) ? 1 : 0);

@@ -93,3 +93,38 @@ TEST(CommunityScreenProgram, AConfirmedDeleteTakesTheListedFileAndNeverTheOneThe
     }
 }
 }
+
+namespace CommunityScreenProgramTestLocal
+{
+// The achievement list the movie asks for holds the test campaign's two achievements, the first of
+// them by its talk-table texts.
+TEST(CommunityScreenProgram, TheAchievementListHoldsTheCampaignsAchievements)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen GUICommunityFeatures\n", 40));
+    ASSERT_TRUE(WriteMovie(run, "GUICommunityFeatures",
+                           "frame 2 command SendMessage GUICommunityFeatures.RetrieveAchievementList\n"
+                           "frame 3 call GetValue \"GUICommunityFeatures.AchievementCount\"\n"
+                           "frame 4 command SendMessage GUICommunityFeatures.RetrieveAchievementInfo 0\n"
+                           "frame 5 call GetString \"GUICommunityFeatures.AchievementInfo.Title\"\n"
+                           "frame 6 call GetString \"GUICommunityFeatures.AchievementInfo.Description\"\n"
+                           "frame 7 call GetValue \"GUICommunityFeatures.AchievementInfo.Unlocked\"\n",
+                           20));
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("GetValue(\"GUICommunityFeatures.AchievementInfo.Unlocked\")"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(run.HasSeen("GetValue(\"GUICommunityFeatures.AchievementCount\") -> 2"));
+    EXPECT_TRUE(run.HasSeen("GetString(\"GUICommunityFeatures.AchievementInfo.Title\") -> First Steps"));
+    EXPECT_TRUE(run.HasSeen(
+        "GetString(\"GUICommunityFeatures.AchievementInfo.Description\") -> You took your first steps in the test campaign."));
+    EXPECT_TRUE(run.HasSeen("GetValue(\"GUICommunityFeatures.AchievementInfo.Unlocked\") -> 0"));
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : run.TraceLines())
+            std::printf("%s\n", line.c_str());
+    }
+}
+}

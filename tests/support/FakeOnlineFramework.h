@@ -6,6 +6,7 @@
 #include "online/features/OnlineFramework.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,89 @@ public:
         Record(std::string("RequestTermsOfService ") + (locale ? locale : ""));
         return termsServiceAvailable;
     }
+    // The achievement manager: the definitions handed over, the grants as "GrantAwards <owner>
+    // <names>" (owner "-" for an offline grant), award groups a test fills, and grants answered
+    // with OnAwardsReceived at the next pump when answersGrants is set (the awards of the
+    // "default" group unless grantGroup says otherwise).
+    bool achievementManager = true;
+    bool answersGrants = false;
+    std::string grantGroup = "default";
+    bool userKnown = false;
+    int64_t userId = 0;
+    std::vector<AwardDefinition> definitions;
+    std::map<std::string, std::vector<OnlineAward>> groups;
+    IOnlineFrameworkListener* achievementListener = nullptr;
+    std::string offlineAwards;
+    std::string importedOfflineAwards;
+
+    void SetAwardDefinitions(const AwardDefinition* list, int32_t count) override
+    {
+        Record("SetAwardDefinitions " + std::to_string(count));
+        definitions.assign(list, list + count);
+    }
+    bool HasAchievementManager() const override { return m_started && achievementManager; }
+    void SetAchievementListener(IOnlineFrameworkListener* l) override
+    {
+        Record(l ? "SetAchievementListener" : "SetAchievementListener none");
+        achievementListener = l;
+    }
+    bool GrantAwards(const OnlineAwardOwner* owner, const char* const* names, int32_t count) override
+    {
+        std::string call = "GrantAwards " + (owner ? std::to_string(owner->userId) : std::string("-"));
+        std::vector<OnlineAward> granted;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            call += std::string(" ") + names[i];
+            OnlineAward award;
+            award.name = names[i];
+            award.group = grantGroup;
+            award.awarded = true;
+            award.count = 1;
+            granted.push_back(award);
+        }
+        Record(call);
+        if (!HasAchievementManager())
+            return false;
+        if (answersGrants)
+            m_pending.push_back([this, granted](IOnlineFrameworkListener&) {
+                if (achievementListener)
+                    achievementListener->OnAwardsReceived(granted, 0);
+            });
+        return true;
+    }
+    void ResetAwards() override { Record("ResetAwards"); }
+    bool GetAwardGroup(const char* group, std::vector<OnlineAward>& awards) override
+    {
+        auto found = groups.find(group ? group : "");
+        if (!HasAchievementManager() || found == groups.end())
+            return false;
+        awards = found->second;
+        return true;
+    }
+    bool HasAwardGroups() override
+    {
+        for (const auto& [name, awards] : groups)
+            if (!awards.empty())
+                return true;
+        return false;
+    }
+    bool GetCurrentUserId(int64_t& id) const override
+    {
+        if (userKnown)
+            id = userId;
+        return userKnown;
+    }
+    bool ExportOfflineAwards(std::string& data) const override
+    {
+        data = offlineAwards;
+        return HasAchievementManager();
+    }
+    int32_t ImportOfflineAwards(const char* data, int32_t length) override
+    {
+        importedOfflineAwards.assign(data, static_cast<size_t>(length));
+        return 0;
+    }
+
     void Shutdown() override
     {
         Record("Shutdown");

@@ -479,9 +479,10 @@ public:
     // know); the frame starts the online features with it.
     virtual YDBase::YDString GetServiceLocale() const { return YDBase::YDString(u"en_US"); }
 
-    // Achievements by name or by index in the achievement list.
-    virtual void UnlockAchievementByName(const YDBase::YDString& /*name*/) {}
-    virtual void UnlockAchievement(int32_t /*index*/) {}
+    // Achievements by name or by id (the row id of the achievement table). An unlock answers
+    // true when the achievement is unlocked now, also when it already was.
+    virtual bool UnlockAchievement(const YDBase::YDString& /*name*/) { return false; }
+    virtual bool UnlockAchievementById(int32_t /*id*/) { return false; }
     virtual bool HasAchievement(const YDBase::YDString& /*name*/) const { return false; }
     virtual bool HasAchievementById(int32_t /*index*/) const { return false; }
     // Adds to the achievement's progress; true only when this call unlocked it.
@@ -579,6 +580,8 @@ public:
         bool defaultSet = false;
         // -1 takes the record out of the list.
         int32_t disabled = 0;
+        // The progress towards an achievement unlocked by counting.
+        int32_t count = 0;
     };
     // The achievement table in table order, and one record of it (the empty record for an id the
     // table does not hold).

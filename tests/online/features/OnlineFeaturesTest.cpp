@@ -2,157 +2,16 @@
 // edition), the per-frame update with its queues and screen gate, the server-status dialog, the
 // bounded shutdown and the upload entry before login.
 
-#include "online/features/OnlineFeatures.h"
+#include "tests/online/features/OnlineFeaturesHarness.h"
 
-#include "base/app/services/AppServices.h"
-#include "base/app/services/DialogBoxDescription.h"
-#include "base/app/services/HttpRequest.h"
-#include "base/app/services/IGameClient.h"
-#include "client/GameLayerServices.h"
-#include "online/sdk/kit/KitBase.h"
-#include "resources/images/ScreenshotUpload.h"
-#include "tests/support/FakeOnlineFramework.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/ScopedAppService.h"
-#include "tests/support/ScratchFolder.h"
-
-#include <gtest/gtest.h>
-
-#include <map>
-#include <unistd.h>
+#include <atomic>
+#include <latch>
+#include <thread>
 
 namespace
 {
-std::vector<std::string>* g_onlineTestCalls = nullptr;
-uint32_t g_onlineTestNow = 0;
-
-uint32_t OnlineTestTick()
-{
-    return g_onlineTestNow;
-}
-
-void OnlineTestSleep(uint32_t milliseconds)
-{
-    g_onlineTestNow += milliseconds;
-}
-
-class RecordingGUI final : public IGUISystem
-{
-public:
-    bool iconLoaded = true;
-    bool popupShown = false;
-    std::vector<int32_t> pushed;
-    std::vector<std::u16string> popups;
-    std::vector<std::u16string> dialogs;
-
-    void PushScreen(int32_t screenId) override
-    {
-        pushed.push_back(screenId);
-        if (g_onlineTestCalls)
-            g_onlineTestCalls->push_back("PushScreen " + std::to_string(screenId));
-    }
-    bool ShowAchievementUnlocked(const YDBase::YDString& title, const YDBase::YDString& text, const YDBase::YDString&,
-                                 float) override
-    {
-        if (!iconLoaded)
-            return false;
-        popups.push_back(std::u16string(title.c_str()) + u"|" + text.c_str());
-        return true;
-    }
-    bool IsScreenShown(int32_t screenId) const override { return screenId == 55 && popupShown; }
-    bool ShowDialogBox(const GUI::DialogBoxDescription& description) override
-    {
-        dialogs.push_back(std::u16string(description.text.c_str()) + u"|" + description.buttons[0].label.c_str() +
-                          u"|" + description.buttons[0].message.c_str());
-        return true;
-    }
-};
-
-class RecordingGame final : public Ydrin::IGameClient
-{
-public:
-    int32_t mode = -1;
-    RecordingGUI* gui = nullptr;
-    int32_t GetGameMode() const override { return mode; }
-    IGUISystem* GetGUISystem() const override { return gui; }
-    YDBase::YDString GetTalkTableString(uint32_t id) override
-    {
-        YDBase::YDString text;
-        text.Format(u"#%u", id);
-        return text;
-    }
-};
-
-class RecordingOptions final : public Ydrin::IClientOptions
-{
-public:
-    std::map<std::u16string, bool> flags{{u"EnableOnlineFeatures", true}};
-    int32_t saves = 0;
-    bool GetBool(const char16_t* name) const override
-    {
-        auto found = flags.find(name);
-        return found != flags.end() && found->second;
-    }
-    void SetBool(const char16_t* name, bool value) override { flags[name] = value; }
-    bool Save() override
-    {
-        ++saves;
-        return true;
-    }
-    float GetFloat(const char16_t*) const override { return 5.0f; }
-};
-
-class OnlineFeaturesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        char buffer[4096];
-        m_oldFolder = ::getcwd(buffer, sizeof buffer) ? buffer : ".";
-        ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
-        game.gui = &gui;
-        g_onlineTestCalls = &calls;
-        g_onlineTestNow = 1000;
-        Client::SetTickClock(&OnlineTestTick);
-        KitSetSleepFunction(&OnlineTestSleep);
-    }
-    void TearDown() override
-    {
-        online.reset();
-        KitSetSleepFunction(nullptr);
-        Client::SetTickClock(nullptr);
-        g_onlineTestCalls = nullptr;
-        EXPECT_EQ(::chdir(m_oldFolder.c_str()), 0);
-    }
-    OnlineFeatures& Make()
-    {
-        auto owned = std::make_unique<FakeOnlineFramework>();
-        fake = owned.get();
-        fake->calls = &calls;
-        online = std::make_unique<OnlineFeatures>(std::move(owned));
-        return *online;
-    }
-    OnlineFeatures& Started()
-    {
-        Make().Start(YDBase::YDString(u"en-us"));
-        calls.clear();
-        return *online;
-    }
-
-    QmTest::LogCapture log;
-    QmTest::ScratchFolder folder;
-    RecordingGUI gui;
-    RecordingGame game;
-    RecordingOptions options;
-    QmTest::ScopedAppService<Ydrin::IGameClient> gameService{&Ydrin::AppServices::game, &game};
-    QmTest::ScopedAppService<Ydrin::IClientOptions> optionsService{&Ydrin::AppServices::options, &options};
-    std::vector<std::string> calls;
-    FakeOnlineFramework* fake = nullptr;
-    std::unique_ptr<OnlineFeatures> online;
-
-private:
-    std::string m_oldFolder;
-};
+using OnlineTest::g_onlineTestNow;
+using OnlineTest::OnlineFeaturesTest;
 
 TEST_F(OnlineFeaturesTest, StartReadsTheSettingsFilesAndHandsTheParametersOn)
 {
@@ -185,8 +44,9 @@ TEST_F(OnlineFeaturesTest, StartReadsTheSettingsFilesAndHandsTheParametersOn)
     EXPECT_EQ(has("Read URL (6) from ini"), 1);
     EXPECT_EQ(has("Read URL (8)"), 0);
     EXPECT_EQ(has("Read URL (3)"), 0);
-    EXPECT_EQ((std::vector<std::string>{"InitAllocator", "CreateTitleParameters", "CreateServerInfo", "Start",
-                                        "SetTelemetryEnabled", "AddListener", "Connect"}),
+    EXPECT_EQ((std::vector<std::string>{"InitAllocator", "CreateTitleParameters", "SetAwardDefinitions 0",
+                                        "CreateServerInfo", "Start", "SetTelemetryEnabled", "SetAchievementListener",
+                                        "AddListener", "Connect"}),
               calls);
     EXPECT_EQ(features.GetConnectAttempts(), 1);
 }
@@ -267,7 +127,9 @@ TEST_F(OnlineFeaturesTest, PopupsWaitForTheirIconAndForEachOther)
 {
     OnlineFeatures& features = Started();
     game.mode = 6;
-    features.GetAchievementRecords() = {{u"a", u"First", u"icon_a"}, {u"b", u"Second", u"icon_b"}};
+    features.GetAchievementRecords().resize(2);
+    features.GetAchievementRecords()[0].Title = YDBase::YDString(u"First");
+    features.GetAchievementRecords()[1].Title = YDBase::YDString(u"Second");
     features.QueueAchievementPopup(7);
     features.QueueAchievementPopup(0);
     features.QueueAchievementPopup(-1);
@@ -345,7 +207,8 @@ TEST_F(OnlineFeaturesTest, ShutdownWaitsForTheCloseWithABound)
         features.Update();
         calls.clear();
         features.Shutdown();
-        EXPECT_EQ(calls, (std::vector<std::string>{"Disconnect 5 Shutdown", "Pump", "RemoveListener", "Shutdown"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{"SetAchievementListener none", "Disconnect 5 Shutdown", "Pump",
+                                                   "RemoveListener", "Shutdown"}));
         EXPECT_FALSE(features.IsConnected());
     }
     {
@@ -411,5 +274,148 @@ TEST_F(OnlineFeaturesTest, UploadsBeforeLoginAreRefusedAndTheScreenshotWriterRea
     EXPECT_EQ(screenshots->QueueRequest(request), -1);
     features.Shutdown();
     EXPECT_EQ(YDFileAccess::GetScreenshotUploadServices(), nullptr);
+}
+}
+
+namespace
+{
+// A locker client that counts its uploads and steps, and tells when it is gone.
+class CountingLockerClient final : public ILockerClient
+{
+public:
+    CountingLockerClient(std::atomic<int32_t>& queued, std::atomic<int32_t>& steps, std::atomic<bool>& gone)
+        : m_queued(queued), m_steps(steps), m_gone(gone)
+    {
+    }
+    ~CountingLockerClient() override { m_gone = true; }
+    int32_t QueueUpload(HttpRequest request) override
+    {
+        // A call that began before the client was destroyed must also end before.
+        EXPECT_FALSE(m_gone.load());
+        EXPECT_EQ(request.body.size(), 16u);
+        ++m_queued;
+        EXPECT_FALSE(m_gone.load());
+        return 1;
+    }
+    void Update() override { ++m_steps; }
+    void CloseTransfer() override { m_closed = true; }
+    bool Closed() const { return m_closed; }
+
+private:
+    std::atomic<int32_t>& m_queued;
+    std::atomic<int32_t>& m_steps;
+    std::atomic<bool>& m_gone;
+    bool m_closed = false;
+};
+
+class OnlineLockerTest : public OnlineFeaturesTest
+{
+protected:
+    OnlineFeatures& LoggedIn()
+    {
+        OnlineFeatures& features = Started();
+        features.SetLockerClientFactory([this] {
+            ++made;
+            gone = false;
+            return std::make_unique<CountingLockerClient>(queued, steps, gone);
+        });
+        fake->Fire([](IOnlineFrameworkListener& l) {
+            l.OnConnected();
+            l.OnPersonasReceived(1, "Brann");
+            l.OnLoginSucceeded("");
+        });
+        features.Update();
+        return features;
+    }
+    static HttpRequest Upload()
+    {
+        HttpRequest request;
+        request.fileName = u"shot.jpg";
+        request.body.assign(16, 3);
+        return request;
+    }
+    std::atomic<int32_t> queued{0};
+    std::atomic<int32_t> steps{0};
+    std::atomic<bool> gone{false};
+    int32_t made = 0;
+};
+
+TEST_F(OnlineLockerTest, TheClientTakesUploadsOnceLoggedInAndGoesAtLogoutAndShutdown)
+{
+    OnlineFeatures& features = LoggedIn();
+    EXPECT_EQ(made, 1) << "made when the factory came, none more at the login";
+    EXPECT_EQ(features.QueueLockerUpload(Upload()), 1);
+    EXPECT_GE(steps.load(), 1) << "stepped each frame while the services are ready";
+    features.Logout();
+    EXPECT_TRUE(gone.load());
+    EXPECT_FALSE(features.HasLockerClient());
+    EXPECT_EQ(features.QueueLockerUpload(Upload()), -1);
+
+    fake->Fire([](IOnlineFrameworkListener& l) { l.OnLoginSucceeded(""); });
+    features.Update();
+    EXPECT_EQ(made, 2) << "a login makes one again";
+    features.Shutdown();
+    EXPECT_TRUE(gone.load());
+    EXPECT_EQ(queued.load(), 1);
+}
+
+TEST_F(OnlineLockerTest, UploadsQueuedFromThreeThreadsWhileTheAccountLogsOutNeverReachAGoneClient)
+{
+    OnlineFeatures& features = LoggedIn();
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> refused{0};
+    std::latch started(3);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 3; ++i)
+        writers.emplace_back([&] {
+            bool first = true;
+            while (first || !stop.load())
+            {
+                const int32_t answer = features.QueueLockerUpload(Upload());
+                EXPECT_TRUE(answer == 1 || answer == -1) << answer;
+                if (answer == -1)
+                    ++refused;
+                if (first)
+                    started.count_down();
+                first = false;
+            }
+        });
+    started.wait();
+    features.Logout();
+    stop = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_TRUE(gone.load());
+    EXPECT_GE(queued.load(), 3);
+    EXPECT_EQ(features.QueueLockerUpload(Upload()), -1);
+}
+}
+
+namespace
+{
+class RecordingAddIns final : public Ydrin::IAddInsManager
+{
+public:
+    int32_t applied = 0;
+    void ApplyList() override { ++applied; }
+};
+
+TEST_F(OnlineFeaturesTest, AfterALogoutTheAddInsAreAppliedAgainOnceTheMenusAreUp)
+{
+    RecordingAddIns addIns;
+    QmTest::ScopedAppService<Ydrin::IAddInsManager> addInsService{&Ydrin::AppServices::addIns, &addIns};
+    OnlineFeatures& features = Started();
+    features.SetHoldConnectingScreen(true);
+    features.RefreshContentAfterLogout();
+    game.mode = 0;
+    features.Update();
+    EXPECT_EQ(addIns.applied, 0) << "not while a game runs";
+    game.mode = 8;
+    features.Update();
+    features.Update();
+    EXPECT_EQ(addIns.applied, 1);
+    EXPECT_FALSE(features.IsContentRefreshPending());
+    EXPECT_FALSE(features.IsHoldingConnectingScreen());
+    EXPECT_EQ(game.resumes, 1);
 }
 }

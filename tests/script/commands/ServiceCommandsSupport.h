@@ -34,8 +34,8 @@ public:
         calls.push_back("telemetry " + std::to_string(group) + " " + std::to_string(id) + " " + N(text) + " " +
                         std::to_string(count));
     }
-    void UnlockAchievementByName(const YDBase::YDString& name) override { unlockedNames.insert(N(name)); }
-    void UnlockAchievement(int32_t index) override { unlocked.insert(index); }
+    bool UnlockAchievement(const YDBase::YDString& name) override { return unlockedNames.insert(N(name)), true; }
+    bool UnlockAchievementById(int32_t index) override { return unlocked.insert(index), true; }
     bool HasAchievement(const YDBase::YDString& name) const override { return unlockedNames.count(N(name)) != 0; }
     bool HasAchievementById(int32_t index) const override { return unlocked.count(index) != 0; }
     // Achievement i unlocks when its count reaches 3.

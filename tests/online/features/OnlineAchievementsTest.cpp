@@ -1,0 +1,397 @@
+// The online facade's achievements over the recording framework and real rule tables: the records
+// built from the achievement table and rebuilt after an add-in change, the award definitions, the
+// unlocks and counts with their grants offline and for the player, the toast queued from the
+// manager's report, the synchronisation at login, the offline import and the profile's share.
+
+#include "tests/online/features/OnlineFeaturesHarness.h"
+
+#include "resources/rules/C2DAManager.h"
+#include "resources/rules/CRules.h"
+#include "tests/support/ScriptFolder.h"
+#include "tools/fixtures/AchievementTableFixture.h"
+#include "tools/fixtures/LocaleFormatTable.h"
+
+#include <ctime>
+#include <memory>
+#include <regex>
+
+namespace
+{
+using Fixtures::AchievementRow;
+using Record = OnlineFeatures::AchievementRecord;
+
+void AchievementsTestNoPause(uint32_t) {}
+
+std::string AchievementsTestText(const YDBase::YDString& text)
+{
+    return text.ToNarrow().c_str();
+}
+
+AchievementRow Row(int32_t id, const char16_t* name, const char16_t* group = u"default", int32_t sortOrder = 0,
+                   int32_t requiredCount = 1)
+{
+    AchievementRow row;
+    row.id = id;
+    row.name = name;
+    row.group = group;
+    row.title = 100 + id;
+    row.sortOrder = sortOrder;
+    row.requiredCount = requiredCount;
+    return row;
+}
+
+// Three listed achievements (ACH_LATE sorts first), one disabled, and the empty id 3 between.
+std::vector<AchievementRow> ThreeAchievements()
+{
+    AchievementRow b = Row(2, u"ACH_B", u"default", 5, 3);
+    b.description = 201;
+    b.extra = 202;
+    b.howTo = 203;
+    b.reward = 204;
+    b.points = 25;
+    b.icon = u"Icon_B";
+    b.secret = 1;
+    b.tableFlag = 1;
+    AchievementRow a = Row(0, u"ACH_A", u"specialization", 5);
+    a.reward = 0;
+    return {b, a, Row(1, u"ACH_DISABLED", u"default", 0, -1), Row(4, u"ACH_LATE", u"default", 1)};
+}
+
+class OnlineAchievementsTest : public OnlineTest::OnlineFeaturesTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineFeaturesTest::SetUp();
+        C2DAManager::SetSleepFunction(&AchievementsTestNoPause);
+        options.flags[u"EnableOnlineFeatures"] = false;
+        options.flags[u"EnableOnlineTelemetry"] = true;
+    }
+    void TearDown() override
+    {
+        online.reset();
+        CRules::SetInstance(nullptr);
+        C2DAManager::SetSleepFunction(nullptr);
+        OnlineFeaturesTest::TearDown();
+    }
+
+    // Rules table 268 of the rows (and the locale formats, for the unlock dates).
+    void UseTable(const std::vector<AchievementRow>& rows, const std::vector<uint32_t>& without = {})
+    {
+        using namespace GdaTest;
+        // Each call's worksheets are its own: an earlier call's files stay in the folder.
+        const std::string achievements = "achievement" + std::to_string(generation) + "_";
+        const std::string formats = "localeformats" + std::to_string(generation) + "_";
+        ++generation;
+        Table master;
+        master.columns = {{H(u"ID"), Kind::Int}, {H(u"worksheet"), Kind::String}};
+        master.rows = {{I(OnlineFeatures::kAchievementTable), S(std::u16string(achievements.begin(), achievements.end()))},
+                       {I(GUI::LocaleFormatTableId), S(std::u16string(formats.begin(), formats.end()))}};
+        tables.Add("m2da_base.gda", AsString(Write(master)));
+        tables.Add(achievements + "0.gda", AsString(Fixtures::WriteAchievementTable(rows, without)));
+        tables.Add(formats + "0.gda", AsString(Fixtures::WriteLocaleFormatTable(Fixtures::CampaignLocaleFormats())));
+        CRules::SetInstance(nullptr);
+        rules = std::make_unique<CRules>();
+        rules->LoadTables();
+        CRules::SetInstance(rules.get());
+    }
+    OnlineFeatures& StartedWith(const std::vector<AchievementRow>& rows)
+    {
+        UseTable(rows);
+        return Started();
+    }
+    const Record& At(int32_t id) { return online->GetAchievementRecords().at(static_cast<size_t>(id)); }
+    size_t Count(const std::string& call) const { return static_cast<size_t>(std::count(calls.begin(), calls.end(), call)); }
+    size_t Logged(const std::string& text) const
+    {
+        std::vector<std::string> lines = log.Lines("OnlineFeatures");
+        const std::vector<std::string> errors = log.Lines("Error");
+        lines.insert(lines.end(), errors.begin(), errors.end());
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    static OnlineAward Award(const char* name, const char* group, bool awarded, int32_t year = 1970, int64_t date = 0)
+    {
+        OnlineAward award;
+        award.name = name;
+        award.group = group;
+        award.awarded = awarded;
+        award.count = awarded ? 1 : 0;
+        award.dateYear = year;
+        award.date = date;
+        return award;
+    }
+
+    QmTest::ScriptFolder tables;
+    std::unique_ptr<CRules> rules;
+    int generation = 0;
+};
+
+TEST_F(OnlineAchievementsTest, TheTableGivesRecordsByIdTheSortedListAndTheAwardDefinitions)
+{
+    std::vector<AchievementRow> rows = ThreeAchievements();
+    rows.push_back(Row(3, u"ACH_NAME_OF_THIRTY_TWO_CHARACTER"));
+    rows.push_back(Row(400, u"ACH_TOO_FAR"));
+    OnlineFeatures& features = StartedWith(rows);
+
+    ASSERT_EQ(features.GetAchievementRecords().size(), 401u) << "the largest id plus one";
+    const Record& b = At(2);
+    EXPECT_EQ(AchievementsTestText(b.Name), "ACH_B");
+    EXPECT_TRUE(b.IsDefaultGroup);
+    EXPECT_EQ(b.RowIndex, 2) << "the merged table keeps its rows in id order";
+    EXPECT_EQ(AchievementsTestText(b.Title), "#102");
+    EXPECT_EQ(AchievementsTestText(b.Description), "#201");
+    EXPECT_EQ(AchievementsTestText(b.ExtraText), "#202");
+    EXPECT_EQ(AchievementsTestText(b.HowTo), "#203");
+    EXPECT_EQ(AchievementsTestText(b.Reward), "#204");
+    EXPECT_EQ(AchievementsTestText(b.Icon), "Icon_B");
+    EXPECT_EQ(b.Points, 25);
+    EXPECT_TRUE(b.Secret);
+    EXPECT_TRUE(b.TableFlag);
+    EXPECT_EQ(b.RequiredCount, 3);
+    EXPECT_FALSE(b.Unlocked);
+    EXPECT_EQ(AchievementsTestText(At(0).Reward), "") << "a reward id of 0 gives no text";
+    EXPECT_FALSE(At(0).IsDefaultGroup);
+    EXPECT_EQ(At(1).RequiredCount, -1);
+    EXPECT_EQ(At(3).Id, -1) << "a name of 32 characters is no achievement";
+    EXPECT_EQ(Logged("row 3 is skipped"), 1u);
+    EXPECT_EQ(At(400).Id, 400);
+    EXPECT_EQ(AchievementsTestText(At(400).Name), "ACH_TOO_FAR");
+    EXPECT_EQ(AchievementsTestText(At(400).Title), "") << "id 400 is named but not completed";
+    EXPECT_EQ(Logged("Achievement ID is too large! (400 > 400)"), 1u);
+
+    std::vector<std::string> sorted;
+    for (const Record* record : features.GetSortedAchievements())
+        sorted.push_back(AchievementsTestText(record->Name));
+    EXPECT_EQ(sorted, (std::vector<std::string>{"ACH_LATE", "ACH_A", "ACH_B"}))
+        << "by sort order, equal orders by id; neither the disabled nor id 400";
+
+    std::vector<std::string> defined;
+    for (const AwardDefinition& definition : fake->definitions)
+        defined.push_back(std::string(definition.name) + "/" + definition.group + "/" + std::to_string(definition.value));
+    EXPECT_EQ(defined, (std::vector<std::string>{"ACH_A/specialization/-1", "ACH_DISABLED/default/-1",
+                                                 "ACH_B/default/-1", "ACH_LATE/default/-1"}))
+        << "in row order, without the long name or id 400";
+
+    // The community screen's view of the same records.
+    const std::vector<Ydrin::IOnlineFeatures::AchievementEntry> entries = features.GetAchievementEntries();
+    ASSERT_EQ(entries.size(), 401u);
+    EXPECT_EQ(entries[2].id, 2);
+    EXPECT_EQ(AchievementsTestText(entries[2].requirement), "#202");
+    EXPECT_EQ(AchievementsTestText(entries[2].howToUnlock), "#203");
+    EXPECT_TRUE(entries[2].defaultSet);
+    EXPECT_EQ(entries[1].disabled, -1);
+    EXPECT_EQ(entries[3].id, -1);
+}
+
+TEST_F(OnlineAchievementsTest, MissingColumnsGiveTheirDefaultsAndATableWithoutNamesGivesNothing)
+{
+    using namespace AchievementColumn;
+    UseTable({Row(0, u"ACH_A")}, {RequiredCount, SortOrder, Reward, Icon, Points});
+    OnlineFeatures& features = Started();
+    ASSERT_EQ(features.GetAchievementRecords().size(), 1u);
+    EXPECT_EQ(At(0).RequiredCount, 1);
+    EXPECT_EQ(At(0).SortOrder, -1);
+    EXPECT_EQ(At(0).Points, 0);
+    EXPECT_EQ(AchievementsTestText(At(0).Icon), "");
+    EXPECT_EQ(features.GetSortedAchievements().size(), 1u);
+
+    online.reset();
+    UseTable({Row(0, u"ACH_A"), Row(1, u"ACH_B")}, {Group});
+    OnlineFeatures& unnamed = Started();
+    EXPECT_TRUE(unnamed.GetSortedAchievements().empty());
+    EXPECT_EQ(unnamed.GetAchievementRecords().at(1).Id, -1);
+    EXPECT_EQ(Logged("has no name or no group column"), 1u);
+    EXPECT_TRUE(unnamed.AreAchievementsInitialised());
+}
+
+TEST_F(OnlineAchievementsTest, RowsPastTheLimitAreNotReadAndAFarIdGrowsTheArrayNoFurther)
+{
+    std::vector<AchievementRow> rows;
+    for (int32_t id = 0; id <= 400; ++id)
+        rows.push_back(Row(id, (u"ACH_" + std::u16string(1, static_cast<char16_t>(u'A' + id % 26))).c_str()));
+    OnlineFeatures& features = StartedWith(rows);
+    EXPECT_EQ(Logged("InitializeOfflineAchievements(): Error. Too many achievements! (401 > 400). Skipping additional "
+                     "achievements."),
+              1u);
+    EXPECT_EQ(features.GetAchievementRecords().size(), 400u) << "row 400 is never read";
+    EXPECT_EQ(features.GetSortedAchievements().size(), 400u);
+    EXPECT_EQ(fake->definitions.size(), 400u);
+
+    online.reset();
+    StartedWith({Row(0, u"ACH_A"), Row(5000, u"ACH_FAR")});
+    EXPECT_EQ(online->GetAchievementRecords().size(), 401u);
+    EXPECT_EQ(Logged("Achievement ID is too large! (5000 > 400)"), 1u);
+}
+
+TEST_F(OnlineAchievementsTest, ARebuildKeepsProgressWhileNewAndReenabledRowsStartFromTheirColumns)
+{
+    OnlineFeatures& features = StartedWith({Row(0, u"ACH_A", u"default", 0, 3), Row(1, u"ACH_B", u"default", 0, -1)});
+    EXPECT_FALSE(features.IncrementAchievementCount(0, 1));
+    EXPECT_TRUE(features.UnlockAchievementById(0)) << "an unlock needs no count";
+    UseTable({Row(0, u"ACH_A", u"default", 0, 5), Row(1, u"ACH_B", u"default", 0, 2), Row(2, u"ACH_C", u"default", 0, 4)});
+    features.InitializeOfflineAchievements();
+    EXPECT_TRUE(At(0).Unlocked);
+    EXPECT_EQ(At(0).Count, 1);
+    EXPECT_EQ(At(0).RequiredCount, 3) << "the first build's required count stays";
+    EXPECT_FALSE(At(1).Unlocked);
+    EXPECT_EQ(At(1).RequiredCount, 2) << "enabled now";
+    EXPECT_EQ(At(2).RequiredCount, 4) << "a row an add-in brought";
+    EXPECT_EQ(features.GetSortedAchievements().size(), 3u);
+}
+
+TEST_F(OnlineAchievementsTest, UnlocksGrantOfflineUntilTheServicesAreReadyThenForThePlayer)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    EXPECT_TRUE(features.UnlockAchievement(YDBase::YDString(u"ACH_B")));
+    EXPECT_EQ(Count("GrantAwards - ACH_B"), 1u);
+    EXPECT_EQ(fake->telemetry, (std::vector<std::string>{"2"})) << "GAME/ACHI with the id";
+    EXPECT_TRUE(At(2).Unlocked);
+    EXPECT_TRUE(At(2).IsNew);
+    EXPECT_TRUE(features.UnlockAchievementById(2)) << "already unlocked";
+    EXPECT_EQ(Count("GrantAwards - ACH_B"), 1u) << "and nothing granted again";
+    EXPECT_TRUE(features.HasAchievement(YDBase::YDString(u"ACH_B")));
+    EXPECT_FALSE(features.HasAchievement(YDBase::YDString(u"ach_b"))) << "names match exactly";
+    EXPECT_TRUE(features.HasAchievementById(2));
+    EXPECT_FALSE(features.HasAchievementById(401));
+    features.ClearAchievementNew(2);
+    EXPECT_FALSE(At(2).IsNew);
+
+    // Names and ids that name nothing are refused and said so.
+    EXPECT_FALSE(features.UnlockAchievement(YDBase::YDString(u"ACH_NONE")));
+    EXPECT_EQ(Logged("UnlockAchievement(ACH_NONE): no achievement has that name"), 1u);
+    EXPECT_FALSE(features.UnlockAchievement(YDBase::YDString()));
+    EXPECT_FALSE(features.UnlockAchievementById(3));
+    EXPECT_FALSE(features.UnlockAchievementById(-1));
+    EXPECT_EQ(Logged("UnlockAchievementById(-1): no achievement has that id"), 1u);
+
+    fake->Fire([](IOnlineFrameworkListener& listener) { listener.OnServicesReady(); });
+    features.Update();
+    EXPECT_FALSE(features.UnlockAchievement(YDBase::YDString(u"ACH_A"))) << "no player to own the award";
+    EXPECT_TRUE(At(0).Unlocked) << "the record stays unlocked";
+    EXPECT_EQ(fake->telemetry.size(), 1u) << "a failed grant sends no telemetry";
+    fake->userKnown = true;
+    fake->userId = 42;
+    EXPECT_TRUE(features.UnlockAchievement(YDBase::YDString(u"ACH_LATE")));
+    EXPECT_EQ(Count("GrantAwards 42 ACH_LATE"), 1u);
+
+    fake->achievementManager = false;
+    EXPECT_FALSE(features.UnlockAchievementById(1)) << "no manager takes the award";
+    features.Shutdown();
+    EXPECT_EQ(Count("SetAchievementListener none"), 0u) << "without a manager there is no listener to remove";
+}
+
+TEST_F(OnlineAchievementsTest, CountingUnlocksOnceAtTheRequiredCount)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    EXPECT_TRUE(features.IncrementAchievementCount(2, 5));
+    EXPECT_EQ(At(2).Count, 3);
+    EXPECT_TRUE(At(2).Unlocked);
+    EXPECT_EQ(Count("GrantAwards - ACH_B"), 1u);
+    EXPECT_FALSE(features.IncrementAchievementCount(2, 1));
+    EXPECT_EQ(At(2).Count, 3);
+    EXPECT_EQ(features.GetAchievementEntry(2).count, 3);
+    EXPECT_FALSE(features.IncrementAchievementCount(401, 1));
+    EXPECT_FALSE(features.IncrementAchievementCount(0, std::numeric_limits<int32_t>::min())) << "no wrap below";
+    EXPECT_EQ(features.GetAchievement(-1).Id, -1);
+    EXPECT_EQ(features.GetAchievementEntry(999).count, 0) << "what a script's count of an unknown id reads";
+}
+
+TEST_F(OnlineAchievementsTest, GrantedDefaultAwardsQueueTheToastWithTheTitleAndADate)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    game.mode = 0;
+    fake->answersGrants = true;
+    ASSERT_TRUE(features.UnlockAchievementById(2));
+    EXPECT_TRUE(features.GetAchievementPopupQueue().empty()) << "the report comes inside the pump";
+    features.Update();
+    EXPECT_EQ(gui.popups, (std::vector<std::u16string>{u"#374939|#102"}));
+    EXPECT_TRUE(std::regex_match(AchievementsTestText(At(2).UnlockDate), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))
+        << AchievementsTestText(At(2).UnlockDate);
+    EXPECT_FALSE(At(2).AwardedOnline) << "offline";
+
+    // Awards of another group, or with no interface to show them, raise no toast.
+    fake->grantGroup = "specialization";
+    ASSERT_TRUE(features.UnlockAchievementById(0));
+    features.Update();
+    fake->grantGroup = "default";
+    game.gui = nullptr;
+    ASSERT_TRUE(features.UnlockAchievementById(4));
+    features.Update();
+    EXPECT_EQ(gui.popups.size(), 1u);
+    EXPECT_TRUE(features.GetAchievementPopupQueue().empty());
+}
+
+TEST_F(OnlineAchievementsTest, TheLoginTakesWhatTheServiceHoldsAndTheProfileFollowsTheManager)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    ASSERT_TRUE(features.UnlockAchievementById(4));
+    const int64_t spring = 1774353600; // 2026-03-24 12:00 UTC
+    fake->groups["default"] = {Award("ACH_B", "default", true, 2026, spring), Award("ACH_LATE", "default", false)};
+    fake->groups["specialization"] = {Award("ACH_A", "specialization", false)};
+    fake->Fire([](IOnlineFrameworkListener& listener) { listener.OnLoginSucceeded(""); });
+    features.Update();
+    EXPECT_TRUE(At(2).Unlocked);
+    EXPECT_TRUE(At(2).AwardedOnline);
+    EXPECT_EQ(AchievementsTestText(At(2).UnlockDate), "2026-03-24");
+    EXPECT_FALSE(At(0).Unlocked);
+    EXPECT_TRUE(At(4).Unlocked);
+    EXPECT_TRUE(At(4).AwardedOnline) << "an unlock made before the login is the service's now";
+
+    fake->Fire([](IOnlineFrameworkListener& listener) { listener.OnAwardsRetrieved(0); });
+    features.Update();
+    EXPECT_TRUE(features.AreAwardsRetrieved());
+    fake->Fire([](IOnlineFrameworkListener& listener) { listener.OnAwardsRetrieved(-702); });
+    features.Update();
+    EXPECT_FALSE(features.AreAwardsRetrieved());
+
+    // After the profile is read the manager's word stands, also where it takes an unlock back.
+    features.ApplyAwardStateFromFramework();
+    EXPECT_TRUE(At(2).Unlocked);
+    EXPECT_FALSE(At(4).Unlocked);
+}
+
+TEST_F(OnlineAchievementsTest, TheOfflineImportGrantsAgainOnlyAwardsFiledUnderAnotherGroup)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    auto data = [](const std::string& head, const std::string& entries) {
+        std::string bytes = head;
+        bytes.resize(128, '\0');
+        return bytes + entries + '\0';
+    };
+    std::string text = data("3;-4242", "ach_b;other;1@ACH_A;SPECIALIZATION;2@ACH_LATE;elsewhere;0@ACH_NONE;x;1@");
+    EXPECT_EQ(features.ImportOfflineAwardText(text.data(), static_cast<int32_t>(text.size())), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetAchievementListener none", "GrantAwards - ach_b",
+                                               "SetAchievementListener"}))
+        << "the name as the data has it, and no pop-up for the profile's own grants";
+
+    std::string old = data("1;0", "ach_b;other;1@");
+    EXPECT_EQ(features.ImportOfflineAwardText(old.data(), static_cast<int32_t>(old.size())), 0);
+    char shortData[] = "3;-1;ach_b;other;1@";
+    EXPECT_EQ(features.ImportOfflineAwardText(shortData, static_cast<int32_t>(sizeof shortData)), 0)
+        << "shorter than its head";
+    EXPECT_EQ(features.ImportOfflineAwardText(nullptr, 10), 0);
+}
+
+TEST_F(OnlineAchievementsTest, TheProfileKeepsEachRecordsStateAndTheManagersOfflineAwards)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    ASSERT_TRUE(features.UnlockAchievementById(2));
+    features.IncrementAchievementCount(4, 0);
+    fake->offlineAwards = "the manager's offline awards";
+    features.SaveProfile();
+
+    features.ResetAchievements();
+    EXPECT_EQ(Count("ResetAwards"), 1u);
+    EXPECT_FALSE(At(2).Unlocked);
+    EXPECT_FALSE(At(2).IsNew);
+
+    fake->groups["default"] = {Award("ACH_B", "default", true)};
+    features.LoadProfile();
+    EXPECT_EQ(fake->importedOfflineAwards, "the manager's offline awards");
+    EXPECT_TRUE(At(2).IsNew);
+    EXPECT_TRUE(At(2).Unlocked) << "from the manager";
+    EXPECT_FALSE(At(0).Unlocked);
+}
+}
