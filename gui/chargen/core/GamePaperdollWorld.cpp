@@ -163,7 +163,10 @@ void GamePaperdollCreature::FinishDisplay(CCCreature& source, const Math::Quater
         // The pose the paperdoll shows wins over a same-named one of any other bank.
         YDBase::YDString bank;
         if (model->FindBankOfAnimationId(kGamePaperdollIdleAnimation, bank))
+        {
             model->MoveAnimationBank(bank, 0);
+            QM_LOG(GUI, u"Paperdoll: the display creature's pose plays from the bank \"%ls\"", bank.c_str());
+        }
     }
     PlayAnimation(kGamePaperdollIdleAnimation, 1.0f, -1.0f, 1);
 }
@@ -504,7 +507,11 @@ void GamePaperdollWorld::ConfirmAppearance(CCCreature& source, const HeadMorphPo
     CAppearance* appearance = source.GetAppearance();
     IAnimatedModel* model = source.GetAnimatedModel();
     if (!appearance || !model)
+    {
+        if (creating)
+            QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed; its model is built when it enters an area");
         return;
+    }
     const CAppearance confirmed(*appearance);
     // The banks go with the old body; the rebuild loads those of the confirmed one. The type the
     // creature holds is cleared so that the rebuild cannot be taken for a change of parts only.
@@ -520,7 +527,7 @@ void GamePaperdollWorld::ConfirmAppearance(CCCreature& source, const HeadMorphPo
     }
     else if (creating)
     {
-        QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed");
+        QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed; its model is rebuilt");
     }
 }
 
