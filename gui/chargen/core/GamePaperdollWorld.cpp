@@ -200,6 +200,9 @@ void GamePaperdollCreature::RefreshModel()
 
 void GamePaperdollCreature::ProcessAnimationEvents()
 {
+    // The paperdoll's per-frame step is the only one a creature of no area gets: its model takes
+    // what it was asked to do (a refresh, a swap) here.
+    m_creature->PollModelLoads();
     m_creature->ProcessAnimationEvents(false);
 }
 

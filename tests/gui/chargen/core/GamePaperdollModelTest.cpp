@@ -84,6 +84,7 @@ struct DisplayModel final : IAnimatedModel
         return true;
     }
     void SetRefreshFlag() override { Calls().push_back("refresh"); }
+    void PollModelLoads() override { Calls().push_back("poll"); }
 
     std::u16string idleBank = u"hm_paperdoll";
     uint32_t current = 0;
@@ -168,10 +169,12 @@ TEST(GamePaperdollModel, AShownCreatureIsRefreshedAndItsPosesBankLeadsBeforeTheP
     EXPECT_EQ(IndexOf("bank hm_paperdoll to 0"), Calls().size());
     EXPECT_LT(IndexOf("refresh"), Calls().size());
 
-    // After a head rebuild only the refresh is asked for.
+    // After a head rebuild only the refresh is asked for; the paperdoll's frame is the poll that
+    // carries it out, since no area updates a display creature.
     Calls().clear();
     shown.RefreshModel();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"refresh"}));
+    shown.ProcessAnimationEvents();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"refresh", "poll"}));
 }
 
 TEST(GamePaperdollModel, TheAnimationsTimeIsHandedOnInSeconds)
