@@ -89,6 +89,8 @@ AnimBase::AnimBase(uint8_t kind) : m_kind(kind), m_modelSet(std::make_unique<Ani
 
 AnimBase::~AnimBase()
 {
+    // No layer may keep pointing at a model that goes, nor this one's effects at it.
+    DetachEffectLayers();
     // The model's capsules must not outlive it in a scene that lives on.
     ReleasePhysicsScene();
     Multithreading::ScopedLock lock(m_lock);
@@ -548,6 +550,9 @@ void AnimBase::PollModelLoadsOnce()
         // A build that ended without an object leaves the model unloaded: the owner hears it failed.
         NotifyReady(GetModel() == nullptr);
     }
+    // A refresh asked for before any object showed waits for the first one.
+    if (m_refreshPending)
+        ApplyRefresh();
 }
 
 // ---- detail levels
@@ -660,16 +665,23 @@ void AnimBase::OnModelSwapped(int32_t swapKind)
         ApplyDefaultGore();
     }
     OnBodySwapped(swapKind);
+    // A new object of an effect whose layer is off starts hidden too.
+    if (m_hiddenByLayer)
+        ApplyLayerHiding();
     m_previousDetailLevel = m_detailLevel;
     if (m_detailChangeCallback)
         m_detailChangeCallback(m_detailChangeContext, swapKind);
     if (swapKind == AnimModelSet::SwapLevel)
-    {
-        const Math::Vector4f vector = m_modelVector;
-        m_modelVector = Math::Vector4f(0.0f, 0.0f, 0.0f, -1.0f);
-        SetModelVector(vector);
-        SetColour(m_colour, true);
-    }
+        ReapplyStoredLook();
+}
+
+void AnimBase::ReapplyStoredLook()
+{
+    // The stored vector is handed on only when it differs: it is made to differ first.
+    const Math::Vector4f vector = m_modelVector;
+    m_modelVector = Math::Vector4f(0.0f, 0.0f, 0.0f, -1.0f);
+    SetModelVector(vector);
+    SetColour(m_colour, true);
 }
 
 // ---- attachments

@@ -365,7 +365,7 @@ public:
         return PlayAnimation(0, speed, rate, start, name, bank, anchor);
     }
     void RestartAnimation();
-    bool FindBankOfAnimationId(uint32_t animation, YDBase::YDString& bank) const;
+    bool FindBankOfAnimationId(uint32_t animation, YDBase::YDString& bank) const override;
     bool HasAnimationById(uint32_t animation, const YDBase::YDString& bank) const;
     bool IsAnimationLooping(uint32_t animation) const;
     // 1 additive, 2 overlay, else 0.
@@ -373,7 +373,7 @@ public:
     float GetAnimationWeight(const YDBase::YDString& animation, const YDBase::YDString& bank) const;
     float GetAnimationWeightById(uint32_t animation, const YDBase::YDString& bank) const;
     int32_t GetAnimationTimeMs(const YDBase::YDString& animation) const;
-    int32_t GetAnimationTimeMsById(uint32_t animation) const;
+    int32_t GetAnimationTimeMsById(uint32_t animation) const override;
     // From the root-motion record when a bank has one, else the tree's length; -1000 when nothing
     // knows the animation, 0 for id 0.
     int32_t GetAnimationLengthMs(uint32_t animation) const;
@@ -383,7 +383,7 @@ public:
     void FadeInIfStopped(const YDBase::YDString& animation, float rate);
     bool FadeAnimationBankById(uint32_t animation, float weight, float rate);
     bool SetBankWeightCurveById(uint32_t animation, const Animation::TransitionCurve& curve, int32_t direction);
-    bool SetAnimationTimeById(uint32_t animation, float seconds);
+    bool SetAnimationTimeById(uint32_t animation, float seconds) override;
     // Takes the shared table of that name (the same name again loads nothing), then lets go of the
     // one held before.
     void SetTransitionTable(const YDBase::YDString& name);
@@ -477,6 +477,27 @@ public:
     // Null for an animation never readied.
     const BlendAnimation* GetBlendAnimation(uint32_t animation) const;
 
+    // --- the character screens' display calls: names, the bank drop, effect layers and the
+    // refresh (AnimBaseDisplay.cpp) ---
+    bool GetAnimationName(uint32_t animation, YDBase::YDString& name) const override;
+    bool RemoveAllAnimationBanks() override { return UnloadAllAnimationBanks(); }
+    // Files the effect's model in the layer (made with the flags when new; the flags of a layer
+    // that exists stay); it takes the layer's state at once. An effect stands in one layer of one
+    // model at a time and leaves it when it is destroyed or filed elsewhere; false when the effect
+    // is this model.
+    bool AddToEffectLayer(AnimBase& effect, int32_t layer, uint32_t flags);
+    void RemoveFromEffectLayer(AnimBase& effect);
+    // The effects filed in the layer, in filing order.
+    std::vector<AnimBase*> GetEffectLayerModels(int32_t layer) const;
+    bool HasEffectLayer(int32_t layer) const override;
+    uint32_t GetEffectLayerFlags(int32_t layer) const override;
+    bool IsEffectLayerOn(int32_t layer) const override;
+    bool SetEffectLayerOn(int32_t layer, bool on) override;
+    // While its layer is off the effect's renderable nodes carry the hidden flag.
+    bool IsHiddenByEffectLayer() const { return m_hiddenByLayer; }
+    void SetRefreshFlag() override { m_refreshPending = true; }
+    bool GetRefreshFlag() const override { return m_refreshPending; }
+
 protected:
     explicit AnimBase(uint8_t kind);
     void AddKind(uint8_t bits) { m_kind = static_cast<uint8_t>(m_kind | bits); }
@@ -560,6 +581,27 @@ private:
     std::map<uint32_t, int32_t> m_lengths;
     std::map<uint32_t, BlendAnimation> m_blendAnimations;
     AnimationLayerWeight m_layerWeight{this, SharedLayerAnimation};
+
+    // The display state (AnimBaseDisplay.cpp).
+    struct EffectLayer
+    {
+        uint32_t flags = 0;
+        bool on = true;
+        std::vector<AnimBase*> effects;
+    };
+    // Brings the drawn state up to date with what the model was told, once an object shows.
+    void ApplyRefresh();
+    // The colour and the model vector go to the object again, changed or not.
+    void ReapplyStoredLook();
+    // Hides or shows every renderable node of the object shown now.
+    void ApplyLayerHiding();
+    void DetachEffectLayers();
+    std::map<int32_t, EffectLayer> m_effectLayers;
+    // The model whose layer this one is filed in (null: none), and its layer.
+    AnimBase* m_effectHost = nullptr;
+    int32_t m_effectHostLayer = 0;
+    bool m_hiddenByLayer = false;
+    bool m_refreshPending = false;
 };
 
 // The wielding kinds hold two weapon models, in slots 3 and 4, each in a model set of its own that

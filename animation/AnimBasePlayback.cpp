@@ -392,6 +392,11 @@ float AnimBase::GetAnimationWeightById(uint32_t animation, const YDBase::YDStrin
     return PlaybackName(animation, name) ? GetAnimationWeight(name, bank) : -1.0f;
 }
 
+bool AnimBase::GetAnimationName(uint32_t animation, YDBase::YDString& name) const
+{
+    return PlaybackName(animation, name);
+}
+
 int32_t AnimBase::GetAnimationTimeMs(const YDBase::YDString& animation) const
 {
     Graphics::IAnimatable* animatable = GetAnimatableModel();

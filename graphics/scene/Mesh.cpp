@@ -1,5 +1,7 @@
 #include "graphics/scene/Mesh.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
@@ -47,10 +49,16 @@ Mesh::~Mesh()
 {
     if (!driver)
         return;
+    // A loading thread builds with the device's own driver, yet the last user may let go on the
+    // update thread while the render thread still draws a frame that uses the streams. They go
+    // through the releasing thread's driver, which there queues the release behind those draws.
+    Graphics::GraphicsDriver* releasing = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    if (!releasing)
+        releasing = driver;
     if (vertexStream)
-        driver->DestroyStream(vertexStream);
+        releasing->DestroyStream(vertexStream);
     if (indexStream)
-        driver->DestroyStream(indexStream);
+        releasing->DestroyStream(indexStream);
 }
 
 void Mesh::GetMemoryFootprint(uint32_t& systemBytes, uint32_t& videoBytes)

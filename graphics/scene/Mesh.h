@@ -83,7 +83,8 @@ public:
     explicit Mesh(Graphics::GraphicsDriver* driver) : driver(driver) {}
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
-    // Gives the streams back to the driver they came from.
+    // Gives the streams back through the driver of the thread that lets go (the one they came
+    // from when that thread has none).
     ~Mesh() override;
 
     // Both figures set, not added to: the mesh, its name, chunks and streams.

@@ -15,6 +15,7 @@
 #include "resources/rules/CRules.h"
 #include "resources/rules/M2DA.h"
 #include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
 #include "world/objects/PortraitProperties.h"
 #include "world/objects/creature/Appearance.h"
 
@@ -189,6 +190,8 @@ bool GUICharGen::HandleMessage(const CharGenStartAppearanceSceneMessage& message
         // The head is made anew on this page: the one kept from before goes, from the hero's
         // appearance (so its head is built again) and from the game state.
         source->SetImportedHero(false);
+        if (IAnimatedModel* model = source->GetAnimatedModel())
+            model->SetRefreshFlag();
         if (CAppearance* appearance = source->GetAppearance())
         {
             appearance->SetHeadMorph(nullptr);

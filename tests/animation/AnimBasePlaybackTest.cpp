@@ -166,6 +166,49 @@ TEST_F(Playback, TheTransitionTableIsSharedByNameAndGoesWithItsLastUser)
     EXPECT_EQ(Animation::TransitionTable::GetSharedCount(), 0u);
 }
 
+TEST_F(Playback, TheDisplayCallsNameAnimationsMoveTheirBankToTheFrontKeepTheirTimeAndDropEveryBank)
+{
+    IAnimatedModel& view = *model;
+    YDBase::YDString name, bank;
+    ASSERT_TRUE(view.GetAnimationName(Cheer, name));
+    EXPECT_EQ(Narrow(name), "cheer");
+    EXPECT_FALSE(view.GetAnimationName(0, name));
+    EXPECT_FALSE(view.GetAnimationName(99, name)) << "an id the rules do not name";
+
+    // The idle of the bank in front is the one that plays.
+    ASSERT_TRUE(view.FindBankOfAnimationId(Idle, bank));
+    EXPECT_EQ(Narrow(bank), "humanoid");
+    ASSERT_TRUE(view.FindBankOfAnimationId(Cheer, bank));
+    view.MoveAnimationBank(bank, 0);
+    ASSERT_TRUE(view.FindBankOfAnimationId(Idle, bank));
+    EXPECT_EQ(Narrow(bank), "extra");
+    EXPECT_FALSE(view.FindBankOfAnimationId(Nothing, bank));
+
+    ASSERT_TRUE(model->PlayAnimation(Idle, 1.0f, -1.0f, 0.0f, {}, {}, false));
+    const Calls calls = CallsOf([&] { EXPECT_TRUE(view.SetAnimationTimeById(Idle, 1.25f)); });
+    EXPECT_EQ(calls, (Calls{"time extra idle 1.25"}));
+    EXPECT_NEAR(view.GetAnimationTimeMsById(Idle), 1250, 1) << "whole milliseconds";
+    EXPECT_EQ(view.GetAnimationTimeMsById(Nothing), 0);
+    EXPECT_FALSE(view.SetAnimationTimeById(Nothing, 1.0f));
+
+    model->SetTransitionTable(u"moves.gda");
+    ASSERT_TRUE(view.RemoveAllAnimationBanks());
+    EXPECT_EQ(ObjectOf(*model)->FindAnimationTree(u"humanoid"), nullptr);
+    EXPECT_EQ(ObjectOf(*model)->FindAnimationTree(u"extra"), nullptr);
+    EXPECT_EQ(model->GetBankKinds(u"humanoid"), 2u | 8u) << "the events stay for the next load";
+    EXPECT_EQ(model->GetTransitionTable(), nullptr);
+    EXPECT_FALSE(view.FindBankOfAnimationId(Idle, bank));
+    EXPECT_EQ(view.GetAnimationTimeMsById(Idle), 0);
+
+    // Without an object nothing answers.
+    std::unique_ptr<AnimBase> bare = MakeModel(false);
+    IAnimatedModel& none = *bare;
+    EXPECT_FALSE(none.FindBankOfAnimationId(Idle, bank));
+    EXPECT_FALSE(none.SetAnimationTimeById(Idle, 1.0f));
+    EXPECT_EQ(none.GetAnimationTimeMsById(Idle), 0);
+    EXPECT_TRUE(none.RemoveAllAnimationBanks());
+}
+
 TEST(TransitionTableFile, ElementsWhoseCurveIsNotEightWholeFloatsAreSkipped)
 {
     std::vector<uint8_t> curve = QmTest::TransitionCurveBlock(0.3f);

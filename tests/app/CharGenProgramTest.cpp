@@ -455,6 +455,12 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     // The head composed from the first head file, stored when the appearance was confirmed, is in
     // the exit save: field 16950 holds the bytes of a "GFF V4.0" morph file.
     EXPECT_EQ(run.LogLinesWith("Paperdoll: the hero's head is stored").size(), 1u);
+    // Confirming the look marks the new hero, which is in no area yet: its model comes later.
+    const std::vector<std::string> confirmed = run.LogLinesWith("Paperdoll: the hero's appearance is confirmed");
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_NE(confirmed[0].find("built when it enters an area"), std::string::npos) << confirmed[0];
+    // The shown creature's pose comes from the hero's bank put in front.
+    EXPECT_FALSE(run.LogLinesWith("Paperdoll: the display creature's pose plays from the bank \"qm_hero\"").empty());
     std::string save;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(run.WritableFolder() + "/Characters"))
         if (entry.path().filename() == "savegame.das")

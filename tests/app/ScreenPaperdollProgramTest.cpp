@@ -1,7 +1,7 @@
 // The character record's paperdoll in the running program: the quickbar's movie opens the record,
 // whose paperdoll gives the record movie's "paperdoll" bitmap a 270 x 459 render texture, builds
-// one display copy of the selected hero and draws it there in a scene of its own; the program still
-// ends cleanly on SIGTERM.
+// one display copy of the selected hero, whose pose plays from the hero's bank put in front, and
+// draws it there in a scene of its own; the program still ends cleanly on SIGTERM.
 
 #include "ProgramRun.h"
 
@@ -46,7 +46,8 @@ TEST(ScreenPaperdollProgram, TheCharacterRecordDrawsTheSelectedHeroIntoItsMovies
     }
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForLogLines("Paperdoll: display creature built"));
+    // The shown creature's pose line follows its build in the same frame.
+    EXPECT_TRUE(run.WaitForLogLines("Paperdoll: the display creature's pose plays from the bank"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -62,6 +63,12 @@ TEST(ScreenPaperdollProgram, TheCharacterRecordDrawsTheSelectedHeroIntoItsMovies
     const std::string last = requested.back().substr(requested.back().find("(request"));
     EXPECT_NE(built[0].find(last), std::string::npos) << built[0] << " / " << requested.back();
     EXPECT_TRUE(run.LogLinesWith("no creature is shown").empty());
+    // Its idle comes from the hero's own bank, put in front of the model's banks (so does the
+    // screenshot copy's, which may or may not be placed before the program ends).
+    const std::vector<std::string> pose = run.LogLinesWith("Paperdoll: the display creature's pose plays from");
+    ASSERT_FALSE(pose.empty());
+    for (const std::string& line : pose)
+        EXPECT_NE(line.find("\"qm_hero\""), std::string::npos) << line;
     const std::vector<std::string> trace = run.TraceLines();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "graphics render texture created: 270 x 459"), 1);
     if (::testing::Test::HasFailure())

@@ -211,6 +211,10 @@ public:
     // by the character screens once they show it ---
     bool IsImportedHero() const { return m_importedHero; }
     void SetImportedHero(bool imported) { m_importedHero = imported; }
+    // --- the confirmed appearance: set when character creation takes the edited appearance for
+    // good, so what runs after creation knows the look is the player's choice ---
+    bool IsCharGenAppearanceConfirmed() const { return m_charGenConfirmed; }
+    void SetCharGenAppearanceConfirmed(bool confirmed) { m_charGenConfirmed = confirmed; }
     ObjectId GetOwnerId() const { return m_ownerId; }
     void SetOwnerId(ObjectId owner) { m_ownerId = owner; }
     // The level: the value of property 15; 0 without stats.
@@ -1271,6 +1275,7 @@ private:
     bool m_sharedTargetMark = false;
     uint8_t m_charType = 0;
     bool m_importedHero = false;
+    bool m_charGenConfirmed = false;
     ObjectId m_ownerId = 0;
     int32_t m_stealthMode = 0;
     float m_stealthRadius = DefaultStealthRadius;

@@ -479,6 +479,32 @@ public:
     virtual bool SupportsStrafing() const { return false; }
     // --- end of locomotion ---
 
+    // --- the character screens' display models: names and times of animations, the bank order,
+    // effect layers and the refresh ---
+    // The name the animation's id stands for; false for id 0 or an id without name.
+    virtual bool GetAnimationName(uint32_t /*animation*/, YDBase::YDString& /*name*/) const { return false; }
+    // The bank that would play the animation (the first in the order that has it); false when none.
+    virtual bool FindBankOfAnimationId(uint32_t /*animation*/, YDBase::YDString& /*bank*/) const { return false; }
+    // How far the animation has played, in milliseconds; 0 when it does not play.
+    virtual int32_t GetAnimationTimeMsById(uint32_t /*animation*/) const { return 0; }
+    // Puts the playing animation at the time (seconds from its start); false when it cannot.
+    virtual bool SetAnimationTimeById(uint32_t /*animation*/, float /*seconds*/) { return false; }
+    // Every bank lets go of its tree and root motion (last first) and the shared transition table
+    // goes; whether every bank let go. A model without banks has nothing to let go of.
+    virtual bool RemoveAllAnimationBanks() { return true; }
+    // Effect layers: numbered groups of the effects shown with the model, switched on and off as
+    // one. A layer whose flags hold EffectLayerSwitchable may be switched off.
+    static constexpr uint32_t EffectLayerSwitchable = 2;
+    virtual bool HasEffectLayer(int32_t /*layer*/) const { return false; }
+    virtual uint32_t GetEffectLayerFlags(int32_t /*layer*/) const { return 0; }
+    virtual bool IsEffectLayerOn(int32_t /*layer*/) const { return false; }
+    // False for a layer the model does not have.
+    virtual bool SetEffectLayerOn(int32_t /*layer*/, bool /*on*/) { return false; }
+    // The model brings what it draws up to date with what it was told at its next poll
+    // (PollModelLoads); while one is pending the flag reads set.
+    virtual void SetRefreshFlag() {}
+    virtual bool GetRefreshFlag() const { return false; }
+
 protected:
     void NotifyReady(bool failed)
     {

@@ -713,6 +713,7 @@ void GUIPaperdoll::CommandApplyMorph::Execute()
     if (paperdoll.m_shown)
     {
         paperdoll.m_shown->ApplyHeadMorph(PendingHeadMorph());
+        paperdoll.m_shown->RefreshModel();
         if (paperdoll.m_cameraMode.Value() == kPresetHead)
             paperdoll.m_shown->SetEffectLayersVisible(false);
         paperdoll.PlaceOnStage();

@@ -33,6 +33,8 @@
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/CreatureComponents.h"
 
+#include <array>
+
 namespace GUI
 {
 namespace
@@ -50,6 +52,8 @@ constexpr uint32_t kGamePaperdollEffectFlag = 12320;
 constexpr int32_t kGamePaperdollGlowAppearance = 28;
 constexpr int32_t kGamePaperdollGlowEffect = 10;
 constexpr int32_t kGamePaperdollCharGenMode = 11;
+// The model's effect layers that the head preset hides.
+constexpr std::array<int32_t, 2> kGamePaperdollHeadHiddenLayers = {3, 4};
 
 class GamePaperdollAppearance final : public PaperdollAppearanceCopy
 {
@@ -148,10 +152,22 @@ bool GamePaperdollCreature::HasMesh() const
 
 void GamePaperdollCreature::FinishDisplay(CCCreature& source, const Math::Quaternion& orientation)
 {
-    if (IAnimatedModel* model = m_creature->GetAnimatedModel())
+    IAnimatedModel* model = m_creature->GetAnimatedModel();
+    if (model)
         model->SetRenderFlag(kGamePaperdollModelFlag, true);
     SetPlacement(Math::Vector3f(0.0f, 0.0f, 0.0f), orientation);
     m_creature->SetCurrentSoundSetName(source.GetSoundSetName());
+    if (model)
+    {
+        model->SetRefreshFlag();
+        // The pose the paperdoll shows wins over a same-named one of any other bank.
+        YDBase::YDString bank;
+        if (model->FindBankOfAnimationId(kGamePaperdollIdleAnimation, bank))
+        {
+            model->MoveAnimationBank(bank, 0);
+            QM_LOG(GUI, u"Paperdoll: the display creature's pose plays from the bank \"%ls\"", bank.c_str());
+        }
+    }
     PlayAnimation(kGamePaperdollIdleAnimation, 1.0f, -1.0f, 1);
 }
 
@@ -164,18 +180,29 @@ bool GamePaperdollCreature::GetAnimation(uint32_t& animation, float& seconds) co
 {
     const IAnimatedModel* model = m_creature->GetAnimatedModel();
     animation = model ? model->GetCurrentAnimation() : 0;
-    // The model tells which animation plays, not how far into it it is: a rebuilt creature takes
-    // the animation up from its start.
-    seconds = 0.0f;
+    seconds = animation != 0 ? static_cast<float>(model->GetAnimationTimeMsById(animation)) * 0.001f : 0.0f;
     return animation != 0;
 }
 
-void GamePaperdollCreature::SetAnimationTime(float /*seconds*/)
+void GamePaperdollCreature::SetAnimationTime(float seconds)
 {
+    IAnimatedModel* model = m_creature->GetAnimatedModel();
+    const uint32_t animation = model ? model->GetCurrentAnimation() : 0;
+    if (animation != 0 && std::isfinite(seconds))
+        model->SetAnimationTimeById(animation, seconds);
+}
+
+void GamePaperdollCreature::RefreshModel()
+{
+    if (IAnimatedModel* model = m_creature->GetAnimatedModel())
+        model->SetRefreshFlag();
 }
 
 void GamePaperdollCreature::ProcessAnimationEvents()
 {
+    // The paperdoll's per-frame step is the only one a creature of no area gets: its model takes
+    // what it was asked to do (a refresh, a swap) here.
+    m_creature->PollModelLoads();
     m_creature->ProcessAnimationEvents(false);
 }
 
@@ -228,9 +255,21 @@ bool GamePaperdollCreature::GetNodePosition(const YDBase::YDString& node, Math::
     return true;
 }
 
-void GamePaperdollCreature::SetEffectLayersVisible(bool /*visible*/)
+void GamePaperdollCreature::SetEffectLayersVisible(bool visible)
 {
-    // Models keep no effect layers yet; there is nothing to hide.
+    IAnimatedModel* model = m_creature->GetAnimatedModel();
+    if (!model)
+        return;
+    for (const int32_t layer : kGamePaperdollHeadHiddenLayers)
+    {
+        if (!model->HasEffectLayer(layer) || (model->GetEffectLayerFlags(layer) & IAnimatedModel::EffectLayerSwitchable) == 0)
+            continue;
+        if (model->IsEffectLayerOn(layer) != visible)
+        {
+            model->SetEffectLayerOn(layer, visible);
+            QM_LOG(GUI, u"Paperdoll: effect layer %d switched %ls", layer, visible ? u"on" : u"off");
+        }
+    }
 }
 
 void GamePaperdollCreature::ApplyHeadMorph(const HeadMorphPointer& morph)
@@ -465,15 +504,34 @@ void GamePaperdollWorld::ConfirmAppearance(CCCreature& source, const HeadMorphPo
     // The confirmed head is kept in the game state, where the hero's model takes it from when the
     // game goes on; here a hero that already has a model has it rebuilt from the appearance it now
     // has for good. One without (the new hero, in no area yet) is built from it when it joins one.
-    const CAppearance* appearance = source.GetAppearance();
-    if (!appearance || !source.GetAnimatedModel())
-        return;
     const bool creating = GetGameMode() == kGamePaperdollCharGenMode;
+    if (creating)
+        source.SetCharGenAppearanceConfirmed(true);
+    CAppearance* appearance = source.GetAppearance();
+    IAnimatedModel* model = source.GetAnimatedModel();
+    if (!appearance || !model)
+    {
+        if (creating)
+            QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed; its model is built when it enters an area");
+        return;
+    }
     const CAppearance confirmed(*appearance);
+    // The banks go with the old body; the rebuild loads those of the confirmed one. The type the
+    // creature holds is cleared so that the rebuild cannot be taken for a change of parts only.
+    if (!model->RemoveAllAnimationBanks())
+        QM_LOG(Warning, u"Paperdoll: not every animation bank of the hero's model could be let go");
+    const int32_t type = appearance->GetAppearanceType();
+    appearance->SetAppearanceType(0);
     if (source.SetAppearance(confirmed, true, false, true) == 0)
+    {
+        // The old model stays, and with it the type it was built for.
+        appearance->SetAppearanceType(type);
         QM_LOG(Warning, u"Paperdoll: the hero's confirmed appearance could not be built; the model stays as it was");
+    }
     else if (creating)
-        QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed");
+    {
+        QM_LOG(GUI, u"Paperdoll: the hero's appearance is confirmed; its model is rebuilt");
+    }
 }
 
 // --- the hero pictures

@@ -57,6 +57,7 @@ public:
     void PlayAnimation(uint32_t animation, float speed, float blend, int32_t loop) override;
     bool GetAnimation(uint32_t& animation, float& seconds) const override;
     void SetAnimationTime(float seconds) override;
+    void RefreshModel() override;
     void ProcessAnimationEvents() override;
     void SetPlacement(const Math::Vector3f& position, const Math::Quaternion& orientation) override;
     void SetOrientation(const Math::Quaternion& orientation) override;
@@ -78,7 +79,7 @@ private:
     HeadMorphPointer m_headMorph;
 };
 
-class GamePaperdollWorld final : public IPaperdollWorld
+class GamePaperdollWorld : public IPaperdollWorld
 {
 public:
     // The tag of the stage waypoint the creature stands at.

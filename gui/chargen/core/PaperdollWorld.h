@@ -69,12 +69,15 @@ public:
     // Lets go of a build still running (the creature is about to be deleted).
     virtual void CancelBuild() {}
     // Once built: the display flags, the model at the origin turned by `orientation`, the source's
-    // sound set, the animation bank of animation 1 in front and animation 1 playing.
+    // sound set, the model's refresh flag, the animation bank of animation 1 in front and
+    // animation 1 playing.
     virtual void FinishDisplay(CCCreature& source, const Math::Quaternion& orientation) = 0;
     virtual void PlayAnimation(uint32_t animation, float speed, float blend, int32_t loop) = 0;
     // The animation playing and its time in seconds; false when none plays.
     virtual bool GetAnimation(uint32_t& animation, float& seconds) const = 0;
     virtual void SetAnimationTime(float seconds) = 0;
+    // Sets the model's refresh flag: it brings what it draws up to date at its next poll.
+    virtual void RefreshModel() {}
     virtual void ProcessAnimationEvents() {}
     virtual void SetPlacement(const Math::Vector3f& position, const Math::Quaternion& orientation) = 0;
     virtual void SetOrientation(const Math::Quaternion& orientation) = 0;

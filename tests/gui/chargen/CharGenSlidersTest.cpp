@@ -18,6 +18,7 @@
 #include "tests/gui/chargen/GameStateSaveFixture.h"
 #include "tests/resources/rules/GdaTestFiles.h"
 #include "tests/support/ScriptFolder.h"
+#include "tests/support/StubAnimatedModel.h"
 #include "tests/world/objects/ObjectTransformFakes.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IModelBuilder.h"
@@ -223,7 +224,16 @@ TEST_F(CharGenSliders, OpeningThePageDropsTheHeadKeptInTheGameStateAndOnTheHero)
     ASSERT_TRUE(GUI::HasStoredHeadMorph());
     Open();
     EXPECT_TRUE(GUI::HasStoredHeadMorph()) << "showing the generator keeps it";
-    // An imported hero wearing the head it came with.
+    // An imported hero wearing the head it came with, on a model of its own.
+    struct RefreshedModel final : QmTest::StubAnimatedModel
+    {
+        void SetRefreshFlag() override { refresh = true; }
+        bool GetRefreshFlag() const override { return refresh; }
+        bool refresh = false;
+    };
+    if (!hero.GetAnimatedModel())
+        hero.CreateAnimatedModel(std::make_unique<RefreshedModel>());
+    ASSERT_NE(hero.GetAnimatedModel(), nullptr);
     hero.SetImportedHero(true);
     hero.GetAppearance()->SetHeadMorph(std::make_shared<KeptHeadMorph>());
     hero.GetAppearance()->SetHeadMorphApplied(true);
@@ -232,6 +242,7 @@ TEST_F(CharGenSliders, OpeningThePageDropsTheHeadKeptInTheGameStateAndOnTheHero)
     EXPECT_FALSE(hero.IsImportedHero()) << "the page makes the hero the player's own";
     EXPECT_EQ(hero.GetAppearance()->GetLoadedHeadMorph(), nullptr) << "the head is built again";
     EXPECT_FALSE(hero.GetAppearance()->IsHeadMorphApplied());
+    EXPECT_TRUE(hero.GetAnimatedModel()->GetRefreshFlag()) << "the hero's model draws itself anew";
 }
 
 TEST_F(CharGenSliders, AHeroImportedDuringCreationIsMarkedUntilTheGeneratorShowsIt)

@@ -59,6 +59,7 @@ struct FakeCreature : GUI::IPaperdollCreature
         return animation != 0;
     }
     void SetAnimationTime(float seconds) override { time = seconds; }
+    void RefreshModel() override { log.push_back("refresh"); }
     void SetPlacement(const Math::Vector3f& at, const Math::Quaternion&) override { position = at; }
     void SetOrientation(const Math::Quaternion& orientation) override { turned = orientation; }
     float GetHeight() const override { return height; }
@@ -343,7 +344,8 @@ TEST_F(PaperdollQueue, HeadRebuildsCoalesceUntilTheCompositionStarts)
 
     latch->Set();
     Drain();
-    EXPECT_EQ(world.log, (std::vector<std::string>{"morph", "morph"}));
+    // Each rebuilt head has the model refresh what it draws.
+    EXPECT_EQ(world.log, (std::vector<std::string>{"morph", "refresh", "morph", "refresh"}));
     EXPECT_EQ(GUIPaperdoll::PendingHeadMorph(), nullptr);
 }
 
