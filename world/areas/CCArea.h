@@ -145,6 +145,8 @@ public:
     // The text of the area's localized name ("Name" of its area file); the tag when the file
     // gives none, so that a save always says where the hero stood.
     YDBase::YDString GetDisplayName() const;
+    // The text of the area's localized "Name"; empty when it has none.
+    const YDBase::YDString& GetLocalizedName() const { return m_displayName; }
 
     // --- Client::IGameArea ---
     void GetCreatureIds(YDBase::YDDynArray<ObjectId>& out) const override;

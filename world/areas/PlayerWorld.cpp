@@ -1,5 +1,6 @@
 #include "world/areas/PlayerWorld.h"
 
+#include <cmath>
 #include <new>
 
 #include "client/CCPlayer.h"
@@ -11,6 +12,9 @@
 #include "world/areas/CCArea.h"
 #include "world/areas/CCParty.h"
 #include "world/core/ObjectRegistry.h"
+#include "world/items/CCItem.h"
+#include "world/items/Equipment.h"
+#include "world/items/Inventory.h"
 #include "world/objects/AbilitySet.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
@@ -165,11 +169,57 @@ void PlayerWorld::SetCreatureEventScript(CCCreature& creature, const YDBase::YDS
     creature.SetEventScriptChanged(true);
 }
 
-bool PlayerWorld::TakeLevelSnapshot(CCCreature&, Client::LevelSnapshot&)
+bool PlayerWorld::TakeLevelSnapshot(CCCreature& creature, Client::LevelSnapshot& out)
 {
-    // Stats, inventory and equipment come with the creature's later forms; without them there is
-    // nothing to record.
-    return false;
+    const CCCreatureStats* stats = creature.GetStats();
+    Inventory* inventory = creature.GetInventory();
+    const Equipment* equipment = creature.GetEquipment();
+    if (!stats || !inventory || !equipment)
+        return false;
+    // The record keeps the property set's floating-point values truncated toward zero.
+    const CreaturePropertySet& properties = stats->GetProperties();
+    auto whole = [](float value) { return std::isfinite(value) ? static_cast<int32_t>(value) : 0; };
+    constexpr int32_t ExperienceProperty = 19;
+
+    out.level = creature.GetLevel();
+    const CCArea* area = AreaDirectory::FindAreaObject(creature.GetAreaId());
+    out.areaName = area ? area->GetLocalizedName() : YDBase::YDString();
+    out.money = inventory->GetMoney().GetTotal();
+    out.currentHealth = whole(properties.GetValue(CCCreatureStats::HealthProperty));
+    out.maxHealth = whole(properties.GetPropertyValue(CCCreatureStats::HealthProperty));
+    out.currentStamina = whole(properties.GetValue(CCCreatureStats::ManaOrStaminaProperty));
+    out.maxStamina = whole(properties.GetPropertyValue(CCCreatureStats::ManaOrStaminaProperty));
+    out.experience = whole(properties.GetPropertyValue(ExperienceProperty));
+    auto abilities = [stats](int32_t list, std::vector<uint32_t>& ids) {
+        ids.clear();
+        for (const int32_t id : stats->GetAbilityList(list))
+            ids.push_back(static_cast<uint32_t>(id));
+    };
+    abilities(2, out.spells);
+    abilities(1, out.talents);
+    abilities(3, out.skills);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        out.attributes[i].base = whole(properties.GetPropertyBaseValue(i + 1));
+        out.attributes[i].modifier = whole(properties.GetPropertyModifier(i + 1));
+    }
+    out.equipped.clear();
+    for (int32_t slot = 0; slot < Equipment::SlotCount; ++slot)
+    {
+        const CCItem* item = equipment->GetItemInSlot(slot);
+        if (!item)
+            continue;
+        Client::LevelSnapshot::EquippedItem entry;
+        entry.slot = static_cast<uint32_t>(slot);
+        entry.templateName = item->GetTemplateName();
+        entry.stackSize = item->GetStackSize();
+        std::vector<int32_t> ids;
+        item->CollectPropertyIds(ids, true);
+        for (const int32_t id : ids)
+            entry.properties.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(item->SumPropertyPower(id, true))});
+        out.equipped.push_back(std::move(entry));
+    }
+    return true;
 }
 
 ObjectId PlayerWorld::GetObjectId(CCObject& object)
