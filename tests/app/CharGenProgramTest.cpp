@@ -268,10 +268,11 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(WriteAnsweringCharGenMovie(run));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
-    // The script log, and the interface's, where the paperdoll reports the presets it takes.
+    // The script log, the interface's, where the paperdoll reports the presets it takes, and the
+    // model log, which names the head morphs models wear.
     {
         std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
+        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\nAnimation=1\r\n";
         ASSERT_TRUE(static_cast<bool>(switches));
     }
 
@@ -333,6 +334,8 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     // The head composed from the first head file, stored when the appearance was confirmed, is in
     // the exit save: field 16950 holds the bytes of a "GFF V4.0" morph file.
     EXPECT_EQ(run.LogLinesWith("Paperdoll: the hero's head is stored").size(), 1u);
+    // The game the generator leads into reads that head from the game state: the hero wears it.
+    EXPECT_FALSE(run.LogLinesWith("Model: head morph \"Head_Morph\" applied to \"qm_hero\"").empty());
     std::string save;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(run.WritableFolder() + "/Characters"))
         if (entry.path().filename() == "savegame.das")
@@ -343,6 +346,28 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        return;
+    }
+
+    // The game resumed from that save builds the hero with the head it stored: the model log says
+    // the bytes were read and the morph went onto the hero's model.
+    {
+        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+        switches << "[LogTypes]\r\nAnimation=1\r\n";
+        ASSERT_TRUE(static_cast<bool>(switches));
+    }
+    std::filesystem::remove(run.LogPath());
+    const pid_t resumed = run.Start({"-autoload"});
+    ASSERT_GT(resumed, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Model: head morph \"Head_Morph\" applied to \"qm_hero\"", 1, 240));
+    EXPECT_EQ(::kill(resumed, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(resumed), 0);
+    EXPECT_FALSE(run.LogLinesWith("Model: the stored head morph \"Head_Morph\" is read").empty());
+    EXPECT_TRUE(run.LogLinesWith("the default head stays").empty());
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : run.LogLines())
             std::printf("%s\n", line.c_str());
     }
 }
