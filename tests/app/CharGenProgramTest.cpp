@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,23 @@ TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers
     EXPECT_EQ(run.LogLinesWith("\"broken.chr\" refused").size(), 1u) << "read when listed, not again when replayed";
 }
 
+// The bytes of the printed save's field 16950 as a file of their own; empty when there are none.
+std::string StoredHeadFile(const std::string& printed, const std::string& path)
+{
+    const std::string label = "\"16950\":[";
+    const size_t at = printed.find(label);
+    if (at == std::string::npos)
+        return {};
+    std::string bytes;
+    const size_t end = printed.find(']', at);
+    std::istringstream values(printed.substr(at + label.size(), end - at - label.size()));
+    for (std::string value; std::getline(values, value, ',');)
+        bytes.push_back(static_cast<char>(std::stoi(value)));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return out && !bytes.empty() ? path : std::string();
+}
+
 TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoTheGame)
 {
     ProgramRun run;
@@ -341,8 +359,14 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
         if (entry.path().filename() == "savegame.das")
             save = entry.path().string();
     ASSERT_FALSE(save.empty()) << "the exit save was written";
-    EXPECT_NE(ProgramRun::PrintGff(save).find("\"16950\":[71,70,70,32,86,52,46,48,"), std::string::npos)
+    const std::string printed = ProgramRun::PrintGff(save);
+    EXPECT_NE(printed.find("\"16950\":[71,70,70,32,86,52,46,48,"), std::string::npos)
         << "the stored head starts \"GFF V4.0\"";
+    // The head file's target, the campaign's raised head shape, is blended into the stored head:
+    // it carries the skin's positions.
+    const std::string head = StoredHeadFile(printed, run.WritableFolder() + "/stored_head.mor");
+    ASSERT_FALSE(head.empty());
+    EXPECT_NE(ProgramRun::PrintGff(head).find("qm_hero_0_skin"), std::string::npos) << ProgramRun::PrintGff(head);
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : lines)
