@@ -110,14 +110,14 @@ AnimModelBuilder::Build* AnimModelBuilder::CurrentFor(IAnimatedModel& model)
     return animated && m_build.model == animated ? &m_build : nullptr;
 }
 
-bool AnimModelBuilder::BeginBuild(IAnimatedModel& model, int32_t kind)
+bool AnimModelBuilder::BeginBuild(IAnimatedModel& model, int32_t /*kind*/)
 {
+    // Every kind is one merged object on the model; the model's own kind was fixed when it was made.
     AnimBase* animated = BuilderModelOf(model);
     if (!animated)
         return false;
     m_build = Build{};
     m_build.model = animated;
-    m_build.kind = kind;
     return true;
 }
 

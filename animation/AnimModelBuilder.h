@@ -95,7 +95,6 @@ private:
     struct Build
     {
         AnimBase* model = nullptr;
-        int32_t kind = 0;
         std::vector<YDBase::YDString> meshes;
         std::vector<YDBase::YDString> parts;
         std::map<int32_t, TintRecord> tints;
