@@ -1,6 +1,7 @@
 #include "animation/AnimBase.h"
 
 #include "animation/AnimBankRecord.h"
+#include "animation/AnimModelBuilder.h"
 #include "animation/AnimModelSet.h"
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IBaseObject.h"
@@ -533,7 +534,8 @@ bool AnimBase::RequestLoad(uint32_t owner, const YDBase::YDString& name, int32_t
 
 bool AnimBase::IsLoading() const
 {
-    return HasPendingBuilds();
+    // A builder's request still to be answered is a load that has not started yet.
+    return HasPendingBuilds() || (m_buildRecord && m_buildRecord->requestPending);
 }
 
 bool AnimBase::HasPendingBuilds() const
@@ -543,6 +545,8 @@ bool AnimBase::HasPendingBuilds() const
 
 void AnimBase::PollModelLoadsOnce()
 {
+    if (m_buildRecord && m_buildRecord->requestPending)
+        AnimModelBuilder::AnswerRequest(*m_buildRecord);
     m_modelSet->PollBuilds();
     if (m_readyPending && !m_modelSet->HasPendingBuilds())
     {
@@ -664,6 +668,8 @@ void AnimBase::OnModelSwapped(int32_t swapKind)
         AddWaitingBankTrees();
         ApplyDefaultGore();
     }
+    if (m_buildRecord)
+        AnimModelBuilder::ApplyRecord(*this, *m_buildRecord);
     OnBodySwapped(swapKind);
     // A new object of an effect whose layer is off starts hidden too.
     if (m_hiddenByLayer)

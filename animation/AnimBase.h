@@ -24,6 +24,7 @@
 
 class AnimEventTable;
 class AnimModelSet;
+struct ModelBuildRecord;
 namespace YDBase
 {
 template <class T>
@@ -250,6 +251,11 @@ public:
     void ReleaseLevel(int32_t level) override { DropCachedLevel(level); }
     // From the model set after every swap.
     void OnModelSwapped(int32_t swapKind);
+
+    // --- what the model builder left with the model (AnimModelBuilder.cpp) ---
+    // Made on first use; null for a model no builder touched.
+    ModelBuildRecord& GetBuildRecord();
+    const ModelBuildRecord* FindBuildRecord() const { return m_buildRecord.get(); }
 
     // --- voice and speech (AnimBaseVoice.cpp) ---
     // One voice-over at a time, played from an emitter at head height that follows the model,
@@ -544,6 +550,8 @@ private:
     std::unique_ptr<Ydrin::ISoundInstance> m_voiceInstance;
     std::unique_ptr<Ydrin::ISoundEmitter> m_voiceEmitter;
     YDBase::YDString m_faceLineName;
+    // What a model builder set on the model (its request, head morph and tints).
+    std::unique_ptr<ModelBuildRecord> m_buildRecord;
     // A background load told through the ready callback once it shows.
     bool m_readyPending = false;
     bool m_released = false;

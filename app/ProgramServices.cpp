@@ -9,6 +9,7 @@
 
 #include "FMOD/AudioDirector.h"
 #include "animation/AnimBase.h"
+#include "animation/AnimModelBuilder.h"
 #include "animation/AnimationManager.h"
 #include "animation/FacialAnimationManager.h"
 #include "animation/PartLookAtController.h"
@@ -197,6 +198,13 @@ ModuleServices& ProgramModuleServices()
 {
     static ModuleServices services;
     return services;
+}
+
+// The model builder: creature appearances assembled on their animated models.
+AnimModelBuilder& ProgramModelBuilder()
+{
+    static AnimModelBuilder builder;
+    return builder;
 }
 
 // The player's place in the world and what the save and the options reach through it: the area
@@ -429,6 +437,8 @@ void RegisterProgramServices()
     InstallPartLookAtFactory(&Animation::CreatePartLookAtController);
     GraphicsStructures::SetWaveControllerFactory(&Animation::CreateRandomWaveController);
     InstallAnimatedModelFactory(&AnimBase::Create);
+    // Creatures' appearances are assembled on their animated models, head morphs included.
+    IModelBuilder::Install(&ProgramModelBuilder());
     // Renderable objects make their animation trees from the animation manager's blueprints.
     InstallObjectServices();
     // The movie manager draws and makes its images through the front end's interface renderer.
@@ -486,6 +496,8 @@ void UnregisterProgramServices()
     InstallPartLookAtFactory(nullptr);
     GraphicsStructures::SetWaveControllerFactory(nullptr);
     InstallAnimatedModelFactory(nullptr);
+    if (IModelBuilder::Get() == &ProgramModelBuilder())
+        IModelBuilder::Install(nullptr);
     SaveLoad::RegisterTexts(nullptr);
     UninstallObjectServices();
     UninstallInterfaceImages();

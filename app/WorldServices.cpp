@@ -24,6 +24,7 @@
 #include "gamemodes/OnScreenTests.h"
 #include "gamemodes/WorldMapTravel.h"
 #include "graphics/scene/PinholeCamera.h"
+#include "gui/chargen/core/HeadMorph.h"
 #include "gui/chargen/core/PortraitRenderer.h"
 #include "gui/screens/GUICharacterRecord.h"
 #include "gui/screens/GUICommunityFeatures.h"
@@ -315,6 +316,8 @@ public:
         return party && creature != InvalidObjectId && party->GetHero() == creature;
     }
     void ReloadTalkTables(bool female) override { PreferTalkTables(female); }
+    // The head the character generator stored in the game state, which a loaded save brings back.
+    bool GetPlayerHeadMorph(std::vector<uint8_t>& out) override { return GUI::ReadStoredHeadMorph(out); }
 };
 
 // The party commands act on the local player's party: control, order and talk tables through its

@@ -33,17 +33,20 @@ struct VertexElement;
 
 namespace GraphicsStructures
 {
+class Morph;
 class MorphData;
 class ObjectBlueprint;
 class ObjectNodeBlueprint;
 class ResourceVisitor;
 
-// One blueprint of a morph blend and its weight. Weights are not normalised: negative ones and
-// ones above 1 extrapolate.
+// One target of a morph blend and its weight: a whole model (its blueprint), or a morph made over
+// the model being blended (a head shape is kept so), which gives its node offsets and position
+// streams as they stand. Weights are not normalised: negative ones and ones above 1 extrapolate.
 struct MorphTarget
 {
     std::shared_ptr<ObjectBlueprint> blueprint;
     float weight = 0.0f;
+    std::shared_ptr<Morph> morph;
 };
 
 // A negative index sets a float parameter; any other addresses one component of a vector array

@@ -102,6 +102,17 @@ bool ObjectNodeBlueprint::BlendMorph(Morph* morph, const std::vector<MorphTarget
     {
         if (!has && target.weight == 0.0f)
             continue;
+        if (target.morph)
+        {
+            // A morph's offset is already its node's difference from this one's rest place.
+            if (target.morph.get() == morph || !target.morph->HasNodeInfo(name))
+                continue;
+            const Math::Vector4f& offset = target.morph->GetNodeInfo(name).translation;
+            sum[0] += target.weight * offset.x;
+            sum[1] += target.weight * offset.y;
+            sum[2] += target.weight * offset.z;
+            continue;
+        }
         const ObjectNodeBlueprint* other = morph->FindBlueprintNode(target, name);
         if (!other)
             continue;

@@ -106,6 +106,52 @@ private:
     uint8_t* m_data = nullptr;
 };
 
+// Adds weight x (theirs - mine) to the x, y and z at `out`; any difference at all marks the blend
+// changed, whatever the weight.
+void AddWeightedDifference(uint8_t* out, const float* mine, const float* theirs, float weight, bool& changed)
+{
+    float sum[3];
+    std::memcpy(sum, out, sizeof sum);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float d = theirs[c] - mine[c];
+        if (d != 0.0f)
+            changed = true;
+        sum[c] += weight * d;
+    }
+    std::memcpy(out, sum, sizeof sum);
+}
+
+// Adds the weighted differences of a morph target's positions for the node to the output. The
+// target was made over this very mesh, so its vertices pair one to one with the chunk's; a target
+// without a stream for the node, or one of another vertex count, adds nothing (false).
+template <class OutputAt>
+bool BlendMorphTargetPositions(Graphics::GraphicsDriver* driver, const Morph& blended, const Morph& target,
+                               const YDBase::YDString& node, float weight, const MeshBlueprintPositions& own,
+                               OutputAt outputAt, bool& changed)
+{
+    if (&target == &blended || !target.HasNodeInfo(node))
+        return false;
+    const Morph::NodeInfo& theirs = target.GetNodeInfo(node);
+    if (!theirs.stream || theirs.vertexCount != own.count)
+        return false;
+    const uint32_t stride = theirs.GetVertexSize();
+    const int32_t offset = MeshBlueprintPositionOffset(theirs.declaration.get(), Graphics::kMaxVertexElements + 1, stride);
+    const uint64_t bytes = static_cast<uint64_t>(stride) * own.count;
+    if (offset < 0 || bytes == 0 || bytes > theirs.stream->GetLength())
+        return false;
+    MeshBlueprintStreamLock lock(driver, theirs.stream, 0, static_cast<uint32_t>(bytes), Graphics::LockReadOnly);
+    if (!lock.Data())
+        return false;
+    for (uint32_t i = 0; i < own.count; ++i)
+    {
+        float position[3];
+        std::memcpy(position, lock.Data() + static_cast<size_t>(i) * stride + offset, sizeof position);
+        AddWeightedDifference(outputAt(i), own.At(i), position, weight, changed);
+    }
+    return true;
+}
+
 bool EndsWithMaterialExtension(const YDBase::YDString& name)
 {
     const uint32_t length = name.Length();
@@ -405,6 +451,13 @@ bool ObjectNodeMeshBlueprint::BlendMorph(Morph* morph, const std::vector<MorphTa
     bool moved = false;
     for (const MorphTarget& target : targets)
     {
+        if (target.morph)
+        {
+            if (BlendMorphTargetPositions(driver, *morph, *target.morph, name, target.weight, own, outputAt, changed) &&
+                target.weight != 0.0f && changed)
+                moved = true;
+            continue;
+        }
         if (!target.blueprint)
             continue;
         const ObjectNodeBlueprint* found = morph->FindBlueprintNode(target, name);
@@ -443,18 +496,7 @@ bool ObjectNodeMeshBlueprint::BlendMorph(Morph* morph, const std::vector<MorphTa
                 continue;
             }
             const uint32_t pair = own.duplicate[i] && !their.duplicate[t] && t > 0 ? t - 1 : t;
-            const float* mine = own.At(i);
-            const float* theirsAt = their.At(pair);
-            float out[3];
-            std::memcpy(out, outputAt(i), sizeof out);
-            for (int c = 0; c < 3; ++c)
-            {
-                const float d = theirsAt[c] - mine[c];
-                if (d != 0.0f)
-                    changed = true;
-                out[c] += target.weight * d;
-            }
-            std::memcpy(outputAt(i), out, sizeof out);
+            AddWeightedDifference(outputAt(i), own.At(i), their.At(pair), target.weight, changed);
             ++i;
             t = pair + 1;
         }

@@ -155,13 +155,25 @@ public:
     {
         return Make(request);
     }
-    std::unique_ptr<Graphics::IBaseObject> CreateMergedObject(const std::vector<YDBase::YDString>& parts,
-                                                              const GraphicsStructures::ObjectConstructionRequest& values) override
+    static GraphicsStructures::ObjectConstructionRequest MergedRequest(
+        const std::vector<YDBase::YDString>& parts, const GraphicsStructures::ObjectConstructionRequest& values)
     {
         GraphicsStructures::ObjectConstructionRequest request = values;
         for (const YDBase::YDString& part : parts)
             request.modelName += (request.modelName.IsEmpty() ? YDBase::YDString() : YDBase::YDString(u"+")) + part;
-        return Make(request);
+        return request;
+    }
+    std::unique_ptr<Graphics::IBaseObject> CreateMergedObject(const std::vector<YDBase::YDString>& parts,
+                                                              const GraphicsStructures::ObjectConstructionRequest& values) override
+    {
+        return Make(MergedRequest(parts, values));
+    }
+    // A merged build in the background waits in the streaming queue like a single one.
+    std::unique_ptr<GraphicsStructures::ConstructionTask> CreateMergeObjectTask(
+        std::shared_ptr<GraphicsStructures::ConstructionBatch> batch, const std::vector<YDBase::YDString>& names,
+        std::shared_ptr<const void>, const GraphicsStructures::ObjectConstructionRequest& values) override
+    {
+        return std::make_unique<BuildTask>(*this, std::move(batch), MergedRequest(names, values));
     }
     std::unique_ptr<GraphicsStructures::ConstructionTask> CreateConstructObjectTask(
         std::shared_ptr<GraphicsStructures::ConstructionBatch> batch,

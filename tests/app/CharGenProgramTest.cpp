@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -384,16 +385,34 @@ TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers
     EXPECT_EQ(run.LogLinesWith("\"broken.chr\" refused").size(), 1u) << "read when listed, not again when replayed";
 }
 
+// The bytes of the printed save's field 16950 as a file of their own; empty when there are none.
+std::string StoredHeadFile(const std::string& printed, const std::string& path)
+{
+    const std::string label = "\"16950\":[";
+    const size_t at = printed.find(label);
+    if (at == std::string::npos)
+        return {};
+    std::string bytes;
+    const size_t end = printed.find(']', at);
+    std::istringstream values(printed.substr(at + label.size(), end - at - label.size()));
+    for (std::string value; std::getline(values, value, ',');)
+        bytes.push_back(static_cast<char>(std::stoi(value)));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return out && !bytes.empty() ? path : std::string();
+}
+
 TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoTheGame)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(WriteAnsweringCharGenMovie(run));
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
-    // The script log, and the interface's, where the paperdoll reports the presets it takes.
+    // The script log, the interface's, where the paperdoll reports the presets it takes, and the
+    // model log, which names the head morphs models wear.
     {
         std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
+        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\nAnimation=1\r\n";
         ASSERT_TRUE(static_cast<bool>(switches));
     }
 
@@ -461,16 +480,51 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     EXPECT_NE(confirmed[0].find("built when it enters an area"), std::string::npos) << confirmed[0];
     // The shown creature's pose comes from the hero's bank put in front.
     EXPECT_FALSE(run.LogLinesWith("Paperdoll: the display creature's pose plays from the bank \"qm_hero\"").empty());
+    // The game the generator leads into reads that head from the game state: the hero wears it.
+    EXPECT_FALSE(run.LogLinesWith("Model: head morph \"Head_Morph\" applied to \"qm_hero\"").empty());
     std::string save;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(run.WritableFolder() + "/Characters"))
         if (entry.path().filename() == "savegame.das")
             save = entry.path().string();
     ASSERT_FALSE(save.empty()) << "the exit save was written";
-    EXPECT_NE(ProgramRun::PrintGff(save).find("\"16950\":[71,70,70,32,86,52,46,48,"), std::string::npos)
+    const std::string printed = ProgramRun::PrintGff(save);
+    EXPECT_NE(printed.find("\"16950\":[71,70,70,32,86,52,46,48,"), std::string::npos)
         << "the stored head starts \"GFF V4.0\"";
+    // The end of creation records the hero's first level in the save's story: a snapshot of
+    // level 1 (16977).
+    const size_t snapshots = printed.find("\"16975\":[{");
+    ASSERT_NE(snapshots, std::string::npos) << printed.substr(std::min(printed.size(), printed.find("\"16008\"")), 300);
+    EXPECT_NE(printed.find("\"16977\":1,", snapshots), std::string::npos) << printed.substr(snapshots, 300);
+    // The head file's target, the campaign's raised head shape, is blended into the stored head:
+    // it carries the skin's positions.
+    const std::string head = StoredHeadFile(printed, run.WritableFolder() + "/stored_head.mor");
+    ASSERT_FALSE(head.empty());
+    EXPECT_NE(ProgramRun::PrintGff(head).find("qm_hero_0_skin"), std::string::npos) << ProgramRun::PrintGff(head);
     if (::testing::Test::HasFailure())
     {
         for (const std::string& line : lines)
+            std::printf("%s\n", line.c_str());
+        return;
+    }
+
+    // The game resumed from that save builds the hero with the head it stored: the model log says
+    // the bytes were read and the morph went onto the hero's model.
+    {
+        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+        switches << "[LogTypes]\r\nAnimation=1\r\n";
+        ASSERT_TRUE(static_cast<bool>(switches));
+    }
+    std::filesystem::remove(run.LogPath());
+    const pid_t resumed = run.Start({"-autoload"});
+    ASSERT_GT(resumed, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Model: head morph \"Head_Morph\" applied to \"qm_hero\"", 1, 240));
+    EXPECT_EQ(::kill(resumed, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(resumed), 0);
+    EXPECT_FALSE(run.LogLinesWith("Model: the stored head morph \"Head_Morph\" is read").empty());
+    EXPECT_TRUE(run.LogLinesWith("the default head stays").empty());
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : run.LogLines())
             std::printf("%s\n", line.c_str());
     }
 }

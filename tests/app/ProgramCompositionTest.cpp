@@ -22,6 +22,7 @@
 #include "animation/AnimModelSet.h"
 #include "animation/AnimationManager.h"
 #include "world/objects/AnimatedModelFactory.h"
+#include "world/objects/IModelBuilder.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/creature/Appearance.h"
@@ -151,6 +152,25 @@ bool IsInstalled()
     return installed != nullptr;
 }
 
+// The object registry for a test's creatures, made when the process has none: the model builder
+// answers a creature by its id.
+struct CreatureRegistry
+{
+    CreatureRegistry()
+    {
+        if (own)
+            CGameObjectArray::Create();
+    }
+    ~CreatureRegistry()
+    {
+        if (own)
+            CGameObjectArray::Destroy();
+    }
+    CreatureRegistry(const CreatureRegistry&) = delete;
+    CreatureRegistry& operator=(const CreatureRegistry&) = delete;
+    const bool own = !ObjectRegistry::IsAvailable();
+};
+
 struct Seam
 {
     const char* name;
@@ -179,7 +199,7 @@ const std::vector<Seam>& Seams()
         {"AreaSoundServices", nullptr, "the areas' sound volumes and grid sound types are not built"},
         {"PlayerInteraction", nullptr, "the game-mode controller installs its own for its life, after start-up"},
         {"CutsceneServices", &IsInstalled<CutsceneServices>},
-        {"IModelBuilder", nullptr, "the model-asset side's model building is not built: creatures keep the model they have"},
+        {"IModelBuilder", [] { return IModelBuilder::Get() != nullptr; }},
         {"ItemRules", nullptr, "its default reads the game's rules object: the default is the owner"},
         {"InterfaceQueryHost", nullptr, "its default asks the live game's objects: the default is the owner"},
         {"IGraphicsStructuresManager", &IsInstalled<Graphics::IGraphicsStructuresManager>},
@@ -866,6 +886,7 @@ TEST_F(ProgramComposition, ACreaturesModelIsAnAnimBaseBuiltInTheBackgroundFromIt
     CRules* previous = CRules::GetInstance();
     CRules::SetInstance(&rules);
     {
+        const CreatureRegistry registry;
         CCCreature creature(InvalidObjectId);
         ASSERT_NE(creature.GetAppearance(), nullptr);
         creature.GetAppearance()->SetAppearanceType(1);
@@ -874,7 +895,7 @@ TEST_F(ProgramComposition, ACreaturesModelIsAnAnimBaseBuiltInTheBackgroundFromIt
         ASSERT_NE(model, nullptr) << "the program's factory makes the creature's model";
         EXPECT_EQ(model->GetKind(), 3) << "a whole model wields";
         EXPECT_FALSE(model->IsLoaded()) << "built in the background";
-        EXPECT_TRUE(model->HasPendingBuilds());
+        EXPECT_TRUE(model->IsLoading()) << "the builder's request is answered at the model's poll";
         creature.PollModelLoads();
         ASSERT_TRUE(model->IsLoaded());
         EXPECT_FALSE(model->HasPendingBuilds());
@@ -966,6 +987,7 @@ TEST_F(ProgramComposition, ACreaturesWeaponHangsOnTheBoneTheAttachmentPointNames
     CRules* previous = CRules::GetInstance();
     CRules::SetInstance(&rules);
     {
+        const CreatureRegistry registry;
         CCCreature creature(InvalidObjectId);
         ASSERT_NE(creature.GetAppearance(), nullptr);
         creature.GetAppearance()->SetAppearanceType(1);
@@ -1196,6 +1218,7 @@ TEST_F(ProgramComposition, AnEquippedSwordHangsOnTheBoneTheAttachmentTableNamesA
     CRules* previous = CRules::GetInstance();
     CRules::SetInstance(&rules);
     {
+        const CreatureRegistry registry;
         CCCreature hero(InvalidObjectId);
         ASSERT_NE(hero.GetAppearance(), nullptr);
         hero.GetAppearance()->SetAppearanceType(1);
@@ -1237,6 +1260,7 @@ TEST_F(ProgramComposition, AnEquippedSwordHangsOnTheBoneTheAttachmentTableNamesA
     {
         // Armed before it has a model, and again while the body builds in the background: the
         // swords hang once the body shows.
+        const CreatureRegistry registry;
         CCCreature guard(InvalidObjectId);
         guard.GetAppearance()->SetAppearanceType(1);
         auto* sword = new CCItem(InvalidObjectId);

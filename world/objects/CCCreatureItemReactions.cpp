@@ -122,6 +122,10 @@ void CCCreature::OnItemEquipped(CCItem* item, int32_t slot)
         item->ApplyAllProperties(*this, *item);
     if (m_appearance)
         DressAppearancePart(*m_appearance, slot, *item);
+    // An appearance still building becomes the creature's when it is done: it must not take back
+    // what changed meanwhile.
+    if (m_pendingAppearance)
+        DressAppearancePart(*m_pendingAppearance, slot, *item);
     RefreshWeaponStyle();
     if (!restoring)
         RearmForSlot(slot);
@@ -159,6 +163,8 @@ void CCCreature::OnItemUnequipped(CCItem* item, int32_t slot)
     SetItemLook(*item, EquipmentEffectModeLook, false, GetId());
     if (m_appearance)
         m_appearance->ClearItemSlot(slot, item);
+    if (m_pendingAppearance)
+        m_pendingAppearance->ClearItemSlot(slot, item);
     RefreshWeaponStyle();
     if (!restoring)
         RearmForSlot(slot);

@@ -8,6 +8,7 @@
 #include "world/objects/PortraitRenderer.h"
 
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
 #include "client/ILodRecycler.h"
 #include "world/items/CCItem.h"
 #include "world/items/CProjectileManager.h"
@@ -151,12 +152,12 @@ void CCCreature::SetupModel()
 {
     if (GetAnimatedModel() || !m_appearance)
         return;
-    // The model builder assembles the model itself when the appearance is applied; without it an
-    // appearance that names no model parts gets no model (there would be nothing to wait for).
+    // An appearance that names no model parts gets no model: there would be nothing to build or
+    // wait for.
     std::vector<YDBase::YDString> names;
     const bool builder = IModelBuilder::Get() != nullptr;
-    if (!builder && (!CollectModelResources(*m_appearance, true, names) ||
-                     std::all_of(names.begin(), names.end(), [](const YDBase::YDString& name) { return name.IsEmpty(); })))
+    if (!CollectModelResources(*m_appearance, true, names) ||
+        std::all_of(names.begin(), names.end(), [](const YDBase::YDString& name) { return name.IsEmpty(); }))
         return;
     const int32_t type = m_appearance->GetModelTypeCode();
     const bool typed = type == CAppearance::WholeModel || type == CAppearance::HeadModel || type == CAppearance::PartModel;
@@ -164,18 +165,25 @@ void CCCreature::SetupModel()
     if (!made)
         return;
     CreateAnimatedModel(std::move(made));
-    if (builder)
-        return;
     const bool loading = WorldObjectServices::Get().GetGameMode() == LoadingModeNumber;
     SetLodLevel(WorldObjectServices::Get().GetPlayerCreatureId() == GetId() ? 0
                                                                             : ILodRecycler::Get().GetLevelFor(*this, loading));
-    if (IAnimatedModel* model = GetAnimatedModel())
+    IAnimatedModel* model = GetAnimatedModel();
+    if (!model)
+        return;
+    if (builder)
     {
-        model->LoadModelParts(names, GetId(), GetPositionValue(), GetOrientation(), true);
-        // No builder applies the appearance here: the model takes the type's sets itself (and
-        // its weapons once the body shows, OnModelLoadFinished).
+        // The first body is assembled as every later change is, in the background. A first
+        // build changes no type, so the type's own sets are added here.
+        if (SetAppearance(*m_appearance, true, false, false) == 0)
+            QM_LOG(Warning, u"Creature %u: its appearance builds no model", static_cast<uint32_t>(GetId()));
         AddAppearanceAnimationSets(*model, m_appearance->GetAppearanceType());
+        return;
     }
+    model->LoadModelParts(names, GetId(), GetPositionValue(), GetOrientation(), true);
+    // No builder applies the appearance here: the model takes the type's sets itself (and its
+    // weapons once the body shows, OnModelLoadFinished).
+    AddAppearanceAnimationSets(*model, m_appearance->GetAppearanceType());
 }
 
 void CCCreature::AddAppearanceAnimationSets(IAnimatedModel& model, int32_t type)
@@ -266,6 +274,13 @@ bool CCCreature::AssembleModel(CAppearance& appearance, IAnimatedModel& model)
         if (!builder->BeginBuild(model, type == CAppearance::HeadModel ? IModelBuilder::HeadModelKind
                                                                         : IModelBuilder::PartModelKind))
             return false;
+        if (type == CAppearance::HeadModel)
+        {
+            // The model the head sits on, when the type names one.
+            const YDBase::YDString mesh = appearance.GetPartModelName(0, false, false);
+            if (!mesh.IsEmpty())
+                builder->SetMesh(model, MeshSlot(), mesh);
+        }
         if (type == CAppearance::PartModel)
         {
             // The part list first: each item slot's model in the slot of its name.
@@ -392,10 +407,12 @@ bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool chan
         if (!whole.IsEmpty())
             model->AddAnimationSet(whole, 15, false);
     }
-    // A rebuilt body lost what hung on it; otherwise only other items in the hands change them.
+    // A rebuilt body lost what hung on it; otherwise only other items in the hands change them. A
+    // first body still building takes them when it shows (OnModelLoadFinished): hung now they
+    // would be refused, and the appearance would forget them.
     const bool rearm = rebuilt || HandItemsDiffer(appearance, *m_appearance);
     m_appearance->CopyFrom(appearance);
-    if (rearm)
+    if (rearm && model->IsLoaded())
         ReattachWeaponParts(*m_appearance);
 
     if (changed)

@@ -11,7 +11,6 @@
 #include "world/objects/HeadTrackingController.h"
 #include "world/objects/PortraitRenderer.h"
 #include "world/objects/IAnimatedModel.h"
-#include "world/objects/IModelBuilder.h"
 #include "world/objects/WorldObjectServices.h"
 #include "world/objects/creature/CreatureServices.h"
 
@@ -352,9 +351,9 @@ bool CCCreature::RenderPortrait()
 
 void CCCreature::OnModelLoadFinished()
 {
-    // Without a model builder no appearance change finishes the body: the weapons already in the
-    // hands hang on it now that it shows.
-    if (m_appearance && !IModelBuilder::Get())
+    // The weapons already in the hands hang on the first body now that it shows (an appearance
+    // change finished before it did left them waiting).
+    if (m_appearance)
         ReattachWeaponParts(*m_appearance);
     // Entering the world made no picking capsule while the model was still building: it had no
     // scene to ask yet.

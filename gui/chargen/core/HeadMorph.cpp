@@ -139,10 +139,9 @@ void ToMorphDescription(const HeadMorphDescription& description, GraphicsStructu
     out.tintFileNames = description.tints;
     out.targets.clear();
     out.targets.reserve(description.targets.size());
-    // The model side blends target models; a head target is known by its morph, which names no
-    // model of its own, so only the weight goes across.
+    // A head target is known by its morph, made over the head it shapes.
     for (const MorphTargetEntry& target : description.targets)
-        out.targets.push_back({nullptr, target.weight});
+        out.targets.push_back({nullptr, target.weight, target.morph});
     out.componentParameters.clear();
     for (const MorphFloatParameter& entry : description.floatParameters)
         out.componentParameters.push_back({entry.material, entry.parameter, entry.index, entry.value});
@@ -225,5 +224,25 @@ bool HasStoredHeadMorph()
 {
     const GFF4Struct character = FindGameStateCharacterStruct();
     return ScriptDataGff4::ValueCount(ScriptDataGff4::ValueList(character, kStoredHeadMorphField, GFF4::UInt8)) > 0;
+}
+
+bool ReadStoredHeadMorph(std::vector<uint8_t>& out)
+{
+    out.clear();
+    const GFF4List list =
+        ScriptDataGff4::ValueList(FindGameStateCharacterStruct(), kStoredHeadMorphField, GFF4::UInt8);
+    const uint32_t count = ScriptDataGff4::ValueCount(list);
+    out.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* at = ScriptDataGff4::ValueAt(list, i);
+        if (!at)
+        {
+            out.clear();
+            return false;
+        }
+        out.push_back(*at);
+    }
+    return !out.empty();
 }
 }

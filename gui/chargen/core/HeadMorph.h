@@ -154,4 +154,6 @@ GFF4Struct FindGameStateCharacterStruct();
 bool StoreHeadMorphBytes(const GFF4Struct& character, std::span<const uint8_t> bytes);
 void ClearStoredHeadMorph();
 bool HasStoredHeadMorph();
+// The stored bytes; false (out emptied) when none are stored.
+bool ReadStoredHeadMorph(std::vector<uint8_t>& out);
 }

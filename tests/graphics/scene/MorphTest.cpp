@@ -363,6 +363,51 @@ TEST_F(Morphs, AnExistingStreamIsRewrittenInPlaceKeepingItsOtherElements)
     EXPECT_EQ(PositionsOf(stream, 2, 24, 8), (std::vector<Position>{{0, 0, 0}, {1, 0, 0}}));
 }
 
+TEST_F(Morphs, MorphTargetsGiveTheirWeightedOffsetsAndPositionDifferences)
+{
+    const std::vector<Position> own = {{0, 0, 0}, {1, 0, 0}};
+    const std::shared_ptr<ObjectBlueprint> model = MakeHead("own", own);
+    // A head shape kept as a morph over the own model: the face 2 up, its vertices too.
+    const auto shape = [this](const std::vector<Position>& positions, float up) {
+        auto morph = std::make_shared<Morph>(&driver);
+        Morph::NodeInfo& info = morph->GetOrAddNodeInfo(u"face");
+        info.translation = Math::Vector4f(0.0f, up, 0.0f, 0.0f);
+        std::vector<float> floats;
+        for (const Position& p : positions)
+            floats.insert(floats.end(), {p[0], p[1], p[2], 1.0f});
+        info.stream = driver.CreateVertexStream(floats.data(), static_cast<uint32_t>(floats.size() * sizeof(float)),
+                                                0, 0, false, false);
+        info.streamDriver = &driver;
+        info.declaration = std::make_unique<VertexElement[]>(2);
+        info.declaration[0] = VertexElement{0, 0, 3, 0, 0, 0};
+        info.declaration[1] = VertexElement{Graphics::kVertexElementEnd, 0, -1, -1, 0, 0};
+        info.vertexCount = static_cast<uint32_t>(positions.size());
+        return morph;
+    };
+    const std::shared_ptr<Morph> raised = shape({{0, 2, 0}, {1, 2, 0}}, 2.0f);
+    const std::shared_ptr<Morph> base = shape(own, 0.0f);
+    const std::shared_ptr<Morph> other = shape({{0, 9, 0}, {1, 9, 0}, {2, 9, 0}}, 0.0f);
+
+    // The target gains 0.5 and its base head loses as much: only the difference counts.
+    Morph morph(&driver);
+    const std::vector<MorphTarget> targets = {
+        {nullptr, 0.5f, raised}, {nullptr, -0.5f, base}, {nullptr, 1.0f, other}};
+    EXPECT_TRUE(FaceOf(*model).BlendMorph(&morph, targets, true));
+    EXPECT_EQ(driver.OpenLockCount(), 0);
+    const Morph::NodeInfo& info = morph.GetNodeInfo(u"face");
+    EXPECT_EQ(info.translation, Math::Vector4f(0.0f, 1.0f, 0.0f, 0.0f));
+    ASSERT_NE(info.stream, nullptr);
+    EXPECT_EQ(PositionsOf(info.stream, info.vertexCount), (std::vector<Position>{{0, 1, 0}, {1, 1, 0}}))
+        << "a shape of another vertex count adds nothing";
+    EXPECT_TRUE(info.movesVertices);
+
+    // Blending again reads the targets, never the morph being filled.
+    const std::vector<MorphTarget> again = {{nullptr, 1.0f, raised}, {nullptr, 1.0f, std::shared_ptr<Morph>(&morph, [](Morph*) {})}};
+    EXPECT_TRUE(FaceOf(*model).BlendMorph(&morph, again, true));
+    EXPECT_EQ(morph.GetNodeInfo(u"face").translation, Math::Vector4f(0.0f, 2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(PositionsOf(info.stream, info.vertexCount), (std::vector<Position>{{0, 2, 0}, {1, 2, 0}}));
+}
+
 TEST_F(Morphs, AMeshWithoutMaterialNameGetsNoStreamButItsTranslation)
 {
     const std::shared_ptr<ObjectBlueprint> model = MakeHead("own", {{0, 0, 0}}, 0.0f, 0.0f, "");

@@ -237,9 +237,10 @@ TEST_F(CreatureModel, AtOnceAndAfterALoadTheModelGetsTheSameCalls)
         ASSERT_EQ(builder.requests.size(), 2u);
         EXPECT_EQ(builder.requests[1], "request async" + builder.requests[0].substr(7));
     }
-    // Body part 0 goes first, then the head; then the model names of item slots 1 and 5.
+    // Body part 0 goes first, then the head; then the model names of item slots 1 and 5. The
+    // model the type names is the one the head sits on.
     EXPECT_EQ(builder.requests[0], "request dm_BDY dm_HED d_whole d_whole");
-    EXPECT_EQ(builder.calls, (std::vector<std::string>{"build 8", "part 0 dm_BDY", "part 1 dm_HED anchor",
+    EXPECT_EQ(builder.calls, (std::vector<std::string>{"build 8", "mesh mesh1 d_whole", "part 0 dm_BDY", "part 1 dm_HED anchor",
                                                       "tint 0 <chest>", "tint 1 FaceM1", "tint 2 <chest>",
                                                       "tint 3 <chest>", "tint 5 <chest>", "tint 4 <chest>",
                                                       "anchors", "materials"}));

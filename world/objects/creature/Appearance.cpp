@@ -83,16 +83,6 @@ YDBase::YDString HeadMorphStem(const YDBase::YDString& name)
 }
 
 // A morph's part names end in a level suffix that the model names do not carry.
-YDBase::YDString WithoutLevelSuffix(const YDBase::YDString& name)
-{
-    for (const char16_t* suffix : {u"_0", u"_1", u"_2", u"_3"})
-    {
-        if (name.Length() >= 2 && name.TailEqualsNoCase(suffix, 2))
-            return name.Left(name.Length() - 2);
-    }
-    return name;
-}
-
 void CopyAll(const TintRecord& from, TintRecord& to)
 {
     to.colours = from.colours;
@@ -548,6 +538,16 @@ void CAppearance::LoadFromGff(const GFF4Struct& data)
 YDBase::YDString CAppearance::GetItemSlotName(int32_t slot)
 {
     return Globals::GetEquipmentPartName(slot);
+}
+
+YDBase::YDString CAppearance::WithoutLevelSuffix(const YDBase::YDString& name)
+{
+    for (const char16_t* suffix : {u"_0", u"_1", u"_2", u"_3"})
+    {
+        if (name.Length() >= 2 && name.TailEqualsNoCase(suffix, 2))
+            return name.Left(name.Length() - 2);
+    }
+    return name;
 }
 
 YDBase::YDString CAppearance::GetBodyPartName(int32_t part)

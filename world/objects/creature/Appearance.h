@@ -262,6 +262,8 @@ public:
     // --- names of slots, parts and models ---
     static YDBase::YDString GetItemSlotName(int32_t slot);
     static YDBase::YDString GetBodyPartName(int32_t part);
+    // A model name without its detail-level ending ("_0" to "_3", any case).
+    static YDBase::YDString WithoutLevelSuffix(const YDBase::YDString& name);
     // "%hc%hc_" of the type's "modelrace" and the row's gender column (else the gender letter),
     // before the row's model type, subtype and variation; empty when those are.
     YDBase::YDString BuildPartModelName(int32_t table, int32_t row) const;

@@ -24,7 +24,7 @@ using namespace ProjectileFakes;
 constexpr int32_t kEffectTable = VisualEffectCache::Table;
 constexpr ObjectId kSourceId = 4100;
 
-// Builds every creature's model at once, whatever its appearance names.
+// Builds every creature's model at once, whatever its appearance's model names.
 struct PaperdollEffectsBuilder final : IModelBuilder
 {
     PaperdollEffectsBuilder() { previous = Install(this); }
@@ -67,6 +67,12 @@ struct PaperdollEffectsWorld
         rules.ints[{kEffectTable, 3, Crc32Wide(u"showinpaperdoll")}] = 1;
         rules.ints[{kEffectTable, 4, Crc32Wide(u"showinpaperdoll")}] = 0;
         rules.ints[{kEffectTable, 5, Crc32Wide(u"showinpaperdoll")}] = 1;
+        // Creatures get a model only when their appearance names one.
+        for (const int32_t type : {5, 28})
+        {
+            rules.strings[{2, type, Crc32Wide(u"modeltype")}] = u"w";
+            rules.strings[{2, type, Crc32Wide(u"modelname")}] = u"glowbody";
+        }
     }
     ~PaperdollEffectsWorld()
     {
@@ -106,6 +112,7 @@ TEST(GamePaperdollEffects, OnlyTheEffectsMarkedForThePaperdollAreCopiedAndOnlyTh
         SCOPED_TRACE(c.appearanceType);
         PaperdollEffectsWorld world;
         CCCreature source(kSourceId);
+        source.GetAppearance()->SetAppearanceType(5);
         source.SetupModel();
         ASSERT_NE(source.GetAnimatedModel(), nullptr);
         for (const int32_t row : {3, 4, 5, 6})
