@@ -54,25 +54,39 @@ std::string CharGenEventScript()
     return code.File();
 }
 
-// The generator's movie, once up, chooses a race, confirms the name and ends the creation.
-bool WriteAnsweringCharGenMovie(const ProgramRun& run)
+// Lays the generator's movie into the campaign: a movie whose script plays the given frames.
+bool WriteCharGenMovie(const ProgramRun& run, const std::string& script)
 {
     Fixtures::InterfaceMovie movie;
     movie.signature = "CFX";
     movie.frames = 40;
-    // Frame 5 asks for the hero twice (a reset, then a start), so the paperdoll's queue holds a
-    // request that the second overtakes; the end comes after the queue has reached the second.
-    movie.script = "frame 4 command SendMessage Paperdoll.SetCameraPreset 1\n"
-                   "frame 5 command SendMessage GUICharGen.CharGenResetCreature\n"
-                   "frame 5 command SendMessage GUICharGen.CharGenStart 0 0\n"
-                   "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
-                   "frame 20 command SendMessage GUICharGen.CharGenSelectName 0\n"
-                   "frame 21 command SendMessage GUICharGen.CharGenSelectAppearanceAndSoundSet 0 0 \"qm voice\"\n"
-                   "frame 22 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
+    movie.script = script;
     std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
     const std::string bytes = movie.Bytes();
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+// The log types the program writes ("Script=1\r\n..."), through its "YDLog.ini".
+bool WriteLogSwitches(const ProgramRun& run, const char* types)
+{
+    std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
+    switches << "[LogTypes]\r\n" << types;
+    return static_cast<bool>(switches);
+}
+
+// The generator's movie, once up, chooses a race, confirms the name and ends the creation.
+bool WriteAnsweringCharGenMovie(const ProgramRun& run)
+{
+    // Frame 5 asks for the hero twice (a reset, then a start), so the paperdoll's queue holds a
+    // request that the second overtakes; the end comes after the queue has reached the second.
+    return WriteCharGenMovie(run, "frame 4 command SendMessage Paperdoll.SetCameraPreset 1\n"
+                                  "frame 5 command SendMessage GUICharGen.CharGenResetCreature\n"
+                                  "frame 5 command SendMessage GUICharGen.CharGenStart 0 0\n"
+                                  "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
+                                  "frame 20 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                                  "frame 21 command SendMessage GUICharGen.CharGenSelectAppearanceAndSoundSet 0 0 \"qm voice\"\n"
+                                  "frame 22 command SendMessage GUICharGen.CharGenEnd 0 0 1\n");
 }
 
 // As CharGenEventScript, the hero first named as a player might type it.
@@ -94,17 +108,10 @@ std::string NamedHeroEventScript(const char* name)
 // The generator's movie chooses a race, confirms the name, saves the hero and ends the creation.
 bool WriteSavingCharGenMovie(const ProgramRun& run)
 {
-    Fixtures::InterfaceMovie movie;
-    movie.signature = "CFX";
-    movie.frames = 40;
-    movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
-                   "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
-                   "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
-                   "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
-    std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
-    const std::string bytes = movie.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return WriteCharGenMovie(run, "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 0\n"
+                                  "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                                  "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
+                                  "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n");
 }
 
 // The files with the extension in the player's characters folder and in its hero folders (their
@@ -223,26 +230,13 @@ TEST(CharGenProgram, ClosingTheGeneratorOnASavedHeroEndsCreationAndTheGameGoesOn
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", NamedHeroEventScript("Maeve")));
-    {
-        // The player saves the hero, then closes the generator as a full-screen panel: no end
-        // message, so the module's script hears no end of creation.
-        Fixtures::InterfaceMovie movie;
-        movie.signature = "CFX";
-        movie.frames = 40;
-        movie.script = "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
-                       "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
-                       "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
-                       "frame 8 command SendMessage GUI.HideFullScreenGUI\n";
-        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
-        const std::string bytes = movie.Bytes();
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(static_cast<bool>(out));
-    }
-    {
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    // The player saves the hero, then closes the generator as a full-screen panel: no end
+    // message, so the module's script hears no end of creation.
+    ASSERT_TRUE(WriteCharGenMovie(run, "frame 5 command SendMessage GUICharGen.CharGenSelectRace 0 2 0 1\n"
+                                       "frame 6 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                                       "frame 7 command SendMessage GUICharGen.CharGenSaveInfo\n"
+                                       "frame 8 command SendMessage GUI.HideFullScreenGUI\n"));
+    ASSERT_TRUE(WriteLogSwitches(run, "Script=1\r\nGUI=1\r\n"));
     EXPECT_TRUE(RunCreation(run, {})) << "the game reaches the explore mode while it runs";
 
     const std::vector<std::string> lines = run.LogLines();
@@ -295,24 +289,11 @@ TEST(CharGenProgram, AHeroImportedFromASaveIsTheOneTheGeneratorShowsAndTheGameGo
 
     // A new game whose generator lists the heroes with saves and imports the first one's newest save.
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ImportingEventScript()));
-    {
-        Fixtures::InterfaceMovie movie;
-        movie.signature = "CFX";
-        movie.frames = 40;
-        movie.script = "frame 4 command SendMessage SaveLoad.RefreshHeroes\n"
-                       "frame 5 command SendMessage GUICharGen.ImportHero 0 0\n"
-                       "frame 10 command SendMessage GUICharGen.CharGenSelectName 0\n"
-                       "frame 12 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
-        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
-        const std::string bytes = movie.Bytes();
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(static_cast<bool>(out));
-    }
-    {
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    ASSERT_TRUE(WriteCharGenMovie(run, "frame 4 command SendMessage SaveLoad.RefreshHeroes\n"
+                                       "frame 5 command SendMessage GUICharGen.ImportHero 0 0\n"
+                                       "frame 10 command SendMessage GUICharGen.CharGenSelectName 0\n"
+                                       "frame 12 command SendMessage GUICharGen.CharGenEnd 0 0 1\n"));
+    ASSERT_TRUE(WriteLogSwitches(run, "Script=1\r\nGUI=1\r\n"));
     const size_t requestedBefore = run.LogLinesWith("Paperdoll: display creature requested").size();
     EXPECT_TRUE(RunCreation(run, {})) << "the game reaches the explore mode while it runs";
 
@@ -337,20 +318,11 @@ TEST(CharGenProgram, PremadeHeroesAreListedAndReplayThroughTheGeneratorsHandlers
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
-    {
-        Fixtures::InterfaceMovie movie;
-        movie.signature = "CFX";
-        movie.frames = 40;
-        movie.script = "frame 4 command SendMessage Paperdoll.LoadSeededCharacters\n"
-                       "frame 5 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 0\n"
-                       "frame 6 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 1\n"
-                       "frame 7 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 2\n"
-                       "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n";
-        std::ofstream out(run.ProgramFolder() + "/packages/core/data/CharGen.gfx", std::ios::binary | std::ios::trunc);
-        const std::string bytes = movie.Bytes();
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(static_cast<bool>(out));
-    }
+    ASSERT_TRUE(WriteCharGenMovie(run, "frame 4 command SendMessage Paperdoll.LoadSeededCharacters\n"
+                                       "frame 5 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 0\n"
+                                       "frame 6 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 1\n"
+                                       "frame 7 command SendMessage Paperdoll.UpdatePaperDollFromSeededCharacter 2\n"
+                                       "frame 8 command SendMessage GUICharGen.CharGenEnd 0 0 1\n"));
     const std::filesystem::path premade = std::filesystem::path(run.WritableFolder()) / "Pre-release Characters";
     std::filesystem::create_directories(premade);
     GUI::HeroFileChoices choices;
@@ -410,11 +382,7 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", CharGenEventScript()));
     // The script log, the interface's, where the paperdoll reports the presets it takes, and the
     // model log, which names the head morphs models wear.
-    {
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nScript=1\r\nGUI=1\r\nAnimation=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    ASSERT_TRUE(WriteLogSwitches(run, "Script=1\r\nGUI=1\r\nAnimation=1\r\n"));
 
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
@@ -490,11 +458,14 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
     const std::string printed = ProgramRun::PrintGff(save);
     EXPECT_NE(printed.find("\"16950\":[71,70,70,32,86,52,46,48,"), std::string::npos)
         << "the stored head starts \"GFF V4.0\"";
-    // The end of creation records the hero's first level in the save's story: a snapshot of
-    // level 1 (16977).
+    // The end of creation records the hero's level in the save's story: one snapshot, its id the
+    // level plus 100000 (the campaign's hero is of level 0), with the six attributes.
     const size_t snapshots = printed.find("\"16975\":[{");
     ASSERT_NE(snapshots, std::string::npos) << printed.substr(std::min(printed.size(), printed.find("\"16008\"")), 300);
-    EXPECT_NE(printed.find("\"16977\":1,", snapshots), std::string::npos) << printed.substr(snapshots, 300);
+    const std::string firstSnapshot = "\"16975\":[{\"16971\":100000,";
+    EXPECT_EQ(printed.compare(snapshots, firstSnapshot.size(), firstSnapshot), 0) << printed.substr(snapshots, 300);
+    EXPECT_NE(printed.find("\"16977\":0,", snapshots), std::string::npos) << printed.substr(snapshots, 300);
+    EXPECT_NE(printed.find("\"16987\":[{\"16988\":", snapshots), std::string::npos) << printed.substr(snapshots, 300);
     // The head file's target, the campaign's raised head shape, is blended into the stored head:
     // it carries the skin's positions.
     const std::string head = StoredHeadFile(printed, run.WritableFolder() + "/stored_head.mor");
@@ -509,11 +480,7 @@ TEST(CharGenProgram, TheGeneratorsChoicesReachTheModuleScriptAndTheEndLeadsIntoT
 
     // The game resumed from that save builds the hero with the head it stored: the model log says
     // the bytes were read and the morph went onto the hero's model.
-    {
-        std::ofstream switches(run.ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-        switches << "[LogTypes]\r\nAnimation=1\r\n";
-        ASSERT_TRUE(static_cast<bool>(switches));
-    }
+    ASSERT_TRUE(WriteLogSwitches(run, "Animation=1\r\n"));
     std::filesystem::remove(run.LogPath());
     const pid_t resumed = run.Start({"-autoload"});
     ASSERT_GT(resumed, 0);

@@ -16,7 +16,7 @@
 #include "world/items/Inventory.h"
 #include "world/items/ProjectileCache.h"
 #include "world/objects/CCCreature.h"
-#include "world/objects/IModelBuilder.h"
+#include "tests/support/AcceptingModelBuilder.h"
 #include "world/objects/creature/Appearance.h"
 #include "world/objects/creature/AppearanceCache.h"
 #include "world/objects/creature/CreatureComponents.h"
@@ -187,25 +187,7 @@ TEST_F(RangedAttack, AnAbilityFiresItsOwnProjectileOrLandsAtOnce)
 }
 
 // A model builder that builds whatever it is asked at once.
-struct AnyBuilder final : IModelBuilder
-{
-    AnyBuilder() { previous = Install(this); }
-    ~AnyBuilder() override { Install(previous); }
-    bool RequestResources(IAnimatedModel&, const std::vector<YDBase::YDString>&, bool, ObjectId, Completion) override
-    {
-        return true;
-    }
-    bool BeginBuild(IAnimatedModel&, int32_t) override { return true; }
-    bool SetMesh(IAnimatedModel&, const YDBase::YDString&, const YDBase::YDString&) override { return true; }
-    bool SetPart(IAnimatedModel&, int32_t, const YDBase::YDString&, bool) override { return true; }
-    void SetPartTint(IAnimatedModel&, int32_t, const TintRecord&) override {}
-    bool SetMorph(IAnimatedModel&, const IHeadMorph&) override { return true; }
-    void FixAnchors(IAnimatedModel&) override {}
-    void ApplyMaterials(IAnimatedModel&) override {}
-    std::shared_ptr<IHeadMorph> LoadHeadMorph(const YDBase::YDString&, bool) override { return nullptr; }
-    std::shared_ptr<IHeadMorph> ParseHeadMorph(const std::vector<uint8_t>&) override { return nullptr; }
-    IModelBuilder* previous = nullptr;
-};
+using AnyBuilder = AcceptingModelBuilder;
 
 TEST_F(RangedAttack, ANewModelDropsTheArrowsStuckInTheOldOne)
 {

@@ -8,7 +8,7 @@
 #include "world/items/CCVisualEffect.h"
 #include "world/items/VisualEffectCache.h"
 #include "world/objects/CCCreature.h"
-#include "world/objects/IModelBuilder.h"
+#include "tests/support/AcceptingModelBuilder.h"
 #include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
@@ -25,25 +25,7 @@ constexpr int32_t kEffectTable = VisualEffectCache::Table;
 constexpr ObjectId kSourceId = 4100;
 
 // Builds every creature's model at once, whatever its appearance's model names.
-struct PaperdollEffectsBuilder final : IModelBuilder
-{
-    PaperdollEffectsBuilder() { previous = Install(this); }
-    ~PaperdollEffectsBuilder() override { Install(previous); }
-    bool RequestResources(IAnimatedModel&, const std::vector<YDBase::YDString>&, bool, ObjectId, Completion) override
-    {
-        return true;
-    }
-    bool BeginBuild(IAnimatedModel&, int32_t) override { return true; }
-    bool SetMesh(IAnimatedModel&, const YDBase::YDString&, const YDBase::YDString&) override { return true; }
-    bool SetPart(IAnimatedModel&, int32_t, const YDBase::YDString&, bool) override { return true; }
-    void SetPartTint(IAnimatedModel&, int32_t, const TintRecord&) override {}
-    bool SetMorph(IAnimatedModel&, const IHeadMorph&) override { return true; }
-    void FixAnchors(IAnimatedModel&) override {}
-    void ApplyMaterials(IAnimatedModel&) override {}
-    std::shared_ptr<IHeadMorph> LoadHeadMorph(const YDBase::YDString&, bool) override { return nullptr; }
-    std::shared_ptr<IHeadMorph> ParseHeadMorph(const std::vector<uint8_t>&) override { return nullptr; }
-    IModelBuilder* previous = nullptr;
-};
+using PaperdollEffectsBuilder = AcceptingModelBuilder;
 
 // Its effects stand in a scene of the test's.
 struct PaperdollEffectsManager final : WorldVisualEffectManager

@@ -10,7 +10,8 @@
 #include "world/objects/AnimatedModelFactory.h"
 #include "world/objects/CCCreature.h"
 #include "world/objects/IAnimatedModel.h"
-#include "world/objects/IModelBuilder.h"
+#include "tests/support/AcceptingModelBuilder.h"
+#include "world/objects/creature/AppearanceCache.h"
 #include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
@@ -93,18 +94,23 @@ struct DisplayModel final : IAnimatedModel
     std::map<int32_t, std::pair<uint32_t, bool>> layers;
 };
 
-// Every creature gets a model; a build asks for its resources, which are refused on request.
-struct DisplayModels final : IModelBuilder
+// A creature of appearance type 6 gets a model (the type names a whole one); a build asks for its
+// resources, which are refused on request.
+struct DisplayModels final : AcceptingModelBuilder
 {
     DisplayModels()
     {
         previous = InstallAnimatedModelFactory(&Make);
-        previousBuilder = Install(this);
+        // Appearance rows read before stay cached.
+        AppearanceCache::Instance().Clear();
+        rules.rows[CAppearance::AppearanceTable] = 8;
+        rules.strings[{CAppearance::AppearanceTable, WholeModelType, Crc32Wide(u"modeltype")}] = u"W";
+        rules.strings[{CAppearance::AppearanceTable, WholeModelType, Crc32Wide(u"modelname")}] = u"displaybody";
         Calls().clear();
     }
     ~DisplayModels() override
     {
-        Install(previousBuilder);
+        AppearanceCache::Instance().Clear();
         InstallAnimatedModelFactory(previous);
     }
     static std::unique_ptr<IAnimatedModel> Make(int32_t) { return std::make_unique<DisplayModel>(); }
@@ -113,19 +119,11 @@ struct DisplayModels final : IModelBuilder
         Calls().push_back("build");
         return !refuse;
     }
-    bool BeginBuild(IAnimatedModel&, int32_t) override { return true; }
-    bool SetMesh(IAnimatedModel&, const YDBase::YDString&, const YDBase::YDString&) override { return true; }
-    bool SetPart(IAnimatedModel&, int32_t, const YDBase::YDString&, bool) override { return true; }
-    void SetPartTint(IAnimatedModel&, int32_t, const TintRecord&) override {}
-    bool SetMorph(IAnimatedModel&, const IHeadMorph&) override { return true; }
-    void FixAnchors(IAnimatedModel&) override {}
-    void ApplyMaterials(IAnimatedModel&) override {}
-    std::shared_ptr<IHeadMorph> LoadHeadMorph(const YDBase::YDString&, bool) override { return nullptr; }
-    std::shared_ptr<IHeadMorph> ParseHeadMorph(const std::vector<uint8_t>&) override { return nullptr; }
 
+    static constexpr int32_t WholeModelType = 6;
     bool refuse = false;
     AnimatedModelFactory previous = nullptr;
-    IModelBuilder* previousBuilder = nullptr;
+    ObjectFakes::TableRules rules;
 };
 
 DisplayModel& ModelOf(CCCreature& creature)
@@ -149,6 +147,7 @@ TEST(GamePaperdollModel, AShownCreatureIsRefreshedAndItsPosesBankLeadsBeforeTheP
 {
     DisplayModels models;
     CAppearance appearance;
+    appearance.SetAppearanceType(DisplayModels::WholeModelType);
     GUI::GamePaperdollCreature shown(appearance);
     ASSERT_TRUE(shown.HasModel());
     CCCreature source(InvalidObjectId);
@@ -181,6 +180,7 @@ TEST(GamePaperdollModel, TheAnimationsTimeIsHandedOnInSeconds)
 {
     DisplayModels models;
     CAppearance appearance;
+    appearance.SetAppearanceType(DisplayModels::WholeModelType);
     GUI::GamePaperdollCreature shown(appearance);
     DisplayModel& model = ModelOf(shown.GetCreature());
     uint32_t animation = 0;
@@ -208,6 +208,7 @@ TEST(GamePaperdollModel, OnlyTheSwitchableEffectLayersThreeAndFourAreSwitched)
 {
     DisplayModels models;
     CAppearance appearance;
+    appearance.SetAppearanceType(DisplayModels::WholeModelType);
     GUI::GamePaperdollCreature shown(appearance);
     DisplayModel& model = ModelOf(shown.GetCreature());
     constexpr uint32_t kSwitchable = IAnimatedModel::EffectLayerSwitchable;
@@ -227,17 +228,13 @@ TEST(GamePaperdollModel, OnlyTheSwitchableEffectLayersThreeAndFourAreSwitched)
 TEST(GamePaperdollModel, ConfirmingTheAppearanceMarksTheHeroDropsItsBanksAndRebuildsItFromTheConfirmedLook)
 {
     DisplayModels models;
-    // Type 6 is a whole model.
-    ObjectFakes::TableRules rules;
-    rules.rows[CAppearance::AppearanceTable] = 8;
-    rules.strings[{CAppearance::AppearanceTable, 6, Crc32Wide(u"modeltype")}] = u"W";
     for (const int32_t mode : {11, 3})
     {
         SCOPED_TRACE(mode);
         CreationWorld world;
         world.mode = mode;
         CCCreature hero(InvalidObjectId);
-        hero.GetAppearance()->SetAppearanceType(6);
+        hero.GetAppearance()->SetAppearanceType(DisplayModels::WholeModelType);
         hero.SetupModel();
         ASSERT_NE(hero.GetAnimatedModel(), nullptr);
         Calls().clear();
@@ -252,7 +249,7 @@ TEST(GamePaperdollModel, ConfirmingTheAppearanceMarksTheHeroDropsItsBanksAndRebu
     models.refuse = true;
     CreationWorld world;
     CCCreature hero(InvalidObjectId);
-    hero.GetAppearance()->SetAppearanceType(6);
+    hero.GetAppearance()->SetAppearanceType(DisplayModels::WholeModelType);
     hero.SetupModel();
     Calls().clear();
     world.ConfirmAppearance(hero, nullptr);
