@@ -7,8 +7,7 @@
 #include "FigureReporter.h"
 
 #include "gui/framework/ScaleformMovie.h"
-#include "platform/flash/GFx.h"
-#include "platform/flash/StandIn.h"
+#include "tests/support/StandInMovieKit.h"
 #include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -27,25 +26,14 @@ constexpr int32_t GUITokenLargeIds = 2000;
 // The kit and its movies for one benchmark.
 struct GUITokenKit
 {
-    KitPtr<FlashStandIn::MemoryFileOpener> opener =
-        KitPtr<FlashStandIn::MemoryFileOpener>::Adopt(new FlashStandIn::MemoryFileOpener);
-    KitPtr<KitZlibSupport> zlib = KitPtr<KitZlibSupport>::Adopt(new KitZlibSupport);
-    std::unique_ptr<GFxLoader> loader;
-    KitPtr<GFxMovieDef> definition;
+    StandInMovieKit kit;
     std::vector<std::unique_ptr<GUI::ScaleformMovie>> movies;
 
     explicit GUITokenKit(int32_t count)
     {
-        opener->Add("Bench.gfx", Fixtures::InterfaceMovie().Bytes());
-        loader = std::make_unique<GFxLoader>(opener.Get(), zlib.Get(), nullptr);
-        definition = KitPtr<GFxMovieDef>::Adopt(loader->LoadMovie("Bench.gfx"));
+        kit.Load("Bench.gfx", Fixtures::InterfaceMovie().Bytes());
         for (int32_t i = 0; i < count; ++i)
-        {
-            KitPtr<GFxMovieView> view = KitPtr<GFxMovieView>::Adopt(definition->CreateInstance(true));
-            movies.push_back(std::make_unique<GUI::ScaleformMovie>(YDBase::YDString(u"Bench"), view.Get(), -1,
-                                                                   definition->GetWidth(), definition->GetHeight(),
-                                                                   0));
-        }
+            movies.push_back(kit.MakeMovie(u"Bench"));
     }
     ~GUITokenKit()
     {

@@ -12,8 +12,7 @@
 #include "gui/framework/ScaleformMovie.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/TokenManager.h"
-#include "platform/flash/GFx.h"
-#include "platform/flash/StandIn.h"
+#include "tests/support/StandInMovieKit.h"
 #include "tools/fixtures/DesignerTagText.h"
 #include "tools/fixtures/InterfaceMovieWriter.h"
 
@@ -36,23 +35,15 @@ public:
 // One movie over the kit stand-in, and the root its commands read.
 struct MovieBenchKit
 {
-    KitPtr<FlashStandIn::MemoryFileOpener> opener =
-        KitPtr<FlashStandIn::MemoryFileOpener>::Adopt(new FlashStandIn::MemoryFileOpener);
-    KitPtr<KitZlibSupport> zlib = KitPtr<KitZlibSupport>::Adopt(new KitZlibSupport);
-    std::unique_ptr<GFxLoader> loader;
-    KitPtr<GFxMovieDef> definition;
+    StandInMovieKit kit;
     std::unique_ptr<GUI::ScaleformMovie> movie;
     MovieBenchRoot root;
     GUI::MovieCommandTable table;
 
     MovieBenchKit()
     {
-        opener->Add("Bench.gfx", Fixtures::InterfaceMovie().Bytes());
-        loader = std::make_unique<GFxLoader>(opener.Get(), zlib.Get(), nullptr);
-        definition = KitPtr<GFxMovieDef>::Adopt(loader->LoadMovie("Bench.gfx"));
-        KitPtr<GFxMovieView> view = KitPtr<GFxMovieView>::Adopt(definition->CreateInstance(true));
-        movie = std::make_unique<GUI::ScaleformMovie>(YDBase::YDString(u"Bench"), view.Get(), -1,
-                                                      definition->GetWidth(), definition->GetHeight(), 0);
+        kit.Load("Bench.gfx", Fixtures::InterfaceMovie().Bytes());
+        movie = kit.MakeMovie(u"Bench");
         SmartData::TokenManager::GetInstance().RegisterRoot(u"GUI", &root);
     }
     ~MovieBenchKit()
