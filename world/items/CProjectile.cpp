@@ -112,7 +112,9 @@ const Math::Quaternion& CProjectile::GetAim() const
 {
     if (m_aimStale)
     {
-        m_aim = OrientationAlong(m_direction, Math::ElevationAngle(m_direction));
+        const Math::Vector4f& facing = GetFacing();
+        const Math::Vector3f direction(facing.x, facing.y, facing.z);
+        m_aim = OrientationAlong(direction, Math::ElevationAngle(direction));
         m_aimStale = false;
     }
     return m_aim;
@@ -288,8 +290,8 @@ Math::Quaternion CProjectile::GetAimOrientation()
 void CProjectile::TurnTo(const Math::Vector3f& direction)
 {
     // The Y axis of the orientation along a unit direction is that direction (to a few units in
-    // the last place), so the facing takes the direction itself.
-    m_direction = direction;
+    // the last place), so the facing takes the direction itself, and the aim is made from the
+    // facing when it is asked for.
     m_aimStale = true;
     SetOrientation(direction);
 }
@@ -332,6 +334,7 @@ void CProjectile::Launch()
     if (model)
         model->StartAnimation(LaunchAnimation, 1.0f, -1.0f, 0.0f, {}, {}, true);
     m_velocity = GetAim().GetYAxis() * m_initialSpeed;
+    m_speed = m_velocity.Length();
     YDBase::YDString sound;
     if (ItemRules::Get().GetString(ProjectileCache::Table, m_kind, ProjectileColumn::FlightSound, sound) &&
         !sound.empty())
@@ -358,7 +361,8 @@ void CProjectile::Miss()
 
 void CProjectile::UpdateFlight(float seconds)
 {
-    if (!m_launched)
+    // The hints keep the path of a flight in mid-air straight in the code.
+    if (!m_launched) [[unlikely]]
     {
         Launch();
         return;
@@ -368,32 +372,62 @@ void CProjectile::UpdateFlight(float seconds)
     const Math::Vector3f target = m_target == InvalidObjectId ? m_targetPoint : GetTargetObjectPoint();
     const Math::Vector3f from = GetPositionValue();
     // The way to the target and its length serve the steering, the overshoot test and the
-    // facing alike: each square root is taken once.
+    // nearness test alike: its square root is taken once.
     const Math::Vector3f way = target - from;
     const float wayLengthSquared = way.LengthSquared();
     const float wayLength = std::sqrt(wayLengthSquared);
-    // A guided projectile faces the way it steers; a ballistic one the way gravity bent it.
-    Math::Vector3f velocity = m_velocity;
-    Math::Vector3f heading;
-    if (ballistic)
-        velocity += Math::Vector3f(0.0f, 0.0f, ProjectileGravity) * (seconds * m_mass);
-    else if (row)
+    Math::Vector3f to;
+    Math::Vector3f facing;
+    float moved;
+    // What is left of the way after the move; only a guided flight ends by coming near.
+    float left = ImpactDistance;
+    if (row && !ballistic)
     {
-        // A row whose minimum exceeds its top speed flies at the top speed.
-        const float speed =
-            std::min(std::max(velocity.Length() + seconds * row->acceleration, row->minSpeed), row->topSpeed);
-        heading = wayLengthSquared <= Math::SmallLengthSquared ? Math::Vector3f(1.0f, 0.0f, 0.0f) : way / wayLength;
-        velocity = heading * speed;
+        // A guided flight goes along the way at its speed, so the distance moved and what is left
+        // of the way follow from the speed and the way's length with no further root. A row whose
+        // minimum exceeds its top speed flies at the top speed.
+        const float speed = std::min(std::max(m_speed + seconds * row->acceleration, row->minSpeed), row->topSpeed);
+        if (wayLengthSquared > Math::SmallLengthSquared) [[likely]]
+            facing = way / wayLength;
+        else
+            facing = Math::Vector3f(1.0f, 0.0f, 0.0f);
+        m_velocity = facing * speed;
+        m_speed = std::fabs(speed);
+        const float step = m_speed * seconds;
+        if (step > wayLength) [[unlikely]]
+        {
+            to = target;
+            moved = wayLength;
+            left = 0.0f;
+        }
+        else
+        {
+            to = from + m_velocity * seconds;
+            // A step too short to change the position in floating point moves nothing.
+            moved = to == from ? 0.0f : step;
+            // A speed below zero (a row's negative minimum) flies away from the target.
+            left = speed >= 0.0f ? wayLength - step : wayLength + step;
+        }
     }
-    m_velocity = velocity;
-    Math::Vector3f to = from + velocity * seconds;
-    // Lengths are compared squared; the square roots feed only the distance flown.
-    const float movedSquared = (to - from).LengthSquared();
-    float moved = wayLength;
-    if (movedSquared > wayLengthSquared)
-        to = target;
     else
-        moved = std::sqrt(movedSquared);
+    {
+        // A ballistic flight faces the way gravity bent it.
+        if (ballistic)
+            m_velocity += Math::Vector3f(0.0f, 0.0f, ProjectileGravity) * (seconds * m_mass);
+        to = from + m_velocity * seconds;
+        // Lengths are compared squared; the square root feeds only the distance flown.
+        const float movedSquared = (to - from).LengthSquared();
+        if (movedSquared > wayLengthSquared)
+        {
+            to = target;
+            moved = wayLength;
+        }
+        else
+            moved = std::sqrt(movedSquared);
+        if (!ballistic)
+            left = Math::Vector3f::Distance(target, to);
+        facing = Math::Vector3f::Normalize(m_velocity);
+    }
 
     // A kind that tests neither the world nor what it passes spares its flight the call.
     bool blocked = false;
@@ -413,14 +447,12 @@ void CProjectile::UpdateFlight(float seconds)
     }
     // Decided before the move, so that nothing the flight needs afterwards waits in memory across
     // the calls the move makes.
-    const bool impact =
-        moved < 1e-6f || blocked || (!ballistic && (target - to).LengthSquared() < ImpactDistance * ImpactDistance);
-    const Math::Vector3f facing = impact || (!ballistic && row) ? heading : Math::Vector3f::Normalize(velocity);
+    const bool impact = moved < 1e-6f || blocked || left < ImpactDistance;
     SetPosition(to, false);
     m_distance += moved;
     if (m_soundEmitter)
         m_soundEmitter->MoveTo(to);
-    if (impact)
+    if (impact) [[unlikely]]
         OnImpact(to);
     else
         TurnTo(facing);

@@ -201,6 +201,8 @@ private:
     int32_t m_lifeState = LifeCreated;
     int32_t m_flightState = FlightCreated;
     Math::Vector3f m_velocity{0.0f, 0.0f, 0.0f};
+    // The length of the velocity, which a guided flight steers by.
+    float m_speed = 0.0f;
     float m_mass = 0.0f;
     float m_initialSpeed = 0.0f;
     float m_distance = 0.0f;
@@ -208,9 +210,9 @@ private:
     Math::Vector3f m_targetPoint{0.0f, 0.0f, 0.0f};
     // The kind's row, pinned from the launch on: a guided projectile reads it every frame.
     const ProjectileCache::ProjectileEntry* m_row = nullptr;
-    // In flight the unit direction is the state; the orientation along it is made from it only
-    // when something asks for it (an impact, an event), so m_aim is stale while m_aimStale is set.
-    Math::Vector3f m_direction{0.0f, 1.0f, 0.0f};
+    // In flight the facing (a unit direction) is the state; the orientation along it is made from
+    // it only when something asks for it (an impact, an event), so m_aim is stale while m_aimStale
+    // is set.
     mutable bool m_aimStale = false;
     std::unique_ptr<Ydrin::ISoundEmitter> m_soundEmitter;
     float m_modelLength = 0.0f;

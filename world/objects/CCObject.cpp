@@ -27,7 +27,8 @@ CCObject* PlacedObject(ObjectId id)
 }
 
 CCObject::CCObject(GameObjectType type, ObjectId requestedId)
-    : CGameObject(type, requestedId), m_effects(std::make_unique<EffectList>()),
+    : CGameObject(type, requestedId), m_isVisualEffect(type == GameObjectType::VisualEffect),
+      m_effects(std::make_unique<EffectList>()),
       m_timeDelta(std::make_unique<WorldTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
       m_actionState(std::make_unique<CommandActionState>())
 {

@@ -123,7 +123,7 @@ public:
     // effects) then make no call of their own for a move or a turn, only their model's.
     virtual void OnPositionChanged(const Math::Vector3f& previous, bool /*flag*/)
     {
-        if (!m_linkedChildren.empty())
+        if (!m_linkedChildren.empty()) [[unlikely]]
             MoveLinkedChildren();
         if (m_model)
             m_model->SetPosition(m_position);
@@ -135,8 +135,8 @@ public:
     virtual void OnOrientationChanged()
     {
         if (m_model)
-            m_model->SetFacing(m_facing, GetObjectType() == GameObjectType::VisualEffect);
-        if (m_knownHeading || m_headingAttribute.GetObserverCount() != 0)
+            m_model->SetFacing(m_facing, m_isVisualEffect);
+        if (m_knownHeading || m_headingAttribute.GetObserverCount() != 0) [[unlikely]]
             PublishHeading();
         else
             m_headingAttribute.MarkStale();
@@ -307,7 +307,7 @@ public:
     // Inline, so that a final class moving itself every frame calls its change handler directly.
     void SetPosition(const Math::Vector3f& position, bool forced)
     {
-        if (!forced && position == m_position)
+        if (!forced && position == m_position) [[unlikely]]
             return;
         const Math::Vector3f previous = m_position;
         m_position = position;
@@ -752,33 +752,38 @@ private:
 
     // Published attributes.
     SmartData::ExternalStringAttribute m_tagAttribute;
+    YDBase::YDString m_tag;
+    SmartData::TlkStringAttribute m_nameAttribute;
+
+    // What every move and turn reads or writes, together, so that an object moved every frame
+    // (projectiles, effects) touches as few cache lines as it can: the published position and
+    // heading, the linked children, the position with its area, the facing and the model.
     SmartData::FloatAttribute m_positionXAttribute{0.0f};
     SmartData::FloatAttribute m_positionYAttribute{0.0f};
     // Derived from the facing on its first read after a turn nobody observed: objects that turn
     // every frame (projectiles, effects) take no arc tangent per frame for a value seldom read.
     SmartData::DeferredFloatAttribute m_headingAttribute;
-    float HeadingOfFacing();
-    SmartData::CustomPolicyHelpers::MemberGetterFunctor<float, CCObject> m_headingOfFacing{this,
-                                                                                          &CCObject::HeadingOfFacing};
     // Set only while SetOrientation with a known heading runs the orientation change.
     const float* m_knownHeading = nullptr;
-    YDBase::YDString m_tag;
-    SmartData::TlkStringAttribute m_nameAttribute;
-
     std::vector<ObjectId> m_linkedChildren;
-    ObjectId m_parentLink = InvalidObjectId;
     Math::Vector3f m_position{0.0f, 0.0f, 0.0f};
     // Carried along with the position; nothing reads it here.
     float m_positionW = 0.0f;
-    // Beside the position, in the room its alignment leaves before the facing: every move reads
-    // or writes both, so a move then finds them on the position's cache line.
     ObjectId m_areaId = InvalidObjectId;
     bool m_groundCacheValid = false;
+    // The object's type as its model's facing wants it, beside the facing rather than on the
+    // object's first cache line.
+    bool m_isVisualEffect = false;
     // w is copied along and not interpreted.
     Math::Vector4f m_facing{0.0f, 1.0f, 0.0f, 0.0f};
+    std::unique_ptr<IAnimatedModel> m_model;
+
+    float HeadingOfFacing();
+    SmartData::CustomPolicyHelpers::MemberGetterFunctor<float, CCObject> m_headingOfFacing{this,
+                                                                                          &CCObject::HeadingOfFacing};
+    ObjectId m_parentLink = InvalidObjectId;
     Math::Quaternion m_orientation{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_roomIndex = -1;
-    std::unique_ptr<IAnimatedModel> m_model;
     std::unique_ptr<EffectList> m_effects;
     std::unique_ptr<std::vector<ObjectId>> m_pendingProjectiles;
     void (*m_pendingModelCallback)(CCObject&, uint32_t) = nullptr;

@@ -162,7 +162,7 @@ void CCObject::PlayModelAnimation(uint32_t animation, float speed, float blendRa
     if (snap)
     {
         m_model->SetPosition(m_position);
-        m_model->SetFacing(m_facing, GetObjectType() == GameObjectType::VisualEffect);
+        m_model->SetFacing(m_facing, m_isVisualEffect);
     }
 }
 

@@ -270,6 +270,69 @@ TEST(Projectile, AGuidedFlightAfterAMovingTargetFacesAlongItsWayAndAimsAsTheAngl
     }
 }
 
+// The guided step keeps its speed rather than measuring the velocity again: each frame still moves
+// as the plain step would from the same place and velocity, to float rounding, and ends on the
+// same frame. Rows that accelerate, brake and fly backwards, after a moving target.
+TEST(Projectile, EachGuidedStepMovesAsThePlainStepFromTheSamePlace)
+{
+    struct Row
+    {
+        float minSpeed, topSpeed, acceleration;
+    };
+    for (const Row row : {Row{5.0f, 40.0f, 30.0f}, Row{8.0f, 20.0f, -25.0f}, Row{-6.0f, -6.0f, 0.0f}})
+    {
+        SCOPED_TRACE(row.acceleration);
+        ProjectileWorld world;
+        world.SetFloat(ProjectileColumn::MinSpeed, row.minSpeed);
+        world.SetFloat(ProjectileColumn::TopSpeed, row.topSpeed);
+        world.SetFloat(ProjectileColumn::Acceleration, row.acceleration);
+        world.target.SetPosition({3.0f, 12.0f, 1.0f}, true);
+        CProjectile* projectile = world.Fire();
+        world.manager.Update(0.05f);  // launch
+        int frame = 0;
+        for (; frame < 60 && projectile->GetFlightState() == CProjectile::FlightFlying; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            const Math::Vector3f target{3.0f - 0.1f * static_cast<float>(frame), 12.0f, 1.0f + 0.05f * frame};
+            world.target.SetPosition(target, true);
+            const Math::Vector3f from = projectile->GetPositionValue();
+            const float travelled = projectile->GetDistanceTravelled();
+            const float dt = 0.05f;
+            const float speed = std::min(
+                std::max(projectile->GetVelocity().Length() + dt * row.acceleration, row.minSpeed), row.topSpeed);
+            const Math::Vector3f velocity = Math::Vector3f::Normalize(target - from) * speed;
+            Math::Vector3f to = from + velocity * dt;
+            if (Math::Vector3f::Distance(to, from) > Math::Vector3f::Distance(target, from))
+                to = target;
+            const float moved = Math::Vector3f::Distance(to, from);
+            const bool impact = moved < 1e-6f || Math::Vector3f::Distance(target, to) < 0.01f;
+
+            world.manager.Update(dt);
+            const Math::Vector3f at = projectile->GetPositionValue();
+            EXPECT_NEAR(at.x, to.x, 1e-5f);
+            EXPECT_NEAR(at.y, to.y, 1e-5f);
+            EXPECT_NEAR(at.z, to.z, 1e-5f);
+            EXPECT_NEAR(projectile->GetDistanceTravelled() - travelled, moved, 1e-5f);
+            EXPECT_NEAR(projectile->GetVelocity().x, velocity.x, 1e-5f);
+            EXPECT_NEAR(projectile->GetVelocity().y, velocity.y, 1e-5f);
+            ASSERT_EQ(projectile->GetFlightState() != CProjectile::FlightFlying, impact);
+        }
+        // The braking row still reaches the target; the backward one flies on.
+        EXPECT_EQ(projectile->GetFlightState() == CProjectile::FlightFlying, row.topSpeed < 0.0f);
+    }
+
+    // A step too short to change the position in floating point moves nothing: an impact.
+    ProjectileWorld far;
+    far.launcher.SetPosition({60000.0f, 0.0f, 0.0f}, true);
+    far.target.SetPosition({60500.0f, 0.0f, 0.0f}, true);
+    CProjectile* projectile = far.Fire();
+    far.manager.Update(0.05f);  // launch
+    const Math::Vector3f from = projectile->GetPositionValue();
+    far.manager.Update(1e-6f);
+    EXPECT_EQ(projectile->GetPositionValue(), from);
+    EXPECT_EQ(projectile->GetFlightState(), CProjectile::FlightImpacted);
+}
+
 TEST(Projectile, AFlyingProjectileKeepsItsRowWhenTheCacheForgetsItsRows)
 {
     ProjectileWorld world;
