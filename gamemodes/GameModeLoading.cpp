@@ -762,7 +762,12 @@ void GameModeLoading::UpdateSave(float frameSeconds)
         return;
     }
     if (RunList(m_progress.saveStep, frameSeconds))
+    {
+        // The player profile is written with every saved game, so that what the online features
+        // keep is no older than the save.
+        Ydrin::GetOnline().SaveProfile();
         SetLoadKind(KindFinished);
+    }
 }
 
 void GameModeLoading::FailSave(int32_t code)

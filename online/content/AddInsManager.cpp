@@ -826,8 +826,18 @@ std::vector<Ydrin::IAddInsManager::Listing> AddInsManager::ListAddIns() const
     std::vector<Listing> listing;
     for (const AddInRecord& record : m_installedAddIns)
         listing.push_back({record.uid, record.moduleName, record.type, record.enabled,
-                           std::vector<YDString>(std::begin(record.titles), std::end(record.titles))});
+                           std::vector<YDString>(std::begin(record.titles), std::end(record.titles)),
+                           record.detailsViewed});
     return listing;
+}
+
+void AddInsManager::SetDetailsViewed(const YDString& uid, bool viewed)
+{
+    for (AddInRecord& record : m_installedAddIns)
+    {
+        if (record.uid == uid)
+            record.detailsViewed = viewed;
+    }
 }
 
 void AddInsManager::CompareSaveAddIns(const std::vector<SaveReference>& needed, SaveComparison& out) const

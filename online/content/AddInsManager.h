@@ -141,6 +141,8 @@ public:
     // The list reaches the file at the next frame; the layers follow at ApplyList.
     void SaveList() override { MarkDirty(); }
     void ApplyList() override { ApplyAddInStates(); }
+    // Every installed record of that UID, as the player profile has it.
+    void SetDetailsViewed(const YDBase::YDString& uid, bool viewed) override;
 
     // --- The resource layers ---
     // Mounts or removes the layers of every record whose state changed since the last pass, then

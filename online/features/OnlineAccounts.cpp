@@ -303,23 +303,15 @@ void OnlineFeatures::CreateAccount(const NewAccount& account)
 
     if (IGUISystem* gui = Ydrin::GetGame().GetGUISystem())
         gui->ShowScreen(OnlineScreens::LoginConnecting);
-    SwitchProfileAccount(account.email);
+    SwitchProfileAccount();
     m_framework->AddAccount(record);
-}
-
-void OnlineFeatures::SwitchProfileAccount(const YDBase::YDString& account)
-{
-    if (m_lastAccountName == YDBase::YDString(u"default") || m_lastAccountName == account)
-        return;
-    m_profileAccountName = account;
 }
 
 void OnlineFeatures::OnAddAccountFailed(int32_t error, int32_t count, const FieldError* fields)
 {
     ShowLoginError(error, count, fields);
-    // The entry made for the refused address goes; the last account's stays the current one.
-    if (!m_profileAccountName.IsEmpty())
-        m_profileAccountName.clear();
+    // The entry made for the refused address goes; the last account's is the current one again.
+    ForgetPendingProfileAccount();
 }
 
 void OnlineFeatures::LogoutForAccountCreation()

@@ -20,6 +20,7 @@
 #include "messages/smartdata/SmartObject.h"
 #include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
+#include "online/features/PlayerProfile.h"
 
 #include <atomic>
 #include <deque>
@@ -34,6 +35,7 @@ class ServiceHubImpl;
 struct HttpRequest;
 namespace YDFileAccess
 {
+class FileAccess;
 class IScreenshotUploadServices;
 }
 
@@ -107,7 +109,9 @@ public:
     // --- IOnlineFeatures -------------------------------------------------------------------
     void Update() override;
     bool Start(const YDBase::YDString& locale) override;
-    void SaveProfile() override;
+    // Writes the player profile ("Profile.dap" in the settings folder); false when nothing was
+    // written (OnlineProfile.cpp, as every profile operation).
+    bool SaveProfile() override;
     void Shutdown() override;
     bool IsAddInRestartPending() const override { return m_addInRestart; }
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
@@ -154,8 +158,30 @@ public:
     bool AreAchievementsInitialised() const { return m_achievementsInitialised; }
     bool AreAwardsRetrieved() const { return m_awardsRetrieved; }
     const std::vector<AwardDefinition>& GetAwardDefinitions() const { return m_awardDefinitions; }
-    // The records' share of the player profile back from where SaveProfile put it.
-    void LoadProfile();
+    // --- the player profile (OnlineProfile.cpp) ---------------------------------------------
+    // Reads the profile at start-up and applies its account, offers and add-ins; always false.
+    bool LoadProfile();
+    // The stored state of the account's entry onto the records (and its offline awards onto the
+    // manager); with the fallback, the first entry's when none has that name.
+    bool ApplyProfileAccount(const YDBase::YDString& name, bool fallbackToFirst);
+    // Before a login or an account creation is sent, with the account name set: the current
+    // account's state is saved and the new account's taken, or an entry added for it.
+    bool SwitchProfileAccount();
+    bool AddProfileAccount(const YDBase::YDString& name);
+    // The login for the added entry failed: the entry goes, and the last account's state returns.
+    bool RemovePendingProfileAccount();
+    // The first login on this machine takes over the entry made before any login.
+    bool ClaimDefaultProfileAccount(const YDBase::YDString& name);
+    bool WriteProfileAccount(const YDBase::YDString& name);
+    void WriteAddInStates();
+    void WriteOfferStates();
+    void ReadAddInStates();
+    void ReadOfferStates();
+    // The profile's path, empty without a settings folder.
+    static YDBase::YDString GetProfilePath();
+    bool IsProfileReady() const { return m_profileReady; }
+    const PlayerProfile* GetProfile() const { return m_profile.get(); }
+    const YDBase::YDString& GetLastAccountName() const { return m_lastAccountName; }
     // The server-status replies, then the rest for their consumers; the list is emptied.
     void ShowPendingDialogs();
     std::vector<HttpResponse>& GetPendingReplies() { return m_replies; }
@@ -289,9 +315,14 @@ private:
     static void SetUnlockDate(AchievementRecord& record, int64_t time);
     void ShowLoginError(int32_t code, int32_t count, const FieldError* fields);
     void SetLoginScreenState(int32_t state);
-    // The profile's switch to an account: until the player profile is kept, an entry for the
-    // account counts as added whenever the last account was another one.
-    void SwitchProfileAccount(const YDBase::YDString& account);
+    // At a login success: the profile's current account becomes the one logged in, the entry
+    // made before any login taken over by it; the player is told either way.
+    void TakeProfileAccountAtLogin();
+    // A login or account creation that added a profile entry failed: the entry goes.
+    void ForgetPendingProfileAccount();
+    // The offline awards and each record's state into the account's entry.
+    void FillProfileAccount(PlayerProfile::Account& account);
+    bool ReadProfileFile(YDFileAccess::FileAccess& file);
     // The screen handed in, else the game GUI system's login screen; null without either.
     Ydrin::ILoginScreen* LoginScreen() const;
     // The stored token, and a login waiting for the connection when an automatic login is on.
@@ -373,23 +404,10 @@ private:
     bool m_achievementsEnabled = true;
     bool m_awardsRetrieved = false;
     std::vector<AwardDefinition> m_awardDefinitions;
-    // The player profile's entry for the achievements: the manager's offline award data and the
-    // records' IsNew, AwardedOnline, Count and UnlockDate. SaveProfile takes it, LoadProfile gives
-    // it back; until the profile file is written it is held for the process only.
-    struct ProfileAchievement
-    {
-        bool isNew = false;
-        bool awardedOnline = false;
-        int32_t count = 0;
-        YDBase::YDString unlockDate;
-    };
-    struct ProfileAchievements
-    {
-        bool saved = false;
-        std::string offlineAwards;
-        std::vector<ProfileAchievement> records;
-    };
-    ProfileAchievements m_profileAchievements;
+    // The player profile as read or created, changed in place and written back whole; none until
+    // a file was read or a save created one. A file that could not be read is not written over.
+    std::unique_ptr<PlayerProfile> m_profile;
+    bool m_profileReady = false;
     std::vector<HttpResponse> m_replies;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};

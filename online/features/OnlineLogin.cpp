@@ -7,6 +7,7 @@
 
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
+#include "base/app/services/DialogBoxDescription.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/OnlineLogin.h"
 #include "base/log/Log.h"
@@ -26,6 +27,10 @@ constexpr int32_t kOnlineLoginSeriesLength = 20;
 constexpr int32_t kOnlineLoginBadAddress = 122;
 constexpr int32_t kOnlineLoginConnectingScreen = 49;
 constexpr size_t kOnlineLoginPersonaNameMax = 63;
+// The dialogs of a login that changes the player profile's account, with their one button.
+constexpr uint32_t kOnlineLoginClaimedProfileText = 395036;
+constexpr uint32_t kOnlineLoginNewProfileAccountText = 395037;
+constexpr uint32_t kOnlineLoginCloseLabel = 325483;
 
 // The service's own disconnect cause for a goodbye the game chose.
 constexpr int32_t kOnlineLoginGameCause = Vosk::DisconnectCauseClient;
@@ -134,7 +139,7 @@ void OnlineFeatures::Login()
             screen->ShowErrorResult(kOnlineLoginBadAddress, 0, nullptr);
         return;
     }
-    // The profile's switch to this account joins here with the player profile.
+    SwitchProfileAccount();
     const YDBase::YDStringNarrow account = m_accountName.ToNarrow();
     YDBase::YDStringNarrow password = m_password.ToNarrow();
     m_framework->Login(account.c_str(), password.c_str());
@@ -335,10 +340,47 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->ShowSignedIn(m_accountName);
     MakeLockerClient();
-    // The profile's account, the hardware report and the newsletter request join here as their
-    // owners come.
     SyncAchievementsWithServer();
+    if (m_profileReady)
+        TakeProfileAccountAtLogin();
+    // The hardware report and the newsletter request join here as their owners come.
     QM_LOG(OnlineFeatures, u"Login successful.");
+}
+
+void OnlineFeatures::TakeProfileAccountAtLogin()
+{
+    const bool fromDefault = m_lastAccountName == YDBase::YDString(PlayerProfile::kDefaultAccount);
+    IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
+    const auto tell = [&](uint32_t text)
+    {
+        GUI::DialogBoxDescription dialog;
+        dialog.text = Ydrin::GetGame().GetTalkTableString(text);
+        dialog.AddButton(Ydrin::GetGame().GetTalkTableString(kOnlineLoginCloseLabel),
+                         YDBase::YDString(u"GUI.DialogBoxClosed"));
+        gui->ShowDialogBox(dialog);
+    };
+    // A first login on this machine under an account new to it: its achievements start afresh.
+    if (!fromDefault && m_lastAccountName != m_accountName && !m_profileAccountName.IsEmpty() && gui)
+        tell(kOnlineLoginNewProfileAccountText);
+    // The achievements earned before any login now belong to this account.
+    if (fromDefault)
+    {
+        ClaimDefaultProfileAccount(m_accountName);
+        if (gui)
+            tell(kOnlineLoginClaimedProfileText);
+    }
+    m_lastAccountName = m_accountName;
+    m_profileAccountName.clear();
+    SaveProfile();
+}
+
+void OnlineFeatures::ForgetPendingProfileAccount()
+{
+    if (m_profileAccountName.IsEmpty())
+        return;
+    RemovePendingProfileAccount();
+    if (m_profile)
+        ApplyProfileAccount(m_lastAccountName, true);
 }
 
 void OnlineFeatures::OnLoginFailed(int32_t error, int32_t count, const FieldError* fields)
@@ -350,6 +392,7 @@ void OnlineFeatures::OnLoginFailed(int32_t error, int32_t count, const FieldErro
         m_loginPending = false;
         QueueScreen(OnlineScreens::Login);
     }
+    ForgetPendingProfileAccount();
 }
 
 void OnlineFeatures::OnAccountError(int32_t error)

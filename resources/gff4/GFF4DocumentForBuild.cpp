@@ -548,6 +548,11 @@ GFF4BuildList GFF4DocumentForBuild::ListAt(uint32_t offset)
     return GFF4BuildList{this, offset, GFF4::TypeIdOf(GetBlockType(offset))};
 }
 
+bool GFF4DocumentForBuild::WriteStringByLabel(GFF4BuildCursor& cursor, uint32_t label, const YDBase::YDString& text)
+{
+    return cursor.SetOffsetField(cursor.FindField(label), AllocateString(text));
+}
+
 std::span<const uint8_t> GFF4DocumentForBuild::Write(uint32_t platform)
 {
     uint64_t tables = GFF4::HeaderSize + uint64_t(GFF4::DefinitionSize) * m_definitions.size();

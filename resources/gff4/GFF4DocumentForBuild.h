@@ -129,6 +129,25 @@ public:
     GFF4BuildCursor CursorAt(uint32_t offset);
     GFF4BuildList ListAt(uint32_t offset);
 
+    // The text pooled and set in the cursor's field of that label; an empty text leaves no string.
+    bool WriteStringByLabel(GFF4BuildCursor& cursor, uint32_t label, const YDBase::YDString& text);
+    // A list of `count` structs of that definition in the owner's field of that label, each
+    // element filled by fill(element cursor, position); no list for none.
+    template <class Fill>
+    void WriteStructListByLabel(GFF4BuildCursor& owner, uint32_t label, uint32_t structIndex, size_t count, Fill fill)
+    {
+        if (count == 0)
+            return;
+        const uint32_t list = AllocateStructList(structIndex, static_cast<uint32_t>(count));
+        owner.SetOffsetField(owner.FindField(label), list);
+        const GFF4BuildList elements = ListAt(list);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            GFF4BuildCursor element = elements.GetElement(i);
+            fill(element, i);
+        }
+    }
+
     // The complete file for a platform ("PC  ", "PS3 ", "X360"; any other tag takes the host's
     // order). The bytes belong to the builder until the next Write.
     std::span<const uint8_t> Write(uint32_t platform);

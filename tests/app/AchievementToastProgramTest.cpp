@@ -99,3 +99,70 @@ TEST(AchievementToastProgram, AScriptsUnlockShowsTheToastThenTheCreditsFollowThe
             std::printf("log: %s\n", line.c_str());
     }
 }
+
+namespace AchievementToastProgramTestLocal
+{
+// The first run's script: the first achievement unlocked, the second counted to two of three.
+std::string EarningScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
+    code.String("ACH_FIRST_STEPS").Command(UnlockAchievement, 1);
+    code.Int(2).Int(1).Command(IncrementAchievementCount, 2).MoveStackTop(-4);
+    code.String("qm-earned").Command(ProgramScript::PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// The next run's script reads back what the first one earned.
+std::string ReadingScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
+    code.String("qm-has").Command(ProgramScript::PrintToLog, 1);
+    code.String("ACH_FIRST_STEPS").Command(GetHasAchievement, 1).Command(ProgramScript::IntToString, 1);
+    code.Command(ProgramScript::PrintToLog, 1);
+    code.String("qm-count").Command(ProgramScript::PrintToLog, 1);
+    code.Int(1).Command(GetAchievementCount, 1).Command(ProgramScript::IntToString, 1);
+    code.Command(ProgramScript::PrintToLog, 1);
+    code.Label("end").Return();
+    return code.File();
+}
+}
+
+// Without any login, what one run earns is in the player profile ("Profile.dap" in the settings
+// folder) and the next run starts with it.
+TEST(AchievementToastProgram, WhatARunEarnsOfflineIsThereInTheNextRun)
+{
+    using namespace AchievementToastProgramTestLocal;
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", EarningScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("qm-earned"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::string profile = run.WritableFolder() + "/Settings/Profile.dap";
+    EXPECT_TRUE(std::ifstream(profile).good()) << profile;
+    EXPECT_EQ(run.LogLinesWith("LoadProfile() : Failed to load profile save file:").size(), 1u) << "a first run";
+
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ReadingScript()));
+    pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    const std::vector<std::string> count = run.WaitForLoggedValue("qm-count");
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-has"), "1");
+    EXPECT_EQ(ProgramRun::LoggedValue(lines, "qm-count"), "2");
+    EXPECT_EQ(run.LogLinesWith("LoadProfile() : Failed to load profile save file:").size(), 1u)
+        << "the log holds both runs: only the first had no profile";
+    EXPECT_TRUE(run.LogLinesWith("Error").empty());
+    if (::testing::Test::HasFailure())
+    {
+        for (const std::string& line : lines)
+            std::printf("log: %s\n", line.c_str());
+    }
+}

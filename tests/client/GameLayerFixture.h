@@ -85,7 +85,11 @@ struct RecordingOnline final : Ydrin::IOnlineFeatures
         Calls().push_back("telemetry " + code.substr(0, 4) + "/" + code.substr(4) + " " + Narrow(text));
     }
     // The application saves the profile when it is asked to end.
-    void SaveProfile() override { Calls().push_back("save profile"); }
+    bool SaveProfile() override
+    {
+        Calls().push_back("save profile");
+        return true;
+    }
 };
 
 struct RecordingGUI final : IGUISystem

@@ -388,6 +388,8 @@ public:
         bool enabled = false;
         // The title in each language a save records, en-us first (empty when unknown).
         std::vector<YDBase::YDString> titles;
+        // The player has looked at the add-in's details (kept in the player profile).
+        bool detailsViewed = false;
     };
     // What a save needs that is not there: display names of the add-ins not installed, and
     // display names and ids (in the same order) of those installed but disabled.
@@ -420,6 +422,8 @@ public:
     // Writes the add-in list, then makes the enabled set take effect.
     virtual void SaveList() {}
     virtual void ApplyList() {}
+    // The player profile's record of the add-ins whose details the player has looked at.
+    virtual void SetDetailsViewed(const YDBase::YDString& /*id*/, bool /*viewed*/) {}
 };
 
 // The online features' view of the installed add-ins, the list the add-in content screen shows
@@ -451,7 +455,7 @@ public:
     virtual void Update() {}
     // Failure is only logged by the caller.
     virtual bool Start(const YDBase::YDString& /*locale*/) { return true; }
-    virtual void SaveProfile() {}
+    virtual bool SaveProfile() { return false; }
     virtual void Shutdown() {}
     virtual bool IsAddInRestartPending() const { return false; }
     // The add-ins the add-ins manager lists as installed, and the content offers the online

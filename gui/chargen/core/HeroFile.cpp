@@ -237,12 +237,6 @@ std::vector<int32_t> HeroFileInts(const GFF4StructView& view, uint32_t label)
     return values;
 }
 
-void WriteHeroFileString(GFF4DocumentForBuild& builder, GFF4BuildCursor& cursor, uint32_t label,
-                         const YDBase::YDString& text)
-{
-    cursor.SetOffsetField(cursor.FindField(label), builder.AllocateString(text));
-}
-
 void WriteHeroFileStrings(GFF4DocumentForBuild& builder, GFF4BuildCursor& cursor, uint32_t label,
                           const std::vector<YDBase::YDString>& texts)
 {
@@ -256,29 +250,19 @@ template <class Fill>
 void WriteHeroFileStructList(GFF4DocumentForBuild& builder, GFF4BuildCursor& owner, uint32_t label,
                              const HeroFileStructRule& rule, const HeroFileIndices& indices, size_t count, Fill fill)
 {
-    if (count == 0)
-        return;
-    const uint32_t list =
-        builder.AllocateStructList(static_cast<uint32_t>(indices[rule]), static_cast<uint32_t>(count));
-    owner.SetOffsetField(owner.FindField(label), list);
-    const GFF4BuildList elements = builder.ListAt(list);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        GFF4BuildCursor element = elements.GetElement(i);
-        fill(element, i);
-    }
+    builder.WriteStructListByLabel(owner, label, static_cast<uint32_t>(indices[rule]), count, fill);
 }
 
 void WriteHeroFileHead(GFF4DocumentForBuild& builder, GFF4BuildCursor head, const HeadMorphDescription& from,
                        const HeroFileIndices& indices)
 {
-    WriteHeroFileString(builder, head, HeroFileLabel::MorphName, YDBase::YDString(u"Head_Morph"));
+    builder.WriteStringByLabel(head, HeroFileLabel::MorphName, YDBase::YDString(u"Head_Morph"));
     WriteHeroFileStrings(builder, head, HeroFileLabel::Parts, from.parts);
     WriteHeroFileStrings(builder, head, HeroFileLabel::Tints, from.tints);
     WriteHeroFileStructList(builder, head, HeroFileLabel::Targets, kHeroFileTarget, indices, from.targets.size(),
                             [&](GFF4BuildCursor& element, uint32_t i)
                             {
-                                WriteHeroFileString(builder, element, HeroFileLabel::TargetName, from.targets[i].name);
+                                builder.WriteStringByLabel(element, HeroFileLabel::TargetName, from.targets[i].name);
                                 element.WriteValueByLabel<float>(HeroFileLabel::TargetWeight, from.targets[i].weight);
                             });
     WriteHeroFileStructList(builder, head, HeroFileLabel::FloatParameters, kHeroFileFloatParameter, indices,
@@ -286,8 +270,8 @@ void WriteHeroFileHead(GFF4DocumentForBuild& builder, GFF4BuildCursor head, cons
                             [&](GFF4BuildCursor& element, uint32_t i)
                             {
                                 const MorphFloatParameter& p = from.floatParameters[i];
-                                WriteHeroFileString(builder, element, HeroFileLabel::Material, p.material);
-                                WriteHeroFileString(builder, element, HeroFileLabel::Parameter, p.parameter);
+                                builder.WriteStringByLabel(element, HeroFileLabel::Material, p.material);
+                                builder.WriteStringByLabel(element, HeroFileLabel::Parameter, p.parameter);
                                 element.WriteValueByLabel<int32_t>(HeroFileLabel::Index, p.index);
                                 element.WriteValueByLabel<float>(HeroFileLabel::FloatValue, p.value);
                             });
@@ -296,8 +280,8 @@ void WriteHeroFileHead(GFF4DocumentForBuild& builder, GFF4BuildCursor head, cons
                             [&](GFF4BuildCursor& element, uint32_t i)
                             {
                                 const MorphVectorParameter& p = from.vectorParameters[i];
-                                WriteHeroFileString(builder, element, HeroFileLabel::Material, p.material);
-                                WriteHeroFileString(builder, element, HeroFileLabel::Parameter, p.parameter);
+                                builder.WriteStringByLabel(element, HeroFileLabel::Material, p.material);
+                                builder.WriteStringByLabel(element, HeroFileLabel::Parameter, p.parameter);
                                 element.WriteValueByLabel<int32_t>(HeroFileLabel::Index, p.index);
                                 const float value[4] = {p.value.x, p.value.y, p.value.z, p.value.w};
                                 element.WriteFloats(element.FindField(HeroFileLabel::VectorValue), value, 4);
@@ -307,9 +291,9 @@ void WriteHeroFileHead(GFF4DocumentForBuild& builder, GFF4BuildCursor head, cons
                             [&](GFF4BuildCursor& element, uint32_t i)
                             {
                                 const MorphTextureParameter& p = from.textureParameters[i];
-                                WriteHeroFileString(builder, element, HeroFileLabel::TextureMaterial, p.material);
-                                WriteHeroFileString(builder, element, HeroFileLabel::TextureParameter, p.parameter);
-                                WriteHeroFileString(builder, element, HeroFileLabel::TextureName, p.texture);
+                                builder.WriteStringByLabel(element, HeroFileLabel::TextureMaterial, p.material);
+                                builder.WriteStringByLabel(element, HeroFileLabel::TextureParameter, p.parameter);
+                                builder.WriteStringByLabel(element, HeroFileLabel::TextureName, p.texture);
                             });
 }
 
@@ -320,7 +304,7 @@ void WriteHeroFileChoices(GFF4DocumentForBuild& builder, GFF4BuildCursor choices
     choices.WriteValueByLabel<int32_t>(HeroFileLabel::Race, from.race);
     choices.WriteValueByLabel<int32_t>(HeroFileLabel::Class, from.heroClass);
     choices.WriteValueByLabel<int32_t>(HeroFileLabel::Background, from.background);
-    WriteHeroFileString(builder, choices, HeroFileLabel::Name, from.name);
+    builder.WriteStringByLabel(choices, HeroFileLabel::Name, from.name);
     if (!from.abilities.empty())
         choices.SetOffsetField(
             choices.FindField(HeroFileLabel::Abilities),
@@ -353,7 +337,7 @@ std::vector<uint8_t> BuildHeroFile(const HeadMorphDescription& head, const HeroF
     GFF4BuildCursor root = builder.GetRootCursor();
     WriteHeroFileHead(builder, root.GetFieldCursor(root.FindField(HeroFileLabel::Head)), head, indices);
     WriteHeroFileChoices(builder, root.GetFieldCursor(root.FindField(HeroFileLabel::Choices)), choices, indices);
-    WriteHeroFileString(builder, root, HeroFileLabel::BaseHead, choices.baseHead);
+    builder.WriteStringByLabel(root, HeroFileLabel::BaseHead, choices.baseHead);
     const std::span<const uint8_t> bytes = builder.Write(GFF4::PlatformPC);
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

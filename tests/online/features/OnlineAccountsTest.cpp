@@ -130,6 +130,12 @@ class OnlineAccountsTest : public ::testing::Test
 protected:
     OnlineAccountsTest()
     {
+        // The player profile lands in a settings folder of the test's own.
+        if (PathCategories* categories = YDBase::GetPathCategories())
+        {
+            categories->Remove(YDBase::YDString(u"OPTIONS"));
+            categories->Add(YDBase::YDString(u"OPTIONS"), settings.Engine(""));
+        }
         game.gui = &gui;
         auto owned = std::make_unique<FakeOnlineFramework>();
         fake = owned.get();
@@ -137,6 +143,19 @@ protected:
         online = std::make_unique<OnlineFeatures>(std::move(owned));
         online->Start(YDBase::YDString(u"de"));
         online->SetLoginScreen(&screen);
+    }
+    ~OnlineAccountsTest() override
+    {
+        online.reset();
+        if (PathCategories* categories = YDBase::GetPathCategories())
+            categories->Remove(YDBase::YDString(u"OPTIONS"));
+    }
+    // The facade's log lines after the start-up's note of a first run without a profile.
+    std::vector<std::string> FeatureLines() const
+    {
+        std::vector<std::string> lines = log.Lines("OnlineFeatures");
+        std::erase_if(lines, [](const std::string& line) { return line.rfind("LoadProfile() :", 0) == 0; });
+        return lines;
     }
     void Fire(std::function<void(IOnlineFrameworkListener&)> call)
     {
@@ -162,6 +181,7 @@ protected:
         return form;
     }
 
+    TestFolder settings;
     QmTest::LogCapture log;
     AccountsGame game;
     ScreensGUI gui;
@@ -252,7 +272,8 @@ TEST_F(OnlineAccountsTest, TheAccountGoesOutAndARefusalRemovesThePendingProfileE
     online->SetLastAccountName(YDBase::YDString(u"ilse@example.org"));
     Connected();
     online->CreateAccount(Form(29, 2, 2000));
-    EXPECT_EQ(calls, std::vector<std::string>{"AddAccount kethra@example.org 29.2.2000 DE DE 10"});
+    // The last account's achievements are put away before the new one's start.
+    EXPECT_EQ(calls, (std::vector<std::string>{"ResetAwards", "AddAccount kethra@example.org 29.2.2000 DE DE 10"}));
     EXPECT_EQ(fake->lastPassword, "Sw0rdfish");
     EXPECT_EQ(gui.calls, std::vector<std::string>{"show 49"});
     EXPECT_EQ(Narrow(online->GetAccountName()), "kethra@example.org");
@@ -392,7 +413,7 @@ TEST_F(OnlineAccountsTest, OnlyAFailedInstallationIsLogged)
 {
     online->HandleContentInstallerComplete(YDBase::YDString(u"ab"), 0);
     online->HandleContentInstallerComplete(YDBase::YDString(u"ab"), 5);
-    EXPECT_EQ(log.Lines("OnlineFeatures"),
+    EXPECT_EQ(FeatureLines(),
               std::vector<std::string>{"OnlineFeatures::HandleContentInstallerComplete() Error! UID:[ab] Error:[5]"});
     EXPECT_TRUE(log.Lines("General").empty());
 }
@@ -411,7 +432,7 @@ TEST_F(OnlineAccountsTest, TheInstallersBlockSentToTheWindowLogsOnlyAFailure)
     send({5, 0, 0, 0, 'a', 0, 'b', 0, 0, 0});
     send({0, 0, 0, 0, 'a', 0, 'b', 0, 0, 0});
     send({5, 0, 0});
-    EXPECT_EQ(log.Lines("OnlineFeatures"),
+    EXPECT_EQ(FeatureLines(),
               std::vector<std::string>{"OnlineFeatures::HandleContentInstallerComplete() Error! UID:[ab] Error:[5]"});
 }
 

@@ -395,3 +395,177 @@ TEST_F(OnlineAchievementsTest, TheProfileKeepsEachRecordsStateAndTheManagersOffl
     EXPECT_FALSE(At(0).Unlocked);
 }
 }
+
+// --- the player profile ---------------------------------------------------------------------
+
+namespace
+{
+PlayerProfile ReadProfileIn(const TestFolder& folder)
+{
+    const std::string bytes = folder.ReadBytes("Profile.dap");
+    PlayerProfile profile;
+    YDBase::YDString reason;
+    EXPECT_TRUE(PlayerProfile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), profile, reason))
+        << AchievementsTestText(reason);
+    return profile;
+}
+
+std::vector<std::string> ProfileAccounts(const PlayerProfile& profile)
+{
+    std::vector<std::string> names;
+    for (const PlayerProfile::Account& account : profile.accounts)
+        names.push_back(AchievementsTestText(account.name));
+    return names;
+}
+
+// Two installed add-ins; the profile's viewed flags come back through SetDetailsViewed.
+class ProfileAddIns final : public Ydrin::IAddInsManager
+{
+public:
+    std::vector<Listing> listed;
+    std::vector<std::string> calls;
+    std::vector<Listing> ListAddIns() const override { return listed; }
+    void SetDetailsViewed(const YDBase::YDString& id, bool viewed) override
+    {
+        calls.push_back("viewed " + AchievementsTestText(id) + (viewed ? " 1" : " 0"));
+    }
+    void EnableAddIn(const YDBase::YDString& id, bool, bool) override
+    {
+        calls.push_back("enable " + AchievementsTestText(id));
+    }
+    void ApplyList() override { calls.push_back("apply"); }
+};
+}
+
+TEST_F(OnlineAchievementsTest, TheFirstRunMakesTheProfileOfTheDefaultAccountAndTheNextRunReadsItBack)
+{
+    ProfileAddIns addIns;
+    addIns.listed = {{u"quest_pack", u"testmod", 0, true, {}, true}, {u"armour_pack", u"testmod", 0, false, {}, false}};
+    QmTest::ScopedAppService<Ydrin::IAddInsManager> addInsService{&Ydrin::AppServices::addIns, &addIns};
+    OnlineFeatures& first = StartedWith(ThreeAchievements());
+    EXPECT_EQ(Logged("LoadProfile() : Failed to load profile save file:"), 1u) << "a first run has no profile";
+
+    // The start-up's save made the file: one entry, made before any login.
+    const std::string bytes = folder.ReadBytes("Profile.dap");
+    ASSERT_GT(bytes.size(), 28u);
+    EXPECT_EQ(bytes.substr(0, 20), std::string("GFF V4.0PC  PSAVV1.0"));
+    PlayerProfile made = ReadProfileIn(folder);
+    EXPECT_EQ(AchievementsTestText(made.currentAccount), "default");
+    EXPECT_EQ(ProfileAccounts(made), std::vector<std::string>{"default"});
+    EXPECT_EQ(made.buildAtSave, static_cast<int32_t>(YDBase::GetBuildNumber()));
+    EXPECT_EQ(made.buildAtCreation, made.buildAtSave);
+    ASSERT_EQ(made.addIns.size(), 2u);
+    EXPECT_EQ(AchievementsTestText(made.addIns[0].uid), "quest_pack");
+    EXPECT_TRUE(made.addIns[0].enabled);
+    EXPECT_TRUE(made.addIns[0].detailsViewed);
+    EXPECT_FALSE(made.addIns[1].detailsViewed);
+
+    ASSERT_TRUE(first.UnlockAchievementById(2));
+    fake->offlineAwards = "3;-1;ACH_B;default;1@";
+    EXPECT_TRUE(first.SaveProfile());
+    const PlayerProfile saved = ReadProfileIn(folder);
+    ASSERT_EQ(saved.accounts.size(), 1u);
+    EXPECT_EQ(saved.accounts[0].offlineAwards, "3;-1;ACH_B;default;1@");
+    ASSERT_EQ(saved.accounts[0].achievements.size(), first.GetAchievementRecords().size());
+    EXPECT_EQ(saved.accounts[0].achievements[2].index, 2u);
+    EXPECT_TRUE(saved.accounts[0].achievements[2].isNew);
+
+    // The next run: the records and the manager take the stored state back, and the add-ins
+    // their viewed flags, but not their enabled ones (those are the add-in list's).
+    addIns.listed[0].detailsViewed = false;
+    addIns.listed[1].enabled = true;
+    addIns.calls.clear();
+    online.reset();
+    fake = nullptr;
+    OnlineFeatures& next = StartedWith(ThreeAchievements());
+    EXPECT_EQ(Logged("LoadProfile() : Failed to load profile save file:"), 1u) << "not again";
+    EXPECT_TRUE(At(2).IsNew);
+    EXPECT_EQ(fake->importedOfflineAwards, "3;-1;ACH_B;default;1@");
+    EXPECT_EQ(AchievementsTestText(next.GetLastAccountName()), "default");
+    EXPECT_EQ(addIns.calls, (std::vector<std::string>{"apply", "viewed quest_pack 1", "viewed armour_pack 0"}));
+    EXPECT_TRUE(next.IsProfileReady());
+}
+
+TEST_F(OnlineAchievementsTest, EachAccountOnTheMachineKeepsItsOwnAchievementsAcrossLogins)
+{
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    fake->Fire([](IOnlineFrameworkListener& l) { l.OnConnected(); });
+    features.Update();
+    const auto loginAs = [&](const char16_t* account)
+    {
+        features.SetLoginCredentials(YDBase::YDString(account), YDBase::YDString(u"Sw0rdfish"));
+        features.Login();
+    };
+    const auto succeed = [&]
+    {
+        fake->Fire([](IOnlineFrameworkListener& l) { l.OnLoginSucceeded(""); });
+        features.Update();
+    };
+
+    // The first login takes over what was earned before it.
+    ASSERT_TRUE(features.UnlockAchievementById(2));
+    loginAs(u"ilse@example.org");
+    EXPECT_EQ(Count("ResetAwards"), 0u) << "the entry made before any login is not switched away";
+    succeed();
+    EXPECT_EQ(ProfileAccounts(ReadProfileIn(folder)), std::vector<std::string>{"ilse@example.org"});
+    EXPECT_EQ(gui.dialogs, std::vector<std::u16string>{u"#395036|#325483|GUI.DialogBoxClosed"});
+    fake->offlineAwards = "ilse's awards";
+
+    // Another account: ilse's state is put away, the new account starts with nothing.
+    loginAs(u"kethra@example.org");
+    EXPECT_EQ(Count("ResetAwards"), 1u);
+    EXPECT_FALSE(At(2).IsNew);
+    EXPECT_EQ(AchievementsTestText(features.GetProfileAccountName()), "kethra@example.org");
+    succeed();
+    EXPECT_EQ(gui.dialogs.back(), u"#395037|#325483|GUI.DialogBoxClosed");
+    EXPECT_TRUE(features.GetProfileAccountName().IsEmpty());
+    fake->offlineAwards = "kethra's awards";
+    features.UnlockAchievementById(4);
+    ASSERT_TRUE(At(4).IsNew);
+    EXPECT_EQ(ProfileAccounts(ReadProfileIn(folder)),
+              (std::vector<std::string>{"ilse@example.org", "kethra@example.org"}));
+
+    // Back to ilse: her awards reach the manager before the login is sent.
+    calls.clear();
+    loginAs(u"ilse@example.org");
+    EXPECT_EQ(fake->importedOfflineAwards, "ilse's awards");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().rfind("Login ilse@example.org", 0), 0u);
+    EXPECT_TRUE(At(2).IsNew);
+    EXPECT_FALSE(At(4).IsNew);
+    succeed();
+    const PlayerProfile profile = ReadProfileIn(folder);
+    ASSERT_EQ(profile.accounts.size(), 2u);
+    EXPECT_EQ(profile.accounts[1].offlineAwards, "kethra's awards");
+    EXPECT_TRUE(profile.accounts[1].achievements.at(4).isNew);
+    EXPECT_FALSE(profile.accounts[1].achievements.at(2).isNew);
+    EXPECT_EQ(AchievementsTestText(profile.currentAccount), "ilse@example.org");
+
+    // A refused login of an account new to the machine leaves no entry, and ilse's state returns.
+    loginAs(u"nobody@example.org");
+    EXPECT_EQ(AchievementsTestText(features.GetProfileAccountName()), "nobody@example.org");
+    fake->Fire([](IOnlineFrameworkListener& l) { l.OnLoginFailed(7, 0, nullptr); });
+    features.Update();
+    EXPECT_TRUE(features.GetProfileAccountName().IsEmpty());
+    EXPECT_TRUE(At(2).IsNew);
+    EXPECT_TRUE(features.SaveProfile());
+    EXPECT_EQ(ProfileAccounts(ReadProfileIn(folder)),
+              (std::vector<std::string>{"ilse@example.org", "kethra@example.org"}));
+}
+
+TEST_F(OnlineAchievementsTest, AProfileThatCannotBeReadStaysAsItIsAndAnEmptyOneIsMadeAnew)
+{
+    const std::string damaged = "GFF V4.0PC  PSAVV1.0 and then nothing a reader can follow";
+    folder.Write("Profile.dap", damaged);
+    OnlineFeatures& features = StartedWith(ThreeAchievements());
+    EXPECT_EQ(Logged("LoadProfile() : Failed to load profile save file:"), 1u);
+    EXPECT_FALSE(features.SaveProfile());
+    EXPECT_EQ(folder.ReadBytes("Profile.dap"), damaged) << "not written over in this run";
+    EXPECT_FALSE(features.IsProfileReady());
+
+    online.reset();
+    folder.Write("Profile.dap", "");
+    StartedWith(ThreeAchievements());
+    EXPECT_EQ(ProfileAccounts(ReadProfileIn(folder)), std::vector<std::string>{"default"})
+        << "the empty file went and the start-up's save made a new one";
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The online facade's test bench: the facade over the recording framework, with a recording game
 // client, GUI system and options, the kit's and the client's clocks on a test clock, and a
-// scratch working folder for the settings files.
+// scratch working folder that is also the settings folder (the player profile lands there).
 
 #include "online/features/OnlineFeatures.h"
 
@@ -15,7 +15,8 @@
 #include "tests/support/FakeOnlineFramework.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedAppService.h"
-#include "tests/support/ScratchFolder.h"
+#include "base/files/PathCategories.h"
+#include "tests/base/files/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,11 @@ protected:
         char buffer[4096];
         m_oldFolder = ::getcwd(buffer, sizeof buffer) ? buffer : ".";
         ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
+        if (PathCategories* categories = YDBase::GetPathCategories())
+        {
+            categories->Remove(YDBase::YDString(u"OPTIONS"));
+            categories->Add(YDBase::YDString(u"OPTIONS"), folder.Engine(""));
+        }
         game.gui = &gui;
         g_onlineTestCalls = &calls;
         g_onlineTestNow = 1000;
@@ -125,6 +131,8 @@ protected:
         KitSetSleepFunction(nullptr);
         Client::SetTickClock(nullptr);
         g_onlineTestCalls = nullptr;
+        if (PathCategories* categories = YDBase::GetPathCategories())
+            categories->Remove(YDBase::YDString(u"OPTIONS"));
         EXPECT_EQ(::chdir(m_oldFolder.c_str()), 0);
     }
     OnlineFeatures& Make()
@@ -143,7 +151,7 @@ protected:
     }
 
     QmTest::LogCapture log;
-    QmTest::ScratchFolder folder;
+    TestFolder folder;
     RecordingGUI gui;
     RecordingGame game;
     RecordingOptions options;
