@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace
@@ -90,5 +92,28 @@ TEST(PlayerProfileFile, BytesThatAreNotAWholeProfileAreRefused)
         EXPECT_FALSE(reason.IsEmpty());
         EXPECT_EQ(read.currentAccount, YDBase::YDString(u"unchanged"));
     }
+}
+
+// The seeds of the fuzz target fuzz/PlayerProfile.cpp, written into $QM_PLAYERPROFILE_SEEDS.
+TEST(PlayerProfileFile, FuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("QM_PLAYERPROFILE_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "QM_PLAYERPROFILE_SEEDS not set";
+    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const std::vector<uint8_t> two = TwoAccounts().Write();
+    write("two-accounts.dap", two);
+    PlayerProfile first;
+    first.currentAccount = YDBase::YDString(u"default");
+    first.accounts.emplace_back();
+    first.accounts.back().name = YDBase::YDString(u"default");
+    write("first-run.dap", first.Write());
+    write("empty.dap", {});
+    write("cut.dap", std::vector<uint8_t>(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(two.size() / 2)));
+    write("header-only.dap", std::vector<uint8_t>(two.begin(), two.begin() + 28));
 }
 }
