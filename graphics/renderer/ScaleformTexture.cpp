@@ -58,8 +58,6 @@ uint32_t ScaleformLevelCount(uint32_t side)
     return levels;
 }
 
-bool ScaleformIsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
-
 // Writes one level through the driver of the calling thread (which records the upload for the
 // render thread when it is not the render thread).
 void ScaleformUploadLevel(Graphics::GraphicsDriver& driver, Graphics::TextureInternal* texture, uint32_t level,
