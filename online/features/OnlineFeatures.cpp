@@ -304,6 +304,19 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     return true;
 }
 
+bool OnlineFeatures::ShowNoticeDialog(uint32_t text)
+{
+    IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
+    if (!gui)
+        return false;
+    GUI::DialogBoxDescription dialog;
+    dialog.text = Ydrin::GetGame().GetTalkTableString(text);
+    dialog.AddButton(Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesOkLabel),
+                     YDBase::YDString(u"GUI.DialogBoxClosed"));
+    gui->ShowDialogBox(dialog);
+    return true;
+}
+
 void OnlineFeatures::Update()
 {
     if (m_shutDown)
@@ -380,14 +393,7 @@ void OnlineFeatures::ShowPendingDialogs()
             {
                 options.SetBool(u"ShownServerClosed", true);
                 options.Save();
-                if (IGUISystem* gui = Ydrin::GetGame().GetGUISystem())
-                {
-                    GUI::DialogBoxDescription dialog;
-                    dialog.text = Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesServerClosedText);
-                    dialog.AddButton(Ydrin::GetGame().GetTalkTableString(kOnlineFeaturesOkLabel),
-                                     YDBase::YDString(u"GUI.DialogBoxClosed"));
-                    gui->ShowDialogBox(dialog);
-                }
+                ShowNoticeDialog(kOnlineFeaturesServerClosedText);
             }
         }
         entry->kind = -1;

@@ -315,6 +315,8 @@ private:
     static void SetUnlockDate(AchievementRecord& record, int64_t time);
     void ShowLoginError(int32_t code, int32_t count, const FieldError* fields);
     void SetLoginScreenState(int32_t state);
+    // A dialog box of the talk-table text with the one button that closes it; false without a GUI.
+    bool ShowNoticeDialog(uint32_t text);
     // At a login success: the profile's current account becomes the one logged in, the entry
     // made before any login taken over by it; the player is told either way.
     void TakeProfileAccountAtLogin();

@@ -7,7 +7,6 @@
 
 #include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
-#include "base/app/services/DialogBoxDescription.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/OnlineLogin.h"
 #include "base/log/Log.h"
@@ -27,10 +26,9 @@ constexpr int32_t kOnlineLoginSeriesLength = 20;
 constexpr int32_t kOnlineLoginBadAddress = 122;
 constexpr int32_t kOnlineLoginConnectingScreen = 49;
 constexpr size_t kOnlineLoginPersonaNameMax = 63;
-// The dialogs of a login that changes the player profile's account, with their one button.
+// The dialogs of a login that changes the player profile's account.
 constexpr uint32_t kOnlineLoginClaimedProfileText = 395036;
 constexpr uint32_t kOnlineLoginNewProfileAccountText = 395037;
-constexpr uint32_t kOnlineLoginCloseLabel = 325483;
 
 // The service's own disconnect cause for a goodbye the game chose.
 constexpr int32_t kOnlineLoginGameCause = Vosk::DisconnectCauseClient;
@@ -350,24 +348,14 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
 void OnlineFeatures::TakeProfileAccountAtLogin()
 {
     const bool fromDefault = m_lastAccountName == YDBase::YDString(PlayerProfile::kDefaultAccount);
-    IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
-    const auto tell = [&](uint32_t text)
-    {
-        GUI::DialogBoxDescription dialog;
-        dialog.text = Ydrin::GetGame().GetTalkTableString(text);
-        dialog.AddButton(Ydrin::GetGame().GetTalkTableString(kOnlineLoginCloseLabel),
-                         YDBase::YDString(u"GUI.DialogBoxClosed"));
-        gui->ShowDialogBox(dialog);
-    };
     // A first login on this machine under an account new to it: its achievements start afresh.
-    if (!fromDefault && m_lastAccountName != m_accountName && !m_profileAccountName.IsEmpty() && gui)
-        tell(kOnlineLoginNewProfileAccountText);
+    if (!fromDefault && m_lastAccountName != m_accountName && !m_profileAccountName.IsEmpty())
+        ShowNoticeDialog(kOnlineLoginNewProfileAccountText);
     // The achievements earned before any login now belong to this account.
     if (fromDefault)
     {
         ClaimDefaultProfileAccount(m_accountName);
-        if (gui)
-            tell(kOnlineLoginClaimedProfileText);
+        ShowNoticeDialog(kOnlineLoginClaimedProfileText);
     }
     m_lastAccountName = m_accountName;
     m_profileAccountName.clear();

@@ -166,11 +166,10 @@ bool OnlineFeatures::SaveProfile()
         YDFileAccess::FileAccess(path, YDFileAccess::kGenericRead, YDFileAccess::kOpenExisting, 0).IsOpen();
     if (!exists)
     {
-        if (!m_profile)
-            m_profile = std::make_unique<PlayerProfile>();
+        // A new file holds one entry, for whoever plays before any login.
+        m_profile = std::make_unique<PlayerProfile>();
         PlayerProfile& profile = *m_profile;
         m_lastAccountName = DefaultProfileAccount();
-        profile = PlayerProfile();
         profile.currentAccount = DefaultProfileAccount();
         profile.buildAtSave = ProfileBuildNumber();
         profile.buildAtCreation = ProfileBuildNumber();

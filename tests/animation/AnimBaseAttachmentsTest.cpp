@@ -31,16 +31,6 @@ TintRecord NumberedTint(const char16_t* name)
     return tint;
 }
 
-std::vector<std::string> TintedNodes(const ModelObject& object)
-{
-    std::vector<std::string> out;
-    for (RecordedMesh* mesh : object.meshes)
-        for (const auto& [name, values] : mesh->arrays)
-            if (name == "mml_vTintMaskColours")
-                out.push_back(Narrow(mesh->GetName()));
-    return out;
-}
-
 // A weapon-trail node that records its switch.
 class RecordedTrail final : public RecordedMesh, public Graphics::IWeaponTrailSwitch
 {

@@ -34,16 +34,6 @@ std::shared_ptr<ModelHeadMorph> HeadOver(const char16_t* part)
     return ModelHeadMorph::Wrap(morph);
 }
 
-std::vector<std::string> BuilderTintedNodes(const ModelObject& object)
-{
-    std::vector<std::string> out;
-    for (RecordedMesh* mesh : object.meshes)
-        for (const auto& [name, values] : mesh->arrays)
-            if (name == "mml_vTintMaskColours")
-                out.push_back(Narrow(mesh->GetName()));
-    return out;
-}
-
 TintRecord NamedTint(const char16_t* name, float value)
 {
     TintRecord tint;
@@ -124,7 +114,7 @@ TEST_F(ModelSetFixture, TheHeadMorphAndTintsOfABuildGoOnEveryObjectTheModelShows
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->modelName, "hero_0+hair_0") << "the morph's parts, the body merged once";
     EXPECT_EQ(*shown->GetMorph(), head->GetMorph());
-    EXPECT_EQ(BuilderTintedNodes(*shown), (std::vector<std::string>{"body"}));
+    EXPECT_EQ(TintedNodes(*shown), (std::vector<std::string>{"body"}));
 
     // Another level is another object: it wears the same head.
     ASSERT_TRUE(model->SetDetailLevel(2, true));
@@ -136,7 +126,7 @@ TEST_F(ModelSetFixture, TheHeadMorphAndTintsOfABuildGoOnEveryObjectTheModelShows
     ASSERT_NE(second, shown);
     EXPECT_EQ(second->modelName, "hero_2+hair_0");
     EXPECT_EQ(*second->GetMorph(), head->GetMorph());
-    EXPECT_EQ(BuilderTintedNodes(*second), (std::vector<std::string>{"body"}));
+    EXPECT_EQ(TintedNodes(*second), (std::vector<std::string>{"body"}));
 
     // A morph that arrives after its build goes on the object as it stands, in place of the old.
     const std::shared_ptr<ModelHeadMorph> later = HeadOver(u"hero_1");

@@ -357,6 +357,17 @@ void RecordReady(uint32_t owner, bool failed)
     ReadyCalls().emplace_back(owner, failed);
 }
 
+// The meshes of the object that carry a tint, by name.
+inline std::vector<std::string> TintedNodes(const ModelObject& object)
+{
+    std::vector<std::string> out;
+    for (RecordedMesh* mesh : object.meshes)
+        for (const auto& [name, values] : mesh->arrays)
+            if (name == "mml_vTintMaskColours")
+                out.push_back(Narrow(mesh->GetName()));
+    return out;
+}
+
 const Math::Vector3f Origin(0.0f, 0.0f, 0.0f);
 const Math::Quaternion Identity;
 }
