@@ -205,6 +205,20 @@ struct VoiceRec
     StreamRec* stream = nullptr;
     // The reverb sends last given, per reverb instance (-1: none).
     float sends[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    // What the source was last given, so that an update sets only what changed.
+    struct Given
+    {
+        bool any = false;
+        bool relative = false;
+        FMOD::Vector position;
+        FMOD::Vector velocity;
+        int32_t model = 0;
+        float reference = 0.0f;
+        float far = 0.0f;
+        float rolloff = -1.0f;
+        float gain = -1.0f;
+        float pitch = -1.0f;
+    } given;
 };
 
 struct UserProperty

@@ -71,16 +71,15 @@ struct OutputRec
     // Rendered as floats (OpenAL Soft dithers what it renders as integers) and rounded here.
     Vector<float> mixed;
     Vector<int16_t> block;
+    // The listener last given.
+    FMOD::Vector listener[4];
+    bool listenerGiven = false;
 };
 
 namespace
 {
-// Left-handed kit coordinates (x right, y up, z ahead) to OpenAL's right-handed ones.
-void OutputVector(ALuint source, ALenum what, const FMOD::Vector& v)
-{
-    alSource3f(source, what, v.x, v.y, -v.z);
-}
-
+// Kit coordinates are left-handed (x right, y up, z ahead); OpenAL's are right-handed, so z turns
+// round on the way.
 float OutputLevel(int32_t millibels)
 {
     return float(std::pow(10.0, double(millibels) / 2000.0));
@@ -258,8 +257,14 @@ void OutputSyncSlots(Kit& kit, OutputRec& out)
         }
 }
 
-void OutputSyncListener(const SystemRec& system)
+void OutputSyncListener(OutputRec& out, const SystemRec& system)
 {
+    const FMOD::Vector now[4] = {system.listenerPosition, system.listenerVelocity, system.listenerForward,
+                                 system.listenerUp};
+    if (out.listenerGiven && std::memcmp(now, out.listener, sizeof now) == 0)
+        return;
+    std::memcpy(out.listener, now, sizeof now);
+    out.listenerGiven = true;
     const FMOD::Vector& at = system.listenerPosition;
     const FMOD::Vector& moving = system.listenerVelocity;
     const FMOD::Vector& forward = system.listenerForward;
@@ -272,43 +277,69 @@ void OutputSyncListener(const SystemRec& system)
 
 // Distance: OpenAL's clamped models stand for the kit's rolloff rules (SoundKit.h). Where they
 // cannot (a maximum at or below the reference), the kit's own figure goes into the gain.
-float OutputSyncPlace(const Kit& kit, const InstanceRec& instance, ALuint source)
+float OutputSyncPlace(const Kit& kit, const InstanceRec& instance, VoiceRec& voice)
 {
+    VoiceRec::Given want;
+    want.any = true;
+    float gain = 1.0f;
     const bool threeD = instance.properties[FMOD::kPropMode].integer & FMOD::kMode3D;
     if (!threeD)
     {
-        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-        return 1.0f;
+        want.relative = true;
+        want.rolloff = 0.0f;
     }
-    alSourcei(source, AL_SOURCE_RELATIVE,
-              instance.properties[FMOD::kPropPositionMode].integer == FMOD::kPositionHeadRelative ? AL_TRUE : AL_FALSE);
-    OutputVector(source, AL_POSITION, instance.position);
-    OutputVector(source, AL_VELOCITY, instance.velocity);
-    const int32_t rolloff = instance.properties[FMOD::kPropRolloff].integer;
-    const float minimum = std::max(0.0f, instance.properties[FMOD::kPropMinDistance].number);
-    const float maximum = std::max(0.0f, instance.properties[FMOD::kPropMaxDistance].number);
-    ALenum model = AL_INVERSE_DISTANCE_CLAMPED;
-    float reference = minimum;
-    float far = std::max(maximum, minimum);
-    if (rolloff & (FMOD::kRolloffCustom | FMOD::kRolloffLinear))
+    else
     {
-        model = AL_LINEAR_DISTANCE_CLAMPED;
-        reference = rolloff & FMOD::kRolloffCustom ? 0.0f : minimum;
-        far = maximum;
+        want.relative = instance.properties[FMOD::kPropPositionMode].integer == FMOD::kPositionHeadRelative;
+        want.position = {instance.position.x, instance.position.y, -instance.position.z};
+        want.velocity = {instance.velocity.x, instance.velocity.y, -instance.velocity.z};
+        const int32_t rolloff = instance.properties[FMOD::kPropRolloff].integer;
+        const float minimum = std::max(0.0f, instance.properties[FMOD::kPropMinDistance].number);
+        const float maximum = std::max(0.0f, instance.properties[FMOD::kPropMaxDistance].number);
+        want.model = AL_INVERSE_DISTANCE_CLAMPED;
+        want.reference = minimum;
+        want.far = std::max(maximum, minimum);
+        if (rolloff & (FMOD::kRolloffCustom | FMOD::kRolloffLinear))
+        {
+            want.model = AL_LINEAR_DISTANCE_CLAMPED;
+            want.reference = rolloff & FMOD::kRolloffCustom ? 0.0f : minimum;
+            want.far = maximum;
+        }
+        want.rolloff = 1.0f;
+        if (want.far <= want.reference || (want.model == AL_INVERSE_DISTANCE_CLAMPED && want.reference <= 0.0f))
+        {
+            want.rolloff = 0.0f;
+            gain = DistanceGain(kit, instance);
+        }
     }
-    if (far <= reference || (model == AL_INVERSE_DISTANCE_CLAMPED && reference <= 0.0f))
+    VoiceRec::Given& given = voice.given;
+    const ALuint source = voice.source;
+    const auto same = [](const FMOD::Vector& a, const FMOD::Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (!given.any || want.relative != given.relative)
+        alSourcei(source, AL_SOURCE_RELATIVE, want.relative ? AL_TRUE : AL_FALSE);
+    if (!given.any || !same(want.position, given.position))
+        alSource3f(source, AL_POSITION, want.position.x, want.position.y, want.position.z);
+    if (!given.any || !same(want.velocity, given.velocity))
+        alSource3f(source, AL_VELOCITY, want.velocity.x, want.velocity.y, want.velocity.z);
+    if (want.rolloff != given.rolloff)
+        alSourcef(source, AL_ROLLOFF_FACTOR, want.rolloff);
+    if (want.rolloff > 0.0f && (want.model != given.model || want.reference != given.reference || want.far != given.far))
     {
-        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-        return DistanceGain(kit, instance);
+        alSourcei(source, AL_DISTANCE_MODEL, want.model);
+        alSourcef(source, AL_REFERENCE_DISTANCE, want.reference);
+        alSourcef(source, AL_MAX_DISTANCE, want.far);
     }
-    alSourcei(source, AL_DISTANCE_MODEL, model);
-    alSourcef(source, AL_REFERENCE_DISTANCE, reference);
-    alSourcef(source, AL_MAX_DISTANCE, far);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
-    return 1.0f;
+    want.gain = given.gain;
+    want.pitch = given.pitch;
+    if (want.rolloff <= 0.0f)
+    {
+        // Distance parameters not given stay as they were last given.
+        want.model = given.model;
+        want.reference = given.reference;
+        want.far = given.far;
+    }
+    given = want;
+    return gain;
 }
 
 void OutputSyncSends(OutputRec& out, const InstanceRec& instance, VoiceRec& voice)
@@ -412,10 +443,14 @@ void OutputSyncVoice(Kit& kit, OutputRec& out, InstanceRec& instance)
     if (!voice && !(voice = OutputNewVoice(kit, instance)))
         return;
     const ALuint source = voice->source;
-    const float placed = OutputSyncPlace(kit, instance, source);
-    alSourcef(source, AL_GAIN, std::clamp(LevelGain(kit, instance) * placed, 0.0f, 1.0f));
+    const float placed = OutputSyncPlace(kit, instance, *voice);
+    const float gain = std::clamp(LevelGain(kit, instance) * placed, 0.0f, 1.0f);
+    if (gain != voice->given.gain)
+        alSourcef(source, AL_GAIN, voice->given.gain = gain);
     // A raw pitch of p plays 2^p as fast.
-    alSourcef(source, AL_PITCH, float(std::clamp(std::exp2(double(instance.properties[FMOD::kPropPitch].number)), 1.0 / 16, 16.0)));
+    const float pitch = float(std::clamp(std::exp2(double(instance.properties[FMOD::kPropPitch].number)), 1.0 / 16, 16.0));
+    if (pitch != voice->given.pitch)
+        alSourcef(source, AL_PITCH, voice->given.pitch = pitch);
     OutputSyncSends(out, instance, *voice);
     if (!voice->stream && voice->seekSerial != instance.seekSerial)
     {
@@ -605,7 +640,7 @@ void OutputStep(Kit& kit, double ms)
         return;
     if (alcGetCurrentContext() != out->context)
         alcMakeContextCurrent(out->context);
-    OutputSyncListener(*kit.system);
+    OutputSyncListener(*out, *kit.system);
     OutputSyncSlots(kit, *out);
     const uint64_t frames = OutputFramesFor(*out, ms);
     for (ProjectRec* project : kit.system->projects)
