@@ -390,11 +390,12 @@ int32_t VoskOnlineFramework::Start()
     Vosk::NetworkSettings network;
     network.caFile = caFile.c_str();
     network.caDirectory = caDirectory.c_str();
-    network.serverName = serverName.c_str();
     const int32_t result = parameters ? Vosk::Init(parameters, m_hub, network) : Vosk::InitWrongParameters;
     if (result != 0)
         return result;
     m_started = true;
+    // The configured server name is the login connection's alone: the certificate of the login
+    // server must carry it, whatever host override reaches that server.
     if (ServiceHubImpl* hub = Vosk::GetHub())
         hub->SetDefaultServerHost(serverName.c_str());
     return 0;

@@ -422,9 +422,10 @@ int32_t Txn::SetBody(const void* bytes, int32_t length)
         }
         AppendChunk(chunk);
     }
-    std::memcpy(m_last->Text(), bytes, static_cast<size_t>(length));
-    m_last->Text()[length] = 0;
-    m_last->used = length;
+    // Appended after what the last chunk holds, as a caller-buffer record appends after its text.
+    std::memcpy(m_last->Text() + m_last->used, bytes, static_cast<size_t>(length));
+    m_last->used += length;
+    m_last->Text()[m_last->used] = 0;
     return 0;
 }
 

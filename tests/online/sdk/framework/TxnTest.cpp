@@ -156,6 +156,13 @@ TEST_F(TxnTest, ValuesAreEscapedQuotedAndReadAsTheWireWritesThem)
     Txn only;
     only.SetBody("xerrorCode=5\n", 13);
     EXPECT_EQ(only.GetNumber("errorCode", -1), -1) << "a key only matches from the start of its line";
+    // Received bytes join what a growable record's last chunk holds, as a caller buffer's do.
+    Txn joined;
+    joined.SetNumber("first", 1);
+    ASSERT_EQ(joined.SetBody("second=2\n", 9), 0);
+    EXPECT_EQ(TxnTestBody(joined), "first=1\nsecond=2\n");
+    EXPECT_EQ(joined.GetNumber("first", 0), 1);
+    EXPECT_EQ(joined.GetNumber("second", 0), 2);
     char none[8] = "x";
     EXPECT_FALSE(txn.GetString("missing", none, sizeof none));
     EXPECT_STREQ(none, "");
