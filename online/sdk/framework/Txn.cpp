@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -340,6 +341,21 @@ bool Txn::GetString(const char* name, char* out, int32_t size) const
 int32_t Txn::GetNumber(const char* name, int32_t defaultValue) const
 {
     return TagGetNumber(Find(name), defaultValue);
+}
+
+int32_t Txn::GetListCount(const char* list) const
+{
+    if (!list)
+        return 0;
+    char key[72];
+    std::snprintf(key, sizeof key, "%s.[]", list);
+    const int32_t count = GetNumber(key, 0);
+    if (count <= 0)
+        return 0;
+    // Each entry is a line of at least "<list>.N=" and its line end.
+    const int64_t shortest = static_cast<int64_t>(std::strlen(list)) + 4;
+    const int64_t fits = Length() / shortest;
+    return count < fits ? count : static_cast<int32_t>(fits);
 }
 
 int64_t Txn::GetInt64(const char* name, int64_t defaultValue) const

@@ -322,6 +322,19 @@ TEST_F(ConnectionManagerTest, AnInteractiveLoginAsksForCredentialsAndAPersonaThe
     EXPECT_STREQ(m_manager->GetPersonaLoginKey(), "");
 }
 
+// A persona count of two thousand million with two entries behind it: the list takes what
+// arrived, and nothing is sized from the count beyond what the reply's bytes could hold.
+TEST_F(ConnectionManagerTest, AHugePersonaCountListsOnlyThePersonasThatArrived)
+{
+    Start();
+    m_service->Script("CvGetPersonas",
+                      "TXN=CvGetPersonas\npersonas.[]=2000000000\npersonas.0=Ilse\npersonas.1999999999=Brann\n");
+    Connect();
+    ASSERT_TRUE(IdleUntilEvent("OnLoginRequired")) << ManagerTestLog();
+    m_manager->Login("kethra", "hunter2", true);
+    ASSERT_TRUE(IdleUntilEvent("OnPersonaList(Ilse)")) << ManagerTestLog();
+}
+
 namespace
 {
 struct ManagerLookupResult

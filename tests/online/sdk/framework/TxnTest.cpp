@@ -180,6 +180,27 @@ TEST_F(TxnTest, ValuesAreEscapedQuotedAndReadAsTheWireWritesThem)
     EXPECT_FALSE(hex.GetBase64("h", back, sizeof back));
 }
 
+TEST_F(TxnTest, AListCountNeverExceedsTheEntriesTheBodyCouldHold)
+{
+    const struct
+    {
+        const char* body;
+        int32_t count;
+    } cases[] = {
+        {"names.[]=2\nnames.0=a\nnames.1=b\n", 2},
+        {"other=1\n", 0},
+        {"names.[]=-5\n", 0},
+        // 40 bytes hold at most four lines of "names.N=" and a line end.
+        {"names.[]=2000000000\nnames.0=a\nnames.1=b\n", 4},
+    };
+    for (const auto& c : cases)
+    {
+        Txn txn;
+        ASSERT_EQ(txn.SetBody(c.body, static_cast<int32_t>(std::strlen(c.body))), 0);
+        EXPECT_EQ(txn.GetListCount("names"), c.count) << c.body;
+    }
+}
+
 TEST_F(TxnTest, CopyOutEncodeAndTheHeaderCopy)
 {
     SmallFragments();

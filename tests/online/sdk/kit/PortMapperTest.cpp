@@ -244,17 +244,28 @@ TEST(PortMapperReaders, DescriptionsWithoutAConnectionServiceOrBaseElsewhereAreR
     const std::string device = "<deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType><serviceList>"
                                "<service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
                                "<controlURL>/c</controlURL></service></serviceList>";
-    // A URL base on another host is not taken: relative URLs stay on the gateway.
-    EXPECT_EQ(PortMapperReadDescription(mapper, ("<root><URLBase>http://10.0.0.5:80</URLBase><device>" + device +
-                                                 "</device></root>").c_str()),
-              1);
-    EXPECT_EQ(MapperTestText(mapper, KitCode("ctrl"), 0), "http://192.168.1.1:5000/c");
+    // A URL base on another host, or on the gateway under a scheme other than http, is not
+    // taken: relative URLs stay on the gateway's http base.
+    for (const char* base : {"http://10.0.0.5:80", "jttp://192.168.1.1:5000", "https://192.168.1.1:5443"})
+    {
+        SCOPED_TRACE(base);
+        EXPECT_EQ(PortMapperReadDescription(
+                      mapper, ("<root><URLBase>" + std::string(base) + "</URLBase><device>" + device + "</device></root>").c_str()),
+                  1);
+        EXPECT_EQ(MapperTestText(mapper, KitCode("ubas")), "http://192.168.1.1:5000");
+        EXPECT_EQ(MapperTestText(mapper, KitCode("ctrl"), 0), "http://192.168.1.1:5000/c");
+    }
     EXPECT_EQ(PortMapperReadDescription(mapper, "<root><device><deviceType>urn:x:WANDevice:1</deviceType></device></root>"), 0);
     EXPECT_EQ(PortMapperReadDescription(mapper, "<root><device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1"
                                                 "</deviceType><serviceList><service><serviceType>urn:x:Layer3Forwarding:1"
                                                 "</serviceType><controlURL>/l3</controlURL></service></serviceList></device></root>"),
               0);
     EXPECT_EQ(PortMapperReadDescription(mapper, "<root><device><deviceType>WANConnectionDevice"), 0);
+    // A control URL on the gateway under another scheme is no service of it.
+    EXPECT_EQ(PortMapperReadDescription(mapper, ("<root><device>" + device.substr(0, device.find("<controlURL>")) +
+                                                 "<controlURL>https://192.168.1.1/c</controlURL></service></serviceList>"
+                                                 "</device></root>").c_str()),
+              0);
     PortMapperRelease(mapper);
 }
 }
