@@ -7,6 +7,7 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/OnlineLogin.h"
+#include "base/console/Console.h"
 #include "client/options/ClientOptionsService.h"
 #include "tests/client/OptionsTestSupport.h"
 #include "tests/support/FakeOnlineFramework.h"
@@ -245,6 +246,22 @@ TEST_F(OnlineLoginTest, TwentyFailedAttemptsEndTheSeriesAndOnlyAPlayerWhoLoggedI
     ASSERT_EQ(screen.errors.size(), 1u);
     EXPECT_EQ(screen.errors[0].code, -202);
     EXPECT_EQ(features.GetConnectAttempts(), 0);
+}
+
+// The developer console's login reaches the facade, and the history key never recalls the
+// password: the console keeps "OnlineLogin <account>" alone.
+TEST_F(OnlineLoginTest, TheConsoleLoginLogsInAndItsHistoryLineHoldsNoPassword)
+{
+    OnlineFeatures& features = Started();
+    Connected();
+    Console::Console& console = Console::GetConsole();
+    console.Open();
+    for (const char16_t c : std::u16string(u"OnlineLogin kethra@example.org Sw0rdfish Brann\n"))
+        console.OnChar(c);
+    EXPECT_EQ(Count(calls, "Login kethra@example.org"), 1u);
+    ASSERT_FALSE(console.GetHistory().IsEmpty());
+    EXPECT_EQ(Narrow(console.GetHistory()[console.GetHistory().Size() - 1]), "OnlineLogin kethra@example.org");
+    (void)features;
 }
 
 TEST_F(OnlineLoginTest, PersonasComeFromTheListOrAGeneratedName)
