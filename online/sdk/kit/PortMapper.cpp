@@ -590,6 +590,16 @@ void PortMapperPump(PortMapper* mapper)
         PortMapperReceive(m);
 }
 
+int32_t PortMapperRedirectSearch(uint32_t address, uint16_t port)
+{
+    KitAddressMapEntry entry;
+    entry.matchAddress = PortMapperSsdpAddress;
+    entry.matchMask = 0xFFFFFFFFu;
+    entry.newAddress = address;
+    entry.ports = (uint32_t(port) << 16) | PortMapperSsdpPort;
+    return SockSetting(nullptr, KitCode("max+"), 0, &entry, nullptr) >= 0 ? 0 : -1;
+}
+
 int32_t PortMapperReadSearchReply(PortMapper* mapper, const char* text, uint32_t source)
 {
     if (!mapper || !text || std::strncmp(text, "HTTP", 4) != 0 ||

@@ -530,6 +530,26 @@ TEST_F(ConnectionManagerTest, AccountCreationWalksCountriesTermsAndDetailsThroug
     EXPECT_EQ(ManagerTestLog().find("s3cret"), std::string::npos);
 }
 
+// The terms asked for in the player's locale: the whole code travels, and the account's country
+// stays what the form will give it.
+TEST_F(ConnectionManagerTest, AccountCreationAsksForTheTermsInALocaleAndLeavesTheCountryAlone)
+{
+    Start();
+    m_service->Script("GetCountryList", "TXN=GetCountryList\ncountryList.[]=1\n"
+                                          "countryList.0.description=Moorland\ncountryList.0.ISOCode=MO\n");
+    m_service->Script("CvGetTos", "TXN=CvGetTos\nversion=3\ntos=Terms.\n");
+    Connect();
+    ASSERT_TRUE(IdleUntilEvent("OnLoginRequired"));
+    m_manager->BeginAccountCreation();
+    ASSERT_TRUE(IdleUntilEvent("OnCountryList(MO)")) << ManagerTestLog();
+    m_manager->RequestTermsOfService("en_US");
+    ASSERT_TRUE(IdleUntilEvent("OnTermsOfService(Terms.)")) << ManagerTestLog();
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(LastBody("CvGetTos"), "countryCode"), "en_US");
+    EXPECT_STREQ(m_manager->Context().account.countryCode, "");
+    m_manager->AcceptTermsOfService(true);
+    EXPECT_TRUE(m_listener.Has("OnAccountDetailsRequired"));
+}
+
 TEST_F(ConnectionManagerTest, PersonasAreAddedWithSuggestionsForATakenNameAndDisabled)
 {
     Start();

@@ -68,12 +68,7 @@ protected:
         m_mapper = PortMapperAcquire();
         ASSERT_NE(m_mapper, nullptr);
         // The search goes to the fake gateway; the local address is loopback.
-        KitAddressMapEntry entry;
-        entry.matchAddress = 0xEFFFFFFAu;
-        entry.matchMask = 0xFFFFFFFFu;
-        entry.newAddress = MapperTestLoopback;
-        entry.ports = (uint32_t(m_gateway.SsdpPort()) << 16) | 1900u;
-        ASSERT_EQ(SockSetting(nullptr, KitCode("max+"), 0, &entry, nullptr), 0);
+        ASSERT_EQ(PortMapperRedirectSearch(MapperTestLoopback, m_gateway.SsdpPort()), 0);
         SockSetting(nullptr, KitCode("ladr"), static_cast<int32_t>(MapperTestLoopback), nullptr, nullptr);
         m_gateway.SetSearchReply(MapperTestReply);
         m_gateway.SetDescription(MapperTestDescription);
