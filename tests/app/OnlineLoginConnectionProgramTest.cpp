@@ -10,6 +10,7 @@
 
 #include "ProgramRun.h"
 
+#include "tests/online/peers/FakeLoginService.h"
 #include "tests/online/peers/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,41 @@ TEST(OnlineLoginConnectionProgram, WithoutALoginServerASignInEndsWithTheErrorSho
     EXPECT_GE(CountLinesWith(lines, "Connection failed."), 1u);
     EXPECT_EQ(CountLinesWith(lines, "Connecting to the online server"), 0u);
     EXPECT_EQ(CountLinesWith(lines, "Sw0rdfish"), 0u);
+    ExpectNoGuardRefusal(run);
+}
+
+// A server that accepts and then closes half-way through its answer to every greeting: each lost
+// connection is an attempt of the series, which ends after twenty, and no connection follows.
+TEST(OnlineLoginConnectionProgram, AServerThatBreaksEveryGreetingEndsTheSeriesAfterTwentyAttempts)
+{
+    TestPeers::TestCertificateAuthority authority;
+    TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
+    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n",
+                   TestPeers::FakeLoginService::Fault::CloseMidReply);
+    TestPeers::UdpPeer gateway;
+    ProgramRun run;
+    ASSERT_TRUE(PrepareRun(run, gateway, service.Port()));
+    const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
+    authority.WriteCertificateFile(caFile);
+    {
+        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary | std::ios::app);
+        options << "OnlineCAFile=" << caFile << "\r\n";
+    }
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Connection failed.", 1, 120)) << "the series ends";
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_EQ(CountLinesWith(lines, "Connecting to the online server 127.0.0.1"), 20u);
+    EXPECT_EQ(CountLinesWith(lines, "Online connection lost."), 20u);
+    EXPECT_EQ(CountLinesWith(lines, "Connection failed."), 1u);
+    size_t greetings = 0;
+    for (const auto& packet : service.Packets())
+        greetings += TestPeers::FakeLoginService::Field(packet.body, "TXN") == "Hello" ? 1 : 0;
+    EXPECT_EQ(greetings, 20u) << "no connection after the series' end";
+    EXPECT_EQ(CountLinesWith(run.TraceLines(), "dialog box:"), 0u);
     ExpectNoGuardRefusal(run);
 }
 
