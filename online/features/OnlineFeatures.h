@@ -338,8 +338,9 @@ private:
     void ReadSettingsFiles();
     // Every connection that ends takes the published state down with it.
     void ConnectionDown();
-    // A failed attempt of the running series: the next one, or the series' end.
-    void ContinueConnectSeries(int32_t error);
+    // The last attempt of a series failed: the error shown where someone waits for it, the count
+    // back to 0.
+    void EndConnectSeries(int32_t error);
     // Takes the screenshot services out of use; the object itself stays until this one goes, since
     // a writer thread may still be inside a call.
     void ReleaseScreenshotUploads();

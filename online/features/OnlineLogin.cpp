@@ -400,11 +400,6 @@ void OnlineFeatures::OnServiceError(int32_t error)
 void OnlineFeatures::OnConnectionFailed(int32_t error)
 {
     ConnectionDown();
-    ContinueConnectSeries(error);
-}
-
-void OnlineFeatures::ContinueConnectSeries(int32_t error)
-{
     if (m_connectAttempts >= 1 && m_connectAttempts < kOnlineLoginSeriesLength)
     {
         // The next frame's update makes the next attempt.
@@ -412,6 +407,11 @@ void OnlineFeatures::ContinueConnectSeries(int32_t error)
         GoOnline();
         return;
     }
+    EndConnectSeries(error);
+}
+
+void OnlineFeatures::EndConnectSeries(int32_t error)
+{
     // A player who never logged in in this process is not told of a service that cannot be
     // reached, unless a sign-in of theirs waits on it: that one hears once, at the series' end,
     // and the connecting screen goes with the error.
@@ -435,7 +435,10 @@ void OnlineFeatures::OnConnectionLost(int32_t error)
     // again without end.
     if (!wasConnected && m_connectAttempts > 0)
     {
-        ContinueConnectSeries(error);
+        if (m_connectAttempts < kOnlineLoginSeriesLength)
+            m_connectPending = true; // the next frame's update makes the next attempt
+        else
+            EndConnectSeries(error);
         return;
     }
     // A new series, whose first attempt is made at once.
