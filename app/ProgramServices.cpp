@@ -59,7 +59,7 @@
 #include "input/RawInputWin32.h"
 #include "online/content/AddInsManager.h"
 #include "online/features/OnlineFeatures.h"
-#include "online/sdk/CNetLayer.h"
+#include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "physics/PhysicsManager.h"
 #include "platform/win32/Bitmaps.h"
