@@ -406,7 +406,7 @@ void RegisterProgramServices()
     game.pathfinder = []() -> Client::IPathfinder* { return PathfindingSystem::GetInstance(); };
     game.floatyManager = []() -> Client::IFloatyManager* { return &FloatyManager::GetInstance(); };
     game.worldQuery = [] { return std::make_unique<WorldQuery>(); };
-    game.netLayer = [] { return std::make_unique<CNetLayer>(); };
+    game.netLayer = [](Client::INetApplication& application) { return std::make_unique<CNetLayer>(application); };
     game.screenFade = [] { return std::make_unique<ScreenFadeController>(); };
     game.keyboardLCD = [] { return std::make_unique<CKeyboardLCD>(); };
     // The training state is the running module's tutorial control; it comes with the module.

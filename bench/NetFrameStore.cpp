@@ -163,7 +163,7 @@ void BM_ReceiveTaskIntoStore(benchmark::State& state)
         }
     }
     ::close(sender);
-    net.Close();
+    net.Shutdown();
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * NetBenchDatagrams);
 }
 

@@ -177,6 +177,7 @@ int32_t CNetSocketLayer::OpenUDP(int32_t protocol, int32_t sendPort, int32_t loc
     // From here the channel owns the socket and its wake object and closes them with itself.
     m_channel = std::make_shared<CNetUdpChannel>(socket, wake);
     m_channel->layer = &m_owner;
+    m_channel->application = m_owner.GetApplication();
     m_udp[ReadEntry] = socket;
     m_udp[WriteEntry] = socket;
 

@@ -3,7 +3,9 @@
 #include "base/core/CoreServices.h"
 #include "base/log/Log.h"
 #include "base/random/Random.h"
+#include "base/threads/TaskQueue.h"
 #include "base/threads/ThreadManager.h"
+#include "client/GameLayerServices.h"
 #include "online/net/CNetLayer.h"
 #include "online/net/CNetSocketLayer.h"
 
@@ -54,7 +56,7 @@ Multithreading::TaskResult ReceiveUDPTask::Run(float budgetSeconds)
     bool closed = false;
     {
         std::lock_guard<std::mutex> guard(m_channel->lock);
-        closed = !m_channel->layer;
+        closed = !m_channel->layer || (m_channel->application && !m_channel->application->GetNetLayer());
     }
     // Finishing lets the channel go, so it never happens while its lock is held.
     if (closed)
@@ -62,9 +64,18 @@ Multithreading::TaskResult ReceiveUDPTask::Run(float budgetSeconds)
     // The budget is what the thread manager grants this slice; the Network thread is shared with
     // the host-name task, so the wait never goes beyond it.
     int64_t remaining = static_cast<int64_t>(static_cast<float>(budgetSeconds * 1000000.0f));
+    Multithreading::TaskQueue* queue = manager->GetQueue(Multithreading::TaskKindNetwork);
     for (;;)
     {
-        const int32_t waitMs = static_cast<int32_t>(std::max<int64_t>(0, (remaining + 999) / 1000));
+        int32_t waitMs = static_cast<int32_t>(std::max<int64_t>(0, (remaining + 999) / 1000));
+        if (queue)
+        {
+            queue->GetLock().Lock(-1);
+            const bool othersWait = !queue->IsEmpty();
+            queue->GetLock().Unlock();
+            if (othersWait)
+                waitMs = std::min(waitMs, 1);
+        }
         uint8_t ready = 0;
         bool woken = false;
         const Sockets::Socket socket = m_channel->socket;
@@ -98,13 +109,16 @@ AddressTranslationTask::AddressTranslationTask(std::shared_ptr<CNetResolveState>
 
 Multithreading::TaskResult AddressTranslationTask::Run(float /*budgetSeconds*/)
 {
+    bool layerGone = false;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
-        if (!m_state->layerAlive)
-        {
-            delete this;
-            return Multithreading::TaskResultFailed;
-        }
+        layerGone = !m_state->layerAlive;
+    }
+    // Deleting the task may let the state go, so it never happens while the state's lock is held.
+    if (layerGone)
+    {
+        delete this;
+        return Multithreading::TaskResultFailed;
     }
     uint32_t address = 0;
     const bool resolved = Sockets::Resolve(m_name.c_str(), address) == 0;

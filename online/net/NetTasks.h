@@ -5,7 +5,8 @@
 // or a socket number the system has handed out again.
 //
 // ReceiveUDPTask waits on the UDP socket for at most its time budget and hands each datagram to
-// the network layer. CloseUDP takes the channel's lock (so no datagram is being handed over
+// the network layer; while other tasks wait for the Network thread it waits at most 1 ms at a
+// time, so that they are not held up by a quiet socket. CloseUDP takes the channel's lock (so no datagram is being handed over
 // then), marks it closed and sets its wake object; the task ends at its next wait. The socket
 // itself is closed with the channel, once neither side holds it. A close request of the program
 // (Sockets::InterruptWaits) and the thread manager's stop end the task too.
@@ -24,6 +25,10 @@
 #include <string>
 
 class CNetLayer;
+namespace Client
+{
+class INetApplication;
+}
 
 // The UDP socket shared by the socket layer and its receive task.
 struct CNetUdpChannel
@@ -39,6 +44,9 @@ struct CNetUdpChannel
     const int32_t wake;
     // The layer that takes the datagrams; null once the channel is closed.
     CNetLayer* layer = nullptr;
+    // The application the layer belongs to, when it has one: the task takes its datagrams to the
+    // layer only while the application still has a layer.
+    Client::INetApplication* application = nullptr;
 };
 
 // The host-name resolution shared by the socket layer and its translation tasks.

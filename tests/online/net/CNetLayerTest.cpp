@@ -25,8 +25,7 @@ protected:
     }
     ~NetLayerTest() override
     {
-        net.Disconnect();
-        net.Close();
+        net.Shutdown();
         Sockets::Close(listener);
         Sockets::ClearWaitInterrupt();
         EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0) << "nothing reached beyond loopback";
@@ -42,7 +41,7 @@ TEST_F(NetLayerTest, InitialisingRegistersTheSlotsUntilClosed)
 {
     EXPECT_TRUE(net.IsNetworkAvailable());
     EXPECT_EQ(Ydrin::GetNetConnections(), &net);
-    net.Close();
+    net.Shutdown();
     EXPECT_EQ(Ydrin::GetNetConnections(), nullptr);
     EXPECT_EQ(net.ConnectToHost(0, "127.0.0.1", port), 0);
 }

@@ -109,8 +109,7 @@ protected:
     {
         machine.SetCommandImplementer(nullptr);
         machine.GetStack().ClearStack();
-        net.Disconnect();
-        net.Close();
+        net.Shutdown();
         Sockets::Close(listener);
     }
 
