@@ -60,7 +60,7 @@
 #include "input/RawInputWin32.h"
 #include "online/content/AddInsManager.h"
 #include "online/features/OnlineFeatures.h"
-#include "online/sdk/CNetLayer.h"
+#include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "physics/PhysicsManager.h"
 #include "platform/win32/Bitmaps.h"
@@ -408,7 +408,7 @@ void RegisterProgramServices()
     game.pathfinder = []() -> Client::IPathfinder* { return PathfindingSystem::GetInstance(); };
     game.floatyManager = []() -> Client::IFloatyManager* { return &FloatyManager::GetInstance(); };
     game.worldQuery = [] { return std::make_unique<WorldQuery>(); };
-    game.netLayer = [] { return std::make_unique<CNetLayer>(); };
+    game.netLayer = [](Client::INetApplication& application) { return std::make_unique<CNetLayer>(application); };
     game.screenFade = [] { return std::make_unique<ScreenFadeController>(); };
     game.keyboardLCD = [] { return std::make_unique<CKeyboardLCD>(); };
     // The training state is the running module's tutorial control; it comes with the module.

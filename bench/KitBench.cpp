@@ -4,6 +4,7 @@
 // layer's receive thread beside one thread reading them with recvfrom. The table after the run
 // gives each pair's ratio.
 #include "bench/FigureReporter.h"
+#include "bench/LoopbackDatagrams.h"
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitSocket.h"
 
@@ -185,30 +186,7 @@ void BM_KitReceiveThread(benchmark::State& state)
 
 void BM_RecvfromLoop(benchmark::State& state)
 {
-    const int receiver = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(0x7F000001u);
-    ::bind(receiver, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    socklen_t size = sizeof local;
-    ::getsockname(receiver, reinterpret_cast<sockaddr*>(&local), &size);
-    const uint16_t port = ntohs(local.sin_port);
-    const int sender = KitBenchSender();
-    char buffer[KitSockBufferSize];
-    for (auto _ : state)
-    {
-        for (int32_t i = 0; i < KitBenchDatagrams; ++i)
-        {
-            KitBenchSend(sender, port);
-            sockaddr_in from = {};
-            socklen_t fromSize = sizeof from;
-            benchmark::DoNotOptimize(
-                ::recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize));
-        }
-    }
-    ::close(sender);
-    ::close(receiver);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * KitBenchDatagrams);
+    BenchSupport::RunRecvfromLoop(state, KitBenchDatagrams, 64);
 }
 }
 

@@ -194,7 +194,7 @@ bool CClientExoApp::Initialize()
     m_objectRegistryAccessor = true;
     if (!m_netLayer)
     {
-        m_netLayer = Client::MakeNetLayer();
+        m_netLayer = Client::MakeNetLayer(*this);
         if (m_netLayer)
             m_netLayer->Initialize();
     }
@@ -502,6 +502,16 @@ float CClientExoApp::GetWorldFrameTime() const
 int32_t CClientExoApp::GetGameMode() const
 {
     return m_gameModeController ? m_gameModeController->GetCurrentGameMode() : GameModeNumber::None;
+}
+
+int32_t CClientExoApp::HandleNetMessage(int32_t, const uint8_t*, int32_t, int32_t)
+{
+    return 1;
+}
+
+void CClientExoApp::ReturnToMainMenu(int32_t /*stringId*/)
+{
+    StartMainMenuOrNewGame(false);
 }
 
 void CClientExoApp::RequestGameMode(int32_t mode, int32_t value, GameModeData* data)
@@ -852,6 +862,9 @@ void CClientExoApp::SaveBeforeExit()
 
 void CClientExoApp::Shutdown()
 {
+    // The application leaves a server before anything of the game layer goes.
+    if (m_netLayer)
+        m_netLayer->DisconnectIfConnected();
     if (m_gui)
     {
         m_gui->HideScreen(kTooltipScreen);
@@ -888,9 +901,9 @@ void CClientExoApp::Shutdown()
     m_engineCommands.reset();
     if (m_netLayer)
     {
+        m_netLayer->StopHosting();
+        m_netLayer->CloseUDP(1);
         m_netLayer->Shutdown();
-        m_netLayer->Disconnect();
-        m_netLayer->Close();
         m_netLayer.reset();
     }
     m_worldQuery.reset();

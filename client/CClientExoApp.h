@@ -80,6 +80,7 @@ public:
 
 class CClientExoApp final : public SmartData::SmartObject,
                             public Ydrin::IGameClient,
+                            public Client::INetApplication,
                             private SmartData::IObjectIdResolver,
                             private IScriptGameLayer
 {
@@ -300,7 +301,13 @@ public:
     void MakeFactionTable() { m_factionTable = Client::MakeFactionTable(); }
     Client::IProjectileManager* GetProjectileManager() const { return m_projectiles.get(); }
     Client::IWorldQuery* GetWorldQuery() const { return m_worldQuery.get(); }
-    Client::INetLayer* GetNetLayer() const { return m_netLayer.get(); }
+    Client::INetLayer* GetNetLayer() const override { return m_netLayer.get(); }
+    // The network layer's message hook: the game has no messages of its own, so every message is
+    // taken (1) and nothing is done with it.
+    int32_t HandleNetMessage(int32_t sender, const uint8_t* data, int32_t length, int32_t unconnected) override;
+    // The network layer gave up on the server: the game goes back to the main menu, with no
+    // screen of its own to say why.
+    void ReturnToMainMenu(int32_t stringId) override;
     const SmartData::StringAttribute& GetVersionString() const { return m_versionString; }
 
 private:

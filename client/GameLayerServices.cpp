@@ -124,9 +124,9 @@ std::unique_ptr<IWorldQuery> MakeWorldQuery()
     return Make<std::unique_ptr<IWorldQuery>>(g_factories.worldQuery);
 }
 
-std::unique_ptr<INetLayer> MakeNetLayer()
+std::unique_ptr<INetLayer> MakeNetLayer(INetApplication& application)
 {
-    return Make<std::unique_ptr<INetLayer>>(g_factories.netLayer);
+    return g_factories.netLayer ? g_factories.netLayer(application) : nullptr;
 }
 
 std::unique_ptr<IScreenFade> MakeScreenFade()

@@ -201,10 +201,32 @@ class INetLayer
 public:
     virtual ~INetLayer() = default;
     virtual bool Initialize() = 0;
-    // Closing is three steps, in this order.
-    virtual void Shutdown() = 0;
-    virtual void Disconnect() = 0;
-    virtual void Close() = 0;
+    // Closing is three steps, in this order: hosting stops, the UDP socket of protocol 1 closes,
+    // the layer shuts down. Each answers 1, or 0 when there was nothing to do.
+    virtual int32_t StopHosting() = 0;
+    virtual int32_t CloseUDP(int32_t protocol) = 0;
+    virtual int32_t Shutdown() = 0;
+    // Leaves the server the layer is connected to: 1, or 0 when it is connected to none. The
+    // application's shutdown calls it before the three closing steps.
+    virtual int32_t DisconnectIfConnected() = 0;
+    // Drops the peer of a player number (a creature's game event 27); only a hosting layer acts.
+    // The three further numbers are not used.
+    virtual int32_t DropConnection(int32_t player, int32_t, int32_t, int32_t) = 0;
+};
+
+// What the network layer calls back in the game layer that made it.
+class INetApplication
+{
+public:
+    virtual ~INetApplication() = default;
+    // Every received message (sender: its connection key, unconnected 0) and every datagram that
+    // belongs to no connection (sender: its address index, unconnected 1).
+    virtual int32_t HandleNetMessage(int32_t sender, const uint8_t* data, int32_t length, int32_t unconnected) = 0;
+    // Back to the main menu without a screen, after the connection to a server timed out; the
+    // string id names why.
+    virtual void ReturnToMainMenu(int32_t stringId) = 0;
+    // The layer, for its tasks; null once it is gone.
+    virtual INetLayer* GetNetLayer() const = 0;
 };
 
 // The colour-fade and blur-desaturate effects of the renderer.
@@ -293,7 +315,8 @@ struct GameLayerFactories
     std::function<IPathfinder*()> pathfinder;
     std::function<IFloatyManager*()> floatyManager;
     std::function<std::unique_ptr<IWorldQuery>()> worldQuery;
-    std::function<std::unique_ptr<INetLayer>()> netLayer;
+    // The network layer, made for the application that keeps it.
+    std::function<std::unique_ptr<INetLayer>(INetApplication& application)> netLayer;
     std::function<std::unique_ptr<IScreenFade>()> screenFade;
     std::function<std::unique_ptr<IKeyboardLCD>()> keyboardLCD;
     // The module's training state; null while no module runs.
@@ -326,7 +349,7 @@ std::unique_ptr<IProjectileManager> MakeProjectileManager();
 IPathfinder* GetPathfinder();
 IFloatyManager* GetFloatyManager();
 std::unique_ptr<IWorldQuery> MakeWorldQuery();
-std::unique_ptr<INetLayer> MakeNetLayer();
+std::unique_ptr<INetLayer> MakeNetLayer(INetApplication& application);
 std::unique_ptr<IScreenFade> MakeScreenFade();
 std::unique_ptr<IKeyboardLCD> MakeKeyboardLCD();
 ITrainingState* GetTrainingState();

@@ -185,8 +185,9 @@ bool GuardDestination(Address destination, const char* call)
         if (AddressAllowedLocked(state, destination.address))
             return true;
     }
-    Internal::NoteRefusal(std::string(call) + " " + Internal::DottedText(destination.address) + ":" +
+    Internal::NoteRefusal(std::string(call) + " " + DottedText(destination.address) + ":" +
                           std::to_string(destination.port));
+    SetLastSocketError(SocketErrorNumber(ENETUNREACH));
     return false;
 }
 
@@ -214,7 +215,9 @@ void CountBytes(Socket socket, int64_t sent, int64_t received)
 
 int32_t LastError()
 {
-    return TranslateError(errno);
+    const int error = errno;
+    Internal::NoteSystemError(error);
+    return TranslateError(error);
 }
 
 bool LowerEquals(const char* name, const char* lower)
@@ -261,11 +264,123 @@ void NoteRefusal(const std::string& what)
     Win32::TraceEvent("network guard", "refused " + what);
 }
 
+void NoteSystemError(int systemError)
+{
+    SetLastSocketError(SocketErrorNumber(systemError));
+}
+}
+
+namespace
+{
+thread_local int32_t t_lastSocketError = 0;
+}
+
 std::string DottedText(uint32_t address)
 {
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
            std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
+
+int32_t GetLastSocketError()
+{
+    return t_lastSocketError;
+}
+
+void SetLastSocketError(int32_t error)
+{
+    t_lastSocketError = error;
+}
+
+int32_t SocketErrorNumber(int systemError)
+{
+    switch (systemError)
+    {
+    case 0:
+        return 0;
+    case EINTR:
+        return 10004;
+    case EBADF:
+        return 10009;
+    case EACCES:
+        return 10013;
+    case EFAULT:
+        return 10014;
+    case EINVAL:
+        return 10022;
+    case EMFILE:
+        return 10024;
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+        return 10035;
+    case EINPROGRESS:
+        return 10036;
+    case EALREADY:
+        return 10037;
+    case ENOTSOCK:
+        return 10038;
+    case EDESTADDRREQ:
+        return 10039;
+    case EMSGSIZE:
+        return 10040;
+    case EPROTOTYPE:
+        return 10041;
+    case ENOPROTOOPT:
+        return 10042;
+    case EPROTONOSUPPORT:
+        return 10043;
+    case EOPNOTSUPP:
+        return 10045;
+    case EAFNOSUPPORT:
+        return 10047;
+    case EADDRINUSE:
+        return 10048;
+    case EADDRNOTAVAIL:
+        return 10049;
+    case ENETDOWN:
+        return 10050;
+    case ENETUNREACH:
+        return 10051;
+    case ENETRESET:
+        return 10052;
+    case ECONNABORTED:
+        return 10053;
+    case ECONNRESET:
+    case EPIPE:
+        return 10054;
+    case ENOBUFS:
+        return 10055;
+    case EISCONN:
+        return 10056;
+    case ENOTCONN:
+        return 10057;
+    case ESHUTDOWN:
+        return 10058;
+    case ETIMEDOUT:
+        return 10060;
+    case ECONNREFUSED:
+        return 10061;
+    case EHOSTDOWN:
+        return 10064;
+    case EHOSTUNREACH:
+        return 10065;
+    default:
+        return 10107;
+    }
+}
+
+bool GetHostName(std::string& name)
+{
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0)
+    {
+        Internal::NoteSystemError(errno);
+        name.clear();
+        return false;
+    }
+    name = buffer;
+    return !name.empty();
 }
 
 int32_t TranslateError(int systemError)
@@ -353,7 +468,10 @@ int32_t ConnectTo(Socket socket, Address destination)
     if (!GuardDestination(destination, "connect"))
         return -5;
     if (const int error = TakeNextError(SocketsStandIn::Call::Connect))
+    {
+        Internal::NoteSystemError(error);
         return TranslateError(error);
+    }
     const sockaddr_in a = SocketCallsAddress(destination);
     int rc;
     do
@@ -394,7 +512,10 @@ int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* 
     if (destination && !GuardDestination(*destination, "send to"))
         return -5;
     if (const int error = TakeNextError(SocketsStandIn::Call::Send))
+    {
+        Internal::NoteSystemError(error);
         return TranslateError(error);
+    }
     size_t size = static_cast<size_t>(length);
     {
         SocketCallsState& state = Calls();
@@ -422,21 +543,26 @@ int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* 
     return static_cast<int32_t>(n);
 }
 
-int32_t ReceiveFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut)
+namespace
+{
+int32_t ReceiveDatagramFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut, int extraFlags)
 {
     if (cut)
         *cut = false;
     if (capacity < 0 || (capacity > 0 && !buffer))
         return -11;
     if (const int error = TakeNextError(SocketsStandIn::Call::Receive))
+    {
+        Internal::NoteSystemError(error);
         return TranslateError(error) == 0 ? kNothingYet : TranslateError(error);
+    }
     int type = 0;
     socklen_t typeSize = sizeof type;
     ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &typeSize);
     sockaddr_in a = {};
     socklen_t size = sizeof a;
     // MSG_TRUNC makes a datagram socket answer the datagram's whole length, so a cut is seen.
-    const int flags = type == SOCK_STREAM ? 0 : MSG_TRUNC;
+    const int flags = (type == SOCK_STREAM ? 0 : MSG_TRUNC) | extraFlags;
     ssize_t n;
     do
         n = ::recvfrom(socket, buffer, static_cast<size_t>(capacity), flags, reinterpret_cast<sockaddr*>(&a), &size);
@@ -456,6 +582,17 @@ int32_t ReceiveFrom(Socket socket, void* buffer, int32_t capacity, Address* sour
         *source = size >= sizeof a ? SocketCallsFrom(a) : Address{};
     CountBytes(socket, 0, n);
     return static_cast<int32_t>(n);
+}
+}
+
+int32_t ReceiveFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut)
+{
+    return ReceiveDatagramFrom(socket, buffer, capacity, source, cut, 0);
+}
+
+int32_t PeekFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut)
+{
+    return ReceiveDatagramFrom(socket, buffer, capacity, source, cut, MSG_PEEK);
 }
 
 int32_t GetLocalAddress(Socket socket, Address& address)
@@ -578,7 +715,9 @@ int32_t WaitSockets(const Socket* sockets, int32_t count, int32_t wake, int32_t 
     return readyCount;
 }
 
-int32_t Resolve(const char* name, uint32_t& address)
+namespace
+{
+int32_t ResolveName(const char* name, uint32_t& address)
 {
     address = 0;
     if (!name || !*name)
@@ -647,6 +786,15 @@ int32_t Resolve(const char* name, uint32_t& address)
         if (!AddressAllowedLocked(state, address))
             state.allow.push_back(AllowEntry{address, 0xFFFFFFFFu, {}});
     }
+    return result;
+}
+}
+
+int32_t Resolve(const char* name, uint32_t& address)
+{
+    const int32_t result = ResolveName(name, address);
+    if (result != 0)
+        SetLastSocketError(11001);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sockets/Sockets.h"
 #include "platform/sockets/SocketsState.h"
+#include "platform/win32/Trace.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -86,11 +87,18 @@ WaitResult WaitFor(int fd)
 bool Startup(uint16_t requestedVersion, uint16_t& servedVersion)
 {
     servedVersion = 0x0002;
-    return (requestedVersion & 0xFF) >= 2;
+    if ((requestedVersion & 0xFF) < 2)
+    {
+        SetLastSocketError(10092);
+        return false;
+    }
+    Win32::TraceEvent("sockets", "started 2.0");
+    return true;
 }
 
 void Cleanup()
 {
+    Win32::TraceEvent("sockets", "cleaned up");
 }
 
 bool ParseAddress(const char* text, uint32_t& address)
@@ -106,12 +114,16 @@ Socket ConnectTcp(uint32_t address, uint16_t port)
 {
     if (!IsDestinationAllowed(address))
     {
-        Internal::NoteRefusal("connect " + Internal::DottedText(address) + ":" + std::to_string(port));
+        Internal::NoteRefusal("connect " + DottedText(address) + ":" + std::to_string(port));
+        SetLastSocketError(SocketErrorNumber(ENETUNREACH));
         return kInvalidSocket;
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
+    {
+        Internal::NoteSystemError(errno);
         return kInvalidSocket;
+    }
     const sockaddr_in a = MakeAddress(address, port);
     int rc;
     do
@@ -119,6 +131,7 @@ Socket ConnectTcp(uint32_t address, uint16_t port)
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
     {
+        Internal::NoteSystemError(errno);
         ::close(fd);
         return kInvalidSocket;
     }
@@ -179,6 +192,7 @@ bool Send(Socket socket, const void* bytes, int32_t length)
         {
             if (errno == EINTR)
                 continue;
+            Internal::NoteSystemError(errno);
             return false;
         }
         p += n;
@@ -202,7 +216,12 @@ int32_t Receive(Socket socket, void* buffer, int32_t capacity)
     do
         n = ::recv(socket, buffer, static_cast<size_t>(capacity), 0);
     while (n < 0 && errno == EINTR);
-    return n < 0 ? -1 : static_cast<int32_t>(n);
+    if (n < 0)
+    {
+        Internal::NoteSystemError(errno);
+        return -1;
+    }
+    return static_cast<int32_t>(n);
 }
 
 void Close(Socket socket)

@@ -17,6 +17,13 @@
 //  - Failures come back as the kit's error codes (TranslateError): would-block and in-progress
 //    give 0, EINVAL -11, ENETUNREACH and EHOSTUNREACH -5, ENOTCONN -2, ECONNREFUSED -6,
 //    ECONNRESET and EPIPE -13, every other error -7.
+//  - Each failed call also leaves the socket library's own error number for the calling thread
+//    (GetLastSocketError, as WSAGetLastError gives it): 10035 would-block, 10040 a datagram too
+//    long, 10048 the address in use, 10051 the network unreachable (also a destination the guard
+//    refused), 10054 a connection reset, 10060 a time-out, 10061 a refused connection, 11001 a
+//    name that did not resolve, and the other numbers of the same family (SocketErrorNumber).
+//  - The library start and its cleanup are written to the platform trace ("sockets: started
+//    2.0", "sockets: cleaned up"), so that a test of the program sees every start undone.
 //  - A wait for a readable socket has no time limit, but every wait ends at once when the program
 //    is asked to close (InterruptWaits, safe to call from a signal handler). The request is
 //    sticky: a program that is closing never blocks on a peer again.
@@ -25,10 +32,13 @@
 //  - The route query connects a datagram socket and reads its local address: no packet is sent.
 //  - The adapter address is the hardware address of the first interface that is not loopback
 //    (six zero bytes when there is none).
+// Also: a datagram read that leaves it queued (PeekFrom), the dotted text of an address
+// (DottedText, as inet_ntoa gives it) and the machine's own host name (GetHostName).
 // Left out: IPv6, raw sockets beyond what the system grants (opening one usually fails without
 // the right to), overlapped I/O.
 #include <climits>
 #include <cstdint>
+#include <string>
 
 namespace Sockets
 {
@@ -43,6 +53,17 @@ void Cleanup();
 
 // A dotted IPv4 number ("127.0.0.1") into an address; false for anything else (no name lookup).
 bool ParseAddress(const char* text, uint32_t& address);
+// The dotted text of an address ("127.0.0.1").
+std::string DottedText(uint32_t address);
+// The machine's own host name; false when the system gives none.
+bool GetHostName(std::string& name);
+
+// The socket library's error number of the calling thread's last failed call (0 after none).
+int32_t GetLastSocketError();
+void SetLastSocketError(int32_t error);
+// The socket library's error number of a system error number (0 for 0; 10107, a failed system
+// call, for one without a counterpart).
+int32_t SocketErrorNumber(int systemError);
 
 // A connected TCP socket to address:port, or kInvalidSocket.
 Socket ConnectTcp(uint32_t address, uint16_t port);
@@ -117,6 +138,8 @@ int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* 
 // The count (0 for a stream the peer closed), kNothingYet, or an error. A datagram longer than
 // `capacity` is cut to it, counted, and `cut` is set.
 int32_t ReceiveFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut);
+// As ReceiveFrom, but the datagram stays queued for the next read.
+int32_t PeekFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut);
 int32_t GetLocalAddress(Socket socket, Address& address);
 int32_t GetPeerAddress(Socket socket, Address& address);
 // A connect in progress: 0 still pending, 1 connected, -1 failed (a zero-time wait).

@@ -12,6 +12,6 @@ void NoteOpened(Socket socket);
 void NoteClosed(Socket socket);
 // Counts and traces a refusal ("network guard: refused <what>").
 void NoteRefusal(const std::string& what);
-// The dotted text of a host-order address.
-std::string DottedText(uint32_t address);
+// Records the socket library's number of the system error for the calling thread.
+void NoteSystemError(int systemError);
 }

@@ -7,6 +7,7 @@
 #include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
 #include "base/math/CrtRandom.h"
+#include "client/CClientExoApp.h"
 #include "resources/gff32/CResGFF.h"
 #include "script/data/CScriptEvent.h"
 #include "world/actions/CommandNode.h"
@@ -69,6 +70,13 @@ void CCCreature::HandleAIEvent(int32_t eventId, ObjectId caller, void* payload, 
     {
     case MessageEvent:
         CreatureServices::Get().ShowMessage(CreatureMessageString, m_messageStringId);
+        // The same event drops the peer of the creature's player number from a hosted game; a
+        // layer that hosts nothing (always, in this game) leaves it at that.
+        if (CClientExoApp* app = CClientExoApp::GetInstance())
+        {
+            if (Client::INetLayer* net = app->GetNetLayer())
+                net->DropConnection(static_cast<int32_t>(m_messageStringId), static_cast<int32_t>(CreatureMessageString), 1, 1);
+        }
         return;
     case DestroyEventId:
         // The player's own character is never destroyed by a game event.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,51 @@ TEST_F(SocketGuardTest, WaitEndsOnDataOrTheWakeObject)
     EXPECT_EQ(Control::BytesReceived(a), 1u);
     EXPECT_EQ(Sockets::WaitSockets(&a, Sockets::kMaxWaitSockets + 1, -1, 0, nullptr, nullptr), -11);
     Sockets::CloseWake(wake);
+    Sockets::ShutdownAndClose(a);
+}
+
+// What a failed call leaves for the socket library's own error number, and a datagram read that
+// leaves it queued.
+TEST_F(SocketGuardTest, FailuresLeaveTheLibrarysErrorNumberAndAPeekLeavesTheDatagram)
+{
+    const struct
+    {
+        int system;
+        int32_t number;
+    } numbers[] = {{0, 0}, {EWOULDBLOCK, 10035}, {EMSGSIZE, 10040}, {EADDRINUSE, 10048}, {ENETUNREACH, 10051},
+                   {ECONNRESET, 10054}, {ETIMEDOUT, 10060}, {ECONNREFUSED, 10061}, {ENOENT, 10107}};
+    for (const auto& n : numbers)
+        EXPECT_EQ(Sockets::SocketErrorNumber(n.system), n.number) << n.system;
+
+    Sockets::SetLastSocketError(0);
+    uint32_t address = 0;
+    Control::FailName("nowhere.test");
+    EXPECT_EQ(Sockets::Resolve("nowhere.test", address), -1);
+    EXPECT_EQ(Sockets::GetLastSocketError(), 11001);
+    EXPECT_EQ(Sockets::ConnectTcp(0x0A000001u, 80), Sockets::kInvalidSocket);
+    EXPECT_EQ(Sockets::GetLastSocketError(), 10051) << "the guard's refusal reads as an unreachable network";
+    EXPECT_EQ(Sockets::DottedText(0x7F000001u), "127.0.0.1");
+    std::string host;
+    EXPECT_TRUE(Sockets::GetHostName(host));
+    EXPECT_FALSE(host.empty());
+
+    int32_t error = 0;
+    const Sockets::Socket a = Sockets::OpenSocket(Sockets::SocketType::Datagram, 0, error);
+    ASSERT_EQ(Sockets::BindTo(a, Sockets::Address{Sockets::kLoopbackAddress, 0}), 0);
+    Sockets::Address bound;
+    ASSERT_EQ(Sockets::GetLocalAddress(a, bound), 0);
+    ASSERT_EQ(Sockets::SendTo(a, "abc", 3, &bound), 3);
+    uint8_t ready[1] = {0};
+    ASSERT_EQ(Sockets::WaitSockets(&a, 1, -1, -1, ready, nullptr), 1);
+    char buffer[2];
+    bool cut = false;
+    EXPECT_EQ(Sockets::PeekFrom(a, buffer, sizeof buffer, nullptr, &cut), 2);
+    EXPECT_TRUE(cut);
+    char whole[8];
+    EXPECT_EQ(Sockets::ReceiveFrom(a, whole, sizeof whole, nullptr, &cut), 3) << "the peek left it queued";
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(Sockets::ReceiveFrom(a, whole, sizeof whole, nullptr, &cut), Sockets::kNothingYet);
+    EXPECT_EQ(Control::Refusals(), 1);
     Sockets::ShutdownAndClose(a);
 }
 }

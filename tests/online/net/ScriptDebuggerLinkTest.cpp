@@ -1,6 +1,6 @@
 // The script debugger over the engine implementer's real link: the network layer's slot 0 to a
 // test peer that plays the debug server on 127.0.0.1 at a free port.
-#include "online/sdk/CNetLayer.h"
+#include "online/net/CNetLayer.h"
 #include "platform/sockets/Sockets.h"
 #include "script/commands/CVirtualMachineCommands.h"
 #include "script/vm/CScriptDebugger.h"
@@ -109,8 +109,7 @@ protected:
     {
         machine.SetCommandImplementer(nullptr);
         machine.GetStack().ClearStack();
-        net.Disconnect();
-        net.Close();
+        net.Shutdown();
         Sockets::Close(listener);
     }
 

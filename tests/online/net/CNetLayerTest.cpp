@@ -1,7 +1,9 @@
-// The network layer's TCP connection slots.
-#include "online/sdk/CNetLayer.h"
+// The network layer's TCP connection slots, which are the socket layer's links.
+#include "online/net/CNetLayer.h"
 #include "platform/sockets/Sockets.h"
+#include "platform/sockets/StandIn.h"
 #include "platform/win32/Signals.h"
+#include "tests/online/peers/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +18,18 @@ class NetLayerTest : public ::testing::Test
 protected:
     NetLayerTest()
     {
+        SocketsStandIn::Control::ResetAll();
         net.Initialize();
         listener = Sockets::ListenTcp(Sockets::kLoopbackAddress, 0);
         port = Sockets::GetLocalPort(listener);
     }
     ~NetLayerTest() override
     {
-        net.Disconnect();
-        net.Close();
+        net.Shutdown();
         Sockets::Close(listener);
         Sockets::ClearWaitInterrupt();
+        EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0) << "nothing reached beyond loopback";
+        SocketsStandIn::Control::ResetAll();
     }
 
     CNetLayer net;
@@ -37,7 +41,7 @@ TEST_F(NetLayerTest, InitialisingRegistersTheSlotsUntilClosed)
 {
     EXPECT_TRUE(net.IsNetworkAvailable());
     EXPECT_EQ(Ydrin::GetNetConnections(), &net);
-    net.Close();
+    net.Shutdown();
     EXPECT_EQ(Ydrin::GetNetConnections(), nullptr);
     EXPECT_EQ(net.ConnectToHost(0, "127.0.0.1", port), 0);
 }
@@ -50,7 +54,6 @@ TEST_F(NetLayerTest, SlotsConnectOnceAndOnlyByNumber)
     EXPECT_EQ(net.ConnectToHost(7, "127.0.0.1", port), 1);
     EXPECT_EQ(net.ConnectToHost(8, "127.0.0.1", port), 0);
     EXPECT_EQ(net.ConnectToHost(-1, "127.0.0.1", port), 0);
-    EXPECT_EQ(net.ConnectToHost(1, "localhost", port), 0) << "no name is resolved";
 
     const uint8_t byte = 1;
     EXPECT_EQ(net.Send(1, &byte, 1), 0);
@@ -59,6 +62,26 @@ TEST_F(NetLayerTest, SlotsConnectOnceAndOnlyByNumber)
     EXPECT_EQ(net.Disconnect(0), 1);
     EXPECT_FALSE(net.IsConnected(0));
     EXPECT_EQ(net.Send(0, &byte, 1), 0);
+}
+
+TEST_F(NetLayerTest, NamesResolveOnlyThroughTheResolver)
+{
+    SocketsStandIn::Control::FailName("debugger.test");
+    EXPECT_EQ(net.ConnectToHost(1, "debugger.test", port), 0);
+    EXPECT_FALSE(net.IsConnected(1));
+    SocketsStandIn::Control::ResetAll();
+    SocketsStandIn::Control::MapName("debugger.test", Sockets::kLoopbackAddress);
+    EXPECT_EQ(net.ConnectToHost(1, "debugger.test", port), 1);
+    EXPECT_EQ(net.ConnectToHost(2, "localhost", port), 1);
+}
+
+TEST_F(NetLayerTest, ARefusedConnectLeavesTheSlotFreeAndNamesItsError)
+{
+    TestPeers::RefusingTcpPort refusing;
+    EXPECT_EQ(net.ConnectToHost(0, "127.0.0.1", refusing.Port()), 0);
+    EXPECT_FALSE(net.IsConnected(0));
+    EXPECT_EQ(CNetSocketLayer::GetWinsockErrorText(), YDBase::YDString(u"WinSockError: 10061 (WSAECONNREFUSED)"));
+    EXPECT_EQ(net.ConnectToHost(0, "127.0.0.1", port), 1) << "the slot is still free";
 }
 
 TEST_F(NetLayerTest, ReceiveReportsDataThenTheClose)
