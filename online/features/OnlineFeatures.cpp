@@ -539,28 +539,3 @@ void OnlineFeatures::RestartWithUpdater(const std::vector<int32_t>& installableO
     app->SetUpdaterRequest(true, BuildUpdaterArguments(installableOffers));
     app->RequestRestart(true);
 }
-
-void OnlineFeatures::SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t)
-{
-    if (!Ydrin::GetOptions().GetBool(u"EnableOnlineTelemetry"))
-        return;
-    YDWinApp* app = YDWinApp::Get();
-    if (app && app->IsDeveloperConsoleEnabled())
-        return;
-    m_telemetry.push_back(TelemetryEvent{group, id, text});
-    if (m_framework)
-    {
-        // The framework keeps 16 bytes of text with their terminator.
-        const YDBase::YDStringNarrow narrow = text.ToNarrow();
-        const std::string cut(narrow.c_str(), std::min<size_t>(std::char_traits<char>::length(narrow.c_str()), 15));
-        m_framework->SendTelemetry(group, id, cut.c_str());
-    }
-    char16_t codes[10] = {};
-    for (int i = 0; i < 4; ++i)
-    {
-        codes[i] = static_cast<char16_t>((group >> (24 - 8 * i)) & 0xFF);
-        codes[5 + i] = static_cast<char16_t>((id >> (24 - 8 * i)) & 0xFF);
-    }
-    codes[4] = u'/';
-    QM_LOG(OnlineFeatures, u"Telemetry %ls: %ls", codes, text.c_str());
-}

@@ -341,7 +341,8 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     SyncAchievementsWithServer();
     if (m_profileReady)
         TakeProfileAccountAtLogin();
-    // The hardware report and the newsletter request join here as their owners come.
+    SendHardwareReport();
+    // The newsletter request joins here with its owner.
     QM_LOG(OnlineFeatures, u"Login successful.");
 }
 
