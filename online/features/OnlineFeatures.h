@@ -18,6 +18,7 @@
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
+#include "online/features/HttpManager.h"
 #include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
 #include "online/features/PlayerProfile.h"
@@ -82,14 +83,8 @@ constexpr int32_t CommunityFeatures = 56;
 class OnlineFeatures final : public Ydrin::IOnlineFeatures, private IOnlineFrameworkListener
 {
 public:
-    // One reply of the web-request manager: its request kind (26 the server status), the HTTP
-    // status and the body.
-    struct HttpResponse
-    {
-        int32_t kind = 0;
-        int32_t status = 0;
-        YDBase::YDString body;
-    };
+    // One reply of the web-request manager (HttpManager.h).
+    using HttpResponse = ::HttpResponse;
     // One achievement of the achievement table (rules table 268) and the player's progress on it.
     // The record at index i of the record array is the row with id i; a default record is empty.
     struct AchievementRecord
@@ -171,6 +166,8 @@ public:
     // --- the facade's own --------------------------------------------------------------------
     // The entry for the index, or entry 0 when that one is empty or unknown.
     YDBase::YDString GetURL(int32_t index);
+    // The same without adding an entry for an unknown index.
+    YDBase::YDString LookUpURL(int32_t index) const;
     YDBase::YDString GetSKU() const { return m_sku; }
     bool CanShowScreen(int32_t screenId) const;
     void QueueScreen(int32_t screenId) override { m_screenQueue.push_back(screenId); }
@@ -234,6 +231,11 @@ public:
     // The server-status replies, then the rest for their consumers; the list is emptied.
     void ShowPendingDialogs();
     std::vector<HttpResponse>& GetPendingReplies() { return m_replies; }
+    // The web-service calls (HttpManager.h): made by Start, which queues the server-status
+    // request; null before Start and after Shutdown.
+    HttpManager* GetHttpManager() const { return m_httpManager.get(); }
+    // Queued on the manager, when there is one.
+    void QueueWebRequest(const WebRequest& request);
     std::vector<AchievementRecord>& GetAchievementRecords() { return m_achievements; }
     // --- connection and login (OnlineLogin.cpp) ---------------------------------------------
     void SetLoginScreen(Ydrin::ILoginScreen* screen) override { m_loginScreen = screen; }
@@ -247,6 +249,8 @@ public:
     void Disconnect() override;
     void SetHoldConnectingScreen(bool hold) override;
     void SetLoginToken(const YDBase::YDString& token) { m_loginToken = token; }
+    // The account's authentication token (a secret, never logged): what a web request carries.
+    const YDBase::YDString& GetLoginToken() const { return m_loginToken; }
     void LoadLoginToken();
     void StoreLoginToken();
     void ClearLoginToken() override;
@@ -373,6 +377,11 @@ private:
     void PrepareAutoLogin();
     void ForgetPassword();
 
+    // The manager made anew, with the server-status request queued.
+    void StartWebRequests();
+    // The waiting requests dropped and the one in flight ended (logout, a lost or closed
+    // connection).
+    void StopWebRequests();
     // The reconnect message in the interface catalogue, and its handler on the facade.
     void RegisterReConnectMessage();
     void SetDefaultURLs();
@@ -453,6 +462,7 @@ private:
     std::unique_ptr<PlayerProfile> m_profile;
     bool m_profileReady = false;
     std::vector<HttpResponse> m_replies;
+    std::unique_ptr<HttpManager> m_httpManager;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;

@@ -11,6 +11,7 @@
 #include "base/app/services/OnlineLogin.h"
 #include "base/log/Log.h"
 #include "client/CClientOptions.h"
+#include "online/features/WebRequest.h"
 #include "online/sdk/framework/ConnectionManager.h"
 
 #include <cstdlib>
@@ -156,7 +157,7 @@ void OnlineFeatures::Logout()
     SaveProfile();
     SendTelemetry(kOnlineLoginGame, kOnlineLoginLogout, YDBase::YDString(), 0);
     m_framework->Pump();
-    // The web requests stop here once they exist.
+    StopWebRequests();
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->HandleLogout();
     m_framework->Disconnect(kOnlineLoginGameCause, "Logout");
@@ -342,7 +343,9 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     if (m_profileReady)
         TakeProfileAccountAtLogin();
     SendHardwareReport();
-    // The newsletter request joins here with its owner.
+    if (m_newsletterRequested)
+        QueueWebRequest(WebRequest(WebRequest::kNewsletter, this));
+    m_newsletterRequested = false;
     QM_LOG(OnlineFeatures, u"Login successful.");
 }
 
@@ -417,6 +420,7 @@ void OnlineFeatures::OnConnectionLost(int32_t error)
     ConnectionDown();
     m_accountLoggedIn = false;
     m_servicesReady = false;
+    StopWebRequests();
     m_connectAttempts = 1;
     m_connectPending = true;
     TryConnect();
@@ -431,6 +435,7 @@ void OnlineFeatures::OnConnectionClosed()
     m_connectAttempts = 0;
     m_accountLoggedIn = false;
     m_servicesReady = false;
+    StopWebRequests();
     QM_LOG(OnlineFeatures, u"Online connection closed.");
 }
 

@@ -103,6 +103,12 @@ public:
         auto found = numbers.find(name);
         return found != numbers.end() ? found->second : 0;
     }
+    std::map<std::u16string, std::u16string> texts;
+    YDBase::YDString GetString(const char16_t* name) const override
+    {
+        auto found = texts.find(name);
+        return found != texts.end() ? YDBase::YDString(found->second.c_str()) : YDBase::YDString();
+    }
     void SetBool(const char16_t* name, bool value) override { flags[name] = value; }
     bool Save() override
     {

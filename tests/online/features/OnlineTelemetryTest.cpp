@@ -170,7 +170,9 @@ TEST_F(OnlineTelemetryTest, ALongTextGoesAsNumberedChunksUnderTheContinuationCod
             EXPECT_EQ(event.text.size(), prefix.size() + (i < 9 ? 13u : 12u)) << i;
             EXPECT_LE(event.text.size(), 15u);
             if (i > 0)
+            {
                 EXPECT_EQ(event.group, GM) << i;
+            }
             joined += event.text.substr(prefix.size());
         }
         EXPECT_EQ(fake->telemetry.back().text.substr(0, 3), "99+");
