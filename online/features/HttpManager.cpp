@@ -124,7 +124,15 @@ int32_t HttpManager::InitiateRequest(const QueuedRequest& request)
     m_currentKind = request.kind;
     m_reply.clear();
     m_body = request.body;
-    HttpClientSetting(m_client, KitCode("apnd"), 0, request.headers.c_str());
+    // The client keeps 1023 characters of the header text: a line that does not fit whole is
+    // left out rather than cut, which would run it into the end of the header.
+    std::string headers = request.headers;
+    if (headers.size() > kHeaderTextLimit)
+    {
+        const size_t lastWhole = headers.rfind("\r\n", kHeaderTextLimit - 2);
+        headers.resize(lastWhole == std::string::npos ? 0 : lastWhole + 2);
+    }
+    HttpClientSetting(m_client, KitCode("apnd"), 0, headers.c_str());
     // The body's bytes that do not fit beside the request header go in the following steps.
     const int32_t taken =
         HttpClientSubmit(m_client, url.c_str(), m_body.c_str(), static_cast<int32_t>(m_body.size()), 0);

@@ -48,6 +48,7 @@ public:
     static constexpr int32_t kTimeoutMs = 25000;
     static constexpr int32_t kVerbosity = 5;
     static constexpr int32_t kChunk = 1024;
+    static constexpr size_t kHeaderTextLimit = 1023;
     static constexpr size_t kLargestReply = 4u << 20;
     static constexpr int32_t kIdle = 0;
     static constexpr int32_t kReceiving = 1;

@@ -249,6 +249,23 @@ TEST_F(WebRequestsTest, ValuesArriveEncodedAndWholeAndRequestsGoOneAtATimeInOrde
     EXPECT_EQ(requests[2].path, "/offers.php");
     EXPECT_EQ(requests[2].body, "");
 
+    // Header lines past what the client keeps are left out whole, never cut.
+    replies.clear();
+    HttpPeer headed({Reply::WithLength(200, "ok")});
+    HttpManager& many = ManagerOn(headed);
+    WebRequest request = Plain(WebRequest::kServerStatus, "f", "1");
+    for (int i = 0; i < 40; ++i)
+        request.SetHeader(Wide("X-Header-" + std::to_string(100 + i)), Wide(std::string(30, 'h')));
+    many.QueueRequest(request);
+    ASSERT_TRUE(Replied(1));
+    headed.Finish();
+    ASSERT_EQ(headed.RequestCount(), 1u);
+    const HttpPeer::Request withHeaders = headed.Requests()[0];
+    EXPECT_EQ(withHeaders.Header("X-Header-100"), std::string(30, 'h'));
+    EXPECT_EQ(withHeaders.HeaderCount("X-Header-139"), 0);
+    EXPECT_EQ(withHeaders.body, "f=1") << "the header still ends where it should";
+    EXPECT_EQ(replies[0].status, 200);
+
     // Queued again while its first is on its way, a request goes again; a kind the game does not
     // send is taken off the queue without a reply.
     replies.clear();
