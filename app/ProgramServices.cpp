@@ -1,6 +1,7 @@
 #include "app/ProgramServices.h"
 
 #include "app/CutsceneEffects.h"
+#include "app/ProgramClock.h"
 #include "app/DialogueServices.h"
 #include "app/InterfaceImages.h"
 #include "app/ObjectServices.h"
@@ -332,6 +333,7 @@ std::unique_ptr<LodManager>& ProgramLodManager()
 
 void RegisterProgramServices()
 {
+    InstallProgramTestClock();
     GUI::RegisterGameScreens();
     GUI::RegisterCharGenScreens();
     // The inventory and record screens draw the selected character into their movie's image.
@@ -469,6 +471,7 @@ void RegisterProgramServices()
 
 void UnregisterProgramServices()
 {
+    UninstallProgramTestClock();
     GraphicsStructures::DestroyGraphicsStructuresManager();
     GraphicsStructures::VegetationServices::Install(nullptr);
     GraphicsStructures::SetClothWindFactory(nullptr);

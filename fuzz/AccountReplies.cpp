@@ -4,6 +4,7 @@
 // past the body or write past a record, whatever the counts and lengths the body claims.
 #include "fuzz/FuzzOnlineReply.h"
 #include "online/sdk/framework/AccountReplies.h"
+#include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/VoskDate.h"
 
@@ -37,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* list : {"names", "personas"})
     {
         Vosk::TextListReader reader(reply, list);
+        // The connection manager sizes its list from the count before it walks.
+        Vosk::TextList texts;
+        texts.Reserve(reader.Count());
         while (reader.Next(item, sizeof item))
-        {
-        }
+            texts.Add(item);
     }
     Vosk::FieldErrorIterator errors(reply);
     for (int32_t i = 0; i < 64 && errors.Next(item, sizeof item, code); ++i)

@@ -98,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Files::Put("stream.fsb", bank);
     Files::Put("cut.fsb", bank, 5);
 
+    // The banks' waves are mixed too, through the loopback device the updates render.
+    FmodStandIn::Control::UseOutput(FmodStandIn::Output::Loopback);
     FMOD::EventSystem* events = nullptr;
     FMOD::System* system = nullptr;
     if (FMOD_EventSystem_Create(&events) != FMOD::kOk)

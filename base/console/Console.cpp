@@ -260,8 +260,42 @@ void Console::Open()
 void Console::Close()
 {
     m_isOpen = false;
-    if (!m_input.IsEmpty())
-        m_history.Add(m_input);
+    if (m_input.IsEmpty())
+        return;
+    const YDBase::YDString kept = HistoryLine(m_input);
+    if (kept.Length() != m_input.Length())
+    {
+        // The typed secret does not linger in the input's memory either.
+        for (uint32_t i = 0; i < m_input.Length(); ++i)
+            m_input[i] = u' ';
+        m_input.clear();
+    }
+    m_history.Add(kept);
+}
+
+YDBase::YDString Console::HistoryLine(const YDBase::YDString& line) const
+{
+    const ConsoleFunc* function = LookUpFirstWord(line, nullptr);
+    const int32_t firstSecret = function ? function->GetFirstSecretArgument() : -1;
+    if (firstSecret < 0)
+        return line;
+    // The name and the arguments before the first secret one, a blank between words.
+    YDBase::YDString kept;
+    uint32_t position = 0;
+    for (int32_t word = -1; word < firstSecret; ++word)
+    {
+        const int start = line.FindFirstNotOf(Blanks, position);
+        if (start < 0)
+            break;
+        int end = line.FindFirstOf(Blanks, static_cast<uint32_t>(start));
+        if (end < 0)
+            end = static_cast<int>(line.Length());
+        if (!kept.IsEmpty())
+            kept += u' ';
+        kept += line.Mid(static_cast<uint32_t>(start), static_cast<uint32_t>(end - start));
+        position = static_cast<uint32_t>(end);
+    }
+    return kept;
 }
 
 const YDBase::YDString& Console::OnChar(char16_t character)
@@ -584,9 +618,10 @@ Console& GetConsole()
     return console;
 }
 
-bool RegisterFunction(ConsoleHandler function, const YDBase::YDString& name)
+bool RegisterFunction(ConsoleHandler function, const YDBase::YDString& name, int32_t firstSecretArgument)
 {
     auto* wrapper = new TemplateConsoleFunc<ConsoleHandler>(function, name);
+    wrapper->SetFirstSecretArgument(firstSecretArgument);
     if (GetConsole().Register(wrapper, name))
         return true;
     delete wrapper;

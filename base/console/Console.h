@@ -87,6 +87,8 @@ private:
     using LineMap = std::map<int32_t, std::unique_ptr<ConsoleString>>;
 
     void Close();
+    // The line as the history keeps it: a function's secret arguments left out.
+    YDBase::YDString HistoryLine(const YDBase::YDString& line) const;
     void Complete();
     YDBase::YDString Expand(const YDBase::YDString& line);
     // The function named by the first word of the (already expanded) line, and where its
@@ -125,8 +127,9 @@ private:
 Console& GetConsole();
 
 // Wraps the handler and registers it under the name. False when the name is taken (case-blind):
-// the first registration stays.
-bool RegisterFunction(ConsoleHandler function, const YDBase::YDString& name);
+// the first registration stays. Arguments from `firstSecretArgument` on (0 the first, -1 none)
+// never enter the history.
+bool RegisterFunction(ConsoleHandler function, const YDBase::YDString& name, int32_t firstSecretArgument = -1);
 
 // A text on the board from the top for `seconds`.
 void Print(const YDBase::YDString& text, int32_t line, float seconds);

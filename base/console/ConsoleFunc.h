@@ -19,12 +19,17 @@ public:
     virtual ~ConsoleFunc() = default;
     // The name in the case it was registered with (the registry keys it lower-cased).
     const YDBase::YDString& GetName() const { return m_name; }
+    // The arguments from this word on (0 the first) are secrets, such as a password: the
+    // console's history keeps the line without them. -1 (the default): none.
+    int32_t GetFirstSecretArgument() const { return m_firstSecretArgument; }
+    void SetFirstSecretArgument(int32_t index) { m_firstSecretArgument = index; }
 
     ConsoleFunc(const ConsoleFunc&) = delete;
     ConsoleFunc& operator=(const ConsoleFunc&) = delete;
 
 private:
     YDBase::YDString m_name;
+    int32_t m_firstSecretArgument = -1;
 };
 
 // Handlers take the argument text and return their reply, or null for no reply. The reply only

@@ -50,6 +50,7 @@ DebugOptions::DebugOptions(const DebugOptions& other)
       m_onlineCAFile(other.m_onlineCAFile),
       m_onlineCADirectory(other.m_onlineCADirectory),
       m_onlineServerName(other.m_onlineServerName),
+      m_onlineGatewaySearch(other.m_onlineGatewaySearch),
       m_sliderRanges(other.m_sliderRanges)
 {
     DeclareAll();
@@ -95,6 +96,7 @@ void DebugOptions::DeclareAll()
     DeclareAttribute(u"OnlineCAFile", m_onlineCAFile);
     DeclareAttribute(u"OnlineCADirectory", m_onlineCADirectory);
     DeclareAttribute(u"OnlineServerName", m_onlineServerName);
+    DeclareAttribute(u"OnlineGatewaySearch", m_onlineGatewaySearch);
 }
 
 std::pair<float, float> DebugOptions::GetSliderRange(const YDBase::YDString& name) const

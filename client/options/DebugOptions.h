@@ -68,10 +68,14 @@ private:
     // nowhere (a developer's own server, the tests' fake one).
     SmartData::StringAttribute m_onlineServer{YDBase::YDString()};
     // Trust for the login connection beyond the system's store (a certificate file or folder of
-    // an authority) and the name the server's certificate must carry; empty keeps the defaults.
+    // an authority) and the name the login server's certificate must carry; empty keeps the
+    // defaults.
     SmartData::StringAttribute m_onlineCAFile{YDBase::YDString()};
     SmartData::StringAttribute m_onlineCADirectory{YDBase::YDString()};
     SmartData::StringAttribute m_onlineServerName{YDBase::YDString()};
+    // "a.b.c.d:port" the network kit's gateway search goes to in place of its multicast group (a
+    // developer's own gateway, the tests' loopback port); empty searches the local network.
+    SmartData::StringAttribute m_onlineGatewaySearch{YDBase::YDString()};
 
     std::map<YDBase::YDString, std::pair<float, float>> m_sliderRanges;
 };

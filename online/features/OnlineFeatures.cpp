@@ -305,7 +305,8 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         return false;
     m_framework->AddListener(this);
     g_onlineFeaturesConsole = this;
-    Console::RegisterFunction(&OnlineFeaturesConsoleLogin, YDBase::YDString(u"OnlineLogin"));
+    // The password, its second argument, and what follows it never enter the console's history.
+    Console::RegisterFunction(&OnlineFeaturesConsoleLogin, YDBase::YDString(u"OnlineLogin"), 1);
     PrepareAutoLogin();
     if (Ydrin::GetOptions().GetBool(u"EnableOnlineFeatures"))
     {

@@ -389,6 +389,9 @@ private:
     void ReadSettingsFiles();
     // Every connection that ends takes the published state down with it.
     void ConnectionDown();
+    // The last attempt of a series failed: the error shown where someone waits for it, the count
+    // back to 0.
+    void EndConnectSeries(int32_t error);
     // Takes the screenshot services out of use; the object itself stays until this one goes, since
     // a writer thread may still be inside a call.
     void ReleaseScreenshotUploads();
@@ -438,6 +441,8 @@ private:
     std::unique_ptr<ILockerClient> m_lockerClient;
     LockerClientFactory m_lockerFactory;
     bool m_loginPending = false;
+    // A sign-in asked for while no connection was up waits on the attempt series.
+    bool m_signInWaiting = false;
     bool m_connectPending = false;
     int32_t m_connectAttempts = 0;
     bool m_serverClosed = false;

@@ -108,7 +108,7 @@ void OnlineFeatures::GoOnline()
     }
     if (m_connected || m_connectAttempts != 0)
         return;
-    m_connectAttempts = 1;
+    // Every series has its twenty attempts: this one counts as the first, in TryConnect.
     m_connectPending = true;
     TryConnect();
 }
@@ -118,6 +118,7 @@ void OnlineFeatures::Login()
     if (!m_connected)
     {
         m_loginPending = true;
+        m_signInWaiting = true;
         m_connectPending = true;
         TryConnect();
         return;
@@ -147,6 +148,8 @@ void OnlineFeatures::Login()
 
 void OnlineFeatures::Logout()
 {
+    // A player who gives up the sign-in is not told later that it could not connect.
+    m_signInWaiting = false;
     if (!m_framework)
         return;
     if (!m_accountLoggedIn)
@@ -296,6 +299,7 @@ void OnlineFeatures::ShowLoginError(int32_t code, int32_t count, const FieldErro
 void OnlineFeatures::OnConnected()
 {
     m_connected = true;
+    m_signInWaiting = false;
     m_serverClosed = false;
     m_connectAttempts = 0;
     m_connectedAttribute.SetValue(true);
@@ -407,9 +411,17 @@ void OnlineFeatures::OnConnectionFailed(int32_t error)
         GoOnline();
         return;
     }
-    // A player who never logged in in this process is not told of a service that cannot be reached.
-    if (m_hasLoggedInAttribute.Value())
+    EndConnectSeries(error);
+}
+
+void OnlineFeatures::EndConnectSeries(int32_t error)
+{
+    // A player who never logged in in this process is not told of a service that cannot be
+    // reached, unless a sign-in of theirs waits on it: that one hears once, at the series' end,
+    // and the connecting screen goes with the error.
+    if (m_hasLoggedInAttribute.Value() || m_signInWaiting)
         ShowLoginError(error, 0, nullptr);
+    m_signInWaiting = false;
     m_connectAttempts = 0;
     QM_LOG(OnlineFeatures, u"Connection failed.");
 }
@@ -417,22 +429,36 @@ void OnlineFeatures::OnConnectionFailed(int32_t error)
 void OnlineFeatures::OnConnectionLost(int32_t error)
 {
     const bool wasLoggedIn = m_accountLoggedIn;
+    const bool wasConnected = m_connected;
     ConnectionDown();
     m_accountLoggedIn = false;
     m_servicesReady = false;
     StopWebRequests();
-    m_connectAttempts = 1;
+    QM_LOG(OnlineFeatures, u"Online connection lost.");
+    // A connection lost before the service answered anything is one more failed attempt of the
+    // series under way: a server that accepts and then breaks every greeting is not connected to
+    // again without end.
+    if (!wasConnected && m_connectAttempts > 0)
+    {
+        if (m_connectAttempts < kOnlineLoginSeriesLength)
+            m_connectPending = true; // the next frame's update makes the next attempt
+        else
+            EndConnectSeries(error);
+        return;
+    }
+    // A new series, whose first attempt is made at once.
+    m_connectAttempts = 0;
     m_connectPending = true;
     TryConnect();
     if (wasLoggedIn)
         ShowLoginError(error, 0, nullptr);
-    QM_LOG(OnlineFeatures, u"Online connection lost.");
 }
 
 void OnlineFeatures::OnConnectionClosed()
 {
     ConnectionDown();
     m_connectAttempts = 0;
+    m_signInWaiting = false;
     m_accountLoggedIn = false;
     m_servicesReady = false;
     StopWebRequests();
@@ -443,6 +469,7 @@ void OnlineFeatures::OnNoAuthentication()
 {
     ConnectionDown();
     m_connectAttempts = 0;
+    m_signInWaiting = false;
     QM_LOG(OnlineFeatures, u"No auth ready.");
 }
 

@@ -15,6 +15,8 @@
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/framework/UserManager.h"
 #include "online/sdk/framework/VoskFrame.h"
+#include "online/sdk/kit/KitSocket.h"
+#include "online/sdk/kit/PortMapper.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,22 @@ void VoskOnlineFrameworkText(void*, const char* text)
 
 void VoskOnlineFrameworkAssert(const char*, const char*, int32_t)
 {
+}
+
+// "host:port" of a development switch: the host (1 to 63 characters) and a port from 1 to 65535.
+bool VoskOnlineFrameworkHostPort(const std::string& text, std::string& host, int32_t& port)
+{
+    const size_t colon = text.rfind(':');
+    host = colon == std::string::npos ? std::string() : text.substr(0, colon);
+    const std::string digits = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    port = 0;
+    bool numeric = !digits.empty() && digits.size() <= 5;
+    for (char c : digits)
+    {
+        numeric = numeric && c >= '0' && c <= '9';
+        port = numeric ? port * 10 + (c - '0') : 0;
+    }
+    return !host.empty() && host.size() <= 63 && numeric && port > 0 && port <= 65535;
 }
 
 // A text into one of the account record's fixed fields, cut to fit with its terminator.
@@ -392,14 +410,36 @@ int32_t VoskOnlineFramework::Start()
     Vosk::NetworkSettings network;
     network.caFile = caFile.c_str();
     network.caDirectory = caDirectory.c_str();
-    network.serverName = serverName.c_str();
     const int32_t result = parameters ? Vosk::Init(parameters, m_hub, network) : Vosk::InitWrongParameters;
     if (result != 0)
         return result;
     m_started = true;
+    // The configured server name is the login connection's alone: the certificate of the login
+    // server must carry it, whatever host override reaches that server.
     if (ServiceHubImpl* hub = Vosk::GetHub())
         hub->SetDefaultServerHost(serverName.c_str());
+    RedirectGatewaySearch();
     return 0;
+}
+
+void VoskOnlineFramework::RedirectGatewaySearch()
+{
+    const YDBase::YDStringNarrow setting = Ydrin::GetOptions().GetString(u"OnlineGatewaySearch").ToNarrow();
+    const std::string text(setting.c_str());
+    if (text.empty())
+        return;
+    // The network link started with the framework, so the socket layer's map is there to take it.
+    std::string host;
+    int32_t port = 0;
+    KitSockAddr address;
+    if (!VoskOnlineFrameworkHostPort(text, host, port) || SockTextAddress(host.c_str(), &address) != 0 ||
+        PortMapperRedirectSearch(SockAddressHost(address), static_cast<uint16_t>(port)) != 0)
+    {
+        QM_LOG(Warning, u"The gateway search \"%S\" is not an address and port: the local network is searched",
+               text.c_str());
+        return;
+    }
+    QM_LOG(OnlineFeatures, u"The gateway search goes to %S port %d", host.c_str(), port);
 }
 
 void VoskOnlineFramework::SetTelemetryEnabled(bool)
@@ -419,6 +459,13 @@ void VoskOnlineFramework::Pump()
         Vosk::GlobalIdle();
     else if (m_hub)
         m_hub->Idle();
+    // A connect without a server answers as a connection manager would: later, from the pump.
+    if (const int32_t failure = m_connectFailure)
+    {
+        m_connectFailure = 0;
+        if (m_listener->facade)
+            m_listener->facade->OnConnectionFailed(failure);
+    }
     m_achievements->Deliver();
 }
 
@@ -452,29 +499,35 @@ void VoskOnlineFramework::Connect()
 {
     const YDBase::YDStringNarrow server = Ydrin::GetOptions().GetString(u"OnlineServer").ToNarrow();
     Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr;
-    if (!server.c_str()[0] || !manager)
+    if (!manager)
         return;
-    const std::string text(server.c_str());
-    const size_t colon = text.rfind(':');
-    const std::string host = colon == std::string::npos ? std::string() : text.substr(0, colon);
-    const std::string digits = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    int32_t port = 0;
-    bool numeric = !digits.empty() && digits.size() <= 5;
-    for (char c : digits)
+    if (!server.c_str()[0])
     {
-        numeric = numeric && c >= '0' && c <= '9';
-        port = numeric ? port * 10 + (c - '0') : 0;
+        FailConnect("No online server is set (the development switch \"OnlineServer\"): connecting fails");
+        return;
     }
+    const std::string text(server.c_str());
+    std::string host;
+    int32_t port = 0;
     TitleParameters* parameters = TitleParameters::Get();
-    if (host.empty() || host.size() > 63 || !numeric || port <= 0 || port > 65535 || !parameters)
+    if (!VoskOnlineFrameworkHostPort(text, host, port) || !parameters)
     {
-        QM_LOG(OnlineFeatures, u"The online server \"%S\" is not a host and port: nothing connects", server.c_str());
+        const std::string reason = "The online server \"" + text + "\" is not a host and port: connecting fails";
+        FailConnect(reason.c_str());
         return;
     }
     parameters->serverInfo.SetHostOverride(host.c_str(), port);
     QM_LOG(OnlineFeatures, u"Connecting to the online server %S port %d", host.c_str(), port);
     Vosk::ConnectParameters connect;
     manager->Connect(connect);
+}
+
+void VoskOnlineFramework::FailConnect(const char* reason)
+{
+    if (!m_connectFailureLogged)
+        QM_LOG(OnlineFeatures, u"%S", reason);
+    m_connectFailureLogged = true;
+    m_connectFailure = Vosk::ConnectionLinkFailed;
 }
 
 void VoskOnlineFramework::Login(const char* account, const char* password)
@@ -531,9 +584,9 @@ void VoskOnlineFramework::RequestCountryList()
 
 void VoskOnlineFramework::RequestAccountTermsOfService(const char* locale)
 {
-    // The connection manager fetches the terms of the creation when it is given the code.
+    // The terms in the player's language; the country stays the one the account form names.
     if (Vosk::ConnectionManager* manager = m_started ? Vosk::GetConnectionManager() : nullptr)
-        manager->SelectCountry(locale ? locale : "");
+        manager->RequestTermsOfService(locale ? locale : "");
 }
 
 void VoskOnlineFramework::AcceptTermsOfService(bool accepted)

@@ -3,9 +3,10 @@
 // engine's, its texts into the developer log, the title parameters, the start with the program's
 // hub and the trust settings of the options, the connection manager's listener mapped into the
 // facade's words. No production login server is built in: a connection opens only towards the
-// server the development switch "OnlineServer" names ("host:port"); without it Connect does
-// nothing. Until the login screens come, every connection callback also goes to the developer
-// log as "Online login: ..." with the framework's own name for it.
+// server the development switch "OnlineServer" names ("host:port"); without it, or with a switch
+// that names no host and port, each Connect fails through the listener on the next pump, as an
+// unreachable server does (-201), and the reason is logged once. Every connection callback also
+// goes to the developer log as "Online login: ..." with the framework's own name for it.
 
 #include "online/features/OnlineFramework.h"
 
@@ -67,6 +68,11 @@ public:
 
 private:
     class Listener;
+    // Logs the reason at the first call and has the next pump report the failure.
+    void FailConnect(const char* reason);
+    // The development switch "OnlineGatewaySearch" ("a.b.c.d:port") in place of the gateway
+    // search's multicast group.
+    void RedirectGatewaySearch();
     class TermsRequest;
     class Achievements;
     std::unique_ptr<Achievements> m_achievements;
@@ -92,4 +98,8 @@ private:
     bool m_serverInfo = false;
     bool m_listening = false;
     std::string m_locale;
+    // A Connect that found no server to connect to: its failure, given to the facade at the next
+    // pump (0 none); the reason is logged at the first.
+    int32_t m_connectFailure = 0;
+    bool m_connectFailureLogged = false;
 };

@@ -151,9 +151,18 @@ ProjectRec* EventsProjectByName(SystemRec& system, std::string_view name)
 
 const EntryDef& EventsEntry(const InstanceRec& instance)
 {
+    return CurrentEntry(instance);
+}
+}
+
+const EntryDef& CurrentEntry(const InstanceRec& instance)
+{
     const auto& entries = instance.def->entries;
     return entries[size_t(instance.entry) < entries.size() ? size_t(instance.entry) : 0];
 }
+
+namespace
+{
 
 PropertySlot* EventsProperties(InstanceRec& instance, bool thisInstance)
 {
@@ -161,6 +170,12 @@ PropertySlot* EventsProperties(InstanceRec& instance, bool thisInstance)
 }
 
 bool EventsPausedChain(const Kit& kit, const InstanceRec& instance)
+{
+    return PausedChain(kit, instance);
+}
+}
+
+bool PausedChain(const Kit& kit, const InstanceRec& instance)
 {
     if (instance.paused || (instance.group && instance.group->paused))
         return true;
@@ -172,7 +187,7 @@ bool EventsPausedChain(const Kit& kit, const InstanceRec& instance)
     return false;
 }
 
-float EventsDistanceGain(const Kit& kit, const InstanceRec& instance)
+float DistanceGain(const Kit& kit, const InstanceRec& instance)
 {
     if (!(instance.properties[FMOD::kPropMode].integer & FMOD::kMode3D))
         return 1.0f;
@@ -198,6 +213,8 @@ float EventsDistanceGain(const Kit& kit, const InstanceRec& instance)
     return float(std::clamp(gain, 0.0, 1.0));
 }
 
+namespace
+{
 void EventsRefreshChannel(Kit& kit, InstanceRec& instance)
 {
     const bool virtualWhenSilent = kit.system->initFlags & FMOD::kInitVolume0Virtual;
@@ -235,6 +252,7 @@ void EventsEnd(Kit& kit, InstanceRec& instance)
         --instance.def->bank->streamsInUse;
     EventsRefreshChannel(kit, instance);
     Win32::TraceEvent("sound event stopped", std::string_view(instance.def->path));
+    OutputCue(kit, "stopped " + std::string(instance.def->path));
 }
 
 FMOD::Result EventsBegin(Kit& kit, InstanceRec& instance)
@@ -272,8 +290,10 @@ FMOD::Result EventsBegin(Kit& kit, InstanceRec& instance)
         String name = instance.def->group->project->bankPrefix;
         name += instance.def->bank->name;
         name += ".fsb";
-        WakeStreamReader(name);
+        if (!OutputActive(kit))
+            WakeStreamReader(name);
     }
+    ++instance.playSerial;
     instance.playing = true;
     instance.fading = false;
     instance.positionMs = 0.0;
@@ -281,6 +301,7 @@ FMOD::Result EventsBegin(Kit& kit, InstanceRec& instance)
     instance.fadeElapsedMs = 0.0;
     EventsRefreshChannel(kit, instance);
     Win32::TraceEvent("sound event started", std::string_view(instance.def->path));
+    OutputCue(kit, "started " + std::string(instance.def->path));
     return FMOD::kOk;
 }
 
@@ -473,10 +494,14 @@ void EventsRegister(Kit& kit, ProjectRec& project)
 // ---- Shared operations.
 float Audibility(const Kit& kit, const InstanceRec& instance)
 {
+    return float(std::clamp(double(LevelGain(kit, instance)) * DistanceGain(kit, instance), 0.0, 1.0));
+}
+
+float LevelGain(const Kit&, const InstanceRec& instance)
+{
     double gain = std::max(0.0f, instance.properties[FMOD::kPropVolume].number);
     for (const CategoryRec* category = instance.def->category; category; category = category->parent)
         gain *= category->volume;
-    gain *= EventsDistanceGain(kit, instance);
     gain *= 1.0 - std::clamp(instance.directOcclusion, 0.0f, 1.0f);
     if (instance.fading && instance.fadeLengthMs > 0.0)
         gain *= std::clamp(1.0 - instance.fadeElapsedMs / instance.fadeLengthMs, 0.0, 1.0);
@@ -492,7 +517,7 @@ uint32_t InstanceState(const Kit&, const InstanceRec& instance)
         state |= FMOD::kStateChannelsActive;
     if (instance.testError)
         state |= FMOD::kStateError;
-    if (instance.testStarving)
+    if (instance.testStarving || (instance.voice && instance.voice->stream && StreamStarving(instance.voice->stream)))
         state |= FMOD::kStateStarving;
     return state;
 }
@@ -503,6 +528,7 @@ void ReleaseInstance(Kit& kit, InstanceRec* instance) noexcept
         return;
     if (instance->playing)
         EventsEnd(kit, *instance);
+    DropVoice(kit, *instance);
     if (instance->channel)
         kit.channels.Retire(instance->channel);
     if (instance->sound)
@@ -553,6 +579,8 @@ void ReleaseProject(Kit& kit, ProjectRec* project) noexcept
             kit.groups.Retire(group->handle);
     if (project->handle)
         kit.projects.Retire(project->handle);
+    for (BankRec* bank : project->banks)
+        DropBankBuffers(kit, *bank);
     EventsErase(system.projects, project);
     if (project->announced)
     {
@@ -598,6 +626,8 @@ FMOD::Result FetchEvent(Kit& kit, EventDef* def, uint32_t mode, FMOD::Event** ev
 
 void AdvanceTime(Kit& kit, double ms)
 {
+    // What was set since the last update is heard over the time that passes now.
+    OutputStep(kit, ms);
     SystemRec& system = *kit.system;
     system.timeMs += ms;
     Vector<InstanceRec*> loading;
@@ -1135,8 +1165,10 @@ Result EventGroup::freeEventData(Event* event, bool)
                     (EventsInGroup(group, def) ? usedInside : usedOutside) = true;
             if (usedInside && !usedOutside)
             {
+                DropBankBuffers(kit, *bank);
                 bank->loaded = false;
                 bank->bytes = 0;
+                bank->waves.clear();
             }
         }
         return kOk;
@@ -1782,6 +1814,7 @@ Result Channel::setPosition(uint32_t position, uint32_t timeUnit)
         if (timeUnit != kTimeUnitMs || position > EventsEntry(*instance).lengthMs)
             return kErrInvalidParam;
         instance->positionMs = position;
+        ++instance->seekSerial;
         return kOk;
     });
 }

@@ -115,6 +115,8 @@ void KitDestroySystem(Kit& kit) noexcept
         DestroyChannelGroup(kit, system->master);
     Delete(system->masterCategory);
     StopStreamReader();
+    StopStreamThread();
+    CloseOutput(kit);
     kit.eventSystems.RetireAll();
     kit.systems.RetireAll();
     kit.projects.RetireAll();
@@ -346,11 +348,39 @@ FMOD::Result LoadBank(Kit& kit, ProjectRec& project, BankRec& bank)
     name += bank.name;
     name += ".fsb";
     uint32_t size = 0;
-    const FMOD::Result result = ReadWholeFile(kit.system->files, name.c_str(), kMaxBankBytes, nullptr, &size);
+    Vector<char> bytes;
+    const FMOD::Result result = ReadWholeFile(kit.system->files, name.c_str(), kMaxBankBytes, &bytes, &size);
     if (result != FMOD::kOk)
         return result;
+    const std::string_view view(bytes.data(), size);
+    std::string reason;
+    uint32_t count = 0;
+    Vector<WaveInfo> waves;
+    bool fits = ReadBankHeader(view, size, &count, &reason);
+    for (uint32_t i = 0; fits && i < count; ++i)
+    {
+        waves.emplace_back();
+        fits = ReadBankWave(view, size, i, &waves.back(), &reason);
+    }
+    // Every wave the project's events name must be there.
+    for (const EventDef* event : project.events)
+        for (size_t e = 0; fits && event->bank == &bank && e < event->entries.size(); ++e)
+            if (event->entries[e].wave >= 0 && uint32_t(event->entries[e].wave) >= count)
+            {
+                fits = false;
+                reason = "event " + std::string(event->path) + " plays wave " + std::to_string(event->entries[e].wave) +
+                         " of " + std::to_string(count);
+            }
+    if (!fits)
+    {
+        KitLog("wave bank \"" + std::string(name) + "\" refused: " + reason);
+        return FMOD::kErrFileBad;
+    }
+    bank.waves = std::move(waves);
     bank.loaded = true;
     bank.bytes = size;
+    if (!bank.stream)
+        MakeBankBuffers(kit, bank, view);
     return FMOD::kOk;
 }
 }
@@ -765,6 +795,7 @@ Result EventSystem::init(int32_t maxChannels, uint32_t flags, void* driverData, 
             Win32::TraceEvent("sound started", SpeakerModeName(system->speakerMode) + ", " +
                                                    std::to_string(system->sampleRate) + " Hz " +
                                                    KitFormatName(system->format));
+            OpenOutput(kit);
         }
         RecordInit(maxChannels, flags, eventFlags, *system, result);
         return result;

@@ -3,6 +3,7 @@
 // the handles and the one lock. Only the kit's own files include it.
 
 #include "platform/fmod/SoundKit.h"
+#include "platform/fmod/WaveBank.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -185,6 +186,40 @@ struct GroupRec;
 struct EventDef;
 struct InstanceRec;
 struct ChannelGroupRec;
+struct OutputRec;
+struct StreamRec;
+struct BankRec;
+
+// What an instance sounds through while the output plays it (Output.cpp): its source, and for a
+// stream the queue the stream thread fills.
+struct VoiceRec
+{
+    uint32_t source = 0;
+    BankRec* bank = nullptr;
+    int32_t wave = -1;
+    // The instance's start and seek it plays.
+    uint64_t playSerial = 0;
+    uint64_t seekSerial = 0;
+    bool paused = false;
+    bool started = false;
+    StreamRec* stream = nullptr;
+    // The reverb sends last given, per reverb instance (-1: none).
+    float sends[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    // What the source was last given, so that an update sets only what changed.
+    struct Given
+    {
+        bool any = false;
+        bool relative = false;
+        FMOD::Vector position;
+        FMOD::Vector velocity;
+        int32_t model = 0;
+        float reference = 0.0f;
+        float far = 0.0f;
+        float rolloff = -1.0f;
+        float gain = -1.0f;
+        float pitch = -1.0f;
+    } given;
+};
 
 struct UserProperty
 {
@@ -226,6 +261,10 @@ struct BankRec
     bool loaded = false;
     uint32_t bytes = 0;
     int32_t streamsInUse = 0;
+    // Once loaded: its wave table; for a sample bank played through an output, each wave's
+    // buffer there (0 for none).
+    Vector<WaveInfo> waves;
+    Vector<uint32_t> buffers;
 };
 
 struct ParameterDef
@@ -243,6 +282,8 @@ struct EntryDef
     uint32_t lengthMs = 0;
     bool loop = false;
     Vector<uint32_t> syncPoints;
+    // The wave of the event's bank it plays; -1 for none (silence).
+    int32_t wave = -1;
 };
 
 struct GroupRec
@@ -362,6 +403,11 @@ struct InstanceRec
     int32_t propertySets = 0;
     uint64_t lastUse = 0;
     ChannelGroupRec* group = nullptr;
+    // Moved on by each start from the beginning and each channel seek, so that the output
+    // restarts or seeks what it plays.
+    uint64_t playSerial = 0;
+    uint64_t seekSerial = 0;
+    VoiceRec* voice = nullptr;
     // While channels are active.
     FMOD::Channel* channel = nullptr;
     FMOD::Sound* sound = nullptr;
@@ -401,6 +447,8 @@ struct SystemRec
     uint64_t useCounter = 0;
     FMOD::EventSystem* eventSystem = nullptr;
     FMOD::System* system = nullptr;
+    // The device or loopback the kit plays through; null while nothing is heard.
+    OutputRec* output = nullptr;
 };
 
 // One stream read the stream reader has to do.
@@ -471,10 +519,50 @@ FMOD::Result LoadBank(Kit& kit, ProjectRec& project, BankRec& bank);
 FMOD::Result FetchEvent(Kit& kit, EventDef* def, uint32_t mode, FMOD::Event** event);
 void AdvanceTime(Kit& kit, double ms);
 float Audibility(const Kit& kit, const InstanceRec& instance);
+// The audibility before the distance: what the output's gain is (it rolls off by distance itself).
+float LevelGain(const Kit& kit, const InstanceRec& instance);
+// The distance gain by the kit's rules, and whether the event is positioned in 3D.
+float DistanceGain(const Kit& kit, const InstanceRec& instance);
+bool PausedChain(const Kit& kit, const InstanceRec& instance);
+const EntryDef& CurrentEntry(const InstanceRec& instance);
 uint32_t InstanceState(const Kit& kit, const InstanceRec& instance);
 bool IsBankName(std::string_view name);
 void WakeStreamReader(const String& fileName);
 void StopStreamReader() noexcept;
+
+// ---- The output (Output.cpp): OpenAL Soft's default device, or its loopback device rendered by the
+// updates. Calls under the kit's lock.
+// At init: opens what the control or the environment asks for (one log line when nothing is heard).
+void OpenOutput(Kit& kit);
+void CloseOutput(Kit& kit) noexcept;
+bool OutputActive(const Kit& kit);
+// Brings every voice, the listener and the reverb slots to the kit's state, then renders `ms` of
+// the loopback device (nothing for a device, which plays on its own).
+void OutputStep(Kit& kit, double ms);
+// Makes the buffers of a loaded sample bank's waves from its bytes.
+void MakeBankBuffers(Kit& kit, BankRec& bank, std::string_view bytes);
+// Stops the voices that play the bank's waves and frees its buffers.
+void DropBankBuffers(Kit& kit, BankRec& bank) noexcept;
+void DropVoice(Kit& kit, InstanceRec& instance) noexcept;
+// A marker at the capture's current frame ("started <path>", "stopped <path>").
+void OutputCue(Kit& kit, std::string_view label);
+
+// ---- The stream thread (Stream.cpp): fills the buffer queues of stream voices through the file
+// callbacks, beside the update thread, under a lock of its own (never the kit's).
+StreamRec* StartStream(const FileCallbacks& files, const String& fileName, int32_t wave, bool loop, uint32_t source);
+// The owner lets go: the source is stopped and emptied here, the thread closes the file and frees
+// the record.
+void StopStream(StreamRec* stream) noexcept;
+// Whether the source is to play (false: paused); it starts once it has audio queued.
+void SetStreamPlaying(StreamRec* stream, bool playing);
+// Waits until the stream has `frames` queued beyond the play position, its end or a failure.
+void WaitStreamAhead(StreamRec* stream, uint64_t frames);
+bool StreamStarving(StreamRec* stream);
+// Ends the thread and frees every stream (at the system's release).
+void StopStreamThread() noexcept;
+
+// The kit's log: one line to standard error, kept for the test control.
+void KitLog(const std::string& line);
 
 // ---- The record of the test control (StandIn.h); each call does nothing unless recording.
 bool Recording();
@@ -493,5 +581,15 @@ struct MachineAnswers
     uint32_t version = 0;
 };
 MachineAnswers Machine();
+// The output a test chose (ResetAll chooses none); the program's default is the device.
+enum class OutputChoice
+{
+    Device,
+    Loopback,
+    None
+};
+OutputChoice ChosenOutput(std::string* captureFile);
+// Samples the loopback rendered (interleaved), kept for a test that chose the loopback.
+void RecordRendered(const int16_t* samples, size_t count, int32_t channels, int32_t rate);
 std::string SpeakerModeName(int32_t mode);
 }

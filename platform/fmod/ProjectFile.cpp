@@ -2,6 +2,7 @@
 
 #include "platform/fmod/KitState.h"
 #include "platform/fmod/ProjectFile.h"
+#include "platform/fmod/WaveBank.h"
 
 #include <algorithm>
 #include <charconv>
@@ -293,7 +294,12 @@ bool ReadEntry(std::string_view line, EventDef& event)
         entry.syncPoints.push_back(at);
     }
     if (!fields.Done())
-        return false;
+    {
+        uint32_t wave = 0;
+        if (!fields.Keyword("wave") || !fields.Unsigned(wave, kMaxBankWaves - 1) || !fields.Done())
+            return false;
+        entry.wave = int32_t(wave);
+    }
     event.entries.push_back(std::move(entry));
     return true;
 }
@@ -565,8 +571,12 @@ private:
                 if (!m_lines.Next(line) || !ReadParameter(line, *event))
                     return Fail("bad event parameter");
             for (uint32_t p = 0; p < entries; ++p)
+            {
                 if (!m_lines.Next(line) || !ReadEntry(line, *event))
                     return Fail("bad event entry");
+                if (event->entries.back().wave >= 0 && !event->bank)
+                    return Fail("entry names a wave of an event without bank");
+            }
             if (event->entries.empty())
                 event->entries.emplace_back();
         }

@@ -17,14 +17,16 @@
 //                              parameter <name> <minimum> <maximum> <seek speed> <velocity> <value>
 //                              (a parameter's name may hold single blanks between its words)
 //                              entry <length ms> once|loop <sync point count> <sync point ms>...
+//                                    [wave <index>]
 //   end
 //
 // Paths join names with "/"; a parent comes before its children. A text value is the rest of its
 // line. An event's category is looked up in its own project, then in the loaded ones; "-" or an
 // unknown path puts it in the master category. Its bank "<bank>.fsb" is opened under the folder or
 // category prefix of the project file's name; a bank name must be a plain file name (no "/", "\",
-// ":" or "..", at most kMaxNameLength characters). An event without entries plays as one silent
-// entry of length 0.
+// ":" or "..", at most kMaxNameLength characters). An entry with a wave plays that wave of the
+// event's bank (layout in WaveBank.h) for its length; one without plays silence. An event without
+// entries plays as one silent entry of length 0.
 //
 // The reader bounds every count and length (below) and refuses the whole file, registering
 // nothing, on any line that does not fit: a missing or extra line, a count beyond its limit or

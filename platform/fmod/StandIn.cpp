@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -31,6 +32,10 @@ struct StandInRecord
     std::vector<FmodStandIn::InitAttempt> inits;
     std::vector<FmodStandIn::FileCall> files;
     std::vector<FmodStandIn::ProjectRecord> projects;
+    FmodStandIn::Output output = FmodStandIn::Output::Device;
+    std::string captureFile;
+    FmodStandIn::Rendered rendered;
+    std::vector<std::string> log;
 };
 
 StandInRecord& Record()
@@ -268,6 +273,43 @@ void RecordProjectLoad(const std::string& name, bool released)
     ++(released ? found->releases : found->loads);
 }
 
+void KitLog(const std::string& line)
+{
+    std::fprintf(stderr, "sound kit: %s\n", line.c_str());
+    StandInRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.lock);
+    if (record.recording)
+        record.log.push_back(line);
+}
+
+OutputChoice ChosenOutput(std::string* captureFile)
+{
+    StandInRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.lock);
+    if (captureFile)
+        *captureFile = record.captureFile;
+    switch (record.output)
+    {
+    case FmodStandIn::Output::Loopback:
+        return OutputChoice::Loopback;
+    case FmodStandIn::Output::None:
+        return OutputChoice::None;
+    default:
+        return OutputChoice::Device;
+    }
+}
+
+void RecordRendered(const int16_t* samples, size_t count, int32_t channels, int32_t rate)
+{
+    StandInRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.lock);
+    if (!record.recording)
+        return;
+    record.rendered.rate = rate;
+    record.rendered.channels = channels;
+    record.rendered.samples.insert(record.rendered.samples.end(), samples, samples + count);
+}
+
 FMOD::Result NextInitResult()
 {
     StandInRecord& record = Record();
@@ -329,7 +371,35 @@ void ResetAll()
     record.inits.clear();
     record.files.clear();
     record.projects.clear();
+    record.output = Output::None;
+    record.captureFile.clear();
+    record.rendered = Rendered();
+    record.log.clear();
     g_standInStreamBytes = 0;
+}
+
+void UseOutput(Output output, const std::string& captureFile)
+{
+    StandInRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.lock);
+    record.output = output;
+    record.captureFile = captureFile;
+}
+
+Rendered TakeRendered()
+{
+    StandInRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.lock);
+    Rendered out = std::move(record.rendered);
+    record.rendered = Rendered();
+    return out;
+}
+
+std::vector<std::string> LogLines()
+{
+    StandInRecord& record = Record();
+    std::lock_guard<std::mutex> guard(record.lock);
+    return record.log;
 }
 
 void SetMachine(const Machine& machine)
@@ -368,14 +438,18 @@ void ClearFailures()
 FMOD::Result Advance(double ms)
 {
     FmodKit::Kit& kit = FmodKit::State();
-    std::lock_guard<std::recursive_mutex> guard(kit.lock);
-    if (!kit.system)
-        return FMOD::kErrInvalidHandle;
+    FMOD::EventSystem* eventSystem = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(kit.lock);
+        if (!kit.system)
+            return FMOD::kErrInvalidHandle;
+        eventSystem = kit.system->eventSystem;
+    }
     if (!(ms >= 0.0))
         return FMOD::kErrInvalidParam;
-    if (const FMOD::Result result = kit.system->eventSystem->setUpdateDelta(float(ms / 1000.0)); result != FMOD::kOk)
+    if (const FMOD::Result result = eventSystem->setUpdateDelta(float(ms / 1000.0)); result != FMOD::kOk)
         return result;
-    return kit.system->eventSystem->update();
+    return eventSystem->update();
 }
 
 double SimulatedMs()

@@ -133,10 +133,31 @@ struct ListenerRecord
     FMOD::Vector up;
 };
 
+// What the kit plays through, chosen at the event system's init.
+enum class Output
+{
+    // The program's default: the system's sound device; OpenAL Soft's loopback device written to
+    // the file QM_AUDIO_CAPTURE names when that is set.
+    Device,
+    // The loopback device, rendered by the updates by the time they advance; what it renders is
+    // kept for TakeRendered, and written as a WAV file to the capture file when one is given.
+    Loopback,
+    // Nothing is mixed (ResetAll's choice, so that a test hears nothing unless it asks).
+    None
+};
+
+// What the loopback rendered since the last take: interleaved 16-bit samples.
+struct Rendered
+{
+    int32_t rate = 0;
+    int32_t channels = 0;
+    std::vector<int16_t> samples;
+};
+
 namespace Control
 {
-// Forgets the record and the failures, puts the default machine back, stops the stream reader and
-// starts recording. A live event system stays. A program that never calls this records nothing.
+// Forgets the record and the failures, puts the default machine back, stops the stream reader,
+// chooses no output and starts recording. A live event system stays. A program that never calls this records nothing.
 void ResetAll();
 
 void SetMachine(const Machine& machine);
@@ -181,6 +202,13 @@ std::vector<CategoryRecord> Categories();
 ListenerRecord Listener();
 // Load and release counts per project name since the reset, in first-load order.
 std::vector<ProjectRecord> Projects();
+
+// The output the next init opens (an event system already started keeps its own).
+void UseOutput(Output output, const std::string& captureFile = "");
+// The samples the loopback rendered since the last take, and forgets them.
+Rendered TakeRendered();
+// The kit's log lines since the reset ("wave bank ... refused: ...", "... nothing is heard").
+std::vector<std::string> LogLines();
 
 // Blocks taken through the kit's allocator and not given back, and their bytes.
 int64_t LiveAllocations();

@@ -8,7 +8,6 @@
 #include "ProgramRun.h"
 
 #include "tests/online/peers/FakeLoginService.h"
-#include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +22,6 @@
 namespace LoginScreenProgramTestLocal
 {
 constexpr const char* kPassword = "Sw0rdfish";
-
-bool WriteMovie(const ProgramRun& run, const std::string& name, const std::string& script, uint16_t frames)
-{
-    Fixtures::InterfaceMovie movie;
-    movie.signature = "CFX";
-    movie.frames = frames;
-    movie.script = script;
-    std::ofstream out(run.ProgramFolder() + "/packages/core/data/" + name + ".gfx", std::ios::binary | std::ios::trunc);
-    const std::string bytes = movie.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -58,8 +45,8 @@ bool PrepareLoginRun(ProgramRun& run, const TestPeers::TestCertificateAuthority&
         options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << service.Port() << "\r\nOnlineCAFile=" << caFile
                 << "\r\n";
     }
-    return WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) &&
-           WriteMovie(run, "LoginConnecting", "", 2);
+    return run.WriteInterfaceMovie("startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) &&
+           run.WriteInterfaceMovie("LoginConnecting", "", 2);
 }
 
 // The program with the login screen's movie signing in.
@@ -67,7 +54,7 @@ pid_t StartSigningIn(ProgramRun& run, const TestPeers::TestCertificateAuthority&
                      const TestPeers::FakeLoginService& service)
 {
     if (!PrepareLoginRun(run, authority, service) ||
-        !WriteMovie(run, "login",
+        !run.WriteInterfaceMovie("login",
                     "frame 2 command SetValue GUILogin.Email kethra@example.org\n"
                     "frame 3 command SetValue GUILogin.Password " +
                         std::string(kPassword) +
@@ -181,8 +168,8 @@ TEST(LoginScreenProgram, ANewAccountMadeOnTheScreenReachesTheServiceAndSignsIn)
     ProgramRun run;
     ASSERT_TRUE(PrepareLoginRun(run, authority, service));
     // The creation may be asked for before the connection is made: it then waits for it.
-    ASSERT_TRUE(WriteMovie(run, "login", "frame 2 command SendMessage GUILogin.BeginAccountCreationFlow\n", 20));
-    ASSERT_TRUE(WriteMovie(run, "LoginNewAccount",
+    ASSERT_TRUE(run.WriteInterfaceMovie("login", "frame 2 command SendMessage GUILogin.BeginAccountCreationFlow\n", 20));
+    ASSERT_TRUE(run.WriteInterfaceMovie("LoginNewAccount",
                            "frame 2 command SetValue GUILogin.Email newcomer@example.org\n"
                            "frame 3 command SetValue GUILogin.Password " + std::string(kPassword) + "\n"
                            "frame 4 command SetValue GUILogin.DOBDay 10\n"
@@ -207,12 +194,17 @@ TEST(LoginScreenProgram, ANewAccountMadeOnTheScreenReachesTheServiceAndSignsIn)
 
     std::vector<std::string> transactions;
     std::string created;
+    std::string terms;
     for (const auto& packet : service.Packets())
     {
         transactions.push_back(TestPeers::FakeLoginService::Field(packet.body, "TXN"));
         if (transactions.back() == "CvAddAccount")
             created = packet.body;
+        if (transactions.back() == "CvGetTos")
+            terms = packet.body;
     }
+    // The terms are asked for in the service locale, whole; no country is chosen by it.
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(terms, "countryCode"), "en_US");
     const auto position = [&](const std::string& name) {
         return std::find(transactions.begin(), transactions.end(), name) - transactions.begin();
     };

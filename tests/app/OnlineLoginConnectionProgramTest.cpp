@@ -1,53 +1,29 @@
-// The login connection in the running program: with a login server named in the development
+// The login connection in the running program. With a login server named in the development
 // switches, the online framework makes its core services at start, looks the server up and
-// connects its transport. A server that never answers (a loopback port nobody listens on) fails
-// the connection once, after the connect time-out, with the transport's error in the developer
-// log, and the game goes on to its quit; the online features try again, up to twenty attempts in
-// all, and a player who never logged in is shown nothing when the series ends. Without the switch
-// nothing is looked up or connected.
+// connects its transport; a server that never answers (a loopback port nobody listens on) fails
+// the connection after the connect time-out, and the online features try again, up to twenty
+// attempts in all, on the program's test clock. Without the switch nothing is looked up or
+// connected: each attempt fails at once through the same callback, the series of twenty ends
+// with one line, and only a sign-in the player asked for hears of it, once. The gateway search
+// goes to a loopback port of the test's (the development switch "OnlineGatewaySearch"), so that
+// nothing tries to leave the machine: the guard refuses nothing.
 
 #include "ProgramRun.h"
 
+#include "tests/online/peers/FakeLoginService.h"
+#include "tests/online/peers/LoopbackPeers.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace
+namespace OnlineLoginConnectionProgramTestLocal
 {
-// A loopback port bound for the test's life but never listening: a connect to it is refused.
-class OnlineLoginRefusedPort
-{
-public:
-    OnlineLoginRefusedPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-    }
-    ~OnlineLoginRefusedPort() { ::close(m_socket); }
-    OnlineLoginRefusedPort(const OnlineLoginRefusedPort&) = delete;
-    OnlineLoginRefusedPort& operator=(const OnlineLoginRefusedPort&) = delete;
-    uint16_t Port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    uint16_t m_port = 0;
-};
-
 size_t CountLinesWith(const std::vector<std::string>& lines, const std::string& text)
 {
     size_t count = 0;
@@ -55,23 +31,42 @@ size_t CountLinesWith(const std::vector<std::string>& lines, const std::string& 
         count += line.find(text) != std::string::npos ? 1 : 0;
     return count;
 }
+
+// The fixture with the development switches: the gateway search to the test's port, and the
+// login server when one is given.
+bool PrepareRun(ProgramRun& run, const TestPeers::UdpPeer& gateway, uint16_t serverPort)
+{
+    if (!run.WriteFixture())
+        return false;
+    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+    std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
+    options << "[DebugOptions]\r\nOnlineGatewaySearch=127.0.0.1:" << gateway.Port() << "\r\n";
+    if (serverPort != 0)
+        options << "OnlineServer=127.0.0.1:" << serverPort << "\r\n";
+    return static_cast<bool>(options);
+}
+
+void ExpectNoGuardRefusal(ProgramRun& run)
+{
+    EXPECT_EQ(CountLinesWith(run.TraceLines(), "network guard"), 0u) << "nothing tried to leave the machine";
 }
 
 TEST(OnlineLoginConnectionProgram, AnUnansweringLoginServerFailsTheConnectionOnceAndTheGameGoesOn)
 {
-    OnlineLoginRefusedPort refused;
+    TestPeers::RefusingTcpPort refused;
+    TestPeers::UdpPeer gateway;
     const std::string port = std::to_string(refused.Port());
     ProgramRun run;
-    ASSERT_TRUE(run.WriteFixture());
-    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
-    {
-        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
-        options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << port << "\r\n";
-    }
+    ASSERT_TRUE(PrepareRun(run, gateway, refused.Port()));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("Connecting to the online server 127.0.0.1 port " + port));
     EXPECT_TRUE(run.WaitForLogLines("name: 127.0.0.1,port: " + port + ",address: 2130706433"));
+    // The link's connect searched for the gateway where the switch said.
+    std::vector<uint8_t> search;
+    uint16_t from = 0;
+    ASSERT_TRUE(gateway.Receive(search, from, 30000));
+    EXPECT_EQ(std::string(search.begin(), search.end()).rfind("M-SEARCH * HTTP/1.1\r\n", 0), 0u);
     EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished")) << "the new game does not wait for the server";
     // 16 seconds after the connect without a word from the channel.
     EXPECT_TRUE(run.WaitForLogLines("conn err -201", 1, 90));
@@ -81,45 +76,111 @@ TEST(OnlineLoginConnectionProgram, AnUnansweringLoginServerFailsTheConnectionOnc
     const std::vector<std::string> lines = run.LogLines();
     EXPECT_EQ(CountLinesWith(lines, "conn err"), 1u);
     EXPECT_EQ(CountLinesWith(lines, "conn made"), 0u);
+    EXPECT_EQ(CountLinesWith(lines, "The gateway search goes to 127.0.0.1 port " + std::to_string(gateway.Port())), 1u);
     EXPECT_EQ(CountLinesWith(lines, "not cleaned up properly"), 0u) << "the core services went with the connection";
     EXPECT_EQ(CountLinesWith(lines, "Vosk::Shutdown: online framework stopped"), 1u);
-    // The link's connect starts the gateway search, whose multicast the guard refuses; nothing
-    // else may try to leave loopback.
-    for (const std::string& line : run.TraceLines())
-        if (line.find("network guard") != std::string::npos)
-            EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
+    ExpectNoGuardRefusal(run);
 }
 
-TEST(OnlineLoginConnectionProgram, WithoutALoginServerNothingIsLookedUpOrConnected)
+// The shipped options name no server: the start's series fails attempt by attempt through the
+// facade's callback and ends with one line, nothing shown to a player who never logged in.
+TEST(OnlineLoginConnectionProgram, WithoutALoginServerTheSeriesFailsWithoutConnectingAndShowsNothing)
 {
+    TestPeers::UdpPeer gateway;
     ProgramRun run;
-    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(PrepareRun(run, gateway, 0));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Connection failed."));
     EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished"));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     const std::vector<std::string> lines = run.LogLines();
     EXPECT_EQ(CountLinesWith(lines, "Vosk::Init: online framework started"), 1u);
+    EXPECT_EQ(CountLinesWith(lines, "No online server is set"), 1u) << "the reason, once";
+    EXPECT_EQ(CountLinesWith(lines, "Connection failed."), 1u) << "one series, ended once";
     for (const char* text : {"Connecting to the online server", ",port: ", "conn made", "conn err", "TXN="})
         EXPECT_EQ(CountLinesWith(lines, text), 0u) << text;
+    EXPECT_EQ(CountLinesWith(run.TraceLines(), "dialog box:"), 0u);
+    ExpectNoGuardRefusal(run);
 }
 
-// Twenty connect time-outs of 16 s each: this test has a longer limit of its own (tests/CMakeLists.txt).
-TEST(OnlineLoginConnectionProgram, ARefusedServerEndsTheSeriesOfTwentyAttemptsAndShowsNothing)
+// A sign-in asked for on the login screen with no server to reach waits on the series; at its
+// end the screen's error dialog comes once and the connecting screen goes.
+TEST(OnlineLoginConnectionProgram, WithoutALoginServerASignInEndsWithTheErrorShownOnce)
 {
-    OnlineLoginRefusedPort refused;
-    const std::string port = std::to_string(refused.Port());
+    TestPeers::UdpPeer gateway;
     ProgramRun run;
-    ASSERT_TRUE(run.WriteFixture());
-    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
+    ASSERT_TRUE(PrepareRun(run, gateway, 0));
+    ASSERT_TRUE(run.WriteInterfaceMovie("startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) &&
+                run.WriteInterfaceMovie("LoginConnecting", "", 2) &&
+                run.WriteInterfaceMovie("login",
+                           "frame 2 command SetValue GUILogin.Email kethra@example.org\n"
+                           "frame 3 command SetValue GUILogin.Password Sw0rdfish\n"
+                           "frame 4 command SendMessage GUILogin.DoLogin\n",
+                           20));
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForTrace("login.swf: SendMessage GUILogin.DoLogin"));
+    EXPECT_TRUE(run.WaitForTrace("dialog box:"));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    const std::vector<std::string> trace = run.TraceLines();
+    EXPECT_EQ(CountLinesWith(trace, "dialog box:"), 1u) << "the error comes once, at the series' end";
+    EXPECT_EQ(CountLinesWith(trace, "[Close]"), 1u);
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_GE(CountLinesWith(lines, "Connection failed."), 1u);
+    EXPECT_EQ(CountLinesWith(lines, "Connecting to the online server"), 0u);
+    EXPECT_EQ(CountLinesWith(lines, "Sw0rdfish"), 0u);
+    ExpectNoGuardRefusal(run);
+}
+
+// A server that accepts and then closes half-way through its answer to every greeting: each lost
+// connection is an attempt of the series, which ends after twenty, and no connection follows.
+TEST(OnlineLoginConnectionProgram, AServerThatBreaksEveryGreetingEndsTheSeriesAfterTwentyAttempts)
+{
+    TestPeers::TestCertificateAuthority authority;
+    TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
+    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n",
+                   TestPeers::FakeLoginService::Fault::CloseMidReply);
+    TestPeers::UdpPeer gateway;
+    ProgramRun run;
+    ASSERT_TRUE(PrepareRun(run, gateway, service.Port()));
+    const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
+    authority.WriteCertificateFile(caFile);
     {
-        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
-        options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << port << "\r\n";
+        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary | std::ios::app);
+        options << "OnlineCAFile=" << caFile << "\r\n";
     }
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForLogLines("Connection failed.", 1, 480)) << "the series ends";
+    EXPECT_TRUE(run.WaitForLogLines("Connection failed.", 1, 120)) << "the series ends";
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+
+    const std::vector<std::string> lines = run.LogLines();
+    EXPECT_EQ(CountLinesWith(lines, "Connecting to the online server 127.0.0.1"), 20u);
+    EXPECT_EQ(CountLinesWith(lines, "Online connection lost."), 20u);
+    EXPECT_EQ(CountLinesWith(lines, "Connection failed."), 1u);
+    size_t greetings = 0;
+    for (const auto& packet : service.Packets())
+        greetings += TestPeers::FakeLoginService::Field(packet.body, "TXN") == "Hello" ? 1 : 0;
+    EXPECT_EQ(greetings, 20u) << "no connection after the series' end";
+    EXPECT_EQ(CountLinesWith(run.TraceLines(), "dialog box:"), 0u);
+    ExpectNoGuardRefusal(run);
+}
+
+// Twenty connect time-outs of 16 s each, on the program's test clock at 32 times real time.
+TEST(OnlineLoginConnectionProgram, ARefusedServerEndsTheSeriesOfTwentyAttemptsAndShowsNothing)
+{
+    TestPeers::RefusingTcpPort refused;
+    TestPeers::UdpPeer gateway;
+    const std::string port = std::to_string(refused.Port());
+    ProgramRun run;
+    ASSERT_TRUE(PrepareRun(run, gateway, refused.Port()));
+    const pid_t pid = run.Start({}, {"QM_TEST_CLOCK=32"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Connection failed.", 1, 120)) << "the series ends";
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
 
@@ -128,10 +189,7 @@ TEST(OnlineLoginConnectionProgram, ARefusedServerEndsTheSeriesOfTwentyAttemptsAn
     EXPECT_EQ(CountLinesWith(lines, "conn err -201"), 20u);
     EXPECT_EQ(CountLinesWith(lines, "Connection failed."), 1u) << "no second series starts by itself";
     EXPECT_EQ(CountLinesWith(lines, "conn made"), 0u);
-    for (const std::string& line : run.TraceLines())
-    {
-        EXPECT_EQ(line.find("dialog box:"), std::string::npos) << "a player who never logged in is not told: " << line;
-        if (line.find("network guard") != std::string::npos)
-            EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
-    }
+    EXPECT_EQ(CountLinesWith(run.TraceLines(), "dialog box:"), 0u) << "a player who never logged in is not told";
+    ExpectNoGuardRefusal(run);
+}
 }

@@ -10,6 +10,7 @@
 
 #include "ProgramScripts.h"
 #include "tests/online/peers/FakeLoginService.h"
+#include "tests/online/peers/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,12 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     std::filesystem::create_directories(run.WritableFolder() + "/Settings");
     const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
     authority.WriteCertificateFile(caFile);
+    // The link's gateway search goes to a loopback port of the test's.
+    TestPeers::UdpPeer gateway;
     {
         std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
         options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << service.Port() << "\r\nOnlineCAFile=" << caFile
-                << "\r\n";
+                << "\r\nOnlineGatewaySearch=127.0.0.1:" << gateway.Port() << "\r\n";
     }
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
@@ -124,14 +127,6 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
     EXPECT_EQ(file.find("TKN5f3a9c"), std::string::npos);
     EXPECT_EQ(file.find("Sw0rdfish"), std::string::npos);
     EXPECT_EQ(LinesWith(lines, "not cleaned up properly"), 0u);
-    // The link's connect starts the gateway search, whose multicast the guard refuses; nothing
-    // else may try to leave loopback.
-    for (const std::string& line : run.TraceLines())
-    {
-        if (line.find("network guard") != std::string::npos)
-        {
-            EXPECT_NE(line.find("refused send to 239.255.255.250:1900"), std::string::npos) << line;
-        }
-    }
+    EXPECT_EQ(LinesWith(run.TraceLines(), "network guard"), 0u) << "nothing tried to leave the machine";
 }
 }

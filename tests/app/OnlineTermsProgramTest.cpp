@@ -8,7 +8,6 @@
 #include "ProgramRun.h"
 
 #include "tests/online/peers/FakeLoginService.h"
-#include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +20,6 @@
 
 namespace OnlineTermsProgramTestLocal
 {
-bool WriteMovie(const ProgramRun& run, const std::string& name, const std::string& script, uint16_t frames)
-{
-    Fixtures::InterfaceMovie movie;
-    movie.signature = "CFX";
-    movie.frames = frames;
-    movie.script = script;
-    std::ofstream out(run.ProgramFolder() + "/packages/core/data/" + name + ".gfx", std::ios::binary | std::ios::trunc);
-    const std::string bytes = movie.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
 {
     size_t count = 0;
@@ -83,7 +70,7 @@ TEST(OnlineTermsProgram, AMoviesReConnectMessageSwitchesTheOnlineFeaturesOnAndCo
 
     ProgramRun run;
     ASSERT_TRUE(PrepareRun(run, authority, service, "[OnlineOptions]\r\nEnableOnlineFeatures=0\r\n"));
-    ASSERT_TRUE(WriteMovie(run, "startmenu2", "frame 20 command SendMessage OnlineFeatures.ReConnectMessage\n", 40));
+    ASSERT_TRUE(run.WriteInterfaceMovie("startmenu2", "frame 20 command SendMessage OnlineFeatures.ReConnectMessage\n", 40));
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace("startmenu2.swf: SendMessage OnlineFeatures.ReConnectMessage"));
@@ -108,9 +95,9 @@ TEST(OnlineTermsProgram, ViewingTheTermsKeepsTheServicesTextInTheSettingsFolder)
 
     ProgramRun run;
     ASSERT_TRUE(PrepareRun(run, authority, service, ""));
-    ASSERT_TRUE(WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) &&
-                WriteMovie(run, "login", "frame 2 command SendMessage GUILogin.ViewTOS\n", 20) &&
-                WriteMovie(run, "LoginViewTOS", "", 2) && WriteMovie(run, "LoginConnecting", "", 2));
+    ASSERT_TRUE(run.WriteInterfaceMovie("startmenu2", "frame 20 command SendMessage GUI.PushGUIScreen Login\n", 40) &&
+                run.WriteInterfaceMovie("login", "frame 2 command SendMessage GUILogin.ViewTOS\n", 20) &&
+                run.WriteInterfaceMovie("LoginViewTOS", "", 2) && run.WriteInterfaceMovie("LoginConnecting", "", 2));
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace("login.swf: SendMessage GUILogin.ViewTOS"));
@@ -127,7 +114,7 @@ TEST(OnlineTermsProgram, AWebPageGoesToTheShellAndNoBrowserStarts)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    ASSERT_TRUE(WriteMovie(run, "startmenu2", "frame 20 command SendMessage GUI.GoToForgotPassword\n", 40));
+    ASSERT_TRUE(run.WriteInterfaceMovie("startmenu2", "frame 20 command SendMessage GUI.GoToForgotPassword\n", 40));
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForTrace("shell open: https://store.quellmoor.test/forgot"));

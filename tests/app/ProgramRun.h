@@ -41,6 +41,9 @@ public:
     // Writes a file below the fixture's module folder ("testmod"), e.g. a template or the module's
     // event script ("data/testmod_events.ncs") in place of the fixture's own.
     bool WriteModuleFile(const std::string& relative, const std::string& bytes) const;
+    // An interface movie of the stand-in kit's own form, "packages/core/data/<name>.gfx", in place
+    // of the fixture's: its script's lines run at their frames.
+    bool WriteInterfaceMovie(const std::string& name, const std::string& script, uint16_t frames) const;
     // Gives the module a base-item table (rules table 6) named `sheet`, with a stack size for
     // each listed base item, and the table master "data/m2da_<master>.gda" that names it.
     bool WriteBaseItemStackSizes(const std::string& master, const std::string& sheet,

@@ -16,13 +16,6 @@ void AccountRepliesKey(char* out, size_t size, const char* pattern, int32_t inde
     std::snprintf(out, size, pattern, index);
 }
 
-// A server count never makes a walk longer than the body could hold entries.
-int32_t AccountRepliesCount(const Vosk::Txn& reply, const char* name)
-{
-    const int32_t count = reply.GetNumber(name, 0);
-    return count > 0 ? count : 0;
-}
-
 bool AccountRepliesAge(const Vosk::CountryList& list, const char* isoCode, bool parental, int32_t day, int32_t month,
                        int32_t year, const Vosk::VoskDate& today)
 {
@@ -84,7 +77,8 @@ void TosResult::Read(const Txn& reply)
     text = buffer.data();
 }
 
-CountryListReader::CountryListReader(const Txn& reply) : m_reply(reply), m_count(AccountRepliesCount(reply, "countryList.[]"))
+// A server's count never makes a walk, or anything sized from it, longer than the body could hold.
+CountryListReader::CountryListReader(const Txn& reply) : m_reply(reply), m_count(reply.GetListCount("countryList"))
 {
 }
 
@@ -204,9 +198,7 @@ bool FieldErrorIterator::Next(char* name, int32_t size, int32_t& code)
 TextListReader::TextListReader(const Txn& reply, const char* listName) : m_reply(reply)
 {
     KitCopy(m_list, listName ? listName : "", sizeof m_list);
-    char key[32];
-    std::snprintf(key, sizeof key, "%s.[]", m_list);
-    m_count = AccountRepliesCount(reply, key);
+    m_count = reply.GetListCount(m_list);
 }
 
 bool TextListReader::Next(char* out, int32_t size)
@@ -224,7 +216,7 @@ bool TextListReader::Next(char* out, int32_t size)
     return true;
 }
 
-UserListReader::UserListReader(const Txn& reply) : m_reply(reply), m_count(AccountRepliesCount(reply, "userInfo.[]"))
+UserListReader::UserListReader(const Txn& reply) : m_reply(reply), m_count(reply.GetListCount("userInfo"))
 {
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -608,7 +609,9 @@ void AchievementManager::ReadAwardsIntoViews(const Txn& reply, AchievementViewLi
             AchievementRecord* record = FindAchievement(view->GetGroupName(), view->GetName());
             if (countForCurrentUser && record && !record->local && IsCurrentUser(view->GetOwner()))
             {
-                ++record->awardCount;
+                // The synchronised count came from the service and may stand at the range's top.
+                if (record->awardCount < INT32_MAX)
+                    ++record->awardCount;
                 record->awardDate = award.date;
             }
         }

@@ -334,7 +334,9 @@ bool OwnedAchievementReader::Next(OwnedAchievement& out)
     out.ownerId = owner;
     out.ownerIdPresent = true;
     AchievementServiceKey(key, "achievements", m_position, "count");
-    out.count = m_reply.GetNumber(key, 0);
+    // Below zero nothing is awarded.
+    const int32_t count = m_reply.GetNumber(key, 0);
+    out.count = count > 0 ? count : 0;
     AchievementServiceKey(key, "achievements", m_position, "name");
     AchievementServiceText(m_reply, key, out.name);
     out.groupName[0] = 0;

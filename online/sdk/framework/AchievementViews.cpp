@@ -5,6 +5,8 @@
 #include "online/sdk/framework/Txn.h"
 #include "online/sdk/kit/KitBase.h"
 
+#include <cstdint>
+
 #include <strings.h>
 
 namespace Vosk
@@ -230,7 +232,8 @@ void AchievementView::OnAwardReply(Txn& reply, void*, int32_t)
     {
         AchievementRecord* record = m_manager->FindAchievement(m_groupName, m_name);
         const bool current = m_manager->IsCurrentUser(m_owner);
-        if (record && !record->local && current)
+        // A count the service sent may already stand at the top of the range.
+        if (record && !record->local && current && record->awardCount < INT32_MAX)
             ++record->awardCount;
         VoskDateTime date;
         if (AchievementViewReplyDate(reply, m_name, date))

@@ -76,6 +76,9 @@ struct TermsRecord : StateRecord
     int32_t purpose = 0;
     LoginArguments arguments;
     char countryCode[4] = {};
+    // The language the terms are asked in, when the game asks for them by locale; it goes in
+    // place of the country code and leaves the account's country alone.
+    char locale[16] = {};
 };
 
 struct AccountDetailsRecord : StateRecord
@@ -123,6 +126,7 @@ public:
     virtual void RetryLogin() {}
     virtual void TransportConnected() {}
     virtual void SelectCountry(const char* /*isoCode*/) {}
+    virtual void RequestTermsOfService(const char* /*locale*/) {}
     virtual void AcceptTermsOfService(bool /*accepted*/) {}
     virtual void CreateAccount(AccountRecord& /*account*/, bool /*remember*/) {}
     virtual void Login(const char* /*name*/, const char* /*password*/, const char* /*token*/, bool /*flag*/) {}

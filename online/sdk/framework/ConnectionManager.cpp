@@ -293,6 +293,11 @@ void ConnectionManager::SelectCountry(const char* isoCode)
     QM_CONNECTION_FORWARD(SelectCountry(isoCode ? isoCode : ""));
 }
 
+void ConnectionManager::RequestTermsOfService(const char* locale)
+{
+    QM_CONNECTION_FORWARD(RequestTermsOfService(locale ? locale : ""));
+}
+
 void ConnectionManager::AcceptTermsOfService(bool accepted)
 {
     QM_CONNECTION_FORWARD(AcceptTermsOfService(accepted));

@@ -248,6 +248,9 @@ public:
     void CreateAccount(AccountRecord& account, bool remember);
     void BeginAccountCreation();
     void SelectCountry(const char* isoCode);
+    // Account creation's terms in a locale's language ("en_US", at most 15 characters), asked
+    // for once the country list is in; the account's country is not touched.
+    void RequestTermsOfService(const char* locale);
     void AcceptTermsOfService(bool accepted);
     void LoginWithToken(const char* encryptedLoginInfo);
     void Login(const char* accountName, const char* password, bool returnEncryptedInfo);

@@ -382,6 +382,13 @@ public:
         ConnectionCopy(terms.countryCode, context.account.countryCode);
         context.GoTo(10, &terms);
     }
+    void RequestTermsOfService(const char* locale) override
+    {
+        TermsRecord terms;
+        terms.purpose = 1;
+        ConnectionCopy(terms.locale, locale);
+        Context().GoTo(10, &terms);
+    }
     void Refresh() override { Request(); }
     void Back() override { Context().GoTo(7); }
 
@@ -428,12 +435,14 @@ public:
             m_record.purpose = terms.purpose;
             m_record.arguments = terms.arguments;
             ConnectionCopy(m_record.countryCode, terms.countryCode);
+            ConnectionCopy(m_record.locale, terms.locale);
         }
         else
         {
             m_record.purpose = 0;
             m_record.arguments.Wipe();
             m_record.countryCode[0] = 0;
+            m_record.locale[0] = 0;
         }
         Request();
     }
@@ -470,7 +479,8 @@ private:
         if (m_pending)
             return;
         ConnectionRequest request;
-        AccountService::BuildGetTos(request.record, m_record.countryCode[0] ? m_record.countryCode : nullptr);
+        const char* code = m_record.locale[0] ? m_record.locale : m_record.countryCode;
+        AccountService::BuildGetTos(request.record, code[0] ? code : nullptr);
         m_pending = Send(request.record, &TermsState::OnReply,
                          ConnectionTermsTimeout);
     }

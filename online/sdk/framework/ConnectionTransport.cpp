@@ -364,6 +364,9 @@ void ServiceHubImpl::StartLoginConnection()
     const Vosk::ServerInfo info = parameters ? parameters->serverInfo : Vosk::ServerInfo{};
     const Vosk::LookupCallback callback{&ServiceHubImpl::OnLoginAddress, this};
     int32_t result = 0;
+    // The login server's certificate carries the default server host, also when a host
+    // override reaches it; without one, the name the override looks up.
+    KitCopy(m_login.host, m_defaultServerHost[0] ? m_defaultServerHost : info.hostOverride.Get(), sizeof m_login.host);
     if (info.hostOverride.Get()[0])
         result = m_addressBook->LookUp(info.hostOverride.Get(), info.port, callback);
     else
@@ -399,6 +402,9 @@ void ServiceHubImpl::StartLobbyConnection()
     const Vosk::ServerInfo info = parameters ? parameters->serverInfo : Vosk::ServerInfo{};
     const Vosk::LookupCallback callback{&ServiceHubImpl::OnLobbyAddress, this};
     int32_t result = 0;
+    // The lobby's certificate carries the lobby's own host.
+    KitCopy(m_lobby.host, info.lobbyHostOverride.Get()[0] ? info.lobbyHostOverride.Get() : m_addressBook->LobbyHost(),
+            sizeof m_lobby.host);
     if (info.lobbyHostOverride.Get()[0])
         result = m_addressBook->LookUp(info.lobbyHostOverride.Get(), info.lobbyPort > 0 ? info.lobbyPort : 14300, callback);
     else
@@ -444,10 +450,8 @@ void ServiceHubImpl::ConnectResolved(Connection& connection, int32_t port, uint3
     connection.address = address;
     connection.port = static_cast<uint16_t>(port);
     ServiceHubSetStage(connection.transactor, 2, 0);
-    // The certificate must name the default server host, also when a host override is used.
-    const char* serverName = m_defaultServerHost[0] ? m_defaultServerHost : SockHostText(address);
     char name[64];
-    KitCopy(name, serverName, sizeof name);
+    KitCopy(name, connection.host[0] ? connection.host : SockHostText(address), sizeof name);
     Vosk::NetAddress target;
     target.address = address;
     target.port = connection.port;

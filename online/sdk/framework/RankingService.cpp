@@ -268,7 +268,7 @@ const CommandEntry* RankingService::Commands(int32_t& count) const
     return RankingServiceCommands;
 }
 
-StatisticsReader::StatisticsReader(const Txn& reply) : m_reply(reply), m_count(reply.GetNumber("stats.[]", 0))
+StatisticsReader::StatisticsReader(const Txn& reply) : m_reply(reply), m_count(reply.GetListCount("stats"))
 {
 }
 

@@ -133,6 +133,8 @@ private:
         Vosk::TransactorImpl* transactor = nullptr;
         uint32_t address = 0;
         uint16_t port = 0;
+        // The name the server's certificate must carry; empty: the address's dotted text.
+        char host[64] = {};
     };
     static void OnLoginAddress(void* hub, int32_t port, uint32_t address);
     static void OnLobbyAddress(void* hub, int32_t port, uint32_t address);

@@ -32,7 +32,9 @@ public:
     {
         return Vosk::TxnHeaderWord(request, chunk, tid);
     }
-    bool IsPush(const Vosk::Txn&) const override { return false; }
+    // A server's own request carries an id of the server's numbering, which may equal one of
+    // ours in flight: it goes to the push handlers, never to our pending entry.
+    bool IsPush(const Vosk::Txn& record) const override { return (record.word & Vosk::TxnWordRequest) != 0; }
     bool IsChunk(const Vosk::Txn& record) const override { return Vosk::TxnWordIsChunk(record.word); }
     bool NeedsChunking(const Vosk::Txn& record, int32_t fragmentSize) const override
     {
@@ -269,6 +271,9 @@ TransactorImpl::TransactorImpl(ServiceHubImpl* hub, PacketTransport* transport, 
 
 TransactorImpl::~TransactorImpl()
 {
+    // A caller blocked in Block learns that its transactor went while it ran the idle.
+    for (BlockWatch* watch = m_blockWatches; watch; watch = watch->next)
+        watch->alive = false;
     if (m_hub)
         m_hub->RemoveIdleListener(this);
     for (QueuedPacket* packet = m_queueFirst; packet;)
@@ -414,15 +419,32 @@ int32_t TransactorImpl::Block(Txn& request, Txn& reply, uint32_t timeout)
     m_protocol.WriteTid(reply, tid);
     if (Entry(index).debugOverride == 0)
         SendPath(request, "->B");
+    // The idle this loop runs may close the connection and delete this transactor (a failure's
+    // teardown): the watch on the stack tells, and nothing of this object is touched after it.
+    BlockWatch watch;
+    watch.next = m_blockWatches;
+    m_blockWatches = &watch;
     // The list only grows, so the index stays this request's for as long as its id is there.
     while (Entry(index).tid == tid && Entry(index).state == 1)
     {
         RunIdle();
+        if (!watch.alive)
+        {
+            reply.Clear();
+            reply.error = TxnErrorCancelled;
+            return TxnErrorCancelled;
+        }
         Platform::Sleep(10);
         const int32_t status = m_hub ? m_hub->Reports().GetStatus() : 1;
         if (status == 0)
             break;
     }
+    for (BlockWatch** link = &m_blockWatches; *link; link = &(*link)->next)
+        if (*link == &watch)
+        {
+            *link = watch.next;
+            break;
+        }
     if (Entry(index).tid == tid)
         ReleaseEntry(index);
     return reply.error;

@@ -209,6 +209,8 @@ public:
     TransactorImpl(const TransactorImpl&) = delete;
     TransactorImpl& operator=(const TransactorImpl&) = delete;
 
+    // Runs the framework's idle while it waits; -104 when that idle deleted this transactor (the
+    // connection closed), the reply then emptied.
     int32_t Block(Txn& request, Txn& reply, uint32_t timeout);
     int32_t NonblockCallback(Txn& request, const Functor& callback, void* userValue, uint32_t timeout);
     int32_t NonblockFunction(Txn& request, Functor::Function function, void* userValue, uint32_t timeout);
@@ -238,6 +240,12 @@ public:
 
 private:
     struct QueuedPacket;
+    // One per caller waiting in Block, linked on that caller's stack.
+    struct BlockWatch
+    {
+        BlockWatch* next = nullptr;
+        bool alive = true;
+    };
     PendingTxn& Entry(int32_t index) { return index < InlineEntries ? m_inline[index] : m_extra[index - InlineEntries]; }
     bool AddEntry();
     int32_t TakeEntry();
@@ -283,5 +291,6 @@ private:
     ErrorQueue::Case* m_delivering = nullptr; // the cases of the pass under way
     int32_t m_deliveringCount = 0;
     int32_t m_fragmentSize = 8096;
+    BlockWatch* m_blockWatches = nullptr;
 };
 }

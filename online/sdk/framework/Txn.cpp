@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -342,6 +343,21 @@ int32_t Txn::GetNumber(const char* name, int32_t defaultValue) const
     return TagGetNumber(Find(name), defaultValue);
 }
 
+int32_t Txn::GetListCount(const char* list) const
+{
+    if (!list)
+        return 0;
+    char key[72];
+    std::snprintf(key, sizeof key, "%s.[]", list);
+    const int32_t count = GetNumber(key, 0);
+    if (count <= 0)
+        return 0;
+    // Each entry is a line of at least "<list>.N=" and its line end.
+    const int64_t shortest = static_cast<int64_t>(std::strlen(list)) + 4;
+    const int64_t fits = Length() / shortest;
+    return count < fits ? count : static_cast<int32_t>(fits);
+}
+
 int64_t Txn::GetInt64(const char* name, int64_t defaultValue) const
 {
     char digits[64];
@@ -422,9 +438,10 @@ int32_t Txn::SetBody(const void* bytes, int32_t length)
         }
         AppendChunk(chunk);
     }
-    std::memcpy(m_last->Text(), bytes, static_cast<size_t>(length));
-    m_last->Text()[length] = 0;
-    m_last->used = length;
+    // Appended after what the last chunk holds, as a caller-buffer record appends after its text.
+    std::memcpy(m_last->Text() + m_last->used, bytes, static_cast<size_t>(length));
+    m_last->used += length;
+    m_last->Text()[m_last->used] = 0;
     return 0;
 }
 

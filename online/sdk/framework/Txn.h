@@ -69,6 +69,10 @@ public:
     const char* Find(const char* name) const;
     bool GetString(const char* name, char* out, int32_t size) const;
     int32_t GetNumber(const char* name, int32_t defaultValue) const;
+    // The count "<list>.[]" announces, bounded by the entries the body could hold (each at least
+    // a line "<list>.N="), so that nothing sized from it exceeds what arrived; 0 when absent or
+    // not positive.
+    int32_t GetListCount(const char* list) const;
     int64_t GetInt64(const char* name, int64_t defaultValue) const;
     double GetFloat(const char* name, double defaultValue) const;
     // Exactly `count` decoded bytes expected; false when absent or when the value decodes to

@@ -176,14 +176,11 @@ int32_t Init(TitleParameters* parameters, ServiceHubImpl* hub, const NetworkSett
     ssl.caFile = network.caFile ? network.caFile : "";
     ssl.caDirectory = network.caDirectory ? network.caDirectory : "";
     ssl.systemTrust = network.systemTrust;
-    ssl.serverName = network.serverName ? network.serverName : "";
     if (SslConfigure(ssl) != 0)
     {
         Printf("Vosk::Init: the certificate authority \"%s\" \"%s\" did not load; the system's store is used\n",
                ssl.caFile.c_str(), ssl.caDirectory.c_str());
-        SslSettings fallback;
-        fallback.serverName = ssl.serverName;
-        SslConfigure(fallback);
+        SslConfigure(SslSettings{});
     }
     // The connection manager starts the network link (unless the options keep it to the title).
     if (CreateConnectionManager(frame.hub, parameters->framework.options) != 0)

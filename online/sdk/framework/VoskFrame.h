@@ -152,13 +152,13 @@ void Printf(const char* format, const Args&... args)
 constexpr int32_t InitWrongParameters = -114;
 constexpr int32_t InitNoConnectionManager = -115;
 
-// The trust settings of every secure connection, from the options; nothing is built in.
+// The trust settings of every secure connection, from the options; nothing is built in. The
+// name the login server's certificate carries is the hub's default server host, not one of them.
 struct NetworkSettings
 {
     const char* caFile = "";
     const char* caDirectory = "";
     bool systemTrust = true;
-    const char* serverName = "";
 };
 
 // 0, or -114 when `parameters` is not the title parameters singleton (nothing made). Installs the

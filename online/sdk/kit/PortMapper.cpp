@@ -141,9 +141,15 @@ uint32_t PortMapperUrlHost(const char* url)
     return SockTextAddress(host, &address) == 0 ? SockAddressHost(address) : 0;
 }
 
+// The gateway speaks plain http; a URL of any other scheme is none of its own, whatever host it names.
+bool PortMapperIsHttp(const char* url)
+{
+    return KitCompareNoCaseN(url, "http://", 7) == 0;
+}
+
 bool PortMapperOnGateway(const PortMapper* m, const char* url)
 {
-    return m->discovery.gateway != 0 && PortMapperUrlHost(url) == m->discovery.gateway;
+    return m->discovery.gateway != 0 && PortMapperIsHttp(url) && PortMapperUrlHost(url) == m->discovery.gateway;
 }
 
 bool PortMapperHasService(const PortMapper* m)
@@ -584,6 +590,16 @@ void PortMapperPump(PortMapper* mapper)
         PortMapperReceive(m);
 }
 
+int32_t PortMapperRedirectSearch(uint32_t address, uint16_t port)
+{
+    KitAddressMapEntry entry;
+    entry.matchAddress = PortMapperSsdpAddress;
+    entry.matchMask = 0xFFFFFFFFu;
+    entry.newAddress = address;
+    entry.ports = (uint32_t(port) << 16) | PortMapperSsdpPort;
+    return SockSetting(nullptr, KitCode("max+"), 0, &entry, nullptr) >= 0 ? 0 : -1;
+}
+
 int32_t PortMapperReadSearchReply(PortMapper* mapper, const char* text, uint32_t source)
 {
     if (!mapper || !text || std::strncmp(text, "HTTP", 4) != 0 ||
@@ -602,8 +618,9 @@ int32_t PortMapperReadSearchReply(PortMapper* mapper, const char* text, uint32_t
         location[length] = p[length];
         ++length;
     }
-    // Only the replying host may be named: a reply pointing elsewhere is not this gateway's.
-    if (source == 0 || PortMapperUrlHost(location) != source)
+    // Only the replying host may be named, over http: a reply pointing elsewhere is not this
+    // gateway's.
+    if (source == 0 || !PortMapperIsHttp(location) || PortMapperUrlHost(location) != source)
         return 0;
     PortMapperDiscovery& d = mapper->discovery;
     KitCopy(d.location, location, sizeof d.location);

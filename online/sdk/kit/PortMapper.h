@@ -40,6 +40,12 @@ void PortMapperPump(PortMapper* mapper);
 // description. -1 for an unknown selector.
 int32_t PortMapperQuery(PortMapper* mapper, uint32_t selector, int32_t value, char* buffer, int32_t size);
 
+// Sends the gateway search to `address`:`port` (host order) in place of the multicast group,
+// through the socket layer's address map, until the socket layer stops (a developer's own
+// gateway, the tests' loopback port): 0, or -1 when the socket layer is not started or its map
+// is full.
+int32_t PortMapperRedirectSearch(uint32_t address, uint16_t port);
+
 // The two readers of what the network sends, for tests and the fuzz targets: a search reply from
 // `source` (host order): 1 taken, 0 ignored. A description: 1 with at least one service, else 0.
 int32_t PortMapperReadSearchReply(PortMapper* mapper, const char* text, uint32_t source);

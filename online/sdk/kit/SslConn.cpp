@@ -25,7 +25,6 @@ struct SslConnConfig
 {
     std::mutex lock;
     SSL_CTX* context = nullptr;
-    std::string serverName;
 };
 
 SslConnConfig& SslConnGlobal()
@@ -56,7 +55,7 @@ SSL_CTX* SslConnMakeContext(const SslSettings& settings)
 }
 
 // The context every new secure connect uses, with a reference for the caller (null on failure).
-SSL_CTX* SslConnContext(std::string& serverName)
+SSL_CTX* SslConnContext()
 {
     SslConnConfig& config = SslConnGlobal();
     std::lock_guard<std::mutex> hold(config.lock);
@@ -65,7 +64,6 @@ SSL_CTX* SslConnContext(std::string& serverName)
     if (!config.context)
         return nullptr;
     SSL_CTX_up_ref(config.context);
-    serverName = config.serverName;
     return config.context;
 }
 
@@ -195,8 +193,7 @@ bool SslConnIsDotted(const char* host)
 
 bool SslConnStartSession(SslConn* conn)
 {
-    std::string serverName;
-    SSL_CTX* context = SslConnContext(serverName);
+    SSL_CTX* context = SslConnContext();
     if (!context)
         return false;
     SslSecure* tls = conn->tls;
@@ -216,17 +213,18 @@ bool SslConnStartSession(SslConn* conn)
     SSL_set_bio(tls->ssl, tls->in, tls->out);
     SSL_set_connect_state(tls->ssl);
     tls->verifyResult = X509_V_OK;
-    const std::string name = serverName.empty() ? std::string(conn->host) : serverName;
-    if (SslConnIsDotted(name.c_str()))
+    // Each connection checks the host its own connect named: an owner that must reach a server
+    // under another name (a host override) names that server in the connect text itself.
+    const char* name = conn->host;
+    if (SslConnIsDotted(name))
     {
-        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls->ssl), name.c_str()) != 1)
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls->ssl), name) != 1)
             return false;
     }
     else
     {
         // An empty name would check nothing: such a peer is refused by the host check below.
-        if (name.empty() || SSL_set_tlsext_host_name(tls->ssl, name.c_str()) != 1 ||
-            SSL_set1_host(tls->ssl, name.c_str()) != 1)
+        if (!name[0] || SSL_set_tlsext_host_name(tls->ssl, name) != 1 || SSL_set1_host(tls->ssl, name) != 1)
             return false;
         SSL_set_hostflags(tls->ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     }
@@ -272,7 +270,6 @@ int32_t SslConfigure(const SslSettings& settings)
     if (config.context)
         SSL_CTX_free(config.context);
     config.context = context;
-    config.serverName = settings.serverName;
     return 0;
 }
 

@@ -30,8 +30,8 @@ constexpr int32_t SslStateProtocolFailed = 4100;
 constexpr int32_t SslRecordData = 16000;
 
 // Process-wide trust and protocol settings, from the options; every later secure connect uses
-// them. The server name, when set, is sent as SNI and checked against the certificate in place
-// of the connect's host text (a host override still reaches the configured server).
+// them. The host name is never one of them: each connect's own host text is sent as SNI and
+// checked against the server's certificate.
 struct SslSettings
 {
     std::string caFile;
@@ -39,7 +39,6 @@ struct SslSettings
     bool systemTrust = true;
     // 0x0303 TLS 1.2, 0x0304 TLS 1.3; anything older is raised to TLS 1.2.
     int32_t minimumVersion = 0x0303;
-    std::string serverName;
 };
 // 0, or -1 when the settings cannot be applied (a CA file or directory that does not load); the
 // earlier settings then stay.
@@ -49,7 +48,8 @@ int32_t SslConfigure(const SslSettings& settings);
 SslConn* SslConnCreate();
 void SslConnDestroy(SslConn* conn);
 // `text` is "host" or "host:port"; a dotted host is the address, else a non-zero `address` (host
-// order) is used, else the host is looked up. 0, -8 when the secure state cannot be made, -9 when
+// order) is used, else the host is looked up. A secure connection checks the server's certificate
+// against that host text, also when `address` takes it elsewhere. 0, -8 when the secure state cannot be made, -9 when
 // no socket can be opened.
 int32_t SslConnConnect(SslConn* conn, int32_t secure, const char* text, uint32_t address, uint16_t port);
 int32_t SslConnDisconnect(SslConn* conn);

@@ -299,6 +299,40 @@ TEST_F(ConsoleTest, HistoryKeepsEnteredLinesAndStepsThroughThem)
     EXPECT_EQ(Str(console.GetInput()), u"");
 }
 
+// A function that takes a secret keeps its line in the history without it, while it still runs
+// with every argument typed.
+TEST_F(ConsoleTest, TheHistoryKeepsALineWithoutTheSecretArgumentsOfItsFunction)
+{
+    auto* login = new RecordingFunc(u"Login", u"ok");
+    login->SetFirstSecretArgument(1);
+    console.Register(login, YDString(u"Login"));
+    const struct
+    {
+        const char16_t* typed;
+        const char16_t* kept;
+    } cases[] = {
+        {u"login kethra@example.org Sw0rdfish Brann", u"login kethra@example.org"},
+        {u"  Login\tkethra  Sw0rdfish", u"Login kethra"},
+        {u"login kethra", u"login kethra"},
+        {u"rec one two", u"rec one two"},
+    };
+    for (const auto& c : cases)
+    {
+        console.OnChar(u'`');
+        Type(c.typed);
+        console.OnChar(u'\n');
+        ASSERT_FALSE(console.GetHistory().IsEmpty());
+        EXPECT_EQ(Str(console.GetHistory()[console.GetHistory().Size() - 1]), c.kept);
+    }
+    EXPECT_EQ(login->calls.front(), u"kethra@example.org Sw0rdfish Brann");
+    console.OnChar(u'`');
+    for (int i = 0; i < 4; ++i)
+    {
+        console.StepHistory(true);
+        EXPECT_EQ(Str(console.GetInput()).find(u"Sw0rdfish"), std::u16string::npos);
+    }
+}
+
 TEST_F(ConsoleTest, KeyBindingsRunWhileClosed)
 {
     EXPECT_FALSE(console.BindKey(u'k', YDString()));

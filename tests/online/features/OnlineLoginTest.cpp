@@ -7,6 +7,7 @@
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGameClient.h"
 #include "base/app/services/OnlineLogin.h"
+#include "base/console/Console.h"
 #include "client/options/ClientOptionsService.h"
 #include "tests/client/OptionsTestSupport.h"
 #include "tests/support/FakeOnlineFramework.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace OnlineLoginTestLocal
@@ -245,6 +247,104 @@ TEST_F(OnlineLoginTest, TwentyFailedAttemptsEndTheSeriesAndOnlyAPlayerWhoLoggedI
     ASSERT_EQ(screen.errors.size(), 1u);
     EXPECT_EQ(screen.errors[0].code, -202);
     EXPECT_EQ(features.GetConnectAttempts(), 0);
+}
+
+// Each series has its twenty attempts, however it starts: at start, by GoOnline, or after a
+// connection that was up is lost. A connection lost before the service answered anything is a
+// failed attempt of its series, so that a server breaking every greeting is not connected to
+// without end.
+TEST_F(OnlineLoginTest, EverySeriesHasTwentyAttemptsAndAConnectionLostBeforeAnyReplyIsOneOfThem)
+{
+    const auto failed = [](IOnlineFrameworkListener& l) { l.OnConnectionFailed(-201); };
+    const auto lost = [](IOnlineFrameworkListener& l) { l.OnConnectionLost(-205); };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> start; // after Started(); null: the start's own series
+        std::function<void(IOnlineFrameworkListener&)> failure;
+    };
+    const Case cases[] = {
+        {"the start's, refused", nullptr, failed},
+        {"the start's, lost before any reply", nullptr, lost},
+        {"GoOnline's",
+         [&] {
+             for (int i = 0; i < 25 && online->GetConnectAttempts() != 0; ++i)
+                 Fire(failed);
+             calls.clear();
+             online->GoOnline();
+         },
+         failed},
+        {"after a connection that was up",
+         [&] {
+             Connected();
+             calls.clear();
+             Fire(lost);
+         },
+         lost},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        OnlineFeatures& features = Started();
+        if (c.start)
+            c.start();
+        for (int attempt = 0; attempt < 25 && features.GetConnectAttempts() != 0; ++attempt)
+            Fire(c.failure);
+        EXPECT_EQ(Count(calls, "Connect"), 20u);
+        EXPECT_EQ(features.GetConnectAttempts(), 0);
+        EXPECT_FALSE(features.IsConnectPending());
+        features.Update();
+        EXPECT_EQ(Count(calls, "Connect"), 20u) << "the series has ended";
+        EXPECT_TRUE(screen.errors.empty()) << "never logged in, nothing asked for: no error";
+    }
+}
+
+// A sign-in asked for with no connection up waits on the series; its end shows the error once
+// (the connecting screen goes with it), and a sign-in given up first is told nothing.
+TEST_F(OnlineLoginTest, ASignInWaitingOnAFailedSeriesIsShownItsErrorOnceAtTheEnd)
+{
+    for (const bool givenUp : {false, true})
+    {
+        SCOPED_TRACE(givenUp ? "given up" : "waiting");
+        screen.errors.clear();
+        OnlineFeatures& features = Started();
+        for (int i = 0; i < 25 && features.GetConnectAttempts() != 0; ++i)
+            Fire([](IOnlineFrameworkListener& l) { l.OnConnectionFailed(-201); });
+        features.SetLoginCredentials(YDBase::YDString(u"kethra@example.org"), YDBase::YDString(u"pw"));
+        features.Login();
+        if (givenUp)
+            features.Logout();
+        for (int i = 0; i < 25 && features.GetConnectAttempts() != 0; ++i)
+        {
+            EXPECT_TRUE(screen.errors.empty()) << "nothing while the series runs";
+            Fire([](IOnlineFrameworkListener& l) { l.OnConnectionFailed(-201); });
+        }
+        EXPECT_EQ(features.GetConnectAttempts(), 0);
+        if (givenUp)
+        {
+            EXPECT_TRUE(screen.errors.empty());
+            continue;
+        }
+        ASSERT_EQ(screen.errors.size(), 1u);
+        EXPECT_EQ(screen.errors[0].code, -201);
+    }
+}
+
+// The developer console's login reaches the facade, and the history key never recalls the
+// password: the console keeps "OnlineLogin <account>" alone.
+TEST_F(OnlineLoginTest, TheConsoleLoginLogsInAndItsHistoryLineHoldsNoPassword)
+{
+    OnlineFeatures& features = Started();
+    Connected();
+    Console::Console& console = Console::GetConsole();
+    console.Open();
+    for (const char16_t c : std::u16string(u"OnlineLogin kethra@example.org Sw0rdfish Brann\n"))
+        console.OnChar(c);
+    EXPECT_EQ(Count(calls, "Login kethra@example.org"), 1u);
+    ASSERT_FALSE(console.GetHistory().IsEmpty());
+    EXPECT_EQ(Narrow(console.GetHistory()[console.GetHistory().Size() - 1]), "OnlineLogin kethra@example.org");
+    (void)features;
 }
 
 TEST_F(OnlineLoginTest, PersonasComeFromTheListOrAGeneratedName)

@@ -397,7 +397,7 @@ TEST_F(SoundKit, EachSettingCallIsRecordedAndEachInjectedFailureGivesItsCode)
                                     SoundMemoryFiles::OnSeek, -1),
               FMOD::kOk);
     SoundMemoryFiles::Put("small.fev", SmallProject().Text());
-    SoundMemoryFiles::Put("fx_bank.fsb", "bank");
+    SoundMemoryFiles::Put("fx_bank.fsb", Fixtures::SoundBankBytes(64));
     Control::FailCall("EventSystem::load", FMOD::kErrFileBad);
     FMOD::EventProject* project = nullptr;
     EXPECT_EQ(eventSystem->load("small.fev", nullptr, &project), FMOD::kErrFileBad);
@@ -499,7 +499,7 @@ TEST_F(SoundKit, ChannelGroupsDspsAndReverbFormTheRecordedNodeTree)
     EXPECT_EQ(listener.up.y, 1.0f);
 
     // Reverb presets by index until refused, and by name.
-    SoundMemoryFiles::Put("fx_bank.fsb", "bank");
+    SoundMemoryFiles::Put("fx_bank.fsb", Fixtures::SoundBankBytes(64));
     Load(SmallProject());
     const char* preset = nullptr;
     FMOD::ReverbProperties read;
@@ -540,7 +540,7 @@ TEST_F(SoundKit, TheFailureSwitchStopsCreationAndTheTraceShowsStartsLoadsAndEven
     Start();
     FMOD::EventSystem* second = nullptr;
     EXPECT_EQ(FMOD_EventSystem_Create(&second), FMOD::kErrInUse);
-    SoundMemoryFiles::Put("fx_bank.fsb", "bank");
+    SoundMemoryFiles::Put("fx_bank.fsb", Fixtures::SoundBankBytes(64));
     FMOD::EventProject* project = Load(SmallProject());
     FMOD::Event* event = Fetch("small/fx/once");
     ASSERT_EQ(event->start(), FMOD::kOk);

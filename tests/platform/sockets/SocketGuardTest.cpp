@@ -31,6 +31,9 @@ protected:
 
 TEST_F(SocketGuardTest, RefusalsAreCountedAndTracedAndNothingLeaves)
 {
+    // The suite clears any allow list of the shell that runs it; a probe below would otherwise
+    // leave the machine where that list allows it.
+    ASSERT_EQ(std::getenv("QM_NET_ALLOW"), nullptr) << "QM_NET_ALLOW is set: the probes are not sent";
     const std::string trace = (std::filesystem::temp_directory_path() /
                                ("qm_guard_trace_" + std::to_string(::getpid()) + ".txt")).string();
     std::filesystem::remove(trace);

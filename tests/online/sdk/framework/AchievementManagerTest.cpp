@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -508,6 +510,32 @@ TEST_F(AchievementManagerTest, OnlineGrantsAndRevokesCarryPerNameResults)
     Answer("errorCode=19020\n");
     EXPECT_EQ(m_recorder.calls, (std::vector<std::string>{"revoked -711: slayer=0", "granted -710: slayer=0"}));
     EXPECT_EQ(m_manager->GetLastServerError(), 19020);
+}
+
+// A lying service: counts of two thousand million, indexes at the top of the range and below
+// zero, a count already at its largest. Only what arrived is read, and no count wraps.
+TEST_F(AchievementManagerTest, HugeCountsAndIndexesReadOnlyWhatArrivedAndACountNeverWraps)
+{
+    m_manager->Initialise();
+    m_reports.status = 5;
+    m_manager->OnLogin();
+    Pump();
+    if (LastTxn() == "SynchAchievements")
+        Answer("");
+    Answer("achiGrpDefs.[]=2000000000\nachiGrpDefs.0.name=default\nachiGrpDefs.1999999999.name=ranks\n");
+    Answer("achiDefs.[]=2000000000\nachiDefs.0.name=first-steps\nachiDefs.0.groupName=default\nachiDefs.2147483647.name=" +
+           std::string(5000, 'x') + "\nachiDefs.1.pos=-2147483648\n");
+    Answer("achievements.0.ownerId=4242\nachievements.0.name=first-steps\nachievements.0.groupName=default\n"
+           "achievements.0.count=2147483647\nachievements.-1.count=5\n");
+    ASSERT_EQ(m_manager->GetLoginState(), Vosk::AchievementManager::StateSynchronised);
+    EXPECT_EQ(m_manager->FindGroup("ranks"), nullptr);
+    ASSERT_NE(m_manager->FindAchievement("default", "first-steps"), nullptr);
+    EXPECT_EQ(m_manager->FindAchievement("default", "first-steps")->awardCount, INT32_MAX);
+
+    const char* names[] = {"first-steps"};
+    m_manager->GrantAchievements(nullptr, names, 1);
+    Answer("achievements.0.ownerId=4242\nachievements.0.name=first-steps\nachievements.0.count=1\n");
+    EXPECT_EQ(m_manager->FindAchievement("default", "first-steps")->awardCount, INT32_MAX);
 }
 
 TEST_F(AchievementManagerTest, StatusNoticesChangeCountsAndTiersAndSkipUnknownNames)

@@ -322,6 +322,19 @@ TEST_F(ConnectionManagerTest, AnInteractiveLoginAsksForCredentialsAndAPersonaThe
     EXPECT_STREQ(m_manager->GetPersonaLoginKey(), "");
 }
 
+// A persona count of two thousand million with two entries behind it: the list takes what
+// arrived, and nothing is sized from the count beyond what the reply's bytes could hold.
+TEST_F(ConnectionManagerTest, AHugePersonaCountListsOnlyThePersonasThatArrived)
+{
+    Start();
+    m_service->Script("CvGetPersonas",
+                      "TXN=CvGetPersonas\npersonas.[]=2000000000\npersonas.0=Ilse\npersonas.1999999999=Brann\n");
+    Connect();
+    ASSERT_TRUE(IdleUntilEvent("OnLoginRequired")) << ManagerTestLog();
+    m_manager->Login("kethra", "hunter2", true);
+    ASSERT_TRUE(IdleUntilEvent("OnPersonaList(Ilse)")) << ManagerTestLog();
+}
+
 namespace
 {
 struct ManagerLookupResult
@@ -515,6 +528,26 @@ TEST_F(ConnectionManagerTest, AccountCreationWalksCountriesTermsAndDetailsThroug
     EXPECT_EQ(TestPeers::FakeLoginService::Field(login, "cvid"), "newcomer");
     EXPECT_EQ(TestPeers::FakeLoginService::Field(login, "returnEncryptedInfo"), "1") << "the remember flag";
     EXPECT_EQ(ManagerTestLog().find("s3cret"), std::string::npos);
+}
+
+// The terms asked for in the player's locale: the whole code travels, and the account's country
+// stays what the form will give it.
+TEST_F(ConnectionManagerTest, AccountCreationAsksForTheTermsInALocaleAndLeavesTheCountryAlone)
+{
+    Start();
+    m_service->Script("GetCountryList", "TXN=GetCountryList\ncountryList.[]=1\n"
+                                          "countryList.0.description=Moorland\ncountryList.0.ISOCode=MO\n");
+    m_service->Script("CvGetTos", "TXN=CvGetTos\nversion=3\ntos=Terms.\n");
+    Connect();
+    ASSERT_TRUE(IdleUntilEvent("OnLoginRequired"));
+    m_manager->BeginAccountCreation();
+    ASSERT_TRUE(IdleUntilEvent("OnCountryList(MO)")) << ManagerTestLog();
+    m_manager->RequestTermsOfService("en_US");
+    ASSERT_TRUE(IdleUntilEvent("OnTermsOfService(Terms.)")) << ManagerTestLog();
+    EXPECT_EQ(TestPeers::FakeLoginService::Field(LastBody("CvGetTos"), "countryCode"), "en_US");
+    EXPECT_STREQ(m_manager->Context().account.countryCode, "");
+    m_manager->AcceptTermsOfService(true);
+    EXPECT_TRUE(m_listener.Has("OnAccountDetailsRequired"));
 }
 
 TEST_F(ConnectionManagerTest, PersonasAreAddedWithSuggestionsForATakenNameAndDisabled)

@@ -14,8 +14,10 @@
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitSocket.h"
 #include "online/sdk/kit/PacketChannel.h"
+#include "online/sdk/kit/SslConn.h"
 #include "platform/sockets/StandIn.h"
 #include "tests/online/peers/LoopbackPeers.h"
+#include "tests/online/peers/TlsPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +26,12 @@
 #include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -357,5 +362,50 @@ TEST_F(ConnectionTransportTest, SslIsLeftOffOnlyTowardsLoopback)
         m_hub.CloseLoginConnection();
     }
     EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0) << "nothing was sent towards the mapped address";
+}
+
+// The configured server name is the login connection's: its certificate must carry it although
+// the host override reaches the server by address. The lobby, with the name set all the same,
+// checks its own host, so the login server's certificate does not pass there.
+TEST_F(ConnectionTransportTest, TheServerNameIsCheckedOnTheLoginConnectionAloneTheLobbyChecksItsOwnHost)
+{
+    TestPeers::TestCertificateAuthority authority;
+    const std::string caFile =
+        (std::filesystem::temp_directory_path() / ("qm_hub_ca_" + std::to_string(::getpid()) + ".pem")).string();
+    authority.WriteCertificateFile(caFile);
+    SslSettings trust;
+    trust.caFile = caFile;
+    trust.systemTrust = false;
+    ASSERT_EQ(SslConfigure(trust), 0);
+    TestPeers::TlsPeer login(authority.Issue("login.quellmoor.test"), TestPeers::TlsPeer::Mode::Echo);
+    TestPeers::TlsPeer lobby(authority.Issue("login.quellmoor.test"), TestPeers::TlsPeer::Mode::Echo);
+    m_hub.SetDefaultServerHost("login.quellmoor.test");
+    m_parameters->serverInfo.SetHostOverride("127.0.0.1", login.Port());
+    m_parameters->serverInfo.SetLobbyHostOverride("127.0.0.1", lobby.Port());
+    ASSERT_TRUE(m_hub.OpenLoginConnection());
+    m_hub.StartLoginConnection();
+    m_hub.StartLobbyConnection();
+
+    // The login channel connects; the lobby's, once its address is known (stage 2), drops its
+    // connection again. A real-time bound only guards a hang.
+    const auto state = [](Vosk::ConnectionTransport* transport) {
+        return transport ? PacketChannelQuery(transport->Channel(), KitCode("stat"), nullptr, 0) : -1;
+    };
+    const auto lobbyDropped = [&] {
+        return m_hub.GetLobbyTransactor()->GetStage() == 2 && state(m_hub.GetLobbyTransport()) == PacketStateIdle;
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((state(m_hub.GetLoginTransport()) != PacketStateConnected || !lobbyDropped()) &&
+           std::chrono::steady_clock::now() < limit)
+    {
+        m_hub.Idle();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(state(m_hub.GetLoginTransport()), PacketStateConnected);
+    EXPECT_EQ(m_hub.GetLoginTransactor()->GetStage(), Vosk::TxnStageConnected);
+    EXPECT_TRUE(lobbyDropped()) << "the lobby refused the login server's certificate";
+    m_hub.CloseConnections();
+    SslConfigure(SslSettings{});
+    std::filesystem::remove(caFile);
 }
 }

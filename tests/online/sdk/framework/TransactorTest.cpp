@@ -267,6 +267,58 @@ TEST_F(TransactorTest, BlockWaitsForItsReplyTimesOutAtItsDeadlineAndIsRefusedIns
     EXPECT_EQ(m_transport.sent.size(), sent + 1) << "only the outer request left";
 }
 
+// The idle Block runs may tear the connection down (a failure's teardown deletes the transactor):
+// Block then returns without touching the gone object.
+TEST_F(TransactorTest, BlockReturnsCancelledWhenTheIdleItRunsDeletesItsTransactor)
+{
+    struct Closer final : Vosk::IdleListener
+    {
+        TransactorTest* test = nullptr;
+        int32_t passes = 0;
+        void Idle(uint32_t) override
+        {
+            if (++passes == 2)
+                test->m_transactor.reset();
+        }
+    } closer;
+    closer.test = this;
+    Make(&m_hub);
+    ASSERT_TRUE(m_hub.AddIdleListener(&closer));
+    Vosk::Txn request;
+    char buffer[64];
+    Vosk::Txn reply(buffer, sizeof buffer);
+    EXPECT_EQ(m_transactor->Block(Request(request, "Hello"), reply, 5000), Vosk::TxnErrorCancelled);
+    EXPECT_EQ(reply.error, Vosk::TxnErrorCancelled);
+    EXPECT_EQ(m_transactor, nullptr);
+    m_hub.RemoveIdleListener(&closer);
+}
+
+// A server's request whose id equals one of ours in flight is the server's, not our reply.
+TEST_F(TransactorTest, AServerRequestWithTheIdOfAPendingRequestGoesToItsHandler)
+{
+    ServiceHubImpl& hub = m_hub;
+    Vosk::FrameworkService service(&hub);
+    hub.SetService(ServiceHubImpl::FrameworkService, static_cast<Vosk::Service*>(&service));
+    Vosk::TransactorImpl& transactor = Make(&hub);
+    static const char* kHandler = "handler";
+    static const char* kCaller = "caller";
+    ASSERT_TRUE(transactor.RegisterHandlerFunction(Vosk::CommandEntry{"fsys", "Ping", 0}, &TransactorTestPlain,
+                                                   const_cast<char*>(kHandler)));
+    Vosk::Txn ours;
+    transactor.NonblockFunction(Request(ours, "GetPingSites"), &TransactorTestPlain, const_cast<char*>(kCaller), 5000);
+    m_transport.inbound.push_back(FakePacket{Vosk::ServiceTag("fsys"), 0xC0000000u | ours.tid, "TXN=Ping\n"});
+    IdleAt(1001);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].who, "handler");
+    EXPECT_EQ(transactor.InFlight(), 1) << "our request still waits for its reply";
+    m_transport.Reply(ours.tid, "TXN=GetPingSites\n");
+    IdleAt(1002);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[1].who, "caller");
+    EXPECT_EQ(transactor.InFlight(), 0);
+    hub.SetService(ServiceHubImpl::FrameworkService, nullptr);
+}
+
 TEST_F(TransactorTest, FailuresReachTheirCallbacksOnTheNextIdleNewestFirstEvenBeyondTenCases)
 {
     Vosk::TransactorImpl& transactor = Make(nullptr, 3);

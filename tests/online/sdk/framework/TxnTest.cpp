@@ -156,6 +156,13 @@ TEST_F(TxnTest, ValuesAreEscapedQuotedAndReadAsTheWireWritesThem)
     Txn only;
     only.SetBody("xerrorCode=5\n", 13);
     EXPECT_EQ(only.GetNumber("errorCode", -1), -1) << "a key only matches from the start of its line";
+    // Received bytes join what a growable record's last chunk holds, as a caller buffer's do.
+    Txn joined;
+    joined.SetNumber("first", 1);
+    ASSERT_EQ(joined.SetBody("second=2\n", 9), 0);
+    EXPECT_EQ(TxnTestBody(joined), "first=1\nsecond=2\n");
+    EXPECT_EQ(joined.GetNumber("first", 0), 1);
+    EXPECT_EQ(joined.GetNumber("second", 0), 2);
     char none[8] = "x";
     EXPECT_FALSE(txn.GetString("missing", none, sizeof none));
     EXPECT_STREQ(none, "");
@@ -171,6 +178,27 @@ TEST_F(TxnTest, ValuesAreEscapedQuotedAndReadAsTheWireWritesThem)
     uint8_t longer[6];
     EXPECT_FALSE(hex.GetBase64("b", longer, sizeof longer)) << "a value of another length";
     EXPECT_FALSE(hex.GetBase64("h", back, sizeof back));
+}
+
+TEST_F(TxnTest, AListCountNeverExceedsTheEntriesTheBodyCouldHold)
+{
+    const struct
+    {
+        const char* body;
+        int32_t count;
+    } cases[] = {
+        {"names.[]=2\nnames.0=a\nnames.1=b\n", 2},
+        {"other=1\n", 0},
+        {"names.[]=-5\n", 0},
+        // 40 bytes hold at most four lines of "names.N=" and a line end.
+        {"names.[]=2000000000\nnames.0=a\nnames.1=b\n", 4},
+    };
+    for (const auto& c : cases)
+    {
+        Txn txn;
+        ASSERT_EQ(txn.SetBody(c.body, static_cast<int32_t>(std::strlen(c.body))), 0);
+        EXPECT_EQ(txn.GetListCount("names"), c.count) << c.body;
+    }
 }
 
 TEST_F(TxnTest, CopyOutEncodeAndTheHeaderCopy)

@@ -68,12 +68,7 @@ protected:
         m_mapper = PortMapperAcquire();
         ASSERT_NE(m_mapper, nullptr);
         // The search goes to the fake gateway; the local address is loopback.
-        KitAddressMapEntry entry;
-        entry.matchAddress = 0xEFFFFFFAu;
-        entry.matchMask = 0xFFFFFFFFu;
-        entry.newAddress = MapperTestLoopback;
-        entry.ports = (uint32_t(m_gateway.SsdpPort()) << 16) | 1900u;
-        ASSERT_EQ(SockSetting(nullptr, KitCode("max+"), 0, &entry, nullptr), 0);
+        ASSERT_EQ(PortMapperRedirectSearch(MapperTestLoopback, m_gateway.SsdpPort()), 0);
         SockSetting(nullptr, KitCode("ladr"), static_cast<int32_t>(MapperTestLoopback), nullptr, nullptr);
         m_gateway.SetSearchReply(MapperTestReply);
         m_gateway.SetDescription(MapperTestDescription);
@@ -244,17 +239,28 @@ TEST(PortMapperReaders, DescriptionsWithoutAConnectionServiceOrBaseElsewhereAreR
     const std::string device = "<deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType><serviceList>"
                                "<service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
                                "<controlURL>/c</controlURL></service></serviceList>";
-    // A URL base on another host is not taken: relative URLs stay on the gateway.
-    EXPECT_EQ(PortMapperReadDescription(mapper, ("<root><URLBase>http://10.0.0.5:80</URLBase><device>" + device +
-                                                 "</device></root>").c_str()),
-              1);
-    EXPECT_EQ(MapperTestText(mapper, KitCode("ctrl"), 0), "http://192.168.1.1:5000/c");
+    // A URL base on another host, or on the gateway under a scheme other than http, is not
+    // taken: relative URLs stay on the gateway's http base.
+    for (const char* base : {"http://10.0.0.5:80", "jttp://192.168.1.1:5000", "https://192.168.1.1:5443"})
+    {
+        SCOPED_TRACE(base);
+        EXPECT_EQ(PortMapperReadDescription(
+                      mapper, ("<root><URLBase>" + std::string(base) + "</URLBase><device>" + device + "</device></root>").c_str()),
+                  1);
+        EXPECT_EQ(MapperTestText(mapper, KitCode("ubas")), "http://192.168.1.1:5000");
+        EXPECT_EQ(MapperTestText(mapper, KitCode("ctrl"), 0), "http://192.168.1.1:5000/c");
+    }
     EXPECT_EQ(PortMapperReadDescription(mapper, "<root><device><deviceType>urn:x:WANDevice:1</deviceType></device></root>"), 0);
     EXPECT_EQ(PortMapperReadDescription(mapper, "<root><device><deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1"
                                                 "</deviceType><serviceList><service><serviceType>urn:x:Layer3Forwarding:1"
                                                 "</serviceType><controlURL>/l3</controlURL></service></serviceList></device></root>"),
               0);
     EXPECT_EQ(PortMapperReadDescription(mapper, "<root><device><deviceType>WANConnectionDevice"), 0);
+    // A control URL on the gateway under another scheme is no service of it.
+    EXPECT_EQ(PortMapperReadDescription(mapper, ("<root><device>" + device.substr(0, device.find("<controlURL>")) +
+                                                 "<controlURL>https://192.168.1.1/c</controlURL></service></serviceList>"
+                                                 "</device></root>").c_str()),
+              0);
     PortMapperRelease(mapper);
 }
 }

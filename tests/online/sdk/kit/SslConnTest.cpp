@@ -218,19 +218,6 @@ TEST_F(SslConnTest, ThePeersOrderlyCloseEndsReceivingOnceTheDataIsRead)
     EXPECT_EQ(SslConnRecv(m_conn, buffer, sizeof buffer), -1);
 }
 
-TEST_F(SslConnTest, TheConfiguredServerNameIsCheckedAlsoWhenTheHostIsOverridden)
-{
-    SslSettings settings = TestSettings();
-    settings.serverName = SslTestHost;
-    ASSERT_EQ(SslConfigure(settings), 0);
-    TlsPeer peer(s_authority->Issue(SslTestHost), TlsPeer::Mode::Echo);
-    const std::string text = "127.0.0.1:" + std::to_string(peer.Port());
-    ASSERT_EQ(SslConnConnect(m_conn, 1, text.c_str(), 0, 0), 0);
-    EXPECT_EQ(SslTestSettle(m_conn), SslStateSecure);
-    EXPECT_EQ(SslTestExchange(m_conn, "hello", 5), "hello");
-    SslConnDisconnect(m_conn);
-}
-
 TEST_F(SslConnTest, TrustSettingsThatDoNotLoadAreRefusedAndTheEarlierOnesStay)
 {
     SslSettings missing;
