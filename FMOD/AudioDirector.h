@@ -199,7 +199,7 @@ public:
     // --- engine figures (false, zero or -1 without a renderer) ---
     bool GetCPUUsage(float* dsp, float* stream, float* update, float* total) const;
     void GetMemoryStats(int32_t* current, int32_t* maximum) const;
-    bool GetSpeakerModeName(YDBase::YDString& name) const;
+    bool GetSpeakerModeName(YDBase::YDString& name) const override;
     void* GetOutputHandle() const;
 
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;
