@@ -13,7 +13,6 @@
 
 #include "tools/fixtures/DemoScenario.h"
 #include "tools/fixtures/FightSoundSet.h"
-#include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,13 +63,8 @@ bool SwingOf(const std::string& line, std::string& attacker, std::string& victim
 constexpr const char* HealthToken = "SelectedChar.Attributes.7.Current";
 bool WriteHealthReadingFloatyLayer(const ProgramRun& run)
 {
-    Fixtures::InterfaceMovie movie;
-    movie.signature = "CFX";
-    movie.script = std::string("on FloatyLayer.ProcessBatchUpdates command GetValue ") + HealthToken + "\n";
-    std::ofstream out(run.ProgramFolder() + "/packages/core/data/FloatyLayer.gfx", std::ios::binary | std::ios::trunc);
-    const std::string bytes = movie.Bytes();
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return run.WriteInterfaceMovie("FloatyLayer", std::string("on FloatyLayer.ProcessBatchUpdates command GetValue ") +
+                                                      HealthToken + "\n");
 }
 
 // The save's text from the struct that begins at the first `field` on, up to `length` characters.

@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "tests/resources/rules/GdaTestFiles.h"
+#include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -356,6 +357,18 @@ bool ProgramRun::WriteModuleFile(const std::string& relative, const std::string&
     std::filesystem::create_directories(path.parent_path(), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+    return static_cast<bool>(out);
+}
+
+bool ProgramRun::WriteInterfaceMovie(const std::string& name, const std::string& script, uint16_t frames) const
+{
+    Fixtures::InterfaceMovie movie;
+    movie.signature = "CFX";
+    movie.frames = frames;
+    movie.script = script;
+    std::ofstream out(ProgramFolder() + "/packages/core/data/" + name + ".gfx", std::ios::binary | std::ios::trunc);
+    const std::string bytes = movie.Bytes();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

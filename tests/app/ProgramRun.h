@@ -41,6 +41,9 @@ public:
     // Writes a file below the fixture's module folder ("testmod"), e.g. a template or the module's
     // event script ("data/testmod_events.ncs") in place of the fixture's own.
     bool WriteModuleFile(const std::string& relative, const std::string& bytes) const;
+    // Puts an interface movie of the name ("FloatyLayer") with the behaviour script in place of the
+    // fixture's in core's package, where the interface finds its movies.
+    bool WriteInterfaceMovie(const std::string& name, const std::string& script, uint16_t frames = 1) const;
     // Gives the module a base-item table (rules table 6) named `sheet`, with a stack size for
     // each listed base item, and the table master "data/m2da_<master>.gda" that names it.
     bool WriteBaseItemStackSizes(const std::string& master, const std::string& sheet,
