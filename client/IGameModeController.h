@@ -68,7 +68,7 @@ public:
     // no answer of their own let them.
     virtual bool AllowsPerception() const { return true; }
     // Whether party members off the screen get an indicator at its edge in combat (others always
-    // do); no mode offers them yet.
+    // do): the running mode's answer.
     virtual bool ShowsPartyOffscreenIndicators() const { return false; }
     // Tells the current mode that the game paused or resumed.
     virtual void NotifyPauseChanged(bool paused) = 0;

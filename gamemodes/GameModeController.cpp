@@ -561,6 +561,11 @@ bool GameModeController::IsOnScreen(const Math::Vector3f& point) const
     return OnScreen::IsPointOnScreen(point, 0, 0);
 }
 
+bool GameModeController::ShowsPartyOffscreenIndicators() const
+{
+    return m_currentMode && m_currentMode->ShowsPartyOffscreenIndicators();
+}
+
 float GameModeController::DistanceFromCameraPivot(const Math::Vector3f& point) const
 {
     return OnScreen::DistanceFromCameraPivot(point);

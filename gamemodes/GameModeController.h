@@ -83,6 +83,8 @@ public:
     void Shutdown() override;
     // Through the explore camera's own projection (OnScreenTests.h).
     bool IsOnScreen(const Math::Vector3f& point) const override;
+    // The running mode's answer; false while none runs.
+    bool ShowsPartyOffscreenIndicators() const override;
     float DistanceFromCameraPivot(const Math::Vector3f& point) const override;
     void SettleCamera() override;
     void ForgetPausedOnEntry() override;

@@ -97,7 +97,10 @@ SmartData::SmartObject* MessageReceiverOf(const YDBase::YDString& head, uint32_t
     SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
     SmartData::IAttribute* attribute = tokens ? tokens->Resolve(head.Left(uint32_t(point))) : nullptr;
     classStart = uint32_t(point) + 1;
-    return attribute ? attribute->AsSmartObject() : nullptr;
+    SmartData::SmartObject* object = attribute ? attribute->AsSmartObject() : nullptr;
+    // A root asked for before it was registered holds the manager's placeholder, which receives
+    // nothing.
+    return object == &tokens->GetPlaceholder() ? nullptr : object;
 }
 
 MessageTarget MessageTargetFromText(const YDBase::YDString& text)

@@ -962,12 +962,16 @@ TEST_F(GameGUI, ACallbackInvokesTheNamedMovieWithTheTrimmedArgument)
     EXPECT_EQ(invokes[0].args[0].wideText, u"3 4");
 
     QmTest::LogCapture log;
+    // The report is once for the process: a repeated run asks for a movie of another name.
+    static int runs = 0;
+    const std::string missing = "Nowhere" + std::to_string(runs++);
+    YDString name;
+    name.AssignNarrow(missing.c_str());
     for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE(Messages::Send(
-            GUI::InvokeCallbackMessage(YDString(u"Nowhere"), YDString(u"Nowhere.Go"), YDString()), game.get()));
+        EXPECT_FALSE(Messages::Send(GUI::InvokeCallbackMessage(name, name + u".Go", YDString()), game.get()));
     size_t reported = 0;
     for (const std::string& line : log.Lines("Warning"))
-        reported += line.find("\"Nowhere\"") != std::string::npos ? 1 : 0;
+        reported += line.find("\"" + missing + "\"") != std::string::npos ? 1 : 0;
     EXPECT_EQ(reported, 1u) << "logged once";
 }
 
