@@ -621,6 +621,21 @@ struct GLBackend::State
     void ReadBack(const CmdReadBack& c);
     void UploadBuffer(const CmdUploadBuffer& c, const uint8_t* bytes);
     void SetRenderState(DWORD state, DWORD value);
+    // GL's switches and blend settings as last set, so that a draw sets only what changed.
+    std::map<GLenum, bool> enabled;
+    // kUnset matches no factor or operation: the first draw sets them.
+    static constexpr GLenum kUnset = 0xFFFFFFFFu;
+    std::array<GLenum, 4> blendFactors{kUnset, kUnset, kUnset, kUnset};
+    std::array<GLenum, 2> blendOps{kUnset, kUnset};
+    std::array<float, 4> blendColour{-1.0f, -1.0f, -1.0f, -1.0f};
+    void Enable(GLenum capability, bool on);
+    void ForgetSwitches()
+    {
+        enabled.clear();
+        blendFactors = {kUnset, kUnset, kUnset, kUnset};
+        blendOps = {kUnset, kUnset};
+        blendColour = {-1.0f, -1.0f, -1.0f, -1.0f};
+    }
     void SetSamplerState(uint32_t slot, DWORD type, DWORD value);
     void ForgetImage(GLImage* image);
     void ForgetShader(GLShader* shader);
@@ -1061,6 +1076,18 @@ void GLBackend::State::SetSamplerState(uint32_t slot, DWORD type, DWORD value)
     }
 }
 
+void GLBackend::State::Enable(GLenum capability, bool on)
+{
+    auto [it, made] = enabled.try_emplace(capability, on);
+    if (!made && it->second == on)
+        return;
+    it->second = on;
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
 void GLBackend::State::ApplyGroups()
 {
     if (!groups)
@@ -1069,19 +1096,16 @@ void GLBackend::State::ApplyGroups()
     groups = 0;
     if (g & kGroupDepth)
     {
-        if (rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth.image)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
+        Enable(GL_DEPTH_TEST, rs[D3DRS_ZENABLE] != D3DZB_FALSE && depth.image);
         glDepthFunc(GLCompare(rs[D3DRS_ZFUNC]));
         glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     }
     if (g & kGroupStencil)
     {
         const bool stencil = depth.image && GLFormatOf(depth.image->format).stencil;
+        Enable(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] && stencil);
         if (rs[D3DRS_STENCILENABLE] && stencil)
         {
-            glEnable(GL_STENCIL_TEST);
             const GLint ref = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
             const GLuint mask = rs[D3DRS_STENCILMASK], write = rs[D3DRS_STENCILWRITEMASK];
             glStencilMask(write);
@@ -1095,16 +1119,12 @@ void GLBackend::State::ApplyGroups()
                                 GLStencilOp(rs[two ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
                                 GLStencilOp(rs[two ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
         }
-        else
-        {
-            glDisable(GL_STENCIL_TEST);
-        }
     }
     if (g & kGroupBlend)
     {
+        Enable(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
         if (rs[D3DRS_ALPHABLENDENABLE])
         {
-            glEnable(GL_BLEND);
             DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
             // The "both" factors set the destination factor too.
             if (src == D3DBLEND_BOTHSRCALPHA)
@@ -1122,29 +1142,35 @@ void GLBackend::State::ApplyGroups()
                 else if (srcAlpha == D3DBLEND_BOTHINVSRCALPHA)
                     dstAlpha = D3DBLEND_SRCALPHA;
             }
-            glBlendFuncSeparate(GLBlendFactor(src), GLBlendFactor(dst), GLBlendFactor(srcAlpha),
-                                GLBlendFactor(dstAlpha));
-            glBlendEquationSeparate(GLBlendOp(rs[D3DRS_BLENDOP]), GLBlendOp(opAlpha));
-            float factor[4];
-            GLColour(rs[D3DRS_BLENDFACTOR], factor);
-            glBlendColor(factor[0], factor[1], factor[2], factor[3]);
-        }
-        else
-        {
-            glDisable(GL_BLEND);
+            const std::array<GLenum, 4> factors = {GLBlendFactor(src), GLBlendFactor(dst), GLBlendFactor(srcAlpha),
+                                                   GLBlendFactor(dstAlpha)};
+            if (factors != blendFactors)
+            {
+                blendFactors = factors;
+                glBlendFuncSeparate(factors[0], factors[1], factors[2], factors[3]);
+            }
+            const std::array<GLenum, 2> ops = {GLBlendOp(rs[D3DRS_BLENDOP]), GLBlendOp(opAlpha)};
+            if (ops != blendOps)
+            {
+                blendOps = ops;
+                glBlendEquationSeparate(ops[0], ops[1]);
+            }
+            std::array<float, 4> factor{};
+            GLColour(rs[D3DRS_BLENDFACTOR], factor.data());
+            if (factor != blendColour)
+            {
+                blendColour = factor;
+                glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+            }
         }
     }
     if (g & kGroupRaster)
     {
         const DWORD cull = rs[D3DRS_CULLMODE];
-        if (cull == D3DCULL_NONE)
-            glDisable(GL_CULL_FACE);
-        else
-        {
-            glEnable(GL_CULL_FACE);
-            // Counter-clockwise culling removes the back faces.
+        Enable(GL_CULL_FACE, cull != D3DCULL_NONE);
+        // Counter-clockwise culling removes the back faces.
+        if (cull != D3DCULL_NONE)
             glCullFace(cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
-        }
         const DWORD fill = rs[D3DRS_FILLMODE];
         glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : (fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL));
         const float bias = GLFloatOf(rs[D3DRS_DEPTHBIAS]), slope = GLFloatOf(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
@@ -1153,17 +1179,12 @@ void GLBackend::State::ApplyGroups()
             // The bias is in units of the depth range; GL's in steps of the depth buffer.
             const DWORD format = depth.image ? depth.image->format : D3DFMT_D24S8;
             const float steps = format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE ? 65535.0f : 16777215.0f;
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glEnable(GL_POLYGON_OFFSET_LINE);
-            glEnable(GL_POLYGON_OFFSET_POINT);
             glPolygonOffset(slope, bias * steps);
         }
-        else
-        {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            glDisable(GL_POLYGON_OFFSET_LINE);
-            glDisable(GL_POLYGON_OFFSET_POINT);
-        }
+        const bool offset = bias != 0.0f || slope != 0.0f;
+        Enable(GL_POLYGON_OFFSET_FILL, offset);
+        Enable(GL_POLYGON_OFFSET_LINE, offset);
+        Enable(GL_POLYGON_OFFSET_POINT, offset);
         glPointSize(std::clamp(GLFloatOf(rs[D3DRS_POINTSIZE]), 1.0f, 64.0f));
     }
     if (g & kGroupColourMask)
@@ -1175,10 +1196,7 @@ void GLBackend::State::ApplyGroups()
     }
     if (g & kGroupScissor)
     {
-        if (rs[D3DRS_SCISSORTESTENABLE])
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
+        Enable(GL_SCISSOR_TEST, rs[D3DRS_SCISSORTESTENABLE] != 0);
         glScissor(scissor.left, scissor.top, std::max<LONG>(0, scissor.right - scissor.left),
                   std::max<LONG>(0, scissor.bottom - scissor.top));
     }
@@ -1255,7 +1273,7 @@ void GLBackend::State::Clear(const CmdClear& c, const D3DRECT* rects)
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
-    glEnable(GL_SCISSOR_TEST);
+    Enable(GL_SCISSOR_TEST, true);
     float colour[4];
     GLColour(c.colour, colour);
     auto area = [&](LONG l, LONG t, LONG r, LONG b) {
@@ -1296,7 +1314,7 @@ void GLBackend::State::Fill(const CmdFill& c)
     glNamedFramebufferDrawBuffer(writeFbo, GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, writeFbo);
     glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_SCISSOR_TEST);
+    Enable(GL_SCISSOR_TEST, true);
     glScissor(c.rect.left, c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top);
     float colour[4];
     GLColour(c.colour, colour);
@@ -1328,7 +1346,7 @@ void GLBackend::State::Blit(const CmdBlit& c)
         glNamedFramebufferReadBuffer(readFbo, GL_NONE);
         glNamedFramebufferDrawBuffer(writeFbo, GL_NONE);
     }
-    glDisable(GL_SCISSOR_TEST);
+    Enable(GL_SCISSOR_TEST, false);
     glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const GLbitfield mask = from.depth ? (GL_DEPTH_BUFFER_BIT | (from.stencil ? GL_STENCIL_BUFFER_BIT : 0))
                                        : GL_COLOR_BUFFER_BIT;
@@ -1384,6 +1402,7 @@ void GLBackend::State::TestScene(const CmdTestScene& c)
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
     Attach(writeFbo, GL_COLOR_ATTACHMENT0, SurfaceView{});
+    ForgetSwitches();
     groups = kGroupAll;
 }
 
