@@ -8,6 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's rasteriser threads hand their fences to the GL thread through locks the thread sanitizer
+// sees only half of (the driver is not instrumented): what happens inside the driver is the
+// driver's.
+extern "C" const char* __tsan_default_suppressions()
+{
+    // The rasteriser's compiler registers its code's unwind tables under a lock of libgcc that it
+    // takes the way the sanitizer calls a double lock.
+    return "called_from_lib:swrast_dri.so\nrace:swrast_dri.so\ncalled_from_lib:libLLVM-15.so.1\n"
+           "mutex:__register_frame_info_bases\n";
+}
+#endif
+
 namespace D3D9StandIn
 {
 namespace
