@@ -1423,6 +1423,9 @@ struct IDirect3DDevice9 : IUnknown
     virtual HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
     virtual HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) = 0;
     virtual HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
+    // A user clip plane (a, b, c, d): with shaders in clip space, without them in world space.
+    virtual HRESULT SetClipPlane(DWORD index, const float* plane) = 0;
+    virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;

@@ -1076,6 +1076,28 @@ HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     return D3D_OK;
 }
 
+HRESULT DeviceImpl::SetClipPlane(DWORD index, const float* plane)
+{
+    DeviceCall call(this);
+    Note("SetClipPlane", [&] { return Arguments(index); });
+    if (!plane || index >= std::min<DWORD>(caps.MaxUserClipPlanes, kClipPlaneCount))
+        return D3DERR_INVALIDCALL;
+    std::copy(plane, plane + 4, state.clipPlanes[index].begin());
+    if (renderer)
+        renderer->ClipPlane(index, plane);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetClipPlane(DWORD index, float* plane)
+{
+    DeviceCall call(this);
+    Note("GetClipPlane", [&] { return Arguments(index); });
+    if (!plane || index >= std::min<DWORD>(caps.MaxUserClipPlanes, kClipPlaneCount))
+        return D3DERR_INVALIDCALL;
+    std::copy(state.clipPlanes[index].begin(), state.clipPlanes[index].end(), plane);
+    return D3D_OK;
+}
+
 HRESULT DeviceImpl::SetScissorRect(const RECT* rect)
 {
     DeviceCall call(this);

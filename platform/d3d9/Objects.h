@@ -222,6 +222,7 @@ inline constexpr uint32_t kVertexFloatConstants = 256;
 inline constexpr uint32_t kPixelFloatConstants = 224;
 inline constexpr uint32_t kIntConstants = 16;
 inline constexpr uint32_t kBoolConstants = 16;
+inline constexpr uint32_t kClipPlaneCount = 6;
 
 struct StateBlock
 {
@@ -254,6 +255,7 @@ struct StateBlock
     std::array<float, kPixelFloatConstants * 4> pixelFloats{};
     std::array<int, kIntConstants * 4> pixelInts{};
     std::array<BOOL, kBoolConstants> pixelBools{};
+    std::array<std::array<float, 4>, kClipPlaneCount> clipPlanes{};
 };
 // The published default of a render state (0 for numbers that are no render state).
 DWORD DefaultRenderState(DWORD state, bool autoDepth);
@@ -624,6 +626,8 @@ public:
     HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
     HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override;
     HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** out) override;
+    HRESULT SetClipPlane(DWORD index, const float* plane) override;
+    HRESULT GetClipPlane(DWORD index, float* plane) override;
 
     void OnFinalRelease() override;
 

@@ -428,6 +428,11 @@ void Renderer::Material(const D3DMATERIAL9& material)
     Put(CmdMaterial{material});
 }
 
+void Renderer::ClipPlane(uint32_t index, const float* plane)
+{
+    Put(CmdClipPlane{index, {plane[0], plane[1], plane[2], plane[3]}});
+}
+
 void Renderer::Constants(uint32_t bank, uint32_t start, const void* data, uint32_t count)
 {
     const size_t width = bank == 2 || bank == 5 ? 4 : 16;

@@ -116,6 +116,7 @@ public:
     void DepthStencil(SurfaceView view);
     void Transform(DWORD which, const D3DMATRIX& matrix);
     void Material(const D3DMATERIAL9& material);
+    void ClipPlane(uint32_t index, const float* plane);
     // bank: 0 vertex float, 1 vertex integer, 2 vertex boolean, 3-5 the same of the pixel shader.
     void Constants(uint32_t bank, uint32_t start, const void* data, uint32_t count);
 

@@ -85,6 +85,7 @@ enum class GLOp : uint32_t
     DepthStencil,
     Transform,
     Material,
+    ClipPlane,
     Constants,
     Draw,
     DrawIndexed,
@@ -286,6 +287,12 @@ struct CmdMaterial
 {
     static constexpr GLOp kOp = GLOp::Material;
     D3DMATERIAL9 material;
+};
+struct CmdClipPlane
+{
+    static constexpr GLOp kOp = GLOp::ClipPlane;
+    uint32_t index;
+    float plane[4];
 };
 // Followed by count registers of the bank (16 bytes each; 4 for booleans).
 struct CmdConstants

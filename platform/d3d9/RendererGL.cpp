@@ -353,13 +353,23 @@ D3DMATRIX GLMultiply(const D3DMATRIX& a, const D3DMATRIX& b)
 constexpr const char* kGLVertexRuntime = R"(#version 450 core
 uniform vec2 qm_pixelOffset;
 uniform int qm_srgbRead;
+uniform int qm_clipEnable;
+uniform vec4 qm_clipPlane[6];
+out float gl_ClipDistance[6];
 vec3 qmToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), greaterThan(c, vec3(0.04045))); }
 vec4 qmRead(int unit, vec4 v) { if (((qm_srgbRead >> unit) & 1) != 0) v.rgb = qmToLinear(v.rgb); return v; }
 // Direct3D's pixel centres lie on whole coordinates, GL's on halves: (nearly) half a pixel to
 // the right and down. The 1/128 of a pixel short of a half puts an edge through a pixel centre to
 // its left (and above it), so that left and top edges take such pixels and right and bottom ones
 // leave them, as Direct3D's fill rule has it.
-void qmPosition(vec4 p) { p.xy += qm_pixelOffset * p.w; gl_Position = p; }
+// The clip planes are in clip space, before the offset.
+void qmPosition(vec4 p) {
+    if (qm_clipEnable != 0)
+        for (int i = 0; i < 6; ++i)
+            gl_ClipDistance[i] = ((qm_clipEnable >> i) & 1) != 0 ? dot(p, qm_clipPlane[i]) : 0.0;
+    p.xy += qm_pixelOffset * p.w;
+    gl_Position = p;
+}
 )";
 
 constexpr const char* kGLPixelRuntime = R"(
@@ -487,7 +497,8 @@ bool GLRuntimeState(DWORD state)
     case D3DRS_FOGTABLEMODE:
     case D3DRS_FOGSTART:
     case D3DRS_FOGEND:
-    case D3DRS_FOGDENSITY: return true;
+    case D3DRS_FOGDENSITY:
+    case D3DRS_CLIPPLANEENABLE: return true;
     default: return false;
     }
 }
@@ -553,6 +564,7 @@ struct GLBackend::State
     SurfaceView depth{};
     D3DMATRIX world = IdentityMatrix(), view = IdentityMatrix(), projection = IdentityMatrix();
     D3DMATERIAL9 material{};
+    std::array<std::array<float, 4>, kClipPlaneCount> clipPlanes{};
     std::vector<float> vertexFloats = std::vector<float>(kVertexFloatConstants * 4, 0.0f);
     std::vector<int32_t> vertexInts = std::vector<int32_t>(kIntConstants * 4, 0);
     std::vector<int32_t> vertexBools = std::vector<int32_t>(kBoolConstants, 0);
@@ -591,6 +603,7 @@ struct GLBackend::State
         GLShader* ps = nullptr;
         GLint bank[6] = {-1, -1, -1, -1, -1, -1};
         uint32_t bankCount[6] = {};
+        GLint clipEnable = -1, clipPlane = -1;
         GLint pixelOffset = -1, srgbRead = -1, srgbWrite = -1, alphaFunc = -1, alphaRef = -1, fogMode = -1,
               fogColor = -1, fog = -1;
         GLint ffWorldViewProj = -1, ffMaterial = -1, ffAmbient = -1, ffLighting = -1, ffSources = -1,
@@ -1018,6 +1031,9 @@ void GLBackend::State::SetRenderState(DWORD state, DWORD value)
     groups |= GLGroupOf(state);
     if (GLRuntimeState(state))
         ++runtimeVersion;
+    if (state == D3DRS_CLIPPLANEENABLE)
+        for (uint32_t i = 0; i < kClipPlaneCount; ++i)
+            Enable(GL_CLIP_DISTANCE0 + i, (value >> i) & 1);
     if (GLFixedState(state))
         ++fixedVersion;
     if (state == D3DRS_SPECULARENABLE && !ps)
@@ -1544,6 +1560,8 @@ void GLBackend::State::Link(Program& p)
         p.bankCount[b] = counts[b];
     }
     p.pixelOffset = glGetUniformLocation(p.name, "qm_pixelOffset");
+    p.clipEnable = glGetUniformLocation(p.name, "qm_clipEnable");
+    p.clipPlane = glGetUniformLocation(p.name, "qm_clipPlane");
     p.srgbRead = glGetUniformLocation(p.name, "qm_srgbRead");
     p.srgbWrite = glGetUniformLocation(p.name, "qm_srgbWrite");
     p.alphaFunc = glGetUniformLocation(p.name, "qm_alphaFunc");
@@ -1615,6 +1633,11 @@ void GLBackend::State::ApplyUniforms(Program& p)
         }
         if (p.srgbRead >= 0)
             glProgramUniform1i(p.name, p.srgbRead, static_cast<GLint>(srgbRead));
+        if (p.clipEnable >= 0)
+        {
+            glProgramUniform1i(p.name, p.clipEnable, static_cast<GLint>(rs[D3DRS_CLIPPLANEENABLE] & 0x3F));
+            glProgramUniform4fv(p.name, p.clipPlane, kClipPlaneCount, clipPlanes[0].data());
+        }
         if (p.srgbWrite >= 0)
             glProgramUniform1i(p.name, p.srgbWrite, rs[D3DRS_SRGBWRITEENABLE] ? 1 : 0);
         if (p.alphaFunc >= 0)
@@ -2128,6 +2151,15 @@ void GLBackend::State::Execute(GLOp op, const uint8_t* record, const uint8_t*)
         material = as((CmdMaterial*)nullptr).material;
         ++fixedVersion;
         break;
+    case GLOp::ClipPlane: {
+        const CmdClipPlane& c = as((CmdClipPlane*)nullptr);
+        if (c.index < kClipPlaneCount)
+        {
+            std::copy(c.plane, c.plane + 4, clipPlanes[c.index].begin());
+            ++runtimeVersion;
+        }
+        break;
+    }
     case GLOp::Constants: {
         const CmdConstants& c = as((CmdConstants*)nullptr);
         const uint8_t* data = record + sizeof(CmdConstants);

@@ -89,6 +89,8 @@ void DeviceImpl::SendAllStates()
         r.Transform(which, m);
     }
     r.Material(state.material);
+    for (uint32_t i = 0; i < kClipPlaneCount; ++i)
+        r.ClipPlane(i, state.clipPlanes[i].data());
     r.Constants(0, 0, state.vertexFloats.data(), kVertexFloatConstants);
     r.Constants(1, 0, state.vertexInts.data(), kIntConstants);
     r.Constants(2, 0, state.vertexBools.data(), kBoolConstants);

@@ -309,6 +309,16 @@ TEST_F(DrawingStates, RasterStatesCullFillScissorMasksAndViewport)
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     EXPECT_EQ(Hex(Pixel(32, 32)), "CCFF0000");
 
+    // A clip plane keeps x >= 0 of the clip space: the right half.
+    Reset();
+    const float plane[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    device->SetClipPlane(0, plane);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    FullQuad(0xFFFFFFFF);
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+    EXPECT_EQ(Hex(Pixel(16, 32)), "FF000000");
+    EXPECT_EQ(Hex(Pixel(48, 32)), "FFFFFFFF");
+
     // Viewport: the whole clip square lands in the top-right quarter, depth range kept.
     Reset();
     const D3DVIEWPORT9 quarter{32, 0, 32, 32, 0.0f, 1.0f};
@@ -344,6 +354,36 @@ TEST_F(DrawingStates, SrgbWritesAndReads)
     FullQuad();
     device->SetSamplerState(0, D3DSAMP_SRGBTEXTURE, FALSE);
     EXPECT_TRUE(Near(Pixel(32, 32), 0xFF335122)) << Hex(Pixel(32, 32));
+}
+
+TEST_F(DrawingStates, VertexFogBlendsTowardTheFogColour)
+{
+    // vs_2_0 writes the fog factor 0.25; ps_2_0 draws the colour, which fog takes three quarters
+    // of the way to the fog colour: 0.25 * (0.6, 0.6, 0.6) + 0.75 * (0.4, 0, 0) = (0.45, 0.15, 0.15).
+    const float factor[4] = {0.25f, 0.0f, 0.0f, 0.0f};
+    device->SetVertexShaderConstantF(0, factor, 1);
+    IDirect3DVertexShader9* fogged = VertexShader(Code(D3DVS_VERSION(2, 0))
+                                                      .Dcl(D3DDECLUSAGE_POSITION, 0, Dst(kInput, 0))
+                                                      .Dcl(D3DDECLUSAGE_COLOR, 0, Dst(kInput, 1))
+                                                      .Op(kMov, {Dst(kRastOut, 0), Src(kInput, 0)})
+                                                      .Op(kMov, {Dst(kAttrOut, 0), Src(kInput, 1)})
+                                                      .Op(kMov, {Dst(kRastOut, 1, 0x1), Src(kConst, 0, Replicate(0))})
+                                                      .End());
+    IDirect3DPixelShader9* colour = PixelShader(Code(D3DPS_VERSION(2, 0))
+                                                    .Op(kDcl, {0x80000000u, Dst(kInput, 0)})
+                                                    .Op(kMov, {Dst(kColorOut, 0), Src(kInput, 0)})
+                                                    .End());
+    ASSERT_NE(fogged, nullptr);
+    ASSERT_NE(colour, nullptr);
+    device->SetVertexShader(fogged);
+    device->SetPixelShader(colour);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, 0xFF660000);
+    FullQuad(0xFF999999);
+    EXPECT_TRUE(Near(Pixel(32, 32), 0xFF732626)) << Hex(Pixel(32, 32));
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    FullQuad(0xFF999999);
+    EXPECT_EQ(Hex(Pixel(32, 32)), "FF999999");
 }
 
 TEST_F(DrawingStates, SamplerAddressModesFiltersAndLevels)
