@@ -141,7 +141,7 @@ void Renderer::Run()
 }
 
 template <class Command>
-void Renderer::Put(const Command& command, const void* extra, size_t extraBytes)
+uint8_t* Renderer::Reserve(const Command& command, size_t extraBytes)
 {
     static_assert(std::is_trivially_copyable_v<Command>);
     const size_t bytes = (sizeof(Command) + extraBytes + 7) & ~size_t(7);
@@ -150,10 +150,22 @@ void Renderer::Put(const Command& command, const void* extra, size_t extraBytes)
     const GLCommandHeader header{Command::kOp, static_cast<uint32_t>(bytes)};
     std::memcpy(m_stream.data() + at, &header, sizeof header);
     std::memcpy(m_stream.data() + at + sizeof header, &command, sizeof command);
-    if (extraBytes)
-        std::memcpy(m_stream.data() + at + sizeof header + sizeof command, extra, extraBytes);
+    return m_stream.data() + at + sizeof header + sizeof command;
+}
+
+void Renderer::Committed()
+{
     if (++m_commandsSinceFlush >= kFlushCommands || m_stream.size() >= kFlushBytes)
         Flush();
+}
+
+template <class Command>
+void Renderer::Put(const Command& command, const void* extra, size_t extraBytes)
+{
+    uint8_t* at = Reserve(command, extraBytes);
+    if (extraBytes)
+        std::memcpy(at, extra, extraBytes);
+    Committed();
 }
 
 void Renderer::Flush()
@@ -232,23 +244,15 @@ void Renderer::Upload(SurfaceView view, const Texels& texels, uint32_t x, uint32
     const uint32_t columns = info.block ? (width + 3) / 4 : width, rows = info.block ? (height + 3) / 4 : height;
     const size_t rowBytes = size_t(columns) * info.bytes;
     const size_t bytes = rowBytes * rows * depth;
-    const CmdUpload command{view, x, y, z, width, height, depth};
-    // The record and the packed texels are written straight into the stream.
-    const size_t total = (sizeof command + bytes + 7) & ~size_t(7);
-    const size_t at = m_stream.size();
-    m_stream.resize(at + sizeof(GLCommandHeader) + total);
-    const GLCommandHeader header{GLOp::Upload, static_cast<uint32_t>(total)};
-    std::memcpy(m_stream.data() + at, &header, sizeof header);
-    std::memcpy(m_stream.data() + at + sizeof header, &command, sizeof command);
-    uint8_t* out = m_stream.data() + at + sizeof header + sizeof command;
+    // The packed texels go straight into the stream behind the record.
+    uint8_t* out = Reserve(CmdUpload{view, x, y, z, width, height, depth}, bytes);
     for (uint32_t slice = 0; slice < depth; ++slice)
         for (uint32_t r = 0; r < rows; ++r)
         {
             std::memcpy(out, texels.Row(row + r, z + slice) + size_t(column) * info.bytes, rowBytes);
             out += rowBytes;
         }
-    if (++m_commandsSinceFlush >= kFlushCommands || m_stream.size() >= kFlushBytes)
-        Flush();
+    Committed();
 }
 
 void Renderer::ReadBack(SurfaceView view, Texels& texels)
@@ -455,11 +459,12 @@ void Renderer::DrawIndexed(D3DPRIMITIVETYPE type, int32_t baseVertex, uint32_t s
 void Renderer::DrawUser(D3DPRIMITIVETYPE type, uint32_t primitives, const void* vertices, uint32_t vertexBytes,
                         uint32_t stride, const void* indices, uint32_t indexBytes, D3DFORMAT indexFormat)
 {
-    std::vector<uint8_t> bytes(size_t(vertexBytes) + indexBytes);
-    std::memcpy(bytes.data(), vertices, vertexBytes);
+    uint8_t* at = Reserve(CmdDrawUser{type, primitives, vertexBytes, stride, indexBytes, indexFormat},
+                          size_t(vertexBytes) + indexBytes);
+    std::memcpy(at, vertices, vertexBytes);
     if (indexBytes)
-        std::memcpy(bytes.data() + vertexBytes, indices, indexBytes);
-    Put(CmdDrawUser{type, primitives, vertexBytes, stride, indexBytes, indexFormat}, bytes.data(), bytes.size());
+        std::memcpy(at + vertexBytes, indices, indexBytes);
+    Committed();
 }
 
 void Renderer::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil)

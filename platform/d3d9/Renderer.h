@@ -140,6 +140,11 @@ public:
 
 private:
     Renderer();
+    // Appends a command with room for its extra bytes behind it, which the caller fills before
+    // the next command; Committed counts it and hands the stream over when it has grown.
+    template <class Command>
+    uint8_t* Reserve(const Command& command, size_t extraBytes);
+    void Committed();
     template <class Command>
     void Put(const Command& command, const void* extra = nullptr, size_t extraBytes = 0);
     void Flush();

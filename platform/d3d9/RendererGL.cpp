@@ -589,9 +589,15 @@ struct GLBackend::State
     GLuint vao = 0;
     GLuint drawFbo = 0, readFbo = 0, writeFbo = 0;
     std::array<GLuint, kSamplerSlots> samplers{};
-    GLuint userVertices = 0, userIndices = 0;
-    uint32_t userVertexAt = 0, userIndexAt = 0;
-    static constexpr uint32_t kUserBytes = 4 * 1024 * 1024;
+    // Rings for the caller's vertices and indices of user-memory draws; a draw larger than a ring
+    // makes it larger.
+    struct UserRing
+    {
+        GLuint name = 0;
+        uint32_t capacity = 4 * 1024 * 1024;
+        uint32_t at = 0;
+    };
+    UserRing userVertices, userIndices;
     GLuint testScene = 0;
     GLQuery* activeQuery = nullptr;
 
@@ -669,7 +675,7 @@ struct GLBackend::State
     void Blit(const CmdBlit& c);
     void TestScene(const CmdTestScene& c);
     void DrawUser(const CmdDrawUser& c, const uint8_t* bytes);
-    uint32_t UserUpload(GLuint buffer, uint32_t& at, const uint8_t* bytes, uint32_t size);
+    uint32_t UserUpload(UserRing& ring, const uint8_t* bytes, uint32_t size);
     void Report(const std::string& line);
     void FreeAll();
 };
@@ -720,10 +726,11 @@ bool GLBackend::Open(std::string& rendererName, std::string& reason)
     for (uint32_t slot = 0; slot < kSamplerSlots; ++slot)
         if (const int unit = GLUnitOfSlot(slot); unit >= 0)
             glBindSampler(static_cast<GLuint>(unit), m->samplers[slot]);
-    glCreateBuffers(1, &m->userVertices);
-    glNamedBufferData(m->userVertices, State::kUserBytes, nullptr, GL_STREAM_DRAW);
-    glCreateBuffers(1, &m->userIndices);
-    glNamedBufferData(m->userIndices, State::kUserBytes, nullptr, GL_STREAM_DRAW);
+    for (State::UserRing* ring : {&m->userVertices, &m->userIndices})
+    {
+        glCreateBuffers(1, &ring->name);
+        glNamedBufferData(ring->name, ring->capacity, nullptr, GL_STREAM_DRAW);
+    }
 
     // Whether a colour target without alpha can be drawn into; else such formats keep an alpha
     // that nobody reads.
@@ -799,8 +806,8 @@ void GLBackend::State::FreeAll()
         glDeleteFramebuffers(1, &readFbo);
         glDeleteFramebuffers(1, &writeFbo);
         glDeleteSamplers(kSamplerSlots, samplers.data());
-        glDeleteBuffers(1, &userVertices);
-        glDeleteBuffers(1, &userIndices);
+        glDeleteBuffers(1, &userVertices.name);
+        glDeleteBuffers(1, &userIndices.name);
     }
 }
 
@@ -1826,67 +1833,56 @@ bool GLBackend::State::PrepareDraw()
     return true;
 }
 
-uint32_t GLBackend::State::UserUpload(GLuint buffer, uint32_t& at, const uint8_t* bytes, uint32_t size)
+uint32_t GLBackend::State::UserUpload(UserRing& ring, const uint8_t* bytes, uint32_t size)
 {
-    if (size > kUserBytes)
-        return UINT32_MAX;
-    uint32_t offset = (at + 15) & ~15u;
-    if (offset + size > kUserBytes)
+    uint32_t offset = (ring.at + 15) & ~15u;
+    if (size > ring.capacity || offset + size > ring.capacity)
     {
         // A full ring gets new memory; the draws already made keep the old.
-        glNamedBufferData(buffer, kUserBytes, nullptr, GL_STREAM_DRAW);
+        while (size > ring.capacity)
+            ring.capacity *= 2;
+        glNamedBufferData(ring.name, ring.capacity, nullptr, GL_STREAM_DRAW);
         offset = 0;
     }
-    void* target = glMapNamedBufferRange(buffer, offset, size,
+    void* target = glMapNamedBufferRange(ring.name, offset, size,
                                          GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (target)
     {
         std::memcpy(target, bytes, size);
-        glUnmapNamedBuffer(buffer);
+        glUnmapNamedBuffer(ring.name);
     }
     else
     {
-        glNamedBufferSubData(buffer, offset, size, bytes);
+        glNamedBufferSubData(ring.name, offset, size, bytes);
     }
-    at = offset + size;
+    ring.at = offset + size;
     return offset;
 }
 
 void GLBackend::State::DrawUser(const CmdDrawUser& c, const uint8_t* bytes)
 {
-    const Stream saved = streams[0];
-    const uint32_t vertexAt = UserUpload(userVertices, userVertexAt, bytes, c.vertexBytes);
-    if (vertexAt == UINT32_MAX)
+    if (!c.vertexBytes || !PrepareDraw())
         return;
-    glVertexArrayVertexBuffer(vao, 0, userVertices, vertexAt, static_cast<GLsizei>(c.stride));
+    // The caller's memory stands in for stream 0 for this draw alone.
+    const uint32_t vertexAt = UserUpload(userVertices, bytes, c.vertexBytes);
+    glVertexArrayVertexBuffer(vao, 0, userVertices.name, vertexAt, static_cast<GLsizei>(c.stride));
     glVertexArrayBindingDivisor(vao, 0, 0);
     streamsDirty |= 1;
-    streams[0] = saved;
-    if (PrepareDraw())
+    const GLenum mode = GLPrimitive(c.type);
+    const GLsizei count = static_cast<GLsizei>(PrimitiveVertices(c.type, c.primitives));
+    if (c.indexBytes)
     {
-        // PrepareDraw put the device's stream 0 back; the caller's memory stands in for it.
-        glVertexArrayVertexBuffer(vao, 0, userVertices, vertexAt, static_cast<GLsizei>(c.stride));
-        glVertexArrayBindingDivisor(vao, 0, 0);
-        streamsDirty |= 1;
-        const GLenum mode = GLPrimitive(c.type);
-        const GLsizei count = static_cast<GLsizei>(PrimitiveVertices(c.type, c.primitives));
-        if (c.indexBytes)
-        {
-            const uint32_t indexAt = UserUpload(userIndices, userIndexAt, bytes + c.vertexBytes, c.indexBytes);
-            if (indexAt != UINT32_MAX)
-            {
-                glVertexArrayElementBuffer(vao, userIndices);
-                indicesDirty = true;
-                glDrawElements(mode, count, c.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(uintptr_t(indexAt)));
-            }
-        }
-        else
-        {
-            glDrawArrays(mode, 0, count);
-        }
-        MarkTargetsWritten();
+        const uint32_t indexAt = UserUpload(userIndices, bytes + c.vertexBytes, c.indexBytes);
+        glVertexArrayElementBuffer(vao, userIndices.name);
+        indicesDirty = true;
+        glDrawElements(mode, count, c.indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(uintptr_t(indexAt)));
     }
+    else
+    {
+        glDrawArrays(mode, 0, count);
+    }
+    MarkTargetsWritten();
 }
 
 // ---- The stream ------------------------------------------------------------------------------------
