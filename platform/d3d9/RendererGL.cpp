@@ -634,7 +634,8 @@ struct GLBackend::State
     std::set<std::string> reportedFailures;
 
     // ---- Handlers
-    void Execute(GLOp op, const uint8_t* record, const uint8_t* extra);
+    // One command: its record, with its extra bytes right behind it.
+    void Execute(GLOp op, const uint8_t* record);
     void CreateImage(GLImage* image);
     void Upload(const CmdUpload& c, const uint8_t* bytes);
     void ReadBack(const CmdReadBack& c);
@@ -819,7 +820,7 @@ void GLBackend::Execute(const uint8_t* stream, size_t bytes)
         GLCommandHeader header;
         std::memcpy(&header, stream + at, sizeof header);
         const uint8_t* record = stream + at + sizeof header;
-        m->Execute(header.op, record, record);
+        m->Execute(header.op, record);
         at += sizeof header + header.bytes;
     }
 }
@@ -1887,7 +1888,7 @@ void GLBackend::State::DrawUser(const CmdDrawUser& c, const uint8_t* bytes)
 
 // ---- The stream ------------------------------------------------------------------------------------
 
-void GLBackend::State::Execute(GLOp op, const uint8_t* record, const uint8_t*)
+void GLBackend::State::Execute(GLOp op, const uint8_t* record)
 {
     auto as = [record](auto* type) -> const std::remove_pointer_t<decltype(type)>& {
         return *reinterpret_cast<const std::remove_pointer_t<decltype(type)>*>(record);
