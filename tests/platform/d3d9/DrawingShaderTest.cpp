@@ -135,6 +135,8 @@ TEST_F(DrawingShaders, ArithmeticInstructionsGiveTheirPublishedResults)
          },
          0xCC99CC99},
         {"cmp", [](Code& c) { c.Op(kCmp, {kOut, C(3), C(0), C(1)}); }, 0xCC666699},
+        // c3 > 0.5 takes c0, else c1: (-0.6, 0.5, 2, 1) gives (c1.x, c1.y, c0.z, c0.w).
+        {"cnd", [](Code& c) { c.Op(kCnd, {kOut, C(3), C(0), C(1)}); }, 0xCC663399},
         {"dp2add", [](Code& c) { c.Op(kDp2Add, {kOut, C(0), C(1), C(3, Y)}); }, 0xA8A8A8A8},
         {"m4x4", [](Code& c) { c.Op(kM4x4, {kOut, C(0), C(10)}); }, 0x996633CC},
         {"m3x3",
@@ -515,6 +517,15 @@ TEST_F(DrawingShaders, VertexShadersOfEveryModelFeedThePixels)
              .Op(kMul, {colour, R(0), Src(kConst, 1)})
              .End(),
          0xCC333300},
+        // logp of 1.5: (exponent 0, mantissa 1.5, log2 0.585, 1) times c1 = (0, 0.6, 0, 0.8).
+        {"vs_1_1 logp",
+         Code(D3DVS_VERSION(1, 1))
+             .Dcl(D3DDECLUSAGE_POSITION, 0, Dst(kInput, 0))
+             .Op(kMov, {position, v0})
+             .Op(kLogP, {DR(0), Src(kConst, 0, W)})
+             .Op(kMul, {colour, R(0), Src(kConst, 1)})
+             .End(),
+         0xCC009900},
     };
     for (const VertexRow& row : rows)
     {
