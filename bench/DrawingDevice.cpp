@@ -2,7 +2,7 @@
 // translated shaders and state mirror) against the same GL calls made directly on a context of
 // the benchmark's own, in the same run. Each draw changes the blend state, a pixel shader
 // constant and the texture, then draws an 8 x 8 quad of a static vertex buffer; the frame ends
-// when GL has finished it. Both are timed in real time: the device's GL thread draws while the
+// when GL has finished it (an event query on the device, glFinish directly). Both are timed in real time: the device's GL thread draws while the
 // device records.
 
 #include "FigureReporter.h"
@@ -63,6 +63,8 @@ struct DeviceRig
 {
     IDirect3DDevice9* device = nullptr;
     IDirect3DTexture9* textures[2] = {};
+    // The end of a frame: an event query waits until GL has drawn it, as glFinish does.
+    IDirect3DQuery9* done = nullptr;
     bool ready = false;
 };
 
@@ -148,7 +150,8 @@ DeviceRig& GetDeviceRig()
         device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        made.ready = true;
+        device->CreateQuery(D3DQUERYTYPE_EVENT, &made.done);
+        made.ready = made.done != nullptr;
         return made;
     }();
     return rig;
@@ -177,7 +180,11 @@ void BM_DeviceFrame(benchmark::State& state)
         }
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        D3D9StandIn::Control::FinishDrawing(device);
+        rig.done->Issue(D3DISSUE_END);
+        BOOL finished = FALSE;
+        while (rig.done->GetData(&finished, sizeof finished, D3DGETDATA_FLUSH) == S_FALSE)
+        {
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 }

@@ -145,6 +145,10 @@ public:
     uint64_t journalSequence = 0;
     std::vector<JournalEntry> journal;
     std::function<void(std::string_view)> callHook;
+    // Whether the journal is on or a hook is set: without either a device call notes nothing and
+    // takes no lock of the registry for it.
+    std::atomic<bool> callsWatched{false};
+    void UpdateCallsWatched() { callsWatched.store(journalEnabled || callHook != nullptr, std::memory_order_relaxed); }
     struct Fault
     {
         uint32_t count = 0;

@@ -607,6 +607,7 @@ void Control::ResetAll()
         world.journalSequence = 0;
         world.journalEnabled = true;
         world.callHook = nullptr;
+        world.UpdateCallsWatched();
         world.faults = {};
         world.pitchAlignment = 0;
         world.meshFault = MeshFault::None;
@@ -715,6 +716,7 @@ void Control::SetJournalEnabled(bool enabled)
     World& world = World::Get();
     std::lock_guard<std::mutex> guard(world.lock);
     world.journalEnabled = enabled;
+    world.UpdateCallsWatched();
 }
 
 std::vector<JournalEntry> Control::Journal()
@@ -743,11 +745,14 @@ void Control::SetCallHook(std::function<void(std::string_view)> hook)
     World& world = World::Get();
     std::lock_guard<std::mutex> guard(world.lock);
     world.callHook = std::move(hook);
+    world.UpdateCallsWatched();
 }
 
 bool DeviceImpl::journalOn() const
 {
     World& world = World::Get();
+    if (!world.callsWatched.load(std::memory_order_relaxed))
+        return false;
     std::lock_guard<std::mutex> guard(world.lock);
     return world.journalEnabled;
 }
@@ -756,6 +761,8 @@ bool DeviceImpl::journalOn() const
 static void NoteJournalCall(uint32_t deviceId, const char* name, std::string arguments)
 {
     World& world = World::Get();
+    if (!world.callsWatched.load(std::memory_order_relaxed))
+        return;
     std::function<void(std::string_view)> hook;
     {
         std::lock_guard<std::mutex> guard(world.lock);

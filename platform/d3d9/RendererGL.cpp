@@ -357,7 +357,7 @@ uniform int qm_clipEnable;
 uniform vec4 qm_clipPlane[6];
 out float gl_ClipDistance[6];
 vec3 qmToLinear(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), greaterThan(c, vec3(0.04045))); }
-vec4 qmRead(int unit, vec4 v) { if (((qm_srgbRead >> unit) & 1) != 0) v.rgb = qmToLinear(v.rgb); return v; }
+vec4 qmRead(int unit, vec4 v) { if (qm_srgbRead != 0 && ((qm_srgbRead >> unit) & 1) != 0) v.rgb = qmToLinear(v.rgb); return v; }
 // Direct3D's pixel centres lie on whole coordinates, GL's on halves: (nearly) half a pixel to
 // the right and down. The 1/128 of a pixel short of a half puts an edge through a pixel centre to
 // its left (and above it), so that left and top edges take such pixels and right and bottom ones
@@ -375,6 +375,8 @@ void qmPosition(vec4 p) {
 constexpr const char* kGLPixelRuntime = R"(
 uniform int qm_srgbRead;
 uniform int qm_srgbWrite;
+// Whether any of alpha test, fog and sRGB write is on: most draws take none.
+uniform int qm_pixelWork;
 uniform int qm_alphaFunc;
 uniform float qm_alphaRef;
 uniform int qm_fogMode;
@@ -385,9 +387,11 @@ vec3 qmToSrgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
     return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, greaterThan(c, vec3(0.0031308)));
 }
-vec4 qmRead(int unit, vec4 v) { if (((qm_srgbRead >> unit) & 1) != 0) v.rgb = qmToLinear(v.rgb); return v; }
+vec4 qmRead(int unit, vec4 v) { if (qm_srgbRead != 0 && ((qm_srgbRead >> unit) & 1) != 0) v.rgb = qmToLinear(v.rgb); return v; }
 vec4 qmPixelTarget(vec4 c) { if (qm_srgbWrite != 0) c.rgb = qmToSrgb(c.rgb); return c; }
 vec4 qmPixel(vec4 c) {
+    if (qm_pixelWork == 0)
+        return c;
     if (qm_alphaFunc != 8) {
         float a = clamp(c.a, 0.0, 1.0);
         bool pass = true;
@@ -610,6 +614,7 @@ struct GLBackend::State
         GLint bank[6] = {-1, -1, -1, -1, -1, -1};
         uint32_t bankCount[6] = {};
         GLint clipEnable = -1, clipPlane = -1;
+        GLint pixelWork = -1;
         GLint pixelOffset = -1, srgbRead = -1, srgbWrite = -1, alphaFunc = -1, alphaRef = -1, fogMode = -1,
               fogColor = -1, fog = -1;
         GLint ffWorldViewProj = -1, ffMaterial = -1, ffAmbient = -1, ffLighting = -1, ffSources = -1,
@@ -1572,6 +1577,7 @@ void GLBackend::State::Link(Program& p)
     p.clipPlane = glGetUniformLocation(p.name, "qm_clipPlane");
     p.srgbRead = glGetUniformLocation(p.name, "qm_srgbRead");
     p.srgbWrite = glGetUniformLocation(p.name, "qm_srgbWrite");
+    p.pixelWork = glGetUniformLocation(p.name, "qm_pixelWork");
     p.alphaFunc = glGetUniformLocation(p.name, "qm_alphaFunc");
     p.alphaRef = glGetUniformLocation(p.name, "qm_alphaRef");
     p.fogMode = glGetUniformLocation(p.name, "qm_fogMode");
@@ -1654,10 +1660,10 @@ void GLBackend::State::ApplyUniforms(Program& p)
                                rs[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(rs[D3DRS_ALPHAFUNC]) : GLint(D3DCMP_ALWAYS));
             glProgramUniform1f(p.name, p.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
         }
+        GLint mode = 0;
         if (p.fogMode >= 0)
         {
             // Pixel shaders 3.0 do their own fog.
-            GLint mode = 0;
             const bool legacy = !p.ps->code.vertex && p.ps->code.major < 3;
             if (rs[D3DRS_FOGENABLE] && (legacy || !ps))
             {
@@ -1671,6 +1677,9 @@ void GLBackend::State::ApplyUniforms(Program& p)
             glProgramUniform3f(p.name, p.fog, GLFloatOf(rs[D3DRS_FOGSTART]), GLFloatOf(rs[D3DRS_FOGEND]),
                                GLFloatOf(rs[D3DRS_FOGDENSITY]));
         }
+        if (p.pixelWork >= 0)
+            glProgramUniform1i(p.name, p.pixelWork,
+                               rs[D3DRS_ALPHATESTENABLE] || mode != 0 || rs[D3DRS_SRGBWRITEENABLE] ? 1 : 0);
         if (p.ffViewport >= 0)
         {
             glProgramUniform4f(p.name, p.ffViewport, float(viewport.X), float(viewport.Y), float(viewport.Width),

@@ -1210,9 +1210,12 @@ TranslatedShader ShaderTranslation::Run()
     const char* stage = m_vertex ? "V" : "P";
     const uint32_t floatBank = m_vertex ? 256 : 224;
     std::string g;
-    g += "uniform vec4 " + std::string(stage) + "C[" + std::to_string(floatBank) + "];\n";
-    g += "uniform ivec4 " + std::string(stage) + "I[16];\n";
-    g += "uniform bool " + std::string(stage) + "B[16];\n";
+    // The banks hold the registers the code reads, so that a constant set for every draw uploads
+    // no more than those (the whole float bank when it is addressed relatively).
+    const uint32_t floats = m_floatRelative ? floatBank : std::max(m_floatRegisters, 1u);
+    g += "uniform vec4 " + std::string(stage) + "C[" + std::to_string(floats) + "];\n";
+    g += "uniform ivec4 " + std::string(stage) + "I[" + std::to_string(std::max(m_intRegisters, 1u)) + "];\n";
+    g += "uniform bool " + std::string(stage) + "B[" + std::to_string(std::max(m_boolRegisters, 1u)) + "];\n";
     for (uint32_t s = 0; s < 16; ++s)
     {
         if (!m_samplers[s])
