@@ -553,14 +553,15 @@ void VolumeTextureImpl::OnFinalRelease()
     volumes = {};
 }
 
+// `bytes = {}` would only empty the vector and keep its capacity for as long as the record stays.
 void VertexBufferImpl::OnFinalRelease()
 {
-    bytes = {};
+    std::vector<uint8_t>().swap(bytes);
 }
 
 void IndexBufferImpl::OnFinalRelease()
 {
-    bytes = {};
+    std::vector<uint8_t>().swap(bytes);
 }
 
 // ---- Declarations, shaders, queries ----------------------------------------------------------------
