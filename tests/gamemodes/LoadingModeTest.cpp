@@ -630,14 +630,22 @@ TEST_F(LoadingMode, TheModuleLoadRunsAsManyStepsAFrameAsFinishAtOnce)
     for (const Ran& r : ran)
     {
         if (r.step < 6)
+        {
             EXPECT_EQ(r.frame, framesOfStep6[0]) << r.step;
+        }
         if (r.step > 6 && r.step != GameModeLoading::StartScriptsStep + 1)
+        {
             EXPECT_LE(r.frame, framesOfStep6[2] + 2) << r.step;
+        }
     }
     // The first step run in a frame sees the frame's time; the ones after it in the frame see none.
     for (size_t i = 1; i < ran.size(); ++i)
+    {
         if (ran[i].frame == ran[i - 1].frame)
+        {
             EXPECT_EQ(ran[i].seconds, 0.0f) << ran[i].step;
+        }
+    }
     EXPECT_LT(frame, 12) << "a load of steps that finish at once takes a few frames, not one a step";
 }
 
