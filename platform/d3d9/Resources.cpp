@@ -634,12 +634,13 @@ void VolumeTextureImpl::OnFinalRelease()
     volumes = {};
 }
 
+// `bytes = {}` would only empty the vector and keep its capacity for as long as the record stays.
 void VertexBufferImpl::OnFinalRelease()
 {
     if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
         live->renderer->DestroyBuffer(gl);
     gl = nullptr;
-    bytes = {};
+    std::vector<uint8_t>().swap(bytes);
 }
 
 void IndexBufferImpl::OnFinalRelease()
@@ -647,7 +648,7 @@ void IndexBufferImpl::OnFinalRelease()
     if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
         live->renderer->DestroyBuffer(gl);
     gl = nullptr;
-    bytes = {};
+    std::vector<uint8_t>().swap(bytes);
 }
 
 void DeclarationImpl::OnFinalRelease()

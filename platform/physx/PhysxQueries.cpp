@@ -84,7 +84,7 @@ struct QueryGather final : btBroadphaseRayCallback
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const auto* actor = object ? static_cast<const PhysxActorImpl*>(object->getUserPointer()) : nullptr;
-        if (!actor)
+        if (!actor || actor == passedOver)
             return true;
         for (size_t i = 0; i < actor->shapes.size(); ++i)
         {
@@ -102,6 +102,8 @@ struct QueryGather final : btBroadphaseRayCallback
     bool skipTriggers;
     // A controller's sweep meets the other controllers' volumes, trigger shapes or not.
     bool meetControllers = false;
+    // The controller's own actor, which its sweep starts inside of and never meets.
+    const NxActor* passedOver = nullptr;
     std::vector<QueryCandidate>& out;
 };
 
@@ -439,7 +441,7 @@ struct QuerySweepOrder
 
 NxU32 QuerySweep(NxScene& scene, const QueryVolume& volume, const NxVec3& motion, NxU32 flags, void* userData,
                  NxU32 capacity, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* report, NxU32 groups,
-                 const NxGroupsMask* groupsMask, bool meetControllers)
+                 const NxGroupsMask* groupsMask, bool meetControllers, const NxActor* passedOver = nullptr)
 {
     PhysxDynamics* dynamics = PhysxDynamicsOf(scene);
     const btVector3 move = DynamicsVector(motion);
@@ -455,6 +457,7 @@ NxU32 QuerySweep(NxScene& scene, const QueryVolume& volume, const NxVec3& motion
     std::vector<QueryCandidate> candidates;
     QueryGather gather(*dynamics, static_cast<NxShapesType>(kinds), groups, groupsMask, true, candidates);
     gather.meetControllers = meetControllers;
+    gather.passedOver = passedOver;
     const btTransform from = volume.pose;
     btTransform to = volume.pose;
     to.setOrigin(from.getOrigin() + move);
@@ -629,14 +632,14 @@ NxU32 NxScene::linearOBBSweep(const NxBox& worldBox, const NxVec3& motion, NxU32
 
 NxU32 PhysxControllerSweep(NxScene& scene, const NxCapsule* capsule, const NxBox* box, const NxVec3& motion,
                            NxU32 flags, NxUserEntityReport<NxSweepQueryHit>& report, NxU32 activeGroups,
-                           const NxGroupsMask* groupsMask)
+                           const NxGroupsMask* groupsMask, const NxActor* passedOver)
 {
     if (capsule && capsule->radius > 0)
         return QuerySweep(scene, QueryCapsuleVolume(*capsule), motion, flags, nullptr, 0, nullptr, &report,
-                          activeGroups, groupsMask, true);
+                          activeGroups, groupsMask, true, passedOver);
     if (box && box->extents.x > 0 && box->extents.y > 0 && box->extents.z > 0)
         return QuerySweep(scene, QueryBoxVolume(*box), motion, flags, nullptr, 0, nullptr, &report, activeGroups,
-                          groupsMask, true);
+                          groupsMask, true, passedOver);
     return 0;
 }
 
