@@ -316,8 +316,34 @@ void BM_DirectGLFrame(benchmark::State& state)
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Both rigs are let go before the process ends: a device's GL thread, or a context still current
+// on this thread, must not outlive the driver's own exit handlers.
+static void ReleaseRigs()
+{
+    DeviceRig& device = GetDeviceRig();
+    if (device.done)
+        device.done->Release();
+    for (IDirect3DTexture9* texture : device.textures)
+        if (texture)
+            texture->Release();
+    if (device.device)
+        device.device->Release();
+    device = DeviceRig();
+    DirectRig& direct = GetDirectRig();
+    if (direct.display != EGL_NO_DISPLAY)
+    {
+        eglMakeCurrent(direct.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (direct.context != EGL_NO_CONTEXT)
+            eglDestroyContext(direct.display, direct.context);
+        eglTerminate(direct.display);
+    }
+    direct = DirectRig();
+}
+
 int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({{"BM_DeviceFrame/real_time", "BM_DirectGLFrame/real_time"}});
-    return BenchSupport::RunWithTable(argc, argv, reporter);
+    const int status = BenchSupport::RunWithTable(argc, argv, reporter);
+    ReleaseRigs();
+    return status;
 }
