@@ -1,7 +1,8 @@
 # Runs ydtool shader over the disassembler's fuzz seeds: a shader of every ps_2_0 instruction prints
 # exactly the text it was assembled from; code cut inside an instruction, a comment block running
 # past the end, code without its end token, a file of no whole number of words and a file that is
-# no shader code are refused with exit status 1 and the word they stop at.
+# no shader code are refused with exit status 1 and the word they stop at. Then every shader of the
+# fixture campaign, written by qm_make_fixture, disassembles with its constant table.
 execute_process(COMMAND ${YDTOOL} shader ${CORPUS}/ShaderDisassembly/ps20_every_instruction.fxo RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(READ ${EXPECTED}/ps20_every_instruction.txt expected)
@@ -20,5 +21,22 @@ foreach(case "ShaderDisassembly/ps20_cut_inside_texld.fxo;word 152: the instruct
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^ydtool shader: .*: ${reason}")
     message(FATAL_ERROR "ydtool shader ${input}: expected a refusal, got status ${rc}, stdout: ${out}, stderr: ${err}")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${FIXTURE} ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "qm_make_fixture ${WORK} (${rc}): ${err}")
+endif()
+file(GLOB shaders ${WORK}/packages/core/data/*.fxo)
+list(LENGTH shaders count)
+if(count LESS 30)
+  message(FATAL_ERROR "the fixture campaign holds ${count} shaders")
+endif()
+foreach(shader IN LISTS shaders)
+  execute_process(COMMAND ${YDTOOL} shader ${shader} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^[vp]s_[23]_[0x]\n\\.creator ")
+    message(FATAL_ERROR "ydtool shader ${shader} (${rc}): ${err}${out}")
   endif()
 endforeach()
