@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -367,6 +368,26 @@ void PhysxSetDynamicsGravity(PhysxDynamics& dynamics, const NxVec3& gravity)
             actor->body->setGravity(DynamicsVector(gravity));
 }
 
+namespace
+{
+// The first time a named body (a model's) falls asleep, where it came to rest: a test of the
+// program sees its bodies settle without a line per step.
+void DynamicsTellFirstRests(PhysxDynamics& dynamics)
+{
+    for (PhysxActorImpl* actor : dynamics.actors)
+    {
+        if (actor->restTold || !actor->dynamic || actor->name.empty() || (actor->bodyFlags & NX_BF_KINEMATIC) ||
+            actor->body->getActivationState() != ISLAND_SLEEPING)
+            continue;
+        actor->restTold = true;
+        const btVector3& at = actor->body->getWorldTransform().getOrigin();
+        char where[96];
+        std::snprintf(where, sizeof where, " at (%.2f, %.2f, %.2f)", double(at.x()), double(at.y()), double(at.z()));
+        Win32::TraceEvent("physx", "actor at rest: " + actor->name + where);
+    }
+}
+}
+
 void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
 {
     for (NxU32 i = 0; i < steps; ++i)
@@ -398,7 +419,10 @@ void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
     PhysxJointsAfterStep(dynamics);
     PhysxClothsAfterSimulate(dynamics);
     if (steps > 0)
+    {
         dynamics.Gather();
+        DynamicsTellFirstRests(dynamics);
+    }
 }
 
 // ---- Contact and trigger reports
