@@ -43,6 +43,10 @@ TEST(LayoutDynamicsProgram, TheDroppedBoxComesToRestOnTheGroundAndTheDemoTellsOf
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const bool told = run.WaitForLogLines("Demo: the box that fell beside the lantern lies at rest on the ground", 1, 240);
+    // The scene steps at most one fixed step a frame: on a busy machine the box may settle after
+    // the demo's time for it.
+    const std::string rest = "physx: actor at rest: qm_dropbox.qm_dropbox_box";
+    EXPECT_TRUE(run.HasSeen(rest) || run.WaitForTrace(rest));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_TRUE(told);
