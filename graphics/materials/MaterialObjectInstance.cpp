@@ -475,12 +475,11 @@ void MaterialObjectInstance::SetTextureVariant(const YDBase::YDString& variant)
     if (!m_materialObject.Get())
         return;
     const bool useVariant = !variant.IsEmpty() && Renderer::GetMaterialOption();
-    // Copied: a later call may swap the object.
-    const std::map<int32_t, MaterialTexturePointer> textures = m_materialObject->GetTextureParameters();
-    for (const auto& [id, texture] : textures)
+    // Held for the walk: the instance's own table changes, the object's does not.
+    const MaterialObjectPointer object = m_materialObject;
+    for (const auto& [id, texture] : object->GetTextureParameters())
     {
-        const YDBase::YDString parameter = NameOfId(id);
-        const YDBase::YDString* own = useVariant ? m_materialObject->GetTextureResourceName(id) : nullptr;
+        const YDBase::YDString* own = useVariant ? object->GetTextureResourceName(id) : nullptr;
         if (own && !own->IsEmpty())
         {
             // The name without its extension: the variant is looked for in every image kind.
@@ -488,7 +487,7 @@ void MaterialObjectInstance::SetTextureVariant(const YDBase::YDString& variant)
             const YDBase::YDString named = (dot >= 0 ? own->Left(dot) : *own) + u"_" + variant;
             if (VariantTextureExists(named))
             {
-                SetTextureParameterByName(parameter, named);
+                SetTextureParameterByName(NameOfId(id), named);
                 continue;
             }
         }
