@@ -22,9 +22,11 @@
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNodeMesh.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/OutlineTriangulation.h"
 #include "graphics/scene/Primitives.h"
+#include "platform/win32/Trace.h"
 #include "resources/gff4/GFF4Types.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/xml/XMLResourceRequest.h"
@@ -601,8 +603,25 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectNo
     if (!object)
         return nullptr;
     object->UpdateSurfaceCode();
+    ReplaceSingleMesh(*object, request.firstName);
     ApplyLightmaps(*object, request, poolId);
     return AsBaseObject(object);
+}
+
+void GraphicsStructuresManager::ReplaceSingleMesh(Object& object, const YDBase::YDString& meshName)
+{
+    if (meshName.IsEmpty())
+        return;
+    // Only an object of exactly one mesh node takes it: with several, which one would be meant?
+    IObjectNodeMesh* single = object.GetSingleMesh();
+    if (!single)
+        return;
+    single->LoadSecondaryMesh(meshName);
+    object.SetFlags(Object::kFlagMeshReplaced);
+    // A test of the program sees which models took their replacement mesh.
+    const YDBase::YDStringNarrow model = object.GetBlueprintName().ToNarrow();
+    const YDBase::YDStringNarrow mesh = meshName.ToNarrow();
+    Win32::TraceEvent("graphics", std::string("mesh replaced: ") + model.c_str() + " shows " + mesh.c_str());
 }
 
 std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMergedObject(
@@ -779,12 +798,16 @@ std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateLightmapTask(
 
 std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateMergeObjectTask(
     std::shared_ptr<ConstructionBatch> batch, const std::vector<YDBase::YDString>& names,
-    std::shared_ptr<const void> /*morphData*/, const ObjectConstructionRequest& values)
+    std::shared_ptr<const MergeMorph> morph, const ObjectConstructionRequest& values)
 {
     std::vector<YDBase::YDString> parts;
     for (const YDBase::YDString& name : names)
         if (!name.IsEmpty())
             parts.push_back(name);
+    if (morph && morph->morph)
+        return std::make_unique<ConstructMorphMergeObjectTask>(*this, std::move(batch), std::move(parts),
+                                                               std::move(morph), values, YDPrivate::PoolIdNone,
+                                                               YDPrivate::PoolIdNone);
     return std::make_unique<ConstructMergeObjectTask>(*this, std::move(batch), std::move(parts), values,
                                                       YDPrivate::PoolIdNone, YDPrivate::PoolIdNone);
 }

@@ -1150,6 +1150,13 @@ NxMaterialIndex NxScene::getHighestMaterialIndex() const
     return static_cast<NxMaterialIndex>(PhysxSceneOf(this).materials.count);
 }
 
+const NxMaterialDesc& PhysxMaterialOf(const NxScene& scene, NxMaterialIndex index)
+{
+    const PhysxSceneImpl& impl = PhysxSceneOf(&scene);
+    const PhysxMaterialImpl* material = index < impl.materials.count ? impl.materials.items[index] : nullptr;
+    return (material ? material : impl.materials.items[0])->desc;
+}
+
 NxMaterialIndex NxMaterial::getMaterialIndex() const
 {
     return static_cast<const PhysxMaterialImpl*>(this)->index;

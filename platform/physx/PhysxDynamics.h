@@ -35,6 +35,8 @@ void PhysxMeshReference(NxConvexMesh& mesh, int delta);
 void PhysxMeshReference(NxTriangleMesh& mesh, int delta);
 bool PhysxMeshIsLive(const NxClothMesh* mesh);
 void PhysxMeshReference(NxClothMesh& mesh, int delta);
+// The scene's material of that index; the default material (index 0) for an index without one.
+const NxMaterialDesc& PhysxMaterialOf(const NxScene& scene, NxMaterialIndex index);
 
 // Controllers meet each other's volumes through their manager, whatever the shapes' trigger flags
 // (a creature's capsule reports what it stands in and still blocks another creature). The
