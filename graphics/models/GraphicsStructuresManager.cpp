@@ -5,6 +5,7 @@
 #include "base/app/services/ISceneInstance.h"
 #include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
+#include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/threads/ScopedLock.h"
@@ -130,6 +131,13 @@ Object* AsSceneObject(Graphics::IBaseObject* object)
     return dynamic_cast<Object*>(object);
 }
 
+// A file that is there but does not read: its name goes to the log, which a player shipping a
+// damaged model or mesh reads to find it.
+void LogRefusedFile(const YDBase::YDString& file)
+{
+    QM_LOG(Error, u"Models: \"%ls\" is refused: it is cut or damaged", file.c_str());
+}
+
 }
 
 bool CanBuildOnCallingThread()
@@ -155,7 +163,10 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         if (!hold)
             return nullptr;
         ModelHierarchyBuilderGFF builder(driver, this);
-        return builder.ReadFromMemory(hold->GetData(), hold->GetSize()) ? builder.GetBlueprint() : nullptr;
+        if (builder.ReadFromMemory(hold->GetData(), hold->GetSize()))
+            return builder.GetBlueprint();
+        LogRefusedFile(resourceName);
+        return nullptr;
     };
     // The XML form compiles into the bytes a ".mmh" file would hold and is read as one; its
     // physics compiles into the bytes of a ".phy" and goes to the same physics read.
@@ -289,6 +300,8 @@ BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDStri
         // The XML form is the one read when it exists: a form that does not compile gives nothing.
         if (m_readers.modelXml)
             blueprint = m_readers.modelXml(HeldBytes(*xml), driver);
+        if (!blueprint)
+            LogRefusedFile(resourceName + kXmlExtension);
     }
     else if (m_readers.model)
     {
@@ -339,10 +352,13 @@ MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
             UpdateKeepFullPrecisionFlag(resourceName);
             mesh = m_readers.meshXml(HeldBytes(*xml), driver);
             ClearKeepFullPrecisionFlag();
+            if (!mesh)
+                LogRefusedFile(resourceName + kXmlExtension);
         }
     if (!mesh && m_readers.mesh)
         if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
-            mesh = m_readers.mesh(HeldBytes(*gff), driver);
+            if (!(mesh = m_readers.mesh(HeldBytes(*gff), driver)))
+                LogRefusedFile(resourceName);
     AddMesh(name, mesh);
     return mesh;
 }
@@ -362,6 +378,8 @@ MeshReference GraphicsStructuresManager::ReadMeshFile(const YDBase::YDString& re
     MeshReference mesh = reader(HeldBytes(*hold), CallingThreadDriver());
     if (xml)
         ClearKeepFullPrecisionFlag();
+    if (!mesh)
+        LogRefusedFile(resourceName);
     return mesh;
 }
 
@@ -599,7 +617,11 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectNo
     Object* object = blueprint->CreateObject(request.objectName, request.requestValue, request.secondValue,
                                              static_cast<uint32_t>(request.thirdValue), {});
     if (!object)
+    {
+        QM_LOG(Error, u"Models: \"%ls\" builds no object (its root node makes none); it shows as missing",
+               request.modelName.c_str());
         return nullptr;
+    }
     object->UpdateSurfaceCode();
     ApplyLightmaps(*object, request, poolId);
     return AsBaseObject(object);

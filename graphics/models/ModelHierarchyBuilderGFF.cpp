@@ -769,7 +769,8 @@ bool ModelHierarchyBuilderGFF::ReadFromMemory(const uint8_t* bytes, size_t size)
     walk.lists.reserve(size / 64);
     m_walk = &walk;
     m_blueprint = std::make_shared<ObjectBlueprint>();
-    const bool read = ReadModel(root, walk) && !walk.refused;
+    // A model without a top-level node has nothing to build an object from.
+    const bool read = ReadModel(root, walk) && !walk.refused && m_blueprint->rootNode;
     m_walk = nullptr;
     if (!read)
     {
