@@ -64,7 +64,8 @@ private:
 
 std::unique_ptr<XMLParser2::IResourceHold> FetchFromResourceManager(const YDBase::YDString& name, uint32_t priority)
 {
-    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, priority);
+    // A file that is there but empty or unreadable is named in the log; a missing one is not.
+    YDResMan::ResourceHandle handle = YDResMan::RequestContentAndWait(name, priority);
     if (handle.IsEmpty() || !handle.GetData())
         return nullptr;
     return std::make_unique<ManagerResourceHold>(std::move(handle));
@@ -618,8 +619,8 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectNo
                                              static_cast<uint32_t>(request.thirdValue), {});
     if (!object)
     {
-        QM_LOG(Error, u"Models: \"%ls\" builds no object (its root node makes none); it shows as missing",
-               request.modelName.c_str());
+        QM_LOG(Error, u"Models: \"%ls%ls\" builds no object (its root node makes none); it shows as missing",
+               NormaliseModelName(request.modelName).c_str(), kModelExtension);
         return nullptr;
     }
     object->UpdateSurfaceCode();

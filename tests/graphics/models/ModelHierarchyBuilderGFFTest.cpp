@@ -352,7 +352,7 @@ TEST(ModelHierarchyGFF, AModelThatCannotBeReadGivesNoObject)
     const std::vector<std::string> lines = log.Lines("Error");
     const std::vector<std::string> expected = {
         "Models: \"crate.mmh\" is refused: it is cut or damaged",
-        "Models: \"torn\" builds no object (its root node makes none); it shows as missing",
+        "Models: \"torn.mmh\" builds no object (its root node makes none); it shows as missing",
         "Models: \"barrel.msh\" is refused: it is cut or damaged",
     };
     EXPECT_EQ(lines, expected);
