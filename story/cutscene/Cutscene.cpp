@@ -10,6 +10,7 @@
 #include "story/cutscene/CutsceneAction.h"
 #include "story/cutscene/CutsceneActor.h"
 #include "story/cutscene/CutsceneCurve.h"
+#include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Types.h"
 #include "world/objects/IAnimatedModel.h"
 
@@ -107,8 +108,13 @@ Cutscene* Cutscene::Load(const YDBase::YDString& name, Environment* environment)
 
 bool Cutscene::ReadDocument(const YDBase::YDString& name)
 {
-    if (!m_env->RequestDocument(name, CutscenePriority, true, m_document) || !IsCutsceneDocument(m_document))
+    if (!m_env->RequestDocument(name, CutscenePriority, true, m_document))
+        return false;
+    // The cutscene is read in place, where a cut or damaged file would read defaults: one whose
+    // structure does not hold together is refused whole.
+    if (!IsCutsceneDocument(m_document) || !GFF4Document().Load(m_document.Data(), m_document.Size()))
     {
+        QM_LOG(Error, u"Cutscene \"%ls\" is refused: it is cut or damaged", name.c_str());
         m_document = Document();
         return false;
     }
