@@ -5,6 +5,7 @@
 #include "base/app/services/ISceneInstance.h"
 #include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
+#include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/threads/ScopedLock.h"
@@ -65,7 +66,8 @@ private:
 
 std::unique_ptr<XMLParser2::IResourceHold> FetchFromResourceManager(const YDBase::YDString& name, uint32_t priority)
 {
-    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, priority);
+    // A file that is there but empty or unreadable is named in the log; a missing one is not.
+    YDResMan::ResourceHandle handle = YDResMan::RequestContentAndWait(name, priority);
     if (handle.IsEmpty() || !handle.GetData())
         return nullptr;
     return std::make_unique<ManagerResourceHold>(std::move(handle));
@@ -132,6 +134,13 @@ Object* AsSceneObject(Graphics::IBaseObject* object)
     return dynamic_cast<Object*>(object);
 }
 
+// A file that is there but does not read: its name goes to the log, which a player shipping a
+// damaged model or mesh reads to find it.
+void LogRefusedFile(const YDBase::YDString& file)
+{
+    QM_LOG(Error, u"Models: \"%ls\" is refused: it is cut or damaged", file.c_str());
+}
+
 }
 
 bool CanBuildOnCallingThread()
@@ -157,7 +166,10 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         if (!hold)
             return nullptr;
         ModelHierarchyBuilderGFF builder(driver, this);
-        return builder.ReadFromMemory(hold->GetData(), hold->GetSize()) ? builder.GetBlueprint() : nullptr;
+        if (builder.ReadFromMemory(hold->GetData(), hold->GetSize()))
+            return builder.GetBlueprint();
+        LogRefusedFile(resourceName);
+        return nullptr;
     };
     // The XML form compiles into the bytes a ".mmh" file would hold and is read as one; its
     // physics compiles into the bytes of a ".phy" and goes to the same physics read.
@@ -291,6 +303,8 @@ BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDStri
         // The XML form is the one read when it exists: a form that does not compile gives nothing.
         if (m_readers.modelXml)
             blueprint = m_readers.modelXml(HeldBytes(*xml), driver);
+        if (!blueprint)
+            LogRefusedFile(resourceName + kXmlExtension);
     }
     else if (m_readers.model)
     {
@@ -341,10 +355,13 @@ MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
             UpdateKeepFullPrecisionFlag(resourceName);
             mesh = m_readers.meshXml(HeldBytes(*xml), driver);
             ClearKeepFullPrecisionFlag();
+            if (!mesh)
+                LogRefusedFile(resourceName + kXmlExtension);
         }
     if (!mesh && m_readers.mesh)
         if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
-            mesh = m_readers.mesh(HeldBytes(*gff), driver);
+            if (!(mesh = m_readers.mesh(HeldBytes(*gff), driver)))
+                LogRefusedFile(resourceName);
     AddMesh(name, mesh);
     return mesh;
 }
@@ -364,6 +381,8 @@ MeshReference GraphicsStructuresManager::ReadMeshFile(const YDBase::YDString& re
     MeshReference mesh = reader(HeldBytes(*hold), CallingThreadDriver());
     if (xml)
         ClearKeepFullPrecisionFlag();
+    if (!mesh)
+        LogRefusedFile(resourceName);
     return mesh;
 }
 
@@ -601,7 +620,11 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectNo
     Object* object = blueprint->CreateObject(request.objectName, request.requestValue, request.secondValue,
                                              static_cast<uint32_t>(request.thirdValue), {});
     if (!object)
+    {
+        QM_LOG(Error, u"Models: \"%ls%ls\" builds no object (its root node makes none); it shows as missing",
+               NormaliseModelName(request.modelName).c_str(), kModelExtension);
         return nullptr;
+    }
     object->UpdateSurfaceCode();
     ReplaceSingleMesh(*object, request.firstName);
     ApplyLightmaps(*object, request, poolId);
