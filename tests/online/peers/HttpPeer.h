@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,10 +60,20 @@ public:
         int32_t HeaderCount(const std::string& name) const;
     };
 
+    // A route that answers each request of its path itself (on the peer's thread, outside the
+    // peer's lock), as a server with state of its own does.
+    using Handler = std::function<Reply(const Request& request)>;
+    struct Handlers
+    {
+        std::map<std::string, Handler> byPath;
+    };
+
     explicit HttpPeer(std::vector<Reply> replies, int32_t timeoutMilliseconds = 5000);
     // Replies by path (without the query), given to every request of the path, beside the
     // scripted ones for the other paths.
     HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> replies, int32_t timeoutMilliseconds = 5000);
+    // Handlers by path; the peer serves until it is finished or destroyed.
+    explicit HttpPeer(Handlers handlers, int32_t timeoutMilliseconds = 5000);
     ~HttpPeer();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -79,11 +90,17 @@ public:
     bool Overlapped() const;
 
 private:
+    HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> replies, int32_t timeoutMilliseconds,
+             std::map<std::string, Handler> handlers);
     void Serve();
     bool ServeConnection(int fd);
     bool Stopping() const;
 
+    // Whether the peer keeps serving after its scripted replies are out.
+    bool Routed() const { return !m_routes.empty() || !m_handlers.empty(); }
+
     std::map<std::string, Reply> m_routes;
+    std::map<std::string, Handler> m_handlers;
     std::vector<Reply> m_replies;
     int32_t m_timeout;
     int m_listener = -1;
