@@ -119,6 +119,8 @@ TEST(LoginScreenProgram, AnAcceptedSignInLogsInAndKeepsOnlyTheSealedToken)
     service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Ilse\n");
     service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The account service keeps no file store for the account.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nerrorCode=1\n");
     service.Script("GetAchievementGroupDefinitions", "TXN=GetAchievementGroupDefinitions\n");
     service.Script("GetAchievementDefinitionsByGroup", "TXN=GetAchievementDefinitionsByGroup\n");
     service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");
@@ -161,6 +163,8 @@ TEST(LoginScreenProgram, ANewAccountMadeOnTheScreenReachesTheServiceAndSignsIn)
     service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Ilse\n");
     service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=91\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The account service keeps no file store for the account.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nerrorCode=1\n");
     service.Script("GetAchievementGroupDefinitions", "TXN=GetAchievementGroupDefinitions\n");
     service.Script("GetAchievementDefinitionsByGroup", "TXN=GetAchievementDefinitionsByGroup\n");
     service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");

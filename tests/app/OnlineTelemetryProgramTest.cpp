@@ -11,6 +11,8 @@
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/TelemetryBuffer.h"
 #include "tests/online/peers/FakeLoginService.h"
+#include "tests/online/peers/HttpPeer.h"
+#include "tests/online/peers/LockerStore.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +69,7 @@ std::string TelemetryToken(uint16_t port)
     return encoded;
 }
 
-void ScriptLogin(TestPeers::FakeLoginService& service, uint16_t telemetryPort)
+void ScriptLogin(TestPeers::FakeLoginService& service, uint16_t telemetryPort, uint16_t lockerPort)
 {
     service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
     service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TKN5f3a9c\ncvid=kethra\n");
@@ -81,6 +83,8 @@ void ScriptLogin(TestPeers::FakeLoginService& service, uint16_t telemetryPort)
                    "TXN=GetAchievementDefinitionsByGroup\nachiDefs.0.name=ACH_FIRST_STEPS\nachiDefs.0.groupName=default\n");
     service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The player's file store, so that the login ends without a dialog that would hold the game.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nurl=http://127.0.0.1:" + std::to_string(lockerPort) + "/locker\n");
 }
 
 // The events of the uploads: "module/group/text" each, without their time and log character.
@@ -130,12 +134,14 @@ struct TelemetryRun
     TestPeers::TestCertificateAuthority authority;
     TestPeers::FakeLoginService telemetry{authority.Issue("127.0.0.1"), 60000};
     TestPeers::FakeLoginService login{authority.Issue("127.0.0.1"), 60000};
+    TestPeers::LockerStore locker{"PK"};
+    TestPeers::HttpPeer lockerPeer{TestPeers::HttpPeer::Handlers{{{"/locker", locker.Route()}}}, 60000};
     ProgramRun run;
 
     bool Prepare()
     {
         telemetry.Acknowledge(TelemetryUploadKind, TelemetryUploadKind, "");
-        ScriptLogin(login, telemetry.Port());
+        ScriptLogin(login, telemetry.Port(), lockerPeer.Port());
         if (!run.WriteFixture() || !run.WriteModuleFile("data/testmod_events.ncs", TelemetryScript()) ||
             !run.EnableScriptLog())
             return false;

@@ -258,7 +258,9 @@ int32_t SkarrowLockerReadReply(SkarrowLocker* l)
         l->error = SkarrowLockerErrorTransfer;
         return -1;
     }
-    if (l->lengthKnown ? l->bytesReceived < l->bytesExpected : !l->bodyEnded)
+    // Whole once the body has ended (the HTTP client says how a body ends; a length it reports
+    // after a close may count a chunked body's framing) or the stated length is in.
+    if (!l->bodyEnded && !(l->lengthKnown && l->bytesReceived >= l->bytesExpected))
         return 0;
     l->reply[l->bytesReceived] = 0;
     const char* locker = XmlLocate(l->reply, "LOCKER");

@@ -288,6 +288,17 @@ size_t HttpPeer::RequestCount() const
     return m_requests.size();
 }
 
+bool HttpPeer::WaitForRequest(const std::function<bool(const Request&)>& test, int32_t milliseconds) const
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] {
+        for (const Request& request : m_requests)
+            if (test(request))
+                return true;
+        return false;
+    });
+}
+
 int32_t HttpPeer::Connections() const
 {
     const std::lock_guard<std::mutex> guard(m_lock);

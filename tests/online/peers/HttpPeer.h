@@ -85,6 +85,8 @@ public:
     // The requests so far, split.
     std::vector<Request> Requests() const;
     size_t RequestCount() const;
+    // Waits up to the milliseconds until a recorded request satisfies the test; whether one did.
+    bool WaitForRequest(const std::function<bool(const Request&)>& test, int32_t milliseconds) const;
     // How many connections were accepted, and whether one ever waited while another was served.
     int32_t Connections() const;
     bool Overlapped() const;
@@ -106,7 +108,7 @@ private:
     int m_listener = -1;
     uint16_t m_port = 0;
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    mutable std::condition_variable m_changed;
     size_t m_next = 0;
     bool m_stop = false;
     int32_t m_connections = 0;
