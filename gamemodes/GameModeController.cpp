@@ -245,7 +245,7 @@ void GameModeController::SetGameMode(int32_t mode, int32_t value, GameModeData* 
 
 bool GameModeController::IsBlocked() const
 {
-    return m_currentMode && !m_currentMode->IsBaseMode() && !m_currentMode->IsFinished() &&
+    return !m_leavingHeldMode && m_currentMode && !m_currentMode->IsBaseMode() && !m_currentMode->IsFinished() &&
            (!m_currentMode->YieldsToQueuedMode() || m_queue.empty());
 }
 
@@ -549,6 +549,21 @@ bool GameModeController::IsLoadingFromSave() const
 void GameModeController::LeaveCurrentMode()
 {
     ExitAllModes();
+}
+
+bool GameModeController::HoldsQueuedModes() const
+{
+    return m_currentMode && m_currentIndex != GameModeNumber::Loading && !m_currentMode->IsBaseMode() &&
+           !m_currentMode->IsFinished() && !m_currentMode->YieldsToQueuedMode();
+}
+
+void GameModeController::LeaveHeldMode()
+{
+    if (!HoldsQueuedModes())
+        return;
+    m_leavingHeldMode = true;
+    ApplyPendingGameMode();
+    m_leavingHeldMode = false;
 }
 
 void GameModeController::SendPlayTimeTelemetry()

@@ -74,6 +74,8 @@ public:
     const ModuleEntryPoint* GetLoadingEntry() const override;
     bool IsLoadingFromSave() const override;
     void LeaveCurrentMode() override;
+    bool HoldsQueuedModes() const override;
+    void LeaveHeldMode() override;
     void SendPlayTimeTelemetry() override;
     int32_t GetPreviousGameMode() const override { return m_previousIndex; }
     float GetSceneFadeLevel() const override { return m_sceneFadeLevel; }
@@ -177,6 +179,8 @@ private:
     bool m_sceneFadeChanged = false;
     CameraPose m_pose;
     bool m_registered = false;
+    // Set while LeaveHeldMode switches away from a mode that would otherwise hold the switch.
+    bool m_leavingHeldMode = false;
 
     // --- player orders ---
     // The controller's PlayerInteraction, installed for its life over the one before.

@@ -265,9 +265,18 @@ bool ScaleformManager::Initialise(const YDBase::YDString& language)
 
 void ScaleformManager::LoadFonts(const YDBase::YDString& language)
 {
-    GFxMovieDef* fonts = m_loader->LoadMovie(EngineTextToKit(u"fonts_" + language + u".gfx").c_str());
-    if (!fonts)
+    const YDBase::YDString own = u"fonts_" + language + u".gfx";
+    GFxMovieDef* fonts = m_loader->LoadMovie(EngineTextToKit(own).c_str());
+    if (!fonts && own != u"fonts_en-us.gfx")
+    {
+        QM_LOG(Warning, u"GUI: the font movie \"%ls\" could not be loaded; \"fonts_en-us.gfx\" is read instead",
+               own.c_str());
         fonts = m_loader->LoadMovie("fonts_en-us.gfx");
+    }
+    // Without its fonts the interface draws no text: a player who ships a damaged font movie
+    // reads its name here.
+    if (!fonts)
+        QM_LOG(Error, u"GUI: the font movie \"fonts_en-us.gfx\" could not be loaded; the interface has no fonts");
     // The library joins the loader after its fonts are read: a definition keeps the loader's states
     // it was read with, and a library among them would hold the definition that holds it.
     KitFontLib* library = new KitFontLib;

@@ -194,6 +194,29 @@ TEST(DemoScenarioProgram, TheDemoPlaysEveryStepInOrderAndItsAutomaticSaveHoldsWh
     // The area the party stands in when the game saves is the first one.
     EXPECT_NE(save.find("\"16001\":[{\"type\":1073741870,\"value\":{\"1\":\"testarea\""), std::string::npos)
         << Around(save, "\"16001\":[", 200);
+    // The script made the loot from its template, which the save names: a load makes it again.
+    const std::string lootTemplate = std::string("\"3\":\"") + DemoScenario::LootTemplate + "\"";
+    EXPECT_NE(save.find(lootTemplate), std::string::npos) << "the loot's template name is saved";
+
+    // Resumed, the game has the loot again, and its own exit save keeps it.
+    const size_t before = lines.size();
+    const pid_t resumed = run.Start({"-autoload"});
+    ASSERT_GT(resumed, 0);
+    EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 2 finished"));
+    EXPECT_EQ(::kill(resumed, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(resumed), 0);
+    const std::vector<std::string> resumedLines = run.LogLines();
+    for (size_t i = before; i < resumedLines.size(); ++i)
+        EXPECT_EQ(resumedLines[i].find("names no item template"), std::string::npos) << resumedLines[i];
+    // The newest automatic save is the resumed game's.
+    fs::path newest;
+    for (const auto& entry : fs::directory_iterator(slot.parent_path()))
+        if (const fs::path file = entry.path() / "savegame.das"; fs::exists(file) &&
+            (newest.empty() || fs::last_write_time(file) > fs::last_write_time(newest)))
+            newest = file;
+    ASSERT_FALSE(newest.empty());
+    EXPECT_NE(ProgramRun::PrintGff(newest.string()).find(loot), std::string::npos)
+        << "the resumed game's exit save keeps the loot: " << newest;
 
     if (::testing::Test::HasFailure())
     {

@@ -55,6 +55,8 @@ public:
     // folder says otherwise), so that what scripts print reaches the log; with `commandTrace` the
     // "AI Manager" channel too, where objects trace their commands.
     bool EnableScriptLog(bool commandTrace = false) const;
+    // Turns the log's channels of those names on (the log switches file, written anew).
+    bool EnableLogTypes(const std::vector<std::string>& types) const;
     // Turns the log's "SniffTest" channel on, where the client script's prints go.
     bool EnableClientScriptLog() const;
     // The value a script printed on the line after the line ending in `label`; empty when it is

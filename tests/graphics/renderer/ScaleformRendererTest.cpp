@@ -10,7 +10,7 @@
 #include "platform/win32/Trace.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/fixtures/CompiledShaderWriter.h"
+#include "tools/fixtures/InterfaceShaders.h"
 #include "graphics/driver/textures/TextureManager.h"
 
 #include <gtest/gtest.h>

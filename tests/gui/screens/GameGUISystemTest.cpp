@@ -456,7 +456,9 @@ TEST_F(GameGUI, ADialogWhosePopupMovieIsMissingOrWhoseModuleLeftDoesNotBlockTheN
     ASSERT_TRUE(game->ShowDialogBox(Box({u"Yes"})));
     EXPECT_TRUE(game->DisplayPendingDialogBox());
     EXPECT_FALSE(game->IsDialogShowing()) << "no popup movie: nothing can answer it";
-    const std::vector<std::string> errors = log.Lines("Error");
+    // The fixture's interface kit has no font movie, which is an error of its own.
+    std::vector<std::string> errors = log.Lines("Error");
+    std::erase_if(errors, [](const std::string& line) { return line.find("the font movie") != std::string::npos; });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("the popup layer's movie \"PopupLayer\" is not loaded"), std::string::npos) << errors[0];
     EXPECT_TRUE(game->ShowDialogBox(Box({u"Next"})));
