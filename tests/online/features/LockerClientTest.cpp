@@ -8,6 +8,7 @@
 #include "online/sdk/kit/KitSocket.h"
 #include "online/sdk/locker/SkarrowLocker.h"
 #include "platform/sockets/StandIn.h"
+#include "resources/images/JPGFileAccess.h"
 #include "tests/online/features/OnlineFeaturesHarness.h"
 #include "tests/online/peers/HttpPeer.h"
 #include "tests/online/peers/LockerStore.h"
@@ -321,6 +322,47 @@ TEST_F(LockerClientTest, AListedFileOfTheSameNameIsReplacedUnderItsIdntAndAFullS
     EXPECT_EQ(Commands("put").size(), 2u);
     EXPECT_EQ(Counts(), std::make_pair(1, 1));
     EXPECT_TRUE(gui.dialogs.empty());
+}
+
+TEST_F(LockerClientTest, WithoutTheCommunityScreenAnUploadedPictureIsMarkedInItsOwnFile)
+{
+    LockerClient& c = Ready();
+    gui.community = nullptr;
+    const auto open = [this](const std::string& name, uint32_t access) {
+        return std::make_unique<YDFileAccess::JPGFileAccess>(Wide(folder.Path() + "/Shots/" + name), access,
+                                                             YDFileAccess::kOpenExisting, 0);
+    };
+    // The game's pictures carry the program's metadata block; the start and end of an image are
+    // all such a block needs around it.
+    const std::string bare("\xFF\xD8\xFF\xD9", 4);
+    folder.Write("Shots/view.jpg", bare);
+    const YDFileAccess::ImageMetadata type{{YDBase::YDString(u"Type"), YDBase::YDString(u"1")}};
+    ASSERT_TRUE(open("view.jpg", YDFileAccess::kGenericRead | YDFileAccess::kGenericWrite)->WriteMetadata(&type));
+    const std::string jpeg = folder.ReadBytes("Shots/view.jpg");
+    folder.Write("Shots/foreign.jpg", bare);
+    HttpRequest shot = OnDisk("Shots", "view.jpg", jpeg);
+    shot.kind = 5;
+    HttpRequest other = OnDisk("Shots", "other.jpg", jpeg);
+    other.kind = 4;
+    HttpRequest foreign;
+    foreign.folder = folder.Engine("Shots");
+    foreign.fileName = u"foreign.jpg";
+    foreign.kind = 6;
+    c.QueueUpload(std::move(shot));
+    c.QueueUpload(std::move(other));
+    c.QueueUpload(std::move(foreign));
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(store.Files().size(), 3u);
+    EXPECT_EQ(Stored("view.jpg")->bytes, jpeg);
+    const YDFileAccess::ImageMetadata marked = open("view.jpg", YDFileAccess::kGenericRead)->GetMetadata();
+    ASSERT_EQ(marked.count(YDBase::YDString(u"Status")), 1u);
+    EXPECT_EQ(std::u16string(marked.at(YDBase::YDString(u"Status")).c_str()), u"#376832");
+    EXPECT_EQ(marked.count(YDBase::YDString(u"Type")), 1u) << "the other tags stay";
+    EXPECT_EQ(open("other.jpg", YDFileAccess::kGenericRead)->GetMetadata().count(YDBase::YDString(u"Status")), 0u)
+        << "only screenshots and hero pictures carry the mark";
+    EXPECT_EQ(folder.ReadBytes("Shots/foreign.jpg"), bare)
+        << "a picture the program did not write is left as it is";
+    EXPECT_EQ(community.finished, 0);
 }
 
 TEST_F(LockerClientTest, TheFirstListingRemovesTheOlderCopiesOfEachNameOnce)
