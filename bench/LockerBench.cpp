@@ -39,7 +39,7 @@ std::string LockerBenchListing()
     {
         const std::string n = std::to_string(i);
         xml += "<FILE name=\"Screenshot_" + n + "_Blackmarsh_Crossing.jpg\" desc=\"Screenshot of the crossing at dusk, " +
-               "the fourth of its kind &amp; the last\" game=\"/quellmoor-pc/134835\" type=\"5\" idnt=\"" +
+               "the fourth &amp; the last\" game=\"/quellmoor-pc/134835\" type=\"5\" idnt=\"" +
                std::to_string(100000 + i) + "\" vers=\"0\" attr=\"65537\" size=\"" + std::to_string(180000 + i) +
                "\" locs=\"" + std::to_string(180100 + i) + "\" perm=\"7\" date=\"" + std::to_string(1230000000 + i) +
                "\"/>\n";
@@ -57,6 +57,9 @@ void BM_LockerListingParse(benchmark::State& state)
 {
     const std::string& text = LockerBenchListingText();
     auto directory = std::make_unique<SkarrowLockerDirectory>();
+    // A longer reply would never reach the reader: the module refuses it with error 100.
+    if (text.size() > size_t(SkarrowLockerReplyLimit))
+        state.SkipWithError("the listing is longer than a reply may be");
     for (auto _ : state)
     {
         if (SkarrowLockerReadListing(text.c_str(), directory.get()) != 0 || directory->numFiles != LockerBenchFiles)
