@@ -372,6 +372,10 @@ void RegisterProgramServices()
         services.input = &built->input;
         services.gui = &built->gui;
         services.online = &built->online;
+        // The player's file store: the facade makes its client now and again after each logout.
+        built->online.SetLockerClientFactory([online = &built->online]() -> std::unique_ptr<ILockerClient> {
+            return std::make_unique<LockerClient>([online] { return online->GetFramework(); });
+        });
         services.addIns = &built->addIns;
         services.serviceHub = &built->serviceHub;
         services.console = &built->console;

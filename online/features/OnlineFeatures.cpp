@@ -507,6 +507,19 @@ void OnlineFeatures::MakeLockerClient()
     m_lockerClient = std::move(client);
 }
 
+bool OnlineFeatures::GetLockerFileCounts(int32_t& stored, int32_t& maximum) const
+{
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    return m_lockerClient && m_lockerClient->GetFileCounts(stored, maximum);
+}
+
+void OnlineFeatures::CloseLockerTransfer()
+{
+    // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
+    if (m_lockerClient)
+        m_lockerClient->CloseTransfer();
+}
+
 void OnlineFeatures::DestroyLockerClient()
 {
     std::unique_ptr<ILockerClient> gone;

@@ -279,6 +279,8 @@ public:
     // How the locker client is made; one is made at once when none exists.
     void SetLockerClientFactory(LockerClientFactory factory);
     bool HasLockerClient() const;
+    // The locker client's file counts, once it has listed the store.
+    bool GetLockerFileCounts(int32_t& stored, int32_t& maximum) const override;
 
     bool IsConnected() const { return m_connected; }
     bool IsServiceConnected() const override { return m_connected; }
@@ -399,6 +401,8 @@ private:
     // under the lock, and destroyed once no writer thread can be inside it.
     void MakeLockerClient();
     void DestroyLockerClient();
+    // A connection that ends takes the store's transfer and queues with it; the client stays.
+    void CloseLockerTransfer();
 
     std::unique_ptr<IOnlineFramework> m_framework;
     ServiceHubImpl* m_hub = nullptr;

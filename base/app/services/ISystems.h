@@ -58,6 +58,7 @@ class ObjectBlueprint;
 
 namespace Ydrin
 {
+class ICommunityScreen;
 class ILoginScreen;
 
 class IPhysicsManager
@@ -751,6 +752,8 @@ public:
     virtual bool IsScreenShown(int32_t /*screenId*/) const { return false; }
     // The login screen (screen 39) when it is this system's, for the online features' answers.
     virtual Ydrin::ILoginScreen* GetLoginScreen() const { return nullptr; }
+    // The community screen (screen 56) once it exists, for the locker's progress and quota.
+    virtual Ydrin::ICommunityScreen* GetCommunityScreen() const { return nullptr; }
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}
     // Loads the character generator's data ahead of its screens, and lets it go when the

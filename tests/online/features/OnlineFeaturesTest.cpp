@@ -5,8 +5,6 @@
 #include "tests/online/features/OnlineFeaturesHarness.h"
 
 #include <atomic>
-#include <latch>
-#include <thread>
 
 namespace
 {
@@ -362,29 +360,9 @@ TEST_F(OnlineLockerTest, TheClientTakesUploadsOnceLoggedInAndGoesAtLogoutAndShut
 TEST_F(OnlineLockerTest, UploadsQueuedFromThreeThreadsWhileTheAccountLogsOutNeverReachAGoneClient)
 {
     OnlineFeatures& features = LoggedIn();
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> refused{0};
-    std::latch started(3);
-    std::vector<std::thread> writers;
-    for (int i = 0; i < 3; ++i)
-        writers.emplace_back([&] {
-            bool first = true;
-            while (first || !stop.load())
-            {
-                const int32_t answer = features.QueueLockerUpload(Upload());
-                EXPECT_TRUE(answer == 1 || answer == -1) << answer;
-                if (answer == -1)
-                    ++refused;
-                if (first)
-                    started.count_down();
-                first = false;
-            }
-        });
-    started.wait();
-    features.Logout();
-    stop = true;
-    for (std::thread& writer : writers)
-        writer.join();
+    OnlineTest::QueueFromThreeThreads(
+        features, [](int32_t, int32_t) { return Upload(); }, [&] { features.Logout(); },
+        [](int32_t answer) { EXPECT_TRUE(answer == 1 || answer == -1) << answer; });
     EXPECT_TRUE(gone.load());
     EXPECT_GE(queued.load(), 3);
     EXPECT_EQ(features.QueueLockerUpload(Upload()), -1);
