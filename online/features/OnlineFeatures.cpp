@@ -269,6 +269,10 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     // The server status is asked for with the defaults of every call, the token among them.
     LoadLoginToken();
     StartWebRequests();
+    // The offers are read and mounted before anything asks for them; the profile restores their
+    // seen marks below.
+    if (!m_offerManager && m_offerFactory)
+        m_offerManager = m_offerFactory();
 
     // The environment number is the framework's to interpret; a text that is no number gives 0.
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
@@ -372,9 +376,10 @@ void OnlineFeatures::Update()
     // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
     if (m_servicesReady.load() && m_lockerClient)
         m_lockerClient->Update();
-    // The feature objects' steps (offers, content, download manager) join here as they come; the
-    // web replies are handed over before the queues so that a dialog they raise is asked for in
-    // the same frame.
+    if (m_offerManager)
+        m_offerManager->Update();
+    // The web replies are handed over before the queues so that a dialog they raise is asked for
+    // in the same frame.
     if (m_httpManager)
         m_httpManager->Update();
     if (!m_replies.empty())
@@ -444,8 +449,10 @@ void OnlineFeatures::ShowPendingDialogs()
         }
         entry->kind = -1;
     }
-    // The download manager and the offers take their own kinds here once they exist; nothing
-    // else keeps a reply past this frame.
+    // The download manager takes its own kinds here once it exists; nothing else keeps a reply
+    // past this frame.
+    if (m_offerManager)
+        m_offerManager->HandleReplies(m_replies);
     m_replies.clear();
 }
 
@@ -546,6 +553,8 @@ void OnlineFeatures::Shutdown()
         m_framework->SetAchievementListener(nullptr);
         m_achievementsEnabled = false;
     }
+    if (m_offerManager)
+        m_offerManager->UnmountAll();
     if (m_framework && m_framework->HasConnectionManager())
     {
         m_framework->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");
@@ -565,11 +574,27 @@ void OnlineFeatures::Shutdown()
         g_onlineFeaturesConsole = nullptr;
     m_servicesReady = false;
     DestroyLockerClient();
+    m_offerManager.reset();
     m_httpManager.reset();
     if (m_framework)
         m_framework->Shutdown();
     ForgetPassword();
     m_shutDown = true;
+}
+
+int32_t OnlineFeatures::GetOfferCount() const
+{
+    return m_offerManager ? static_cast<int32_t>(m_offerManager->GetOfferCount()) : 0;
+}
+
+bool OnlineFeatures::ReloadOffers()
+{
+    return m_offerManager && m_offerManager->ReloadOffers();
+}
+
+int32_t OnlineFeatures::SetOfferModuleLayers(const YDBase::YDString& module, bool load)
+{
+    return m_offerManager ? m_offerManager->SetModuleLayers(module, load) : 0;
 }
 
 YDBase::YDString OnlineFeatures::BuildUpdaterArguments(const std::vector<int32_t>& installableOffers)

@@ -19,6 +19,7 @@
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
 #include "online/features/HttpManager.h"
+#include "online/features/IOfferManager.h"
 #include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
 #include "online/features/PlayerProfile.h"
@@ -138,6 +139,8 @@ public:
     bool SaveProfile() override;
     void Shutdown() override;
     bool IsAddInRestartPending() const override { return m_addInRestart; }
+    // The offers the offer manager holds; 0 without one.
+    int32_t GetOfferCount() const override;
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
     // The player changed the online options (ApplyOnlineOptions).
@@ -279,6 +282,13 @@ public:
     // How the locker client is made; one is made at once when none exists.
     void SetLockerClientFactory(LockerClientFactory factory);
     bool HasLockerClient() const;
+    // How the offer manager is made: at Start, destroyed at Shutdown after its layers went.
+    void SetOfferManagerFactory(OfferManagerFactory factory) { m_offerFactory = std::move(factory); }
+    IOfferManager* GetOfferManager() const { return m_offerManager.get(); }
+    // The content refresh's reload of the offers file; false without an offer manager.
+    bool ReloadOffers();
+    // A module's mount or release: the module layers of the offers that extend it follow.
+    int32_t SetOfferModuleLayers(const YDBase::YDString& module, bool load);
 
     bool IsConnected() const { return m_connected; }
     bool IsServiceConnected() const override { return m_connected; }
@@ -468,6 +478,8 @@ private:
     bool m_profileReady = false;
     std::vector<HttpResponse> m_replies;
     std::unique_ptr<HttpManager> m_httpManager;
+    OfferManagerFactory m_offerFactory;
+    std::unique_ptr<IOfferManager> m_offerManager;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;
