@@ -60,6 +60,7 @@
 #include "input/RawInputWin32.h"
 #include "online/content/AddInsManager.h"
 #include "online/content/OfferManager.h"
+#include "online/content/QMDMClient.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
@@ -161,13 +162,18 @@ struct SystemServices
     ConsoleServices console;
 };
 
-// The online facade's feature objects and what follows the content: the offers are made at the
-// facade's start, their module layers follow each module's mount after the add-ins', and the
-// content refresh reads them again. The game layer keeps answering whether a module exists and
+// The online facade's feature objects and what follows the content: the offers and the
+// download-manager link are made at the facade's start, the offers' module layers follow each
+// module's mount after the add-ins', and the content refresh reads them again. The game layer keeps answering whether a module exists and
 // running the area scripts.
 SystemServices::SystemServices()
 {
     online.SetOfferManagerFactory([] { return std::make_unique<OfferManager>(); });
+    online.SetDownloadManagerFactory([this] {
+        QMDMClient::Links links;
+        links.offers = [this] { return online.GetOfferManager(); };
+        return std::make_unique<QMDMClient>(std::move(links));
+    });
     addIns.SetCampaignObserver(
         [this](const YDBase::YDString& campaign, bool mounted) { online.SetOfferModuleLayers(campaign, mounted); });
     ModuleRefresh::Hooks hooks;
