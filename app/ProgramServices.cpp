@@ -172,6 +172,7 @@ SystemServices::SystemServices()
     online.SetDownloadManagerFactory([this] {
         QMDMClient::Links links;
         links.offers = [this] { return online.GetOfferManager(); };
+        links.clearDownloadingContent = [] { Ydrin::GetContentManager().ClearDownloadingContent(); };
         return std::make_unique<QMDMClient>(std::move(links));
     });
     addIns.SetCampaignObserver(

@@ -8,6 +8,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/ServiceControl.h"
 #include "platform/win32/ShellFolders.h"
+#include "resources/manager/ResourceManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -266,6 +267,9 @@ bool QMDMClient::StartQMDMService()
 
 void QMDMClient::Update()
 {
+    // Offline lasts until the next Initialize, given up or not.
+    if (m_state == Offline || m_state == NotStarted)
+        return;
     if (m_state != Connected && (m_disconnectCount > kGiveUpCount || m_failureCount > kGiveUpCount))
     {
         if (!m_givenUp)
@@ -275,8 +279,6 @@ void QMDMClient::Update()
         }
         return;
     }
-    if (m_state == Offline || m_state == NotStarted)
-        return;
     if (m_state == ReadyToConnect)
     {
         QM_LOG(QMDM, u"Attempting to connect to QMDM Control Server!");
@@ -457,6 +459,10 @@ void QMDMClient::OnDisconnected()
     m_unsent.clear();
     ClearRequests();
     ClearDownloadingContent();
+    // An install that held the folder watch for the service's writes will not finish now.
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    if (resources.GetSuspendCount() > 0)
+        resources.SetSuspendCount(0);
 }
 
 void QMDMClient::Shutdown()

@@ -162,26 +162,23 @@ std::unique_ptr<QMDMBuffer> QMDMFramed(const std::unique_ptr<QMDMBuffer>& payloa
     return payload ? BuildFrame(*payload) : nullptr;
 }
 
-// Progress and StatusChanged both begin with the request and its content: the id, the parent
-// content id, the content id and the version.
-uint32_t QMDMRequestBytes(const YDString& parent, const YDString& content, const YDString& version)
+uint32_t QMDMRequestBytes(const RequestContent& request)
 {
-    return 4 + QMDMTextBytes(parent) + QMDMTextBytes(content) + QMDMTextBytes(version);
+    return 4 + QMDMTextBytes(request.parentContentId) + QMDMTextBytes(request.contentId) + QMDMTextBytes(request.version);
 }
 
-void QMDMWriteRequest(QMDMBuffer& payload, int32_t requestId, const YDString& parent, const YDString& content,
-                      const YDString& version)
+void QMDMWriteRequest(QMDMBuffer& payload, const RequestContent& request)
 {
-    payload.WriteInt32(requestId);
-    payload.WriteString(parent);
-    payload.WriteString(content);
-    payload.WriteString(version);
+    payload.WriteInt32(request.requestId);
+    payload.WriteString(request.parentContentId);
+    payload.WriteString(request.contentId);
+    payload.WriteString(request.version);
 }
 
-bool QMDMReadRequest(QMDMBuffer& message, int32_t& requestId, YDString& parent, YDString& content, YDString& version)
+bool QMDMReadRequest(QMDMBuffer& message, RequestContent& request)
 {
-    return message.ReadInt32(requestId) && message.ReadString(parent) && message.ReadString(content) &&
-           message.ReadString(version);
+    return message.ReadInt32(request.requestId) && message.ReadString(request.parentContentId) &&
+           message.ReadString(request.contentId) && message.ReadString(request.version);
 }
 
 std::unique_ptr<QMDMBuffer> QMDMBuildIdAndNumber(MessageId id, int32_t number)
@@ -257,11 +254,10 @@ std::unique_ptr<QMDMBuffer> BuildConfigure(const YDString& userFolder)
 
 std::unique_ptr<QMDMBuffer> BuildProgress(const ProgressMessage& message)
 {
-    auto payload =
-        QMDMNewPayload(1 + QMDMRequestBytes(message.parentContentId, message.contentId, message.version) + 16, IdProgress);
+    auto payload = QMDMNewPayload(1 + QMDMRequestBytes(message) + 16, IdProgress);
     if (payload)
     {
-        QMDMWriteRequest(*payload, message.requestId, message.parentContentId, message.contentId, message.version);
+        QMDMWriteRequest(*payload, message);
         payload->WriteInt32(message.first);
         payload->WriteInt32(message.second);
         payload->WriteInt32(message.done);
@@ -283,11 +279,10 @@ std::unique_ptr<QMDMBuffer> BuildRemoved(const RemovedMessage& message)
 
 std::unique_ptr<QMDMBuffer> BuildStatusChanged(const StatusChangedMessage& message)
 {
-    auto payload = QMDMNewPayload(1 + QMDMRequestBytes(message.parentContentId, message.contentId, message.version) + 1,
-                                  IdStatusChanged);
+    auto payload = QMDMNewPayload(1 + QMDMRequestBytes(message) + 1, IdStatusChanged);
     if (payload)
     {
-        QMDMWriteRequest(*payload, message.requestId, message.parentContentId, message.contentId, message.version);
+        QMDMWriteRequest(*payload, message);
         payload->WriteByte(message.status);
     }
     return QMDMFramed(payload);
@@ -306,9 +301,8 @@ bool ReadQueueDownload(QMDMBuffer& message, QueueDownloadMessage& out)
 
 bool ReadProgress(QMDMBuffer& message, ProgressMessage& out)
 {
-    return QMDMReadRequest(message, out.requestId, out.parentContentId, out.contentId, out.version) &&
-           message.ReadInt32(out.first) && message.ReadInt32(out.second) && message.ReadInt32(out.done) &&
-           message.ReadInt32(out.total);
+    return QMDMReadRequest(message, out) && message.ReadInt32(out.first) && message.ReadInt32(out.second) &&
+           message.ReadInt32(out.done) && message.ReadInt32(out.total);
 }
 
 bool ReadRequestId(QMDMBuffer& message, int32_t& requestId)
@@ -335,8 +329,7 @@ bool ReadRemoved(QMDMBuffer& message, RemovedMessage& out)
 
 bool ReadStatusChanged(QMDMBuffer& message, StatusChangedMessage& out)
 {
-    return QMDMReadRequest(message, out.requestId, out.parentContentId, out.contentId, out.version) &&
-           message.ReadByte(out.status);
+    return QMDMReadRequest(message, out) && message.ReadByte(out.status);
 }
 
 bool ReadConfigure(QMDMBuffer& message, YDString& userFolder)

@@ -97,12 +97,17 @@ struct QueueDownloadMessage
     int8_t flag = 1;
 };
 
-struct ProgressMessage
+// The request and its content, with which Progress and StatusChanged begin.
+struct RequestContent
 {
     int32_t requestId = 0;
     YDBase::YDString parentContentId;
     YDBase::YDString contentId;
     YDBase::YDString version;
+};
+
+struct ProgressMessage : RequestContent
+{
     int32_t first = 0;
     int32_t second = 0;
     int32_t done = 0;
@@ -115,12 +120,8 @@ struct RemovedMessage
     int8_t cause = 0;
 };
 
-struct StatusChangedMessage
+struct StatusChangedMessage : RequestContent
 {
-    int32_t requestId = 0;
-    YDBase::YDString parentContentId;
-    YDBase::YDString contentId;
-    YDBase::YDString version;
     int8_t status = 0;
 };
 

@@ -147,8 +147,8 @@ public:
     // The player changed the online options (ApplyOnlineOptions).
     void UpdateSettings() override;
     // Forwarded to the download-manager client; nothing, and idle, without one.
-    void RequestOfferQuery();
-    bool IsContentInstallIdle() const;
+    void RequestOfferQuery() override;
+    bool IsContentInstallIdle() const override;
     // One event, sent only while online telemetry is enabled, the developer console is off and the
     // account's services are ready; a text longer than the framework's field goes as numbered
     // chunks "1+", "2+" ... (99 at most), every chunk after the first under the group's

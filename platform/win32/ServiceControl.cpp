@@ -108,6 +108,27 @@ std::string ServiceControlNarrow(const std::u16string& text)
     return narrow;
 }
 
+// The record behind a service handle (the state's lock held); null, with the error number, for a
+// handle that is no open service or a service that is gone.
+ServiceRecord* ServiceControlServiceOf(ServiceControlState& state, Win32::ServiceHandle service, std::u16string& name,
+                                       uint32_t& error)
+{
+    ServiceHandleRecord* handle = ServiceControlTakeHandle(state, service);
+    if (!handle || handle->manager)
+    {
+        error = Win32::kErrorInvalidHandle;
+        return nullptr;
+    }
+    name = handle->name;
+    auto found = state.services.find(name);
+    if (found == state.services.end())
+    {
+        error = Win32::kErrorServiceDoesNotExist;
+        return nullptr;
+    }
+    return &found->second;
+}
+
 const Win32::ServiceStatusProcess& ServiceControlCurrentStatus(ServiceRecord& service)
 {
     if (!service.scripted)
@@ -174,23 +195,26 @@ bool QueryServiceStatusEx(ServiceHandle service, int32_t infoLevel, uint8_t* buf
     ServiceControlState& state = ServiceControlStateOf();
     ServiceStatusProcess status;
     std::u16string name;
+    uint32_t error = 0;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        ServiceHandleRecord* handle = ServiceControlTakeHandle(state, service);
-        if (!handle || handle->manager)
-            return ServiceControlFail(kErrorInvalidHandle);
-        if (infoLevel != kScStatusProcessInfo)
-            return ServiceControlFail(kErrorInvalidLevel);
-        if (!buffer || bufferSize < sizeof(ServiceStatusProcess))
-            return ServiceControlFail(kErrorInsufficientBuffer);
-        name = handle->name;
-        auto found = state.services.find(name);
-        if (found == state.services.end())
-            return ServiceControlFail(kErrorServiceDoesNotExist);
-        status = ServiceControlCurrentStatus(found->second);
-        ++found->second.step;
-        if (found->second.scripted)
-            found->second.status = status;
+        ServiceRecord* record = ServiceControlServiceOf(state, service, name, error);
+        if (record && infoLevel != kScStatusProcessInfo)
+            error = kErrorInvalidLevel;
+        else if (record && (!buffer || bufferSize < sizeof(ServiceStatusProcess)))
+            error = kErrorInsufficientBuffer;
+        if (error == 0)
+        {
+            status = ServiceControlCurrentStatus(*record);
+            ++record->step;
+            if (record->scripted)
+                record->status = status;
+        }
+    }
+    if (error != 0)
+    {
+        TraceEvent("service control", "QueryServiceStatusEx " + ServiceControlNarrow(name) + " failed " + std::to_string(error));
+        return ServiceControlFail(error);
     }
     std::memcpy(buffer, &status, sizeof status);
     TraceEvent("service control", "QueryServiceStatusEx " + ServiceControlNarrow(name) + " state " + std::to_string(status.currentState) +
@@ -205,30 +229,26 @@ bool StartService(ServiceHandle service, uint32_t /*argumentCount*/, const char1
     std::u16string command;
     ServiceControlStandIn::StartCallback callback;
     bool scripted = false;
+    uint32_t error = 0;
     {
         std::lock_guard<std::mutex> guard(state.lock);
-        ServiceHandleRecord* handle = ServiceControlTakeHandle(state, service);
-        if (!handle || handle->manager)
-            return ServiceControlFail(kErrorInvalidHandle);
-        name = handle->name;
-        auto found = state.services.find(name);
-        if (found == state.services.end())
-            return ServiceControlFail(kErrorServiceDoesNotExist);
-        ServiceRecord& record = found->second;
-        if (record.status.currentState != kServiceStopped)
+        ServiceRecord* record = ServiceControlServiceOf(state, service, name, error);
+        if (record && record->status.currentState != kServiceStopped)
+            error = kErrorServiceAlreadyRunning;
+        else if (record && !record->scripted && record->startType == 4)
+            error = kErrorServiceDisabled;
+        if (error == 0)
         {
-            TraceEvent("service control", "StartService " + ServiceControlNarrow(name) + " failed 1056");
-            return ServiceControlFail(kErrorServiceAlreadyRunning);
+            ++record->starts;
+            scripted = record->scripted;
+            callback = record->onStart;
+            command = record->imagePath;
         }
-        if (!record.scripted && record.startType == 4)
-        {
-            TraceEvent("service control", "StartService " + ServiceControlNarrow(name) + " failed 1058");
-            return ServiceControlFail(kErrorServiceDisabled);
-        }
-        ++record.starts;
-        scripted = record.scripted;
-        callback = record.onStart;
-        command = record.imagePath;
+    }
+    if (error != 0)
+    {
+        TraceEvent("service control", "StartService " + ServiceControlNarrow(name) + " failed " + std::to_string(error));
+        return ServiceControlFail(error);
     }
     // The program or the call-back runs outside the lock: either may take its time.
     bool started = true;
@@ -263,7 +283,10 @@ bool CloseServiceHandle(ServiceHandle handle)
             state.handles.erase(record);
     }
     if (!record)
+    {
+        TraceEvent("service control", std::string_view("CloseServiceHandle failed 6"));
         return ServiceControlFail(kErrorInvalidHandle);
+    }
     TraceEvent("service control", "CloseServiceHandle " + (record->manager ? std::string("manager") : ServiceControlNarrow(record->name)));
     delete record;
     return true;

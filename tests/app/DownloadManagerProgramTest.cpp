@@ -5,14 +5,12 @@
 // "\Kadrith\Quellmoor". SIGTERM ends the game with 0 and the stand-in sees the connection close.
 
 #include "ProgramRun.h"
+#include "tests/online/peers/LoopbackPeers.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,20 +19,6 @@
 
 namespace DownloadManagerProgramTestLocal
 {
-// A loopback port of that kind that nothing is bound to now.
-uint16_t FreePort(int type)
-{
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 std::string Dword(uint32_t value)
 {
     char text[16];
@@ -48,8 +32,8 @@ TEST(DownloadManagerProgram, TheStoppedServiceIsStartedAndConfiguredWithTheDocum
     using namespace DownloadManagerProgramTestLocal;
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
-    const uint16_t tcp = FreePort(SOCK_STREAM);
-    const uint16_t udp = FreePort(SOCK_DGRAM);
+    const uint16_t tcp = TestPeers::FreeLoopbackPort(SOCK_STREAM);
+    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
     const std::string record = run.Root() + "/qmdm-standin.txt";
     const std::string store = run.Root() + "/home/.config/quellmoor";
     std::filesystem::create_directories(store);

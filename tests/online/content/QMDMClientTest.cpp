@@ -9,18 +9,25 @@
 #include "client/GameLayerServices.h"
 #include "online/sdk/kit/KitBase.h"
 #include "platform/sockets/StandIn.h"
+#include "platform/win32/NamedMutex.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/ServiceControl.h"
+#include "resources/manager/ResourceManager.h"
+#include "tests/online/peers/LoopbackPeers.h"
 #include "tests/online/peers/QmdmStandIn.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RunningThreadManager.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -48,21 +55,6 @@ Win32::ServiceStatusProcess Status(uint32_t state, uint32_t checkPoint = 0, uint
     status.win32ExitCode = exitCode;
     return status;
 }
-
-class QmdmNetworkMarker final : public Multithreading::Task
-{
-public:
-    explicit QmdmNetworkMarker(std::promise<void>& done) : Multithreading::Task(Multithreading::TaskKindNetwork), m_done(done) {}
-    Multithreading::TaskResult Run(float) override
-    {
-        m_done.set_value();
-        delete this;
-        return Multithreading::TaskResultSucceeded;
-    }
-
-private:
-    std::promise<void>& m_done;
-};
 
 // True when `expected` appear in `lines` in this order (other lines between them).
 bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
@@ -107,17 +99,6 @@ protected:
         ASSERT_TRUE(Win32::RegistrySetDword(Win32::RegistryRoot::LocalMachine, u"SOFTWARE\\Kadrith\\Quellmoor",
                                             u"QMUGameUDPPort", udp));
     }
-    // A UDP port nothing is bound to now.
-    static uint16_t FreeUdpPort()
-    {
-        int32_t error = 0;
-        const Sockets::Socket probe = Sockets::OpenSocket(Sockets::SocketType::Datagram, 0, error);
-        Sockets::BindTo(probe, Sockets::Address{Sockets::kLoopbackAddress, 0});
-        Sockets::Address bound;
-        Sockets::GetLocalAddress(probe, bound);
-        Sockets::Close(probe);
-        return bound.port;
-    }
     // Steps the client until it is connected (at most `frames` steps, waiting for the heartbeat
     // socket between them rather than spinning).
     static bool StepUntilConnected(QMDMClient& client, int32_t frames = 400)
@@ -147,7 +128,7 @@ protected:
     // A client whose service runs already: connected to the stand-in in its first frame.
     void ConnectDirectly(QMDMClient& client, TestPeers::QmdmStandIn& standIn)
     {
-        WritePorts(standIn.ControlPort(), FreeUdpPort());
+        WritePorts(standIn.ControlPort(), TestPeers::FreeLoopbackPort(SOCK_DGRAM));
         standIn.Listen();
         ASSERT_TRUE(client.Initialize(true, true, true));
         client.Update();
@@ -196,7 +177,7 @@ TEST_F(QMDMClientTest, TheStoppedServiceIsStartedOnTheNetworkThreadAndTheHeartBe
 {
     QmTest::RunningThreadManager threads{2};
     TestPeers::QmdmStandIn standIn;
-    const uint16_t udp = FreeUdpPort();
+    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
     WritePorts(standIn.ControlPort(), udp);
     std::promise<void> firstFrame;
     std::shared_future<void> firstFrameDone = firstFrame.get_future().share();
@@ -241,7 +222,7 @@ TEST_F(QMDMClientTest, TheStoppedServiceIsStartedOnTheNetworkThreadAndTheHeartBe
     // Both service starts (Initialize's and the heartbeat's) are done once a task queued after
     // them on the same thread has run.
     std::promise<void> marker;
-    ASSERT_TRUE(Multithreading::GetThreadManager()->QueueTask(new QmdmNetworkMarker(marker)));
+    ASSERT_TRUE(Multithreading::GetThreadManager()->QueueTask(new QmTest::NetworkMarker(marker)));
     ASSERT_EQ(marker.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
 
     const std::vector<std::string> lines = log.Lines("QM Download Manager (QMDM)");
@@ -349,11 +330,17 @@ TEST_F(QMDMClientTest, MessagesAreHandledWholeSplitOrDamaged)
         {"an oversize length", {Peer::Int32(-1) + ready}, false, 1},
         {"closed in the middle of a frame", {progress.substr(0, 9)}, false, 1},
     };
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
     for (const Case& c : cases)
     {
         Peer standIn;
         standIn.Script(c.writes, std::string(c.name) == "closed in the middle of a frame");
-        QMDMClient client;
+        int32_t downloadingCleared = 0;
+        QMDMClient::Links links;
+        links.clearDownloadingContent = [&downloadingCleared] { ++downloadingCleared; };
+        QMDMClient client(links);
+        // An install in progress holds the folder watch; a lost link lets it go.
+        resources.SetSuspendCount(2);
         ConnectDirectly(client, standIn);
         // The stand-in has sent its writes before it reads Configure (or closes).
         if (std::string(c.name) == "closed in the middle of a frame")
@@ -368,6 +355,9 @@ TEST_F(QMDMClientTest, MessagesAreHandledWholeSplitOrDamaged)
         }
         EXPECT_EQ(client.IsReady(), c.ready) << c.name;
         EXPECT_EQ(client.GetDisconnectCount(), c.disconnects) << c.name;
+        EXPECT_EQ(downloadingCleared, c.disconnects) << c.name;
+        EXPECT_EQ(resources.GetSuspendCount(), c.disconnects ? 0 : 2) << c.name;
+        resources.SetSuspendCount(0);
         client.Shutdown();
     }
 }
@@ -436,4 +426,29 @@ TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
     ASSERT_TRUE(standIn.WaitForBytes(0, QMDM::BuildConfigure(client.GetUserFolder())->Size() + sent.size()));
     const std::string received = standIn.Received(0);
     EXPECT_EQ(received.substr(received.size() - sent.size()), sent);
+}
+
+TEST_F(QMDMClientTest, TheStandInsInstallWritesTheAddInAndItsEntryOnlyUnderTheListsLock)
+{
+    ::setenv("QM_LOCK_DIR", (folder.Path() + "/locks").c_str(), 1);
+    const std::string addIns = folder.Path() + "/AddIns";
+    const std::string list = folder.Path() + "/AddIns.xml";
+    const Win32::MutexHandle held = Win32::CreateNamedMutex(u"QuellmoorAddInsXML");
+    ASSERT_TRUE(Win32::WaitForMutex(held, 0));
+    EXPECT_FALSE(TestPeers::QmdmStandIn::InstallAddIn(addIns, list, "dlc_new", 0)) << "the game holds the list";
+    EXPECT_FALSE(std::filesystem::exists(list));
+    Win32::ReleaseMutex(held);
+    Win32::CloseMutex(held);
+
+    ASSERT_TRUE(TestPeers::QmdmStandIn::InstallAddIn(addIns, list, "dlc_new", 0));
+    ASSERT_TRUE(TestPeers::QmdmStandIn::InstallAddIn(addIns, list, "dlc_more", 0));
+    EXPECT_TRUE(std::filesystem::exists(addIns + "/dlc_new/installed.txt"));
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(list.c_str()));
+    std::vector<std::string> uids;
+    for (const TiXmlElement* item = document.RootElement()->FirstChildElement("AddInItem"); item;
+         item = item->NextSiblingElement("AddInItem"))
+        uids.push_back(item->Attribute("UID"));
+    EXPECT_EQ(uids, (std::vector<std::string>{"dlc_new", "dlc_more"}));
+    ::unsetenv("QM_LOCK_DIR");
 }

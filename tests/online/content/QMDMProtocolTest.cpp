@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +38,36 @@ std::string LengthField(uint32_t n)
 {
     return std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
                        static_cast<char>(n >> 24)};
+}
+
+// The lines python3 prints for the script (fed on its standard input, so no text reaches a shell).
+std::vector<std::string> RunPython(const std::string& script)
+{
+    char path[] = "/tmp/qmdm_crosscheck_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0)
+        return {};
+    const bool written = ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    ::close(fd);
+    std::vector<std::string> lines;
+    if (written)
+    {
+        FILE* out = ::popen((std::string("python3 - < ") + path).c_str(), "r");
+        if (out)
+        {
+            char line[1024];
+            while (std::fgets(line, sizeof line, out))
+            {
+                std::string text(line);
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
+                lines.push_back(text);
+            }
+            ::pclose(out);
+        }
+    }
+    ::unlink(path);
+    return lines;
 }
 
 // What the splitter handed over, decoded by id.
@@ -72,29 +106,24 @@ struct Received
     }
 };
 
+QMDM::RequestContent SampleRequest()
+{
+    QMDM::RequestContent request;
+    request.requestId = 3;
+    request.parentContentId = u"PARENT";
+    request.contentId = u"CHILD";
+    request.version = u"1.2";
+    return request;
+}
+
 QMDM::ProgressMessage SampleProgress()
 {
-    QMDM::ProgressMessage progress;
-    progress.requestId = 3;
-    progress.parentContentId = u"PARENT";
-    progress.contentId = u"CHILD";
-    progress.version = u"1.2";
-    progress.first = 1;
-    progress.second = 2;
-    progress.done = 512;
-    progress.total = 2048;
-    return progress;
+    return QMDM::ProgressMessage{SampleRequest(), 1, 2, 512, 2048};
 }
 
 QMDM::StatusChangedMessage SampleStatus()
 {
-    QMDM::StatusChangedMessage status;
-    status.requestId = 3;
-    status.parentContentId = u"PARENT";
-    status.contentId = u"CHILD";
-    status.version = u"1.2";
-    status.status = 12;
-    return status;
+    return QMDM::StatusChangedMessage{SampleRequest(), 12};
 }
 
 // Progress, StatusChanged, a message of id 4 (never handled), Ready.
@@ -108,9 +137,8 @@ std::string FourMessages()
 }
 }
 
-// Each expectation is the encoding of Python's struct module, beside it:
-//   t = lambda s: struct.pack('<i', len(s.encode('utf-16-le'))) + s.encode('utf-16-le')
-//   f = lambda p: (struct.pack('<I', len(p)) + p).hex()
+// Each frame the game builds against the encoding of Python's struct module: the one-liner beside
+// each case is run by python3 and its hex compared with the built frame's.
 TEST(QMDMProtocolTest, BuiltFramesEqualAnIndependentEncoding)
 {
     QMDM::QueueDownloadMessage download;
@@ -121,24 +149,32 @@ TEST(QMDMProtocolTest, BuiltFramesEqualAnIndependentEncoding)
     {
         const char* name;
         std::unique_ptr<QMDMBuffer> frame;
+        const char* python;
+        // What the one-liner printed when the case was written, so that a failure shows both.
         const char* expected;
     } cases[] = {
-        // f(b'\x0c' + t('C:\\G'))
-        {"Configure", QMDM::BuildConfigure(YDString(u"C:\\G")), "0d0000000c0800000043003a005c004700"},
-        // f(b'\x09' + struct.pack('<i', 0))
-        {"StatusListRequest", QMDM::BuildStatusListRequest(), "050000000900000000"},
-        // f(b'\x05' + struct.pack('<i', 7))
-        {"Retry", QMDM::BuildRetry(7), "050000000507000000"},
-        // f(b'\x08' + struct.pack('<ib', 7, 0))
-        {"Install", QMDM::BuildInstall(7), "06000000080700000000"},
-        // f(b'\x01' + t('P1') + t('C2') + t('1.0') + t('') + b'\x01'): an empty QMDMP is the int32 0
-        {"QueueDownload", QMDM::BuildQueueDownload(download),
+        {"Configure", QMDM::BuildConfigure(YDString(u"C:\\G")), "f(b'\\x0c' + t('C:\\\\G'))",
+         "0d0000000c0800000043003a005c004700"},
+        {"StatusListRequest", QMDM::BuildStatusListRequest(), "f(b'\\x09' + struct.pack('<i', 0))", "050000000900000000"},
+        {"Retry", QMDM::BuildRetry(7), "f(b'\\x05' + struct.pack('<i', 7))", "050000000507000000"},
+        {"Install", QMDM::BuildInstall(7), "f(b'\\x08' + struct.pack('<ib', 7, 0))", "06000000080700000000"},
+        // An empty QMDMP is the int32 0 alone.
+        {"QueueDownload", QMDM::BuildQueueDownload(download), "f(b'\\x01' + t('P1') + t('C2') + t('1.0') + t('') + b'\\x01')",
          "2000000001040000005000310004000000430032000600000031002e0030000000000001"},
-        // f(b'\x0a' + struct.pack('<i', 7))
-        {"Acknowledge", QMDM::BuildAcknowledge(7), "050000000a07000000"},
+        {"Acknowledge", QMDM::BuildAcknowledge(7), "f(b'\\x0a' + struct.pack('<i', 7))", "050000000a07000000"},
     };
+    std::string script = "import struct\n"
+                         "t = lambda s: struct.pack('<i', len(s.encode('utf-16-le'))) + s.encode('utf-16-le')\n"
+                         "f = lambda p: (struct.pack('<I', len(p)) + p).hex()\n";
     for (const Case& c : cases)
+    {
         EXPECT_EQ(Hex(c.frame.get()), c.expected) << c.name;
+        script += std::string("print(") + c.python + ")\n";
+    }
+    const std::vector<std::string> encoded = RunPython(script);
+    ASSERT_EQ(encoded.size(), std::size(cases)) << "python3 runs the one-liners";
+    for (size_t i = 0; i < encoded.size(); ++i)
+        EXPECT_EQ(Hex(cases[i].frame.get()), encoded[i]) << cases[i].name;
 }
 
 TEST(QMDMProtocolTest, MessagesAreHandledOnceWhetherMergedOrByteByByte)

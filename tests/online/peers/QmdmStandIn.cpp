@@ -1,5 +1,7 @@
 #include "tests/online/peers/QmdmStandIn.h"
 
+#include "base/globals/EntryObjects.h"
+#include "platform/win32/NamedMutex.h"
 #include "tests/online/peers/LoopbackPeers.h"
 
 #include <arpa/inet.h>
@@ -10,6 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace TestPeers
 {
@@ -36,13 +42,7 @@ constexpr int32_t kStandInSlice = 20;
 
 QmdmStandIn::QmdmStandIn(int32_t timeoutMilliseconds) : m_timeout(timeoutMilliseconds)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in a = StandInAddress(Loopback, 0);
-    ::bind(m_listener, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    sockaddr_in bound = {};
-    socklen_t size = sizeof bound;
-    ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&bound), &size);
-    m_port = ntohs(bound.sin_port);
+    m_listener = BindLoopback(SOCK_STREAM, m_port);
 }
 
 QmdmStandIn::~QmdmStandIn()
@@ -198,6 +198,55 @@ std::string QmdmStandIn::Received(size_t index) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return index < m_connections.size() ? m_connections[index].received : std::string();
+}
+
+bool QmdmStandIn::InstallAddIn(const std::string& addInsFolder, const std::string& listPath, const std::string& uid,
+                               int32_t lockWaitMilliseconds)
+{
+    namespace fs = std::filesystem;
+    const Win32::MutexHandle lock = Win32::CreateNamedMutex(Globals::AddInsListMutexName);
+    if (lock == Win32::kInvalidMutexHandle)
+        return false;
+    if (!Win32::WaitForMutex(lock, lockWaitMilliseconds))
+    {
+        Win32::CloseMutex(lock);
+        return false;
+    }
+    std::string list;
+    {
+        std::ifstream in(listPath, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        list = text.str();
+    }
+    if (list.find("</AddInsList>") == std::string::npos)
+        list = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<AddInsList>\n</AddInsList>\n";
+    list.insert(list.rfind("</AddInsList>"), "<AddInItem UID=\"" + uid +
+                                                 "\" Priority=\"50\" Enabled=\"1\" Format=\"1\"><Type>0</Type>"
+                                                 "<Title DefaultText=\"" + uid + "\"/></AddInItem>\n");
+    std::error_code error;
+    const fs::path folder = fs::path(addInsFolder) / uid;
+    fs::create_directories(folder, error);
+    bool written = !error;
+    if (written)
+    {
+        std::ofstream content(folder / "installed.txt", std::ios::binary);
+        content << "installed by the download manager\n";
+        written = static_cast<bool>(content);
+    }
+    const std::string temporary = listPath + ".new";
+    if (written)
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << list;
+        written = static_cast<bool>(out.flush());
+    }
+    written = written && std::rename(temporary.c_str(), listPath.c_str()) == 0;
+    if (!written)
+        std::remove(temporary.c_str());
+    Win32::ReleaseMutex(lock);
+    Win32::CloseMutex(lock);
+    return written;
 }
 
 std::string QmdmStandIn::Int32(int32_t value)

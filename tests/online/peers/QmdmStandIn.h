@@ -50,6 +50,14 @@ public:
     bool WaitForBytes(size_t index, size_t bytes);
     std::string Received(size_t index) const;
 
+    // An install as the service makes one: the folder `uid` below `addInsFolder` with a file of
+    // its own, and the add-in's entry appended to the list at `listPath` (a new list when there
+    // is none), while the lists' cross-process lock "QuellmoorAddInsXML" is held. The list is
+    // written whole (a file beside it renamed over it). False, with the list as it was, when the
+    // lock is not had within `lockWaitMilliseconds` or a file cannot be written.
+    static bool InstallAddIn(const std::string& addInsFolder, const std::string& listPath, const std::string& uid,
+                             int32_t lockWaitMilliseconds);
+
     // The peer's own encodings.
     static std::string Int32(int32_t value);
     static std::string Text(const std::u16string& text);
