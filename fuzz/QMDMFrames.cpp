@@ -1,7 +1,9 @@
 // Feeds the download manager's control connection with the fuzz input: the first byte picks the
-// chunk size the bytes arrive in (1 to 256), the rest is what the peer sent. Every whole message
-// is decoded by its id; nothing may be read past its frame, and once the splitter reports a
-// protocol error the connection is dropped as the client drops it.
+// chunk size the bytes arrive in (1 to 256), the rest is what the peer sent. The same chunks go
+// to a bare splitter, whose handler decodes every whole message by its id and checks that nothing
+// was read past its frame, and to the client's own receive path with its handlers. Once a
+// protocol error is reported the connection is dropped as the client drops it.
+#include "online/content/QMDMClient.h"
 #include "online/content/QMDMProtocol.h"
 
 #include <cstddef>
@@ -54,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (static_cast<uint32_t>(message.Position()) > limit)
             std::abort();
     };
+    QMDMClient client;
     for (size_t at = 1; at < size; at += chunk)
     {
         const uint32_t count = static_cast<uint32_t>(size - at < chunk ? size - at : chunk);
+        const bool readable = client.ReceiveBytes(data + at, count);
+        if (!readable && client.GetPendingBytes() != 0)
+            std::abort();
+        if (client.GetPendingBytes() > QMDM::kMaxFrameLength + 4 + chunk)
+            std::abort();
         if (splitter.Feed(data + at, count, handle) == QMDM::FrameSplitter::Result::ProtocolError)
         {
             if (splitter.Pending() != 0)

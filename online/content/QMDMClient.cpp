@@ -403,15 +403,18 @@ void QMDMClient::ReceiveControl()
         OnDisconnected();
         return;
     }
-    const QMDM::FrameSplitter::Result result =
-        m_receive.Feed(chunk, static_cast<uint32_t>(received),
-                       [this](int8_t id, QMDMBuffer& message) { HandleMessage(id, message); });
-    if (result == QMDM::FrameSplitter::Result::ProtocolError && m_state == Connected)
+    if (!ReceiveBytes(chunk, static_cast<uint32_t>(received)) && m_state == Connected)
     {
         QM_LOG(QMDM, u"The QMDM Control Server sent a frame longer than %d bytes; closing the connection",
                static_cast<int32_t>(QMDM::kMaxFrameLength));
         OnDisconnected();
     }
+}
+
+bool QMDMClient::ReceiveBytes(const void* bytes, uint32_t count)
+{
+    return m_receive.Feed(bytes, count, [this](int8_t id, QMDMBuffer& message) { HandleMessage(id, message); }) ==
+           QMDM::FrameSplitter::Result::Ok;
 }
 
 bool QMDMClient::HandleMessage(int8_t id, QMDMBuffer& message)

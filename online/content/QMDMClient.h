@@ -73,6 +73,9 @@ public:
     // Sends on the control connection at once; false unless connected and every byte was taken
     // (bytes the socket could not take yet follow before anything else).
     bool Send(const void* bytes, uint32_t count);
+    // Bytes the control connection delivered: every message they complete is handled. False when
+    // a frame is longer than the protocol allows, so the connection cannot be read any further.
+    bool ReceiveBytes(const void* bytes, uint32_t count);
     // A framed message for the service, sent once connected, ready and offers known, one a frame.
     void QueueMessage(std::unique_ptr<QMDMBuffer> frame);
     // The body of the offer XML reply into the offer list; false when it lists nothing.
@@ -94,6 +97,8 @@ public:
     int32_t GetDisconnectCount() const { return m_disconnectCount; }
     int32_t GetFailureCount() const { return m_failureCount; }
     size_t GetQueuedCount() const { return m_outgoing.size(); }
+    // Received bytes that belong to no handled message yet.
+    uint32_t GetPendingBytes() const { return m_receive.Pending(); }
     const std::vector<QMDM::OfferEntry>& GetOfferEntries() const { return m_offerEntries; }
     bool IsAutoDownloadOffers() const { return m_autoDownloadOffers; }
     bool IsInstallPromptInGame() const { return m_installPromptInGame; }

@@ -23,6 +23,7 @@
 #include <tinyxml.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -115,6 +116,17 @@ protected:
             }
         }
         return client.GetState() == QMDMClient::Connected;
+    }
+    // One datagram from 127.0.0.1 to the client's heartbeat port, there to be read once this
+    // returns true.
+    static bool SendHeartBeatDatagram(const QMDMClient& client, const std::string& bytes)
+    {
+        if (!TestPeers::QmdmStandIn::SendDatagramFrom(TestPeers::Loopback, client.GetUdpPort(), bytes))
+            return false;
+        const Sockets::Socket heart = client.GetHeartBeatSocket();
+        uint8_t ready = 0;
+        bool woken = false;
+        return Sockets::WaitSockets(&heart, 1, -1, 5000, &ready, &woken) == 1;
     }
     static void AwaitControlBytes(const QMDMClient& client)
     {
@@ -238,6 +250,70 @@ TEST_F(QMDMClientTest, TheStoppedServiceIsStartedOnTheNetworkThreadAndTheHeartBe
         << ::testing::PrintToString(lines);
     EXPECT_EQ(ServiceControlStandIn::StartCount(u"QMUpdaterSvc"), 1);
     EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0);
+}
+
+TEST_F(QMDMClientTest, HeartBeatsAreComparedOverTenBytesAndATakenHeartBeatPortGoesOffline)
+{
+    // Nothing listens on the control port, so the first frame starts the heartbeat.
+    const uint16_t refused = TestPeers::FreeLoopbackPort(SOCK_STREAM);
+    const std::string notTen = "bytesReceived is not 10! This should not happen!";
+    struct Case
+    {
+        const char* name;
+        std::string datagram;
+        bool accepted;
+        bool loggedLength;
+    } cases[] = {
+        {"the heartbeat", std::string("QMDMALIVE\0", 10), true, false},
+        {"nine bytes, the zero forced", "QMDMALIVE", true, true},
+        {"another tenth byte, forced to zero", "QMDMALIVE!", true, false},
+        {"another text of ten bytes", std::string("QMDMALIVX\0", 10), false, false},
+        {"a short other text", "QMDM", false, true},
+        {"a longer datagram, cut at ten bytes", "QMDMALIVE\0more", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
+        WritePorts(refused, udp);
+        QMDMClient client;
+        ASSERT_TRUE(client.Initialize(true, true, true));
+        client.Update();
+        ASSERT_EQ(client.GetState(), QMDMClient::WaitingForHeartBeat) << c.name;
+        const size_t logged = log.Lines("QM Download Manager (QMDM)").size();
+        ASSERT_TRUE(SendHeartBeatDatagram(client, c.datagram)) << c.name;
+        client.Update();
+        EXPECT_EQ(client.GetState(), c.accepted ? QMDMClient::ReadyToConnect : QMDMClient::WaitingForHeartBeat) << c.name;
+        std::vector<std::string> lines = log.Lines("QM Download Manager (QMDM)");
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(logged));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), notTen), c.loggedLength ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Received QMDM HeartBeat!"), c.accepted ? 1 : 0) << c.name;
+        client.Shutdown();
+    }
+
+    // Another socket holds the heartbeat port: the client goes offline and stays so until it is
+    // initialised again.
+    uint16_t taken = 0;
+    const int holder = TestPeers::BindLoopback(SOCK_DGRAM, taken);
+    ASSERT_GE(holder, 0);
+    WritePorts(refused, taken);
+    QMDMClient client;
+    ASSERT_TRUE(client.Initialize(true, true, true));
+    const size_t logged = log.Lines("QM Download Manager (QMDM)").size();
+    for (int32_t frame = 0; frame < 30; ++frame)
+        client.Update();
+    EXPECT_EQ(client.GetState(), QMDMClient::Offline);
+    EXPECT_EQ(client.GetHeartBeatSocket(), Sockets::kInvalidSocket);
+    std::vector<std::string> lines = log.Lines("QM Download Manager (QMDM)");
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(logged));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Attempting to connect to QMDM Control Server!",
+                                               "Could not connect to QMDM Control Server or HeartBeat!",
+                                               "Going into offline mode!"}));
+    ::close(holder);
+    client.Shutdown();
+    ASSERT_TRUE(client.Initialize(true, true, true));
+    client.Update();
+    EXPECT_EQ(client.GetState(), QMDMClient::WaitingForHeartBeat);
+    client.Shutdown();
 }
 
 TEST_F(QMDMClientTest, ServiceWaitsRunOnTheTestClock)
@@ -391,6 +467,54 @@ TEST_F(QMDMClientTest, TwentyOneLostConnectionsGiveUpWithoutATwentySecondConnect
     ASSERT_TRUE(client.Initialize(true, true, true));
     EXPECT_FALSE(client.IsGivenUp());
     EXPECT_EQ(client.GetDisconnectCount(), 0);
+}
+
+TEST_F(QMDMClientTest, TwentyOneFailedConnectsGiveUpOnceAndAnOfflineClientStaysOffline)
+{
+    QmTest::RunningThreadManager threads{2};
+    const uint16_t refused = TestPeers::FreeLoopbackPort(SOCK_STREAM);
+    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
+    WritePorts(refused, udp);
+    // Whether the 21st failed connect finds the heartbeat port taken, and so goes offline.
+    for (const bool offlineAtTheLast : {false, true})
+    {
+        const char* name = offlineAtTheLast ? "offline at the 21st" : "waiting at the 21st";
+        QMDMClient client;
+        ASSERT_TRUE(client.Initialize(true, true, true));
+        const size_t logged = log.Lines("QM Download Manager (QMDM)").size();
+        // Twenty rounds of a refused connect and the heartbeat that makes the client try again.
+        for (int32_t round = 0; round < 20; ++round)
+        {
+            client.Update();
+            ASSERT_EQ(client.GetState(), QMDMClient::WaitingForHeartBeat) << name << " " << round;
+            ASSERT_TRUE(SendHeartBeatDatagram(client, std::string("QMDMALIVE\0", 10))) << name;
+            client.Update();
+            ASSERT_EQ(client.GetState(), QMDMClient::ReadyToConnect) << name << " " << round;
+        }
+        // The client's heartbeat socket is closed between rounds, so another socket may take
+        // the port now.
+        Sockets::Socket holder = Sockets::kInvalidSocket;
+        if (offlineAtTheLast)
+        {
+            int32_t error = 0;
+            holder = Sockets::OpenSocket(Sockets::SocketType::Datagram, 0, error);
+            ASSERT_EQ(Sockets::BindTo(holder, Sockets::Address{Sockets::kLoopbackAddress, udp}), 0);
+        }
+        client.Update();
+        EXPECT_EQ(client.GetFailureCount(), 21) << name;
+        for (int32_t frame = 0; frame < 5; ++frame)
+            client.Update();
+        std::vector<std::string> lines = log.Lines("QM Download Manager (QMDM)");
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(logged));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Attempting to connect to QMDM Control Server!"), 21) << name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Disconnected from QMDM Control Server!"), offlineAtTheLast ? 0 : 1)
+            << name;
+        EXPECT_EQ(client.IsGivenUp(), !offlineAtTheLast) << name;
+        EXPECT_EQ(client.GetState(), offlineAtTheLast ? QMDMClient::Offline : QMDMClient::ReadyToConnect) << name;
+        client.Shutdown();
+        if (holder != Sockets::kInvalidSocket)
+            Sockets::Close(holder);
+    }
 }
 
 TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
