@@ -455,6 +455,8 @@ void QuellmoorGUISystem::AddAlert(const YDBase::YDString& text, const YDBase::YD
         Notifications::Get().SetCustomAlert(text, icon, false);
     else if (kind == static_cast<int32_t>(AlertType::OnlineStatus))
         Notifications::Get().AddOnlineStatusAlert();
+    else if (kind == static_cast<int32_t>(AlertType::Offers))
+        Notifications::Get().AddOffersAlert();
 }
 
 MapCreatureBatch& QuellmoorGUISystem::GetMapBatch()

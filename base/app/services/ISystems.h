@@ -450,6 +450,9 @@ public:
     virtual void Refresh(bool /*updateOffers*/, bool /*rebuildOffers*/) {}
     // The add-ins' status changed: the count the movie watches grows by one.
     virtual void MarkStatusDirty() {}
+    // The link to the download manager went or came anew: the downloading list is emptied and its
+    // watchers and the progress display told.
+    virtual void ClearDownloadingContent() {}
 };
 
 class IOnlineFeatures
@@ -467,6 +470,10 @@ public:
     virtual int32_t GetInstalledAddInCount() const { return 0; }
     virtual int32_t GetOfferCount() const { return 0; }
     virtual void SetAddInRestartPending(bool /*pending*/) {}
+    // The download manager fetches the list of content on offer (once per run).
+    virtual void RequestOfferQuery() {}
+    // No content install waits or runs.
+    virtual bool IsContentInstallIdle() const { return true; }
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
     // Takes the online settings from the live options again and checks the login.
     virtual void UpdateSettings() {}

@@ -72,6 +72,8 @@ public:
         return true;
     }
     bool IsScreenShown(int32_t screenId) const override { return screenId == 55 && popupShown; }
+    std::vector<int32_t> alerts;
+    void AddAlert(const YDBase::YDString&, const YDBase::YDString&, int32_t kind) override { alerts.push_back(kind); }
     bool ShowDialogBox(const GUI::DialogBoxDescription& description) override
     {
         dialogs.push_back(std::u16string(description.text.c_str()) + u"|" + description.buttons[0].label.c_str() +
