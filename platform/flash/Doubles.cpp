@@ -38,14 +38,25 @@ T DoubleAt(const KitVector<T>& v, size_t i)
     return i < v.size() ? v[i] : T{};
 }
 
+// The stored elements of an array variable; null when the path holds no array.
+const KitVector<KitStoredValue>* DoubleElements(const GFxMovieView& view, const char* path)
+{
+    const KitVariable* v = KitFindVariable(view.Data(), path);
+    return v && v->isArray ? &v->elements : nullptr;
+}
+
 bool DoubleTokenBatch(FlashStandIn::DoubleCall& call)
 {
     GFxMovieView& view = call.view;
-    const KitVector<int32_t> ids = DoubleInts(view, "TokenManager.BatchTokenReplacementCallbackIDs");
-    const KitVector<KitWideString> texts = DoubleTexts(view, "TokenManager.BatchTokenReplacementValues");
+    // Read where they are stored: the batch is the interface's busiest array pair every frame.
+    const KitVector<KitStoredValue>* ids = DoubleElements(view, "TokenManager.BatchTokenReplacementCallbackIDs");
+    const KitVector<KitStoredValue>* texts = DoubleElements(view, "TokenManager.BatchTokenReplacementValues");
+    if (!ids || !texts)
+        return true;
     KitViewData& d = view.Data();
-    for (size_t i = 0; i < std::min(ids.size(), texts.size()); ++i)
-        d.tokens[ids[i]] = texts[i];
+    const size_t count = std::min(ids->size(), texts->size());
+    for (size_t i = 0; i < count; ++i)
+        d.tokens[KitToInt((*ids)[i].AsNumber())].assign((*texts)[i].AsWide());
     return true;
 }
 

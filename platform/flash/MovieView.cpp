@@ -88,45 +88,25 @@ const char* ViewFileName(const GFxMovieView& view)
     return slash ? slash + 1 : url;
 }
 
-int32_t ViewToInt(double n)
+// An element in, as a value that points into the caller's array.
+KitValue ViewElementValue(KitArrayType type, const void* data, int32_t i)
 {
-    if (!std::isfinite(n))
-        return 0;
-    if (n >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (n <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(n);
-}
-
-KitStoredValue ViewElementFrom(KitArrayType type, const void* data, int32_t i)
-{
-    KitStoredValue v;
     switch (type)
     {
     case KitArray_Int:
-        v.type = KitValue_Number;
-        v.number = static_cast<const int32_t*>(data)[i];
-        break;
+        return KitValue::Number(static_cast<const int32_t*>(data)[i]);
     case KitArray_Double:
-        v.type = KitValue_Number;
-        v.number = static_cast<const double*>(data)[i];
-        break;
+        return KitValue::Number(static_cast<const double*>(data)[i]);
     case KitArray_Float:
-        v.type = KitValue_Number;
-        v.number = static_cast<const float*>(data)[i];
-        break;
+        return KitValue::Number(static_cast<const float*>(data)[i]);
     case KitArray_String:
-        v = KitStoredValue::From(KitValue::String(static_cast<const char* const*>(data)[i]));
-        break;
+        return KitValue::String(static_cast<const char* const*>(data)[i]);
     case KitArray_WideString:
-        v = KitStoredValue::From(KitValue::Wide(static_cast<const char16_t* const*>(data)[i]));
-        break;
+        return KitValue::Wide(static_cast<const char16_t* const*>(data)[i]);
     case KitArray_Value:
-        v = KitStoredValue::From(static_cast<const KitValue*>(data)[i]);
-        break;
+        return static_cast<const KitValue*>(data)[i];
     }
-    return v;
+    return KitValue();
 }
 
 // An element out: past the end (null) numbers read 0, texts empty, values undefined.
@@ -135,7 +115,7 @@ void ViewElementTo(KitArrayType type, const KitStoredValue* v, void* data, int32
     switch (type)
     {
     case KitArray_Int:
-        static_cast<int32_t*>(data)[i] = v ? ViewToInt(v->AsNumber()) : 0;
+        static_cast<int32_t*>(data)[i] = v ? KitToInt(v->AsNumber()) : 0;
         break;
     case KitArray_Double:
         static_cast<double*>(data)[i] = v ? v->AsNumber() : 0.0;
@@ -248,12 +228,12 @@ KitVariable& ViewVariable(KitViewData& d, const char* path, KitSetVarMode mode)
     it->second.setMode = mode;
     return it->second;
 }
+}
 
-const KitVariable* ViewFind(const KitViewData& d, const char* path)
+const KitVariable* KitFindVariable(const KitViewData& d, const char* path)
 {
     auto it = d.variables.find(KitNormalPath(path ? path : ""));
     return it == d.variables.end() ? nullptr : &it->second;
-}
 }
 
 bool GFxMovieView::SetVariable(const char* path, const KitValue& value, KitSetVarMode mode)
@@ -263,13 +243,13 @@ bool GFxMovieView::SetVariable(const char* path, const KitValue& value, KitSetVa
     KitVariable& v = ViewVariable(*data_, path, mode);
     v.isArray = false;
     v.elements.clear();
-    v.value = KitStoredValue::From(value);
+    v.value.Assign(value);
     return true;
 }
 
 bool GFxMovieView::GetVariable(KitValue* value, const char* path) const
 {
-    const KitVariable* v = ViewFind(*data_, path);
+    const KitVariable* v = KitFindVariable(*data_, path);
     const bool found = v && !v->isArray;
     if (value)
         *value = found ? v->value.View() : KitValue();
@@ -295,7 +275,7 @@ bool GFxMovieView::SetVariableArray(KitArrayType type, const char* path, int32_t
     if (size_t(index) + size_t(count) > v.elements.size())
         v.elements.resize(size_t(index) + size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        v.elements[size_t(index) + size_t(i)] = ViewElementFrom(type, data, i);
+        v.elements[size_t(index) + size_t(i)].Assign(ViewElementValue(type, data, i));
     return true;
 }
 
@@ -316,7 +296,7 @@ bool GFxMovieView::SetVariableArraySize(const char* path, int32_t count, KitSetV
 
 int32_t GFxMovieView::GetVariableArraySize(const char* path) const
 {
-    const KitVariable* v = ViewFind(*data_, path);
+    const KitVariable* v = KitFindVariable(*data_, path);
     return v && v->isArray ? int32_t(v->elements.size()) : 0;
 }
 
@@ -325,7 +305,7 @@ bool GFxMovieView::GetVariableArray(KitArrayType type, const char* path, int32_t
 {
     if (!ViewArrayTypeKnown(type) || count <= 0 || !data)
         return false;
-    const KitVariable* v = ViewFind(*data_, path);
+    const KitVariable* v = KitFindVariable(*data_, path);
     const bool found = v && v->isArray;
     for (int32_t i = 0; i < count; ++i)
     {
