@@ -165,8 +165,32 @@ struct KitVariable
 {
     bool isArray = false;
     KitStoredValue value;
-    KitVector<KitStoredValue> elements;
     int32_t setMode = 0;
+
+    // The array's elements: the first `Size()` of the slots. Slots past the size are kept from a
+    // longer array, so that an array the movie empties and the host fills again every frame
+    // writes over their storage rather than allocating it.
+    size_t Size() const { return length; }
+    const KitStoredValue* Elements() const { return slots.data(); }
+    KitStoredValue& operator[](size_t i) { return slots[i]; }
+    // Elements added by growing are undefined.
+    void Resize(size_t size)
+    {
+        if (size > slots.size())
+            slots.resize(size);
+        for (size_t i = length; i < size; ++i)
+            slots[i].Assign(KitValue());
+        length = size;
+    }
+    void ClearArray()
+    {
+        slots.clear();
+        length = 0;
+    }
+
+private:
+    KitVector<KitStoredValue> slots;
+    size_t length = 0;
 };
 
 struct KitFloatyData

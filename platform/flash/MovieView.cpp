@@ -241,9 +241,10 @@ bool GFxMovieView::SetVariable(const char* path, const KitValue& value, KitSetVa
     if (!path || !*path)
         return false;
     KitVariable& v = ViewVariable(*data_, path, mode);
-    v.isArray = false;
-    v.elements.clear();
+    // The value is taken first: it may point into the array it replaces.
     v.value.Assign(value);
+    v.isArray = false;
+    v.ClearArray();
     return true;
 }
 
@@ -270,12 +271,12 @@ bool GFxMovieView::SetVariableArray(KitArrayType type, const char* path, int32_t
     {
         v.isArray = true;
         v.value = KitStoredValue{};
-        v.elements.clear();
+        v.ClearArray();
     }
-    if (size_t(index) + size_t(count) > v.elements.size())
-        v.elements.resize(size_t(index) + size_t(count));
+    if (size_t(index) + size_t(count) > v.Size())
+        v.Resize(size_t(index) + size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        v.elements[size_t(index) + size_t(i)].Assign(ViewElementValue(type, data, i));
+        v[size_t(index) + size_t(i)].Assign(ViewElementValue(type, data, i));
     return true;
 }
 
@@ -288,16 +289,16 @@ bool GFxMovieView::SetVariableArraySize(const char* path, int32_t count, KitSetV
     {
         v.isArray = true;
         v.value = KitStoredValue{};
-        v.elements.clear();
+        v.ClearArray();
     }
-    v.elements.resize(size_t(std::max(count, 0)));
+    v.Resize(size_t(std::max(count, 0)));
     return true;
 }
 
 int32_t GFxMovieView::GetVariableArraySize(const char* path) const
 {
     const KitVariable* v = KitFindVariable(*data_, path);
-    return v && v->isArray ? int32_t(v->elements.size()) : 0;
+    return v && v->isArray ? int32_t(v->Size()) : 0;
 }
 
 bool GFxMovieView::GetVariableArray(KitArrayType type, const char* path, int32_t index, void* data,
@@ -311,7 +312,7 @@ bool GFxMovieView::GetVariableArray(KitArrayType type, const char* path, int32_t
     {
         const int64_t at = int64_t(index) + i;
         const KitStoredValue* element =
-            found && at >= 0 && at < int64_t(v->elements.size()) ? &v->elements[size_t(at)] : nullptr;
+            found && at >= 0 && at < int64_t(v->Size()) ? v->Elements() + at : nullptr;
         ViewElementTo(type, element, data, i);
     }
     return found;
@@ -439,7 +440,7 @@ void KitRunCommand(GFxMovieView& view, const char* command, const char* argument
             else if (it->second.isArray)
             {
                 KitString items;
-                ViewAppendArgs(items, it->second.elements.data(), it->second.elements.size());
+                ViewAppendArgs(items, it->second.Elements(), it->second.Size());
                 items.front() = '[';
                 items.back() = ']';
                 line.append(items);
