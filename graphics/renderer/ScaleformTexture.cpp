@@ -71,15 +71,19 @@ void ScaleformDeviceRow(uint8_t* to, const uint8_t* from, uint32_t width, uint32
     }
     if (sourceBytes == 4)
     {
-        // Two pixels a step: the first and third byte of each swap places (the byte order of the
-        // words does not matter, both halves are swapped the same way).
+        // Eight pixels a step in two 16-byte vectors: in each little-endian pixel word the low
+        // byte (red) and the third (blue) swap places, green and alpha stay.
+        typedef uint32_t PixelWords __attribute__((vector_size(16)));
         uint32_t x = 0;
-        for (; x + 2 <= width; x += 2)
+        for (; x + 8 <= width; x += 8)
         {
-            uint64_t v;
-            std::memcpy(&v, from + size_t(x) * 4, 8);
-            v = (v & 0xFF00FF00FF00FF00ull) | ((v >> 16) & 0x000000FF000000FFull) | ((v & 0x000000FF000000FFull) << 16);
-            std::memcpy(to + size_t(x) * 4, &v, 8);
+            PixelWords a, b;
+            std::memcpy(&a, from + size_t(x) * 4, 16);
+            std::memcpy(&b, from + size_t(x) * 4 + 16, 16);
+            a = (a & 0xFF00FF00u) | ((a >> 16) & 0xFFu) | ((a & 0xFFu) << 16);
+            b = (b & 0xFF00FF00u) | ((b >> 16) & 0xFFu) | ((b & 0xFFu) << 16);
+            std::memcpy(to + size_t(x) * 4, &a, 16);
+            std::memcpy(to + size_t(x) * 4 + 16, &b, 16);
         }
         for (; x < width; ++x)
         {

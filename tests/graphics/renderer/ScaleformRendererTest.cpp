@@ -585,11 +585,11 @@ TEST_F(InterfaceTextures, MipLevelsAverageTwoByTwoBlocksAndThenPairsAlongTheLong
 TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItHasWithItsBytesSwapped)
 {
     ASSERT_NE(Make(), nullptr);
-    // Each pixel's red and blue trade places, pixel by pixel, also for the last of an odd count.
+    // Each pixel's red and blue trade places, in rows long and short.
     const auto fill = [](KitImage* image, uint8_t base) {
         for (uint32_t y = 0; y < image->height; ++y)
             for (uint32_t x = 0; x < image->width * 4; ++x)
-                image->Row(y)[x] = uint8_t(base + y * 16 + x);
+                image->Row(y)[x] = uint8_t(base + y * 64 + x);
     };
     const auto swapped = [](const KitImage* image) {
         std::vector<uint8_t> bytes;
@@ -601,8 +601,8 @@ TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItH
             }
         return bytes;
     };
-    KitImage* first = KitImage::Create(KitImage_RGBA, 4, 2);
-    KitImage* second = KitImage::Create(KitImage_RGBA, 4, 2);
+    KitImage* first = KitImage::Create(KitImage_RGBA, 16, 2);
+    KitImage* second = KitImage::Create(KitImage_RGBA, 16, 2);
     KitImage* single = KitImage::Create(KitImage_RGBA, 1, 1);
     ASSERT_TRUE(first && second && single);
     fill(first, 1);
