@@ -390,10 +390,15 @@ bool GFxMovieView::Invoke(const char* path, KitValue* result, const KitValue* ar
 
 void GFxMovieView::SetExternalInterfaceRetVal(const KitValue& value)
 {
-    if (data_->callAnswers.empty())
-        data_->ignoredReturns.push_back(KitStoredValue::From(value));
+    // Written in place: an answer's texts keep their storage from one call to the next. A value
+    // that may point into the kept answers is copied out first when the list must grow.
+    KitVector<KitStoredValue>& ignored = data_->ignoredReturns;
+    if (!data_->callAnswers.empty())
+        data_->callAnswers.back().Assign(value);
+    else if (ignored.size() < ignored.capacity())
+        ignored.emplace_back().Assign(value);
     else
-        data_->callAnswers.back() = KitStoredValue::From(value);
+        ignored.push_back(KitStoredValue::From(value));
 }
 
 // ---- The movie's calls to the host.
