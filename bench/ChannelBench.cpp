@@ -97,8 +97,9 @@ public:
             SSL_CTX_use_certificate(m_context, certificate);
             SSL_CTX_use_PrivateKey(m_context, key);
             // The sink stands in for a server and should cost as little as it can: records are
-            // read ahead in one receive, not header and body apart.
+            // read ahead, several in one receive, not header and body apart.
             SSL_CTX_set_read_ahead(m_context, 1);
+            SSL_CTX_set_default_read_buffer_len(m_context, 1 << 17);
             X509_free(certificate);
             EVP_PKEY_free(key);
             BIO_free(c);
