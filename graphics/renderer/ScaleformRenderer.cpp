@@ -132,29 +132,44 @@ constexpr int32_t kScaleformEraseMode = 12;
 bool ScaleformMultiplies(int32_t mode) { return mode == kScaleformMultiply || mode == kScaleformDarken; }
 
 // The lowest and highest of `count` (at least one) indices, eight lanes at a time: a shape's
-// indices are looked at once per set, so this runs for every shape of a frame.
+// indices are looked at once per set, so this runs for every shape of a frame. The lanes hold the
+// indices less 32768, so that the signed comparisons every x86-64 has order them.
 std::pair<uint16_t, uint16_t> ScaleformIndexRange(const uint16_t* indices, size_t count)
 {
-    typedef uint16_t IndexLanes __attribute__((vector_size(16)));
+    typedef int16_t IndexLanes __attribute__((vector_size(16)));
     uint16_t lowest = indices[0], highest = indices[0];
     size_t i = 0;
     if (count >= 8)
     {
+        const IndexLanes bias = {INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN,
+                                 INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN};
         IndexLanes low, high;
         std::memcpy(&low, indices, 16);
+        low ^= bias;
         high = low;
         for (i = 8; i + 8 <= count; i += 8)
         {
             IndexLanes v;
             std::memcpy(&v, indices + i, 16);
+            v ^= bias;
             low = v < low ? v : low;
             high = v > high ? v : high;
         }
-        for (int lane = 0; lane < 8; ++lane)
-        {
-            lowest = std::min<uint16_t>(lowest, low[lane]);
-            highest = std::max<uint16_t>(highest, high[lane]);
-        }
+        // Halves folded onto each other: 8 lanes, then 4, then 2, then 1.
+        IndexLanes other = __builtin_shufflevector(low, low, 4, 5, 6, 7, 0, 1, 2, 3);
+        low = other < low ? other : low;
+        other = __builtin_shufflevector(low, low, 2, 3, 0, 1, 2, 3, 0, 1);
+        low = other < low ? other : low;
+        other = __builtin_shufflevector(low, low, 1, 0, 1, 0, 1, 0, 1, 0);
+        low = other < low ? other : low;
+        other = __builtin_shufflevector(high, high, 4, 5, 6, 7, 0, 1, 2, 3);
+        high = other > high ? other : high;
+        other = __builtin_shufflevector(high, high, 2, 3, 0, 1, 2, 3, 0, 1);
+        high = other > high ? other : high;
+        other = __builtin_shufflevector(high, high, 1, 0, 1, 0, 1, 0, 1, 0);
+        high = other > high ? other : high;
+        lowest = uint16_t(low[0] ^ INT16_MIN);
+        highest = uint16_t(high[0] ^ INT16_MIN);
     }
     for (; i < count; ++i)
     {
