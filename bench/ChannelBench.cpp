@@ -3,6 +3,9 @@
 // 16 MiB through the connection in its secure state (TLS) and in its plain state over the same
 // socket layer, beside a blocking POSIX send loop; 10,000 framed 1 KiB packets through the packet
 // channel beside raw TCP of the same bytes, sent whole and one send per packet. The table after the run gives each pair's ratio.
+// Throughput is what the pairs compare, so they are timed in real time: the raw loops block in
+// the system while the kit's non-blocking sockets are pumped, and processor time would count the
+// one's wait and not the other's.
 #include "bench/FigureReporter.h"
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitSocket.h"
@@ -93,6 +96,10 @@ public:
             EVP_PKEY* key = PEM_read_bio_PrivateKey(k, nullptr, nullptr, nullptr);
             SSL_CTX_use_certificate(m_context, certificate);
             SSL_CTX_use_PrivateKey(m_context, key);
+            // The sink stands in for a server and should cost as little as it can: records are
+            // read ahead, several in one receive, not header and body apart.
+            SSL_CTX_set_read_ahead(m_context, 1);
+            SSL_CTX_set_default_read_buffer_len(m_context, 1 << 17);
             X509_free(certificate);
             EVP_PKEY_free(key);
             BIO_free(c);
@@ -348,18 +355,18 @@ void BM_RawTcpPacketSends(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_RawTcpStream)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SslConnPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SslConnSecure)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawTcpPackets)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawTcpPacketSends)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PacketChannelPackets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTcpStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SslConnPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SslConnSecure)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawTcpPackets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawTcpPacketSends)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PacketChannelPackets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_SslConnPlain", "BM_RawTcpStream"},
-                                         {"BM_SslConnSecure", "BM_SslConnPlain"},
-                                         {"BM_PacketChannelPackets", "BM_RawTcpPackets"},
-                                         {"BM_PacketChannelPackets", "BM_RawTcpPacketSends"}});
+    BenchSupport::PairReporter reporter({{"BM_SslConnPlain/real_time", "BM_RawTcpStream/real_time"},
+                                         {"BM_SslConnSecure/real_time", "BM_SslConnPlain/real_time"},
+                                         {"BM_PacketChannelPackets/real_time", "BM_RawTcpPackets/real_time"},
+                                         {"BM_PacketChannelPackets/real_time", "BM_RawTcpPacketSends/real_time"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

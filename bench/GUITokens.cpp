@@ -1,9 +1,11 @@
 // The interface's token batches beside building the same arrays the plain way, in the same run:
 // 20 movies of 500 token ids with a tenth of them changing each frame, queued and flushed into the
 // interface kit (two array sets and the batch call per movie), beside filling a std::vector of the
-// ids and one of the text bytes with memcpy per movie (a floor: no lookup of queued ids, no kit);
-// and one movie with 2,000 ids changing at once, queued and flushed, beside the same floor. The
-// table after the run gives each pair's ratio.
+// ids and one of the text bytes with memcpy per movie (a floor: no lookup of queued ids, no kit),
+// and beside the same work done the plain way (a fair baseline: the texts queued as copies with
+// the queued ids searched, set into arrays found by path in a std::map, and read by the movie's
+// side into a hash map of texts by id); and one movie with 2,000 ids changing at once, queued and
+// flushed, beside the same two. The table after the run gives each pair's ratio.
 #include "FigureReporter.h"
 
 #include "gui/framework/ScaleformMovie.h"
@@ -12,8 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -141,8 +147,94 @@ void BM_PlainTokenArraysLarge(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * GUITokenLargeIds);
 }
+
+// The fair baseline's movie: a queue, the two arrays by path and the texts the movie keeps.
+struct PlainTokenMovie
+{
+    std::vector<int32_t> queuedIds;
+    std::vector<std::u16string> queuedTexts;
+    std::map<std::string, std::vector<int32_t>> intArrays;
+    std::map<std::string, std::vector<std::u16string>> textArrays;
+    std::unordered_map<int32_t, std::u16string> tokens;
+
+    void Queue(int32_t id, const YDBase::YDString& text)
+    {
+        const auto found = std::find(queuedIds.begin(), queuedIds.end(), id);
+        if (found != queuedIds.end())
+        {
+            queuedTexts[size_t(found - queuedIds.begin())].assign(text.c_str(), text.Length());
+            return;
+        }
+        queuedIds.push_back(id);
+        queuedTexts.emplace_back(text.c_str(), text.Length());
+    }
+    void Flush()
+    {
+        std::vector<int32_t>& ids = intArrays["TokenManager.BatchTokenReplacementCallbackIDs"];
+        std::vector<std::u16string>& texts = textArrays["TokenManager.BatchTokenReplacementValues"];
+        ids.assign(queuedIds.begin(), queuedIds.end());
+        texts.resize(std::max(texts.size(), queuedTexts.size()));
+        for (size_t i = 0; i < queuedTexts.size(); ++i)
+            texts[i] = queuedTexts[i];
+        for (size_t i = 0; i < ids.size(); ++i)
+            tokens[ids[i]] = texts[i];
+        queuedIds.clear();
+        queuedTexts.clear();
+    }
+};
+
+void BM_PlainQueueStoreAndApply(benchmark::State& state)
+{
+    const std::vector<YDBase::YDString> texts = GUITokenTexts(GUITokenIds);
+    std::vector<PlainTokenMovie> movies(GUITokenMovies);
+    int32_t frame = 0;
+    for (auto _ : state)
+    {
+        for (PlainTokenMovie& movie : movies)
+        {
+            const int32_t first = (frame * GUITokenChanges) % GUITokenIds;
+            for (int32_t k = 0; k < GUITokenChanges; ++k)
+            {
+                const int32_t id = first + k;
+                movie.Queue(id, texts[static_cast<size_t>(id * 2 + (frame & 1))]);
+            }
+            movie.Flush();
+        }
+        ++frame;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * GUITokenMovies * GUITokenChanges);
 }
 
+void BM_PlainQueueStoreAndApplyLarge(benchmark::State& state)
+{
+    const std::vector<YDBase::YDString> texts = GUITokenTexts(GUITokenLargeIds);
+    PlainTokenMovie movie;
+    int32_t frame = 0;
+    for (auto _ : state)
+    {
+        // A hash index of the queued ids, as a queue of this size keeps.
+        std::unordered_map<int32_t, size_t> index;
+        for (int32_t id = 0; id < GUITokenLargeIds; ++id)
+        {
+            const YDBase::YDString& text = texts[static_cast<size_t>(id * 2 + (frame & 1))];
+            const auto [at, added] = index.emplace(id, movie.queuedIds.size());
+            if (!added)
+            {
+                movie.queuedTexts[at->second].assign(text.c_str(), text.Length());
+                continue;
+            }
+            movie.queuedIds.push_back(id);
+            movie.queuedTexts.emplace_back(text.c_str(), text.Length());
+        }
+        movie.Flush();
+        ++frame;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * GUITokenLargeIds);
+}
+}
+
+BENCHMARK(BM_PlainQueueStoreAndApply);
+BENCHMARK(BM_PlainQueueStoreAndApplyLarge);
 BENCHMARK(BM_PlainTokenArrays);
 BENCHMARK(BM_GUITokenBatchFrames);
 BENCHMARK(BM_PlainTokenArraysLarge);
@@ -151,7 +243,9 @@ int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({
         {"BM_GUITokenBatchFrames", "BM_PlainTokenArrays"},
+        {"BM_GUITokenBatchFrames", "BM_PlainQueueStoreAndApply"},
         {"BM_GUITokenLargeBatch", "BM_PlainTokenArraysLarge"},
+        {"BM_GUITokenLargeBatch", "BM_PlainQueueStoreAndApplyLarge"},
     });
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

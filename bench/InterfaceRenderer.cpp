@@ -1,12 +1,14 @@
 // The interface renderer's frame and its textures: one display of 2,000 glyph quads, 200 indexed
 // shapes of 40 vertices and 300 shapes of 20 vertices copied out vertex by vertex, into a driver
-// that does nothing but hands out real buffers, beside a memcpy of the same vertex and index bytes;
+// that does nothing but hands out real buffers, beside a memcpy of the same vertex and index bytes
+// and beside that memcpy with as many empty virtual calls as the frame's driver calls;
 // a 1024 x 1024 RGBA image made a texture (red and blue swapped) and a 1024 x 1024 alpha image with
 // its mip chain, beside memcpy of 4 MiB and 1 MiB; all in the same run.
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
+#include "bench/EmptyVirtualCall.h"
 #include "bench/FigureReporter.h"
 #include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/ScaleformTexture.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -172,35 +175,78 @@ InterfaceBenchRig& GetInterfaceBenchRig()
     return *rig;
 }
 
+// One interface frame through the renderer into the driver the rig's front end hands out.
+void InterfaceBenchFrame(InterfaceBenchRig& rig)
+{
+    Renderer::ScaleformRenderer& r = *rig.renderer;
+    const KitViewport viewport{1024, 768, 0, 0, 1024, 768};
+    r.BeginFrame();
+    r.BeginDisplay(0, viewport, 0, 1024 * 20, 0, 768 * 20);
+    r.SetMatrix(KitMatrix::Scale(20, 20));
+    r.DrawBitmaps(rig.glyphs.data(), kGlyphs, 0, kGlyphs, rig.glyphTexture, KitMatrix{}, nullptr);
+    r.FillStyleColor(0xFF336699u);
+    for (int i = 0; i < kIndexedShapes; ++i)
+    {
+        r.SetVertexData(rig.indexedVertices.data(), kIndexedVertices, KitVertex_XY16i, nullptr);
+        r.SetIndexData(rig.indexedIndices.data(), int32_t(rig.indexedIndices.size()), KitIndex_16, nullptr);
+        r.DrawIndexedTriList(0, 0, kIndexedVertices, 0, int32_t(rig.indexedIndices.size() / 3));
+    }
+    for (int i = 0; i < kExpandedShapes; ++i)
+    {
+        r.SetVertexData(rig.expandedVertices.data(), kExpandedVertices, KitVertex_XY16i, nullptr);
+        r.SetIndexData(rig.expandedIndices.data(), int32_t(rig.expandedIndices.size()), KitIndex_16, nullptr);
+        r.DrawIndexedTriList(0, 0, kExpandedVertices, 0, int32_t(rig.expandedIndices.size() / 3));
+    }
+    r.EndDisplay();
+    KitRenderStatsRecord stats;
+    r.GetRenderStats(&stats, true);
+    benchmark::DoNotOptimize(stats);
+}
+
+// The driver calls one frame makes, counted once on the recording driver.
+size_t InterfaceBenchDriverCalls(InterfaceBenchRig& rig)
+{
+    static const size_t calls = [&rig] {
+        rig.frontEnd.current = &rig.frontEnd.recorder;
+        rig.frontEnd.recorder.ClearLog();
+        InterfaceBenchFrame(rig);
+        const size_t counted = rig.frontEnd.recorder.Log().size();
+        rig.frontEnd.recorder.ClearLog();
+        rig.frontEnd.current = &rig.frontEnd.driver;
+        return counted;
+    }();
+    return calls;
+}
+
 void BM_InterfaceFrame(benchmark::State& state)
 {
     InterfaceBenchRig& rig = GetInterfaceBenchRig();
-    Renderer::ScaleformRenderer& r = *rig.renderer;
-    const KitViewport viewport{1024, 768, 0, 0, 1024, 768};
+    for (auto _ : state)
+        InterfaceBenchFrame(rig);
+}
+
+// A second floor: the frame's vertex and index bytes copied once and as many empty virtual calls
+// as the frame makes driver calls (state, constants, textures, locks and draws), which shows what
+// the calls themselves cost; the glyph quads' corners and the copied-out shapes' vertices are
+// not worked out here.
+void BM_SameBytesAndAsManyDriverCalls(benchmark::State& state)
+{
+    InterfaceBenchRig& rig = GetInterfaceBenchRig();
+    const size_t calls = InterfaceBenchDriverCalls(rig);
+    std::vector<uint8_t> from(rig.vertexBytes + rig.indexBytes, 3), to(rig.vertexBytes + rig.indexBytes);
+    std::unique_ptr<BenchSupport::EmptyStep> driver = std::make_unique<BenchSupport::EmptyStep>();
     for (auto _ : state)
     {
-        r.BeginFrame();
-        r.BeginDisplay(0, viewport, 0, 1024 * 20, 0, 768 * 20);
-        r.SetMatrix(KitMatrix::Scale(20, 20));
-        r.DrawBitmaps(rig.glyphs.data(), kGlyphs, 0, kGlyphs, rig.glyphTexture, KitMatrix{}, nullptr);
-        r.FillStyleColor(0xFF336699u);
-        for (int i = 0; i < kIndexedShapes; ++i)
+        std::memcpy(to.data(), from.data(), rig.vertexBytes + rig.indexBytes);
+        for (size_t call = 0; call < calls; ++call)
         {
-            r.SetVertexData(rig.indexedVertices.data(), kIndexedVertices, KitVertex_XY16i, nullptr);
-            r.SetIndexData(rig.indexedIndices.data(), int32_t(rig.indexedIndices.size()), KitIndex_16, nullptr);
-            r.DrawIndexedTriList(0, 0, kIndexedVertices, 0, int32_t(rig.indexedIndices.size() / 3));
+            BenchSupport::EmptyStep* called = driver.get();
+            benchmark::DoNotOptimize(called);
+            called->Run();
         }
-        for (int i = 0; i < kExpandedShapes; ++i)
-        {
-            r.SetVertexData(rig.expandedVertices.data(), kExpandedVertices, KitVertex_XY16i, nullptr);
-            r.SetIndexData(rig.expandedIndices.data(), int32_t(rig.expandedIndices.size()), KitIndex_16, nullptr);
-            r.DrawIndexedTriList(0, 0, kExpandedVertices, 0, int32_t(rig.expandedIndices.size() / 3));
-        }
-        r.EndDisplay();
-        KitRenderStatsRecord stats;
-        r.GetRenderStats(&stats, true);
-        benchmark::DoNotOptimize(stats);
+        benchmark::ClobberMemory();
     }
+    state.counters["driver_calls_per_frame"] = static_cast<double>(calls);
 }
 
 // The floor: the frame's vertex and index bytes copied once.
@@ -249,6 +295,7 @@ void BM_Memcpy1MiB(benchmark::State& state) { MemcpyBytes(state, size_t(1) << 20
 
 BENCHMARK(BM_InterfaceFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyInterfaceFrameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SameBytesAndAsManyDriverCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InitTextureRGBA1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy4MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InitTextureA8MipChain1024)->Unit(benchmark::kMicrosecond);
@@ -256,7 +303,8 @@ BENCHMARK(BM_Memcpy1MiB)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_InterfaceFrame", "BM_MemcpyInterfaceFrameBytes"},
+    BenchSupport::PairReporter reporter({{"BM_InterfaceFrame", "BM_SameBytesAndAsManyDriverCalls"},
+                                         {"BM_InterfaceFrame", "BM_MemcpyInterfaceFrameBytes"},
                                          {"BM_InitTextureRGBA1024", "BM_Memcpy4MiB"},
                                          {"BM_InitTextureA8MipChain1024", "BM_Memcpy1MiB"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);

@@ -131,6 +131,54 @@ constexpr int32_t kScaleformEraseMode = 12;
 
 bool ScaleformMultiplies(int32_t mode) { return mode == kScaleformMultiply || mode == kScaleformDarken; }
 
+// The lowest and highest of `count` (at least one) indices, eight lanes at a time: a shape's
+// indices are looked at once per set, so this runs for every shape of a frame. The lanes hold the
+// indices less 32768, so that the signed comparisons every x86-64 has order them.
+std::pair<uint16_t, uint16_t> ScaleformIndexRange(const uint16_t* indices, size_t count)
+{
+    typedef int16_t IndexLanes __attribute__((vector_size(16)));
+    uint16_t lowest = indices[0], highest = indices[0];
+    size_t i = 0;
+    if (count >= 8)
+    {
+        const IndexLanes bias = {INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN,
+                                 INT16_MIN, INT16_MIN, INT16_MIN, INT16_MIN};
+        IndexLanes low, high;
+        std::memcpy(&low, indices, 16);
+        low ^= bias;
+        high = low;
+        for (i = 8; i + 8 <= count; i += 8)
+        {
+            IndexLanes v;
+            std::memcpy(&v, indices + i, 16);
+            v ^= bias;
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+        // Halves folded onto each other: 8 lanes, then 4, then 2, then 1.
+        IndexLanes other = __builtin_shufflevector(low, low, 4, 5, 6, 7, 0, 1, 2, 3);
+        low = other < low ? other : low;
+        other = __builtin_shufflevector(low, low, 2, 3, 0, 1, 2, 3, 0, 1);
+        low = other < low ? other : low;
+        other = __builtin_shufflevector(low, low, 1, 0, 1, 0, 1, 0, 1, 0);
+        low = other < low ? other : low;
+        other = __builtin_shufflevector(high, high, 4, 5, 6, 7, 0, 1, 2, 3);
+        high = other > high ? other : high;
+        other = __builtin_shufflevector(high, high, 2, 3, 0, 1, 2, 3, 0, 1);
+        high = other > high ? other : high;
+        other = __builtin_shufflevector(high, high, 1, 0, 1, 0, 1, 0, 1, 0);
+        high = other > high ? other : high;
+        lowest = uint16_t(low[0] ^ INT16_MIN);
+        highest = uint16_t(high[0] ^ INT16_MIN);
+    }
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+    return {lowest, highest};
+}
+
 const char* const kScaleformVertexConstants[5] = {"mvp", "texgenx0", "texgenx1", "texgeny0", "texgeny1"};
 const char* const kScaleformPixelConstants[4] = {"cmul", "cadd", "cAtlasOffsetScale0", "cAtlasOffsetScale1"};
 constexpr int32_t kScaleformMvp = 0;
@@ -1043,16 +1091,16 @@ bool ScaleformRenderer::IndicesNameGivenVertices(int32_t baseVertex, int32_t sta
     // passes the vertices are the draw's own indices looked at.
     if (!m_indexRangeKnown)
     {
-        const auto [lowest, highest] = std::minmax_element(m_indices, m_indices + m_indexCount);
-        m_lowestIndex = m_indexCount > 0 ? *lowest : 0;
-        m_highestIndex = m_indexCount > 0 ? *highest : 0;
+        const auto [lowest, highest] =
+            m_indexCount > 0 ? ScaleformIndexRange(m_indices, size_t(m_indexCount)) : std::pair<uint16_t, uint16_t>{0, 0};
+        m_lowestIndex = lowest;
+        m_highestIndex = highest;
         m_indexRangeKnown = true;
     }
     if (within(m_lowestIndex, m_highestIndex))
         return true;
-    const uint16_t* first = m_indices + startIndex;
-    const auto [lowest, highest] = std::minmax_element(first, first + size_t(triangles) * 3);
-    return within(*lowest, *highest);
+    const auto [lowest, highest] = ScaleformIndexRange(m_indices + startIndex, size_t(triangles) * 3);
+    return within(lowest, highest);
 }
 
 uint32_t ScaleformRenderer::DrawExpanded(Layout layout, int32_t baseVertex, int32_t startIndex, int32_t triangles)
@@ -1060,6 +1108,9 @@ uint32_t ScaleformRenderer::DrawExpanded(Layout layout, int32_t baseVertex, int3
     const uint32_t stride = m_vertexStride;
     const uint32_t chunk = kVertexBufferBytes / (3 * stride);
     uint32_t drawn = 0;
+    // Most lists name only given vertices: one look at their range spares the test per triangle.
+    const auto [lowest, highest] = ScaleformIndexRange(m_indices + startIndex, size_t(triangles) * 3);
+    const bool allGiven = int64_t(baseVertex) + lowest >= 0 && int64_t(baseVertex) + highest < m_vertexCount;
     for (int32_t first = 0; first < triangles; first += int32_t(chunk))
     {
         const uint32_t count = std::min(uint32_t(triangles - first), chunk);
@@ -1075,7 +1126,7 @@ uint32_t ScaleformRenderer::DrawExpanded(Layout layout, int32_t baseVertex, int3
             const int64_t b = int64_t(baseVertex) + indices[t * 3 + 1];
             const int64_t c = int64_t(baseVertex) + indices[t * 3 + 2];
             // A triangle naming a vertex the kit did not give is left out.
-            if (a < 0 || b < 0 || c < 0 || a >= m_vertexCount || b >= m_vertexCount || c >= m_vertexCount)
+            if (!allGiven && (a < 0 || b < 0 || c < 0 || a >= m_vertexCount || b >= m_vertexCount || c >= m_vertexCount))
                 continue;
             uint8_t* out = target + size_t(written) * 3 * stride;
             switch (stride)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Renderer
@@ -56,6 +57,50 @@ uint32_t ScaleformLevelCount(uint32_t side)
         ++levels;
     }
     return levels;
+}
+
+// One row of the kit's image in the device's layout: its red, green, blue, alpha bytes become the
+// device's blue, green, red, alpha (three-byte pixels gain an opaque alpha); one-byte rows are
+// copied.
+void ScaleformDeviceRow(uint8_t* to, const uint8_t* from, uint32_t width, uint32_t sourceBytes, uint32_t bytes)
+{
+    if (bytes == 1)
+    {
+        std::memcpy(to, from, width);
+        return;
+    }
+    if (sourceBytes == 4)
+    {
+        // Eight pixels a step in two 16-byte vectors: in each little-endian pixel word the low
+        // byte (red) and the third (blue) swap places, green and alpha stay.
+        typedef uint32_t PixelWords __attribute__((vector_size(16)));
+        uint32_t x = 0;
+        for (; x + 8 <= width; x += 8)
+        {
+            PixelWords a, b;
+            std::memcpy(&a, from + size_t(x) * 4, 16);
+            std::memcpy(&b, from + size_t(x) * 4 + 16, 16);
+            a = (a & 0xFF00FF00u) | ((a >> 16) & 0xFFu) | ((a & 0xFFu) << 16);
+            b = (b & 0xFF00FF00u) | ((b >> 16) & 0xFFu) | ((b & 0xFFu) << 16);
+            std::memcpy(to + size_t(x) * 4, &a, 16);
+            std::memcpy(to + size_t(x) * 4 + 16, &b, 16);
+        }
+        for (; x < width; ++x)
+        {
+            to[x * 4] = from[x * 4 + 2];
+            to[x * 4 + 1] = from[x * 4 + 1];
+            to[x * 4 + 2] = from[x * 4];
+            to[x * 4 + 3] = from[x * 4 + 3];
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        to[x * 4] = from[x * 3 + 2];
+        to[x * 4 + 1] = from[x * 3 + 1];
+        to[x * 4 + 2] = from[x * 3];
+        to[x * 4 + 3] = 255;
+    }
 }
 
 // Writes one level through the driver of the calling thread (which records the upload for the
@@ -180,19 +225,38 @@ bool GTextureD3D9Impl::InitFromImage(const KitImage* image, int32_t targetWidth,
 {
     if (!m_renderer)
         return false;
+    // A texture of our own may take the new image in place when it has the same size, format and
+    // levels: an image set again and again (a movie's bitmap redrawn) then costs no new texture.
+    Graphics::TextureInternal* kept = m_ownsDriverTexture ? m_driverTexture : nullptr;
+    if (kept)
+    {
+        m_driverTexture = nullptr;
+        m_ownsDriverTexture = false;
+    }
     ReleaseData();
     m_width = m_height = 0;
+    const auto dropKept = [&] {
+        if (kept)
+            if (Graphics::GraphicsDriver* release = m_renderer->GetReleaseDriver())
+                release->DestroyTexture(kept);
+        kept = nullptr;
+    };
     if (!image || !image->data)
     {
+        dropKept();
         NotifyChange(KitTexture_DataChanged);
         return true;
     }
     const uint32_t deviceFormat = ScaleformDeviceFormat(image->format);
     if (deviceFormat == 0)
+    {
+        dropKept();
         return false;
+    }
     if (image->width == 0 || image->height == 0 || image->width > ScaleformRenderer::kMaxTextureSize ||
         image->height > ScaleformRenderer::kMaxTextureSize)
     {
+        dropKept();
         QM_LOG(Graphics, u"Interface texture: an image of %u x %u is refused (at most %u on a side)", image->width,
                image->height, ScaleformRenderer::kMaxTextureSize);
         return false;
@@ -205,8 +269,9 @@ bool GTextureD3D9Impl::InitFromImage(const KitImage* image, int32_t targetWidth,
     if ((resized || image->format == KitImage_RGB) && image->mipLevels > 1)
         levels = 1;
 
-    // Our own copy, packed tightly: the kit's image is neither swapped nor filtered.
-    std::vector<uint8_t> pixels(size_t(p) * q * bytes);
+    const uint32_t used = (image->format == KitImage_A8 || image->mipLevels > 1) ? std::max(levels - 1, 1u) : 1u;
+    Graphics::GraphicsDriver* driver = m_renderer->GetCreationDriver();
+    Graphics::GraphicsDriver* writer = m_renderer->GetThreadDriver();
     KitImage* scaled = nullptr;
     const KitImage* source = image;
     if (resized)
@@ -216,48 +281,57 @@ bool GTextureD3D9Impl::InitFromImage(const KitImage* image, int32_t targetWidth,
         {
             if (scaled)
                 scaled->Release();
+            dropKept();
             return false;
         }
         source = scaled;
     }
-    for (uint32_t y = 0; y < q; ++y)
-    {
-        const uint8_t* from = source->Row(y);
-        uint8_t* to = pixels.data() + size_t(y) * p * bytes;
-        if (sourceBytes == bytes)
-            std::memcpy(to, from, size_t(p) * bytes);
-        else
-            for (uint32_t x = 0; x < p; ++x)
-            {
-                std::memcpy(to + x * 4, from + x * 3, 3);
-                to[x * 4 + 3] = 255;
-            }
-    }
-    if (scaled)
-        scaled->Release();
-    // The kit's red, green, blue, alpha bytes become the device's blue, green, red, alpha.
-    if (bytes == 4)
-        for (size_t i = 0; i < pixels.size(); i += 4)
-            std::swap(pixels[i], pixels[i + 2]);
-
-    const uint32_t used = (image->format == KitImage_A8 || image->mipLevels > 1) ? std::max(levels - 1, 1u) : 1u;
-    Graphics::GraphicsDriver* driver = m_renderer->GetCreationDriver();
-    Graphics::GraphicsDriver* writer = m_renderer->GetThreadDriver();
-    m_driverTexture =
-        driver ? driver->CreateTexture2D(p, q, used, kScaleformTextureUsage, deviceFormat, kScaleformTexturePool) : nullptr;
+    if (kept && kept->GetType() == Graphics::TextureKind2D && kept->HasDeviceTexture() &&
+        kept->GetWidth() == int32_t(p) && kept->GetHeight() == int32_t(q) && kept->GetFormat() == deviceFormat &&
+        kept->GetChainLength() == used)
+        std::swap(m_driverTexture, kept);
+    dropKept();
+    if (!m_driverTexture)
+        m_driverTexture = driver ? driver->CreateTexture2D(p, q, used, kScaleformTextureUsage, deviceFormat,
+                                                           kScaleformTexturePool)
+                                 : nullptr;
     m_ownsDriverTexture = m_driverTexture != nullptr;
     if (!m_driverTexture || !writer)
     {
+        if (scaled)
+            scaled->Release();
         ReleaseData();
         return false;
     }
-    uint32_t width = p, height = q;
-    for (uint32_t level = 0; level < used; ++level)
+    if (used == 1)
     {
-        ScaleformUploadLevel(*writer, m_driverTexture, level, pixels.data(), width, height, bytes);
-        if (level + 1 < used)
-            HalveTextureLevel(pixels.data(), width, height, bytes);
+        // One level: the rows go straight into it, swapped on the way.
+        Graphics::LockedRect locked;
+        writer->LockTextureRect(m_driverTexture, 0, nullptr, locked, 0);
+        if (locked.bits)
+        {
+            for (uint32_t y = 0; y < q; ++y)
+                ScaleformDeviceRow(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch), source->Row(y),
+                                   p, sourceBytes, bytes);
+            writer->UnlockTextureRect(m_driverTexture, 0, nullptr, locked, 0);
+        }
     }
+    else
+    {
+        // Our own copy, packed tightly, for the chain to be filtered from.
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[size_t(p) * q * bytes]);
+        for (uint32_t y = 0; y < q; ++y)
+            ScaleformDeviceRow(pixels.get() + size_t(y) * p * bytes, source->Row(y), p, sourceBytes, bytes);
+        uint32_t width = p, height = q;
+        for (uint32_t level = 0; level < used; ++level)
+        {
+            ScaleformUploadLevel(*writer, m_driverTexture, level, pixels.get(), width, height, bytes);
+            if (level + 1 < used)
+                HalveTextureLevel(pixels.get(), width, height, bytes);
+        }
+    }
+    if (scaled)
+        scaled->Release();
     m_width = uint32_t(targetWidth > 0 ? targetWidth : int32_t(image->width));
     m_height = uint32_t(targetHeight > 0 ? targetHeight : int32_t(image->height));
     NotifyChange(KitTexture_DataChanged);

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -162,6 +163,23 @@ SmartData::IAttribute* ResolveMoviePath(const YDString& path)
     return attribute ? attribute : &SmartData::NullAttribute::Get();
 }
 
+// The attribute at a path in the kit's text, widened as KitTextToEngine widens it; a path that
+// fits is widened on the stack, so a command that only reads a token allocates nothing.
+SmartData::IAttribute* ResolveMovieText(const char* text)
+{
+    char16_t local[128];
+    const size_t length = text ? std::strlen(text) : 0;
+    if (length > std::size(local))
+        return ResolveMoviePath(KitTextToEngine(text));
+    SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
+    if (!tokens)
+        return &SmartData::NullAttribute::Get();
+    for (size_t i = 0; i < length; ++i)
+        local[i] = char16_t(static_cast<unsigned char>(text[i]));
+    SmartData::IAttribute* attribute = tokens->Resolve(local, uint32_t(length));
+    return attribute ? attribute : &SmartData::NullAttribute::Get();
+}
+
 bool IsNullAttribute(const SmartData::IAttribute* attribute)
 {
     return attribute == &SmartData::NullAttribute::Get();
@@ -181,12 +199,10 @@ void AnswerNumber(ScaleformMovie* movie, double number)
 
 
 // A one-string call's path, or false when the call has another count or kind.
-bool SingleStringArgument(const KitValue* values, uint32_t count, YDString& path)
+// One string value, the path the call reads.
+bool SingleStringArgument(const KitValue* values, uint32_t count)
 {
-    if (count != 1 || !values || values[0].type != KitValue_String || !values[0].string)
-        return false;
-    path = KitTextToEngine(values[0].string);
-    return true;
+    return count == 1 && values && values[0].type == KitValue_String && values[0].string;
 }
 
 // --- text commands
@@ -221,7 +237,7 @@ void MovieQuitGame(ScaleformMovie*, const char*)
 
 void MovieGetValue(ScaleformMovie* movie, const char* argument)
 {
-    SmartData::IAttribute* attribute = ResolveMoviePath(KitTextToEngine(argument));
+    SmartData::IAttribute* attribute = ResolveMovieText(argument);
     if (!movie)
         return;
     if (IsNullAttribute(attribute))
@@ -765,9 +781,8 @@ void MovieCallAddTokenObserverWithID(ScaleformMovie* movie, const KitValue* valu
 
 void MovieCallGetValue(ScaleformMovie* movie, const KitValue* values, uint32_t count)
 {
-    YDString path;
-    SmartData::IAttribute* attribute =
-        SingleStringArgument(values, count, path) ? ResolveMoviePath(path) : &SmartData::NullAttribute::Get();
+    SmartData::IAttribute* attribute = SingleStringArgument(values, count) ? ResolveMovieText(values[0].string)
+                                                                           : &SmartData::NullAttribute::Get();
     if (IsNullAttribute(attribute))
     {
         AnswerMovieCall(movie, KitValue::Null());
@@ -779,9 +794,8 @@ void MovieCallGetValue(ScaleformMovie* movie, const KitValue* values, uint32_t c
 
 void MovieCallGetNumber(ScaleformMovie* movie, const KitValue* values, uint32_t count)
 {
-    YDString path;
-    SmartData::IAttribute* attribute =
-        SingleStringArgument(values, count, path) ? ResolveMoviePath(path) : &SmartData::NullAttribute::Get();
+    SmartData::IAttribute* attribute = SingleStringArgument(values, count) ? ResolveMovieText(values[0].string)
+                                                                           : &SmartData::NullAttribute::Get();
     AnswerMovieCall(movie, IsNullAttribute(attribute) ? KitValue::Null() : KitValue::Number(attribute->AsFloat()));
 }
 

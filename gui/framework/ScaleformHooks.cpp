@@ -68,8 +68,12 @@ YDBase::YDString KitTextToEngine(const char* text)
     YDBase::YDString out;
     if (!text)
         return out;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c)
-        out += char16_t(*c);
+    // Sized once: commands widen their names and paths on every call.
+    const size_t length = std::strlen(text);
+    out.SetLength(YDBase::YDString::size_type(length));
+    char16_t* to = out.data();
+    for (size_t i = 0; i < length; ++i)
+        to[i] = char16_t(static_cast<unsigned char>(text[i]));
     return out;
 }
 

@@ -440,14 +440,68 @@ namespace
 constexpr size_t kPendingSearchLimit = 64;
 }
 
+namespace
+{
+size_t PendingSlotOf(int32_t id, size_t mask)
+{
+    return (static_cast<uint32_t>(id) * 0x9E3779B1u >> 7) & mask;
+}
+}
+
+void ScaleformMovie::IndexPending(int32_t id, size_t at)
+{
+    // At most half full, so that a search ends soon at an unused slot.
+    if ((m_pendingIndexCount + 1) * 2 > m_pendingIndex.size())
+    {
+        std::vector<PendingSlot> old;
+        old.swap(m_pendingIndex);
+        m_pendingIndex.assign(std::max<size_t>(256, old.size() * 2), PendingSlot{});
+        m_pendingIndexCount = 0;
+        for (const PendingSlot& slot : old)
+            if (slot.at != UINT32_MAX)
+                IndexPending(slot.id, slot.at);
+    }
+    const size_t mask = m_pendingIndex.size() - 1;
+    for (size_t i = PendingSlotOf(id, mask);; i = (i + 1) & mask)
+    {
+        PendingSlot& slot = m_pendingIndex[i];
+        if (slot.at == UINT32_MAX)
+        {
+            slot = PendingSlot{id, static_cast<uint32_t>(at)};
+            ++m_pendingIndexCount;
+            return;
+        }
+        // The first entry of an id stays its entry.
+        if (slot.id == id)
+            return;
+    }
+}
+
+size_t ScaleformMovie::FindIndexedPending(int32_t id) const
+{
+    if (m_pendingIndex.empty())
+        return SIZE_MAX;
+    const size_t mask = m_pendingIndex.size() - 1;
+    for (size_t i = PendingSlotOf(id, mask);; i = (i + 1) & mask)
+    {
+        const PendingSlot& slot = m_pendingIndex[i];
+        if (slot.at == UINT32_MAX)
+            return SIZE_MAX;
+        if (slot.id == id)
+            return slot.at;
+    }
+}
+
 void ScaleformMovie::ResetPendingIndex(size_t sent)
 {
     m_pendingSent = sent;
-    m_pendingIndex.clear();
+    if (m_pendingIndexCount > 0)
+        std::fill(m_pendingIndex.begin(), m_pendingIndex.end(), PendingSlot{});
+    m_pendingIndexCount = 0;
     m_pendingIndexed = m_pendingIds.size() - sent > kPendingSearchLimit;
     if (m_pendingIndexed)
         for (size_t i = sent; i < m_pendingIds.size(); ++i)
-            m_pendingIndex.emplace(m_pendingIds[i], i);
+            IndexPending(m_pendingIds[i], i);
 }
 
 void ScaleformMovie::QueueTokenValue(int32_t id, const YDBase::YDString& text)
@@ -457,9 +511,9 @@ void ScaleformMovie::QueueTokenValue(int32_t id, const YDBase::YDString& text)
     size_t at = m_pendingIds.size();
     if (m_pendingIndexed)
     {
-        const auto found = m_pendingIndex.find(id);
-        if (found != m_pendingIndex.end())
-            at = found->second;
+        const size_t found = FindIndexedPending(id);
+        if (found != SIZE_MAX)
+            at = found;
     }
     else
     {
@@ -472,9 +526,12 @@ void ScaleformMovie::QueueTokenValue(int32_t id, const YDBase::YDString& text)
         return;
     }
     m_pendingIds.push_back(id);
-    m_pendingTexts.push_back(text);
+    if (at < m_pendingTexts.size())
+        m_pendingTexts[at] = text;
+    else
+        m_pendingTexts.push_back(text);
     if (m_pendingIndexed)
-        m_pendingIndex.emplace(id, at);
+        IndexPending(id, at);
     else if (m_pendingIds.size() - m_pendingSent > kPendingSearchLimit)
         ResetPendingIndex(m_pendingSent);
 }
@@ -501,8 +558,11 @@ void ScaleformMovie::FlushTokenValues(bool loading)
         end = m_pendingIds.size();
     }
     // What the last pass's call queued waits for the next frame, in its order.
+    // With everything sent the texts stay as the next frame's slots.
+    const bool left = start < m_pendingIds.size();
     m_pendingIds.erase(m_pendingIds.begin(), m_pendingIds.begin() + static_cast<std::ptrdiff_t>(start));
-    m_pendingTexts.erase(m_pendingTexts.begin(), m_pendingTexts.begin() + static_cast<std::ptrdiff_t>(start));
+    if (left)
+        m_pendingTexts.erase(m_pendingTexts.begin(), m_pendingTexts.begin() + static_cast<std::ptrdiff_t>(start));
     ResetPendingIndex(0);
 }
 

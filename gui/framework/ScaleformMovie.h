@@ -190,12 +190,23 @@ private:
     int32_t m_nextTokenId = 2147483647;
     Renderer::InterfaceMovieRegistry::TexturePointer m_renderTexture;
     std::vector<int32_t> m_pendingIds;
+    // One text per pending id; the slots past the ids' count are kept from earlier frames so that
+    // their storage is written over rather than allocated again.
     std::vector<YDBase::YDString> m_pendingTexts;
     // Where the unsent entries begin: a flush pass sends from here, and a text queued for an id
     // sent earlier in the same flush goes in a new entry rather than over the sent one.
     size_t m_pendingSent = 0;
-    // Position of each unsent id, kept once the unsent entries are too many to search.
-    std::unordered_map<int32_t, size_t> m_pendingIndex;
+    // Position of each unsent id, kept once the unsent entries are too many to search: an
+    // open-addressed table, emptied and refilled every flush without allocating once grown.
+    struct PendingSlot
+    {
+        int32_t id = 0;
+        uint32_t at = UINT32_MAX; // UINT32_MAX: unused
+    };
+    std::vector<PendingSlot> m_pendingIndex;
+    size_t m_pendingIndexCount = 0;
+    void IndexPending(int32_t id, size_t at);
+    size_t FindIndexedPending(int32_t id) const;
     bool m_pendingIndexed = false;
     std::vector<const char16_t*> m_textScratch;
     std::vector<int32_t> m_intScratch;

@@ -151,9 +151,14 @@ void TokenManager::ListRootMemberNames(YDBase::YDDynArray<YDBase::YDString>& nam
 
 IAttribute* TokenManager::Resolve(const YDBase::YDString& text, YDBase::YDDynArray<IAttribute*>* chain)
 {
+    return Resolve(text.c_str(), static_cast<uint32_t>(text.Length()), chain);
+}
+
+IAttribute* TokenManager::Resolve(const char16_t* text, uint32_t length, YDBase::YDDynArray<IAttribute*>* chain)
+{
     ParsedTokenPath::Split split;
-    ParsedTokenPath::SplitText(text.c_str(), static_cast<uint32_t>(text.Length()), u'.', split);
-    return ResolveSplit(text.c_str(), split, chain);
+    ParsedTokenPath::SplitText(text, length, u'.', split);
+    return ResolveSplit(text, split, chain);
 }
 
 IAttribute* TokenManager::ResolveParsed(const ParsedTokenPath& path, YDBase::YDDynArray<IAttribute*>* chain)

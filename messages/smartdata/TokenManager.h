@@ -102,6 +102,8 @@ public:
     // leaves the tree. The chain, when given, receives every attribute the path passed through, in
     // order, ending with the result.
     IAttribute* Resolve(const YDBase::YDString& text, YDBase::YDDynArray<IAttribute*>* chain = nullptr);
+    // The same over `length` characters the caller holds (not necessarily terminated).
+    IAttribute* Resolve(const char16_t* text, uint32_t length, YDBase::YDDynArray<IAttribute*>* chain = nullptr);
     IAttribute* ResolveParsed(const ParsedTokenPath& path, YDBase::YDDynArray<IAttribute*>* chain = nullptr);
 
 private:

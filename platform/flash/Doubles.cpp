@@ -5,47 +5,40 @@
 
 namespace
 {
-KitVector<int32_t> DoubleInts(GFxMovieView& view, const char* path)
+// An array variable read where it is stored, element by element as the host's array reads
+// convert them; past the end (or without an array) numbers read 0 and texts empty.
+class DoubleArray
 {
-    KitVector<int32_t> out(size_t(view.GetVariableArraySize(path)));
-    if (!out.empty())
-        view.GetVariableArray(KitArray_Int, path, 0, out.data(), int32_t(out.size()));
-    return out;
-}
+public:
+    DoubleArray(const GFxMovieView& view, const char* path)
+    {
+        const KitVariable* v = KitFindVariable(view.Data(), path);
+        if (v && v->isArray)
+        {
+            m_elements = v->Elements();
+            m_size = v->Size();
+        }
+    }
+    size_t size() const { return m_size; }
+    int32_t Int(size_t i) const { return i < m_size ? KitToInt(m_elements[i].AsNumber()) : 0; }
+    float Float(size_t i) const { return i < m_size ? float(m_elements[i].AsNumber()) : 0.0f; }
+    const char16_t* Text(size_t i) const { return i < m_size ? m_elements[i].AsWide() : u""; }
 
-KitVector<float> DoubleFloats(GFxMovieView& view, const char* path)
-{
-    KitVector<float> out(size_t(view.GetVariableArraySize(path)));
-    if (!out.empty())
-        view.GetVariableArray(KitArray_Float, path, 0, out.data(), int32_t(out.size()));
-    return out;
-}
-
-KitVector<KitWideString> DoubleTexts(GFxMovieView& view, const char* path)
-{
-    KitVector<const char16_t*> pointers(size_t(view.GetVariableArraySize(path)));
-    if (!pointers.empty())
-        view.GetVariableArray(KitArray_WideString, path, 0, pointers.data(), int32_t(pointers.size()));
-    KitVector<KitWideString> out;
-    for (const char16_t* p : pointers)
-        out.emplace_back(p);
-    return out;
-}
-
-template <class T>
-T DoubleAt(const KitVector<T>& v, size_t i)
-{
-    return i < v.size() ? v[i] : T{};
-}
+private:
+    const KitStoredValue* m_elements = nullptr;
+    size_t m_size = 0;
+};
 
 bool DoubleTokenBatch(FlashStandIn::DoubleCall& call)
 {
     GFxMovieView& view = call.view;
-    const KitVector<int32_t> ids = DoubleInts(view, "TokenManager.BatchTokenReplacementCallbackIDs");
-    const KitVector<KitWideString> texts = DoubleTexts(view, "TokenManager.BatchTokenReplacementValues");
+    // Read where they are stored: the batch is the interface's busiest array pair every frame.
+    const DoubleArray ids(view, "TokenManager.BatchTokenReplacementCallbackIDs");
+    const DoubleArray texts(view, "TokenManager.BatchTokenReplacementValues");
     KitViewData& d = view.Data();
-    for (size_t i = 0; i < std::min(ids.size(), texts.size()); ++i)
-        d.tokens[ids[i]] = texts[i];
+    const size_t count = std::min(ids.size(), texts.size());
+    for (size_t i = 0; i < count; ++i)
+        d.tokens[ids.Int(i)].assign(texts.Text(i));
     return true;
 }
 
@@ -57,81 +50,84 @@ bool DoubleFloatyBatch(FlashStandIn::DoubleCall& call)
         auto it = d.floaties.find(id);
         return it == d.floaties.end() ? nullptr : &it->second;
     };
-    const KitVector<int32_t> createIds = DoubleInts(view, "FloatyLayer.BatchCreateIDs");
-    const KitVector<int32_t> symbols = DoubleInts(view, "FloatyLayer.BatchCreateSymbolIDs");
+    const DoubleArray createIds(view, "FloatyLayer.BatchCreateIDs");
+    const DoubleArray symbols(view, "FloatyLayer.BatchCreateSymbolIDs");
     for (size_t i = 0; i < createIds.size(); ++i)
     {
         KitFloatyData floaty;
-        floaty.symbol = DoubleAt(symbols, i);
-        d.floaties[createIds[i]] = std::move(floaty);
+        floaty.symbol = symbols.Int(i);
+        d.floaties[createIds.Int(i)] = std::move(floaty);
     }
-    for (int32_t id : DoubleInts(view, "FloatyLayer.BatchDestroyIDs"))
-        d.floaties.erase(id);
-    for (int32_t id : DoubleInts(view, "FloatyLayer.BatchShowIDs"))
-        if (KitFloatyData* f = find(id))
+    const DoubleArray destroyIds(view, "FloatyLayer.BatchDestroyIDs");
+    for (size_t i = 0; i < destroyIds.size(); ++i)
+        d.floaties.erase(destroyIds.Int(i));
+    const DoubleArray showIds(view, "FloatyLayer.BatchShowIDs");
+    for (size_t i = 0; i < showIds.size(); ++i)
+        if (KitFloatyData* f = find(showIds.Int(i)))
             f->visible = true;
-    for (int32_t id : DoubleInts(view, "FloatyLayer.BatchHideIDs"))
-        if (KitFloatyData* f = find(id))
+    const DoubleArray hideIds(view, "FloatyLayer.BatchHideIDs");
+    for (size_t i = 0; i < hideIds.size(); ++i)
+        if (KitFloatyData* f = find(hideIds.Int(i)))
             f->visible = false;
 
-    const KitVector<int32_t> updateIds = DoubleInts(view, "FloatyLayer.BatchUpdateIDs");
-    const KitVector<float> positions = DoubleFloats(view, "FloatyLayer.BatchUpdatePositionsScalesAlphas");
-    const KitVector<int32_t> offsets = DoubleInts(view, "FloatyLayer.BatchUpdateOffsets");
+    const DoubleArray updateIds(view, "FloatyLayer.BatchUpdateIDs");
+    const DoubleArray positions(view, "FloatyLayer.BatchUpdatePositionsScalesAlphas");
+    const DoubleArray offsets(view, "FloatyLayer.BatchUpdateOffsets");
     for (size_t i = 0; i < updateIds.size(); ++i)
-        if (KitFloatyData* f = find(updateIds[i]))
+        if (KitFloatyData* f = find(updateIds.Int(i)))
         {
             for (size_t k = 0; k < 5; ++k)
-                f->position[k] = DoubleAt(positions, i * 5 + k);
-            f->offset = DoubleAt(offsets, i);
+                f->position[k] = positions.Float(i * 5 + k);
+            f->offset = offsets.Int(i);
             ++f->updates;
         }
 
-    const KitVector<int32_t> messageIds = DoubleInts(view, "FloatyLayer.BatchUpdateMessageIDs");
-    const KitVector<KitWideString> messages = DoubleTexts(view, "FloatyLayer.BatchUpdateMessageStrings");
-    const KitVector<int32_t> styles = DoubleInts(view, "FloatyLayer.BatchUpdateMessageStyles");
-    const KitVector<int32_t> colours = DoubleInts(view, "FloatyLayer.BatchUpdateMessageColours");
-    const KitVector<float> durations = DoubleFloats(view, "FloatyLayer.BatchUpdateMessageDurations");
+    const DoubleArray messageIds(view, "FloatyLayer.BatchUpdateMessageIDs");
+    const DoubleArray messages(view, "FloatyLayer.BatchUpdateMessageStrings");
+    const DoubleArray styles(view, "FloatyLayer.BatchUpdateMessageStyles");
+    const DoubleArray colours(view, "FloatyLayer.BatchUpdateMessageColours");
+    const DoubleArray durations(view, "FloatyLayer.BatchUpdateMessageDurations");
     for (size_t i = 0; i < messageIds.size(); ++i)
-        if (KitFloatyData* f = find(messageIds[i]))
+        if (KitFloatyData* f = find(messageIds.Int(i)))
         {
-            f->message = DoubleAt(messages, i);
-            f->messageStyle = DoubleAt(styles, i);
-            f->messageColour = DoubleAt(colours, i);
-            f->messageDuration = DoubleAt(durations, i);
+            f->message = messages.Text(i);
+            f->messageStyle = styles.Int(i);
+            f->messageColour = colours.Int(i);
+            f->messageDuration = durations.Float(i);
         }
 
-    const KitVector<int32_t> statsIds = DoubleInts(view, "FloatyLayer.BatchUpdateStatsIDs");
-    const KitVector<int32_t> flags = DoubleInts(view, "FloatyLayer.BatchUpdateStatsFlags");
-    const KitVector<KitWideString> names = DoubleTexts(view, "FloatyLayer.BatchUpdateStatsNames");
-    const KitVector<int32_t> current = DoubleInts(view, "FloatyLayer.BatchUpdateStatsCurrentHealths");
-    const KitVector<int32_t> total = DoubleInts(view, "FloatyLayer.BatchUpdateStatsTotalHealths");
-    const KitVector<int32_t> ranks = DoubleInts(view, "FloatyLayer.BatchUpdateStatsRanks");
+    const DoubleArray statsIds(view, "FloatyLayer.BatchUpdateStatsIDs");
+    const DoubleArray flags(view, "FloatyLayer.BatchUpdateStatsFlags");
+    const DoubleArray names(view, "FloatyLayer.BatchUpdateStatsNames");
+    const DoubleArray current(view, "FloatyLayer.BatchUpdateStatsCurrentHealths");
+    const DoubleArray total(view, "FloatyLayer.BatchUpdateStatsTotalHealths");
+    const DoubleArray ranks(view, "FloatyLayer.BatchUpdateStatsRanks");
     for (size_t i = 0; i < statsIds.size(); ++i)
-        if (KitFloatyData* f = find(statsIds[i]))
+        if (KitFloatyData* f = find(statsIds.Int(i)))
         {
-            f->statsFlags = DoubleAt(flags, i);
-            f->statsName = DoubleAt(names, i);
-            f->currentHealth = DoubleAt(current, i);
-            f->totalHealth = DoubleAt(total, i);
-            f->rank = DoubleAt(ranks, i);
+            f->statsFlags = flags.Int(i);
+            f->statsName = names.Text(i);
+            f->currentHealth = current.Int(i);
+            f->totalHealth = total.Int(i);
+            f->rank = ranks.Int(i);
         }
 
-    const KitVector<int32_t> iconIds = DoubleInts(view, "FloatyLayer.BatchUpdateIconIDs");
-    const KitVector<KitWideString> icons = DoubleTexts(view, "FloatyLayer.BatchUpdateIconNames");
+    const DoubleArray iconIds(view, "FloatyLayer.BatchUpdateIconIDs");
+    const DoubleArray icons(view, "FloatyLayer.BatchUpdateIconNames");
     for (size_t i = 0; i < iconIds.size(); ++i)
-        if (KitFloatyData* f = find(iconIds[i]))
-            f->iconName = DoubleAt(icons, i);
+        if (KitFloatyData* f = find(iconIds.Int(i)))
+            f->iconName = icons.Text(i);
 
-    const KitVector<int32_t> offscreenIds = DoubleInts(view, "FloatyLayer.BatchUpdateOffscreenIDs");
-    const KitVector<int32_t> types = DoubleInts(view, "FloatyLayer.BatchUpdateOffscreenTypes");
-    const KitVector<int32_t> xs = DoubleInts(view, "FloatyLayer.BatchUpdateOffscreenXs");
-    const KitVector<int32_t> ys = DoubleInts(view, "FloatyLayer.BatchUpdateOffscreenYs");
+    const DoubleArray offscreenIds(view, "FloatyLayer.BatchUpdateOffscreenIDs");
+    const DoubleArray types(view, "FloatyLayer.BatchUpdateOffscreenTypes");
+    const DoubleArray xs(view, "FloatyLayer.BatchUpdateOffscreenXs");
+    const DoubleArray ys(view, "FloatyLayer.BatchUpdateOffscreenYs");
     for (size_t i = 0; i < offscreenIds.size(); ++i)
-        if (KitFloatyData* f = find(offscreenIds[i]))
+        if (KitFloatyData* f = find(offscreenIds.Int(i)))
         {
-            f->offscreenType = DoubleAt(types, i);
-            f->offscreenX = DoubleAt(xs, i);
-            f->offscreenY = DoubleAt(ys, i);
+            f->offscreenType = types.Int(i);
+            f->offscreenX = xs.Int(i);
+            f->offscreenY = ys.Int(i);
         }
 
     // The movie empties what it has read, as the real layer does.

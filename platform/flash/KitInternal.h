@@ -5,7 +5,9 @@
 #include "platform/flash/GFx.h"
 #include "platform/flash/StandIn.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ struct KitStoredValue
     mutable KitWideString wideCache;
 
     static KitStoredValue From(const KitValue& value);
+    // The same value as From gives, written over this one: the texts keep their storage, so an
+    // array rewritten every frame allocates nothing once its texts have grown.
+    void Assign(const KitValue& value);
     static KitStoredValue FromStandIn(const FlashStandIn::Value& value);
     FlashStandIn::Value ToStandIn() const;
     // Points into this value.
@@ -160,8 +165,32 @@ struct KitVariable
 {
     bool isArray = false;
     KitStoredValue value;
-    KitVector<KitStoredValue> elements;
     int32_t setMode = 0;
+
+    // The array's elements: the first `Size()` of the slots. Slots past the size are kept from a
+    // longer array, so that an array the movie empties and the host fills again every frame
+    // writes over their storage rather than allocating it.
+    size_t Size() const { return length; }
+    const KitStoredValue* Elements() const { return slots.data(); }
+    KitStoredValue& operator[](size_t i) { return slots[i]; }
+    // Elements added by growing are undefined.
+    void Resize(size_t size)
+    {
+        if (size > slots.size())
+            slots.resize(size);
+        for (size_t i = length; i < size; ++i)
+            slots[i].Assign(KitValue());
+        length = size;
+    }
+    void ClearArray()
+    {
+        slots.clear();
+        length = 0;
+    }
+
+private:
+    KitVector<KitStoredValue> slots;
+    size_t length = 0;
 };
 
 struct KitFloatyData
@@ -218,7 +247,8 @@ struct KitViewData
     // Rule answers of the invoke in progress.
     KitStoredValue* ruleAnswer = nullptr;
 
-    KitMap<int32_t, KitWideString> tokens;
+    // The token texts the batch call set, by id (the test control sorts them when asked).
+    KitHashMap<int32_t, KitWideString> tokens;
     KitMap<int32_t, KitFloatyData> floaties;
     uint32_t outroAdvances = 1;
     bool outroNameSet = false;
@@ -234,6 +264,21 @@ struct KitViewData
     bool hasImagesShown = false;
     std::vector<std::string> imagesShown;
 };
+
+// A number as an int element reads it: NaN and infinities are 0, the rest clamped to the int range.
+inline int32_t KitToInt(double n)
+{
+    if (!std::isfinite(n))
+        return 0;
+    if (n >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (n <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(n);
+}
+
+// The variable at a path ("_root.X" and "X" alike); null when the movie has none.
+const KitVariable* KitFindVariable(const KitViewData& d, const char* path);
 
 // The process-wide side of the test controls, for the kit's own files.
 namespace KitRegistry

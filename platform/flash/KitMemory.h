@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What a kit allocator reports of itself; the default reports nothing.
@@ -133,6 +134,9 @@ using KitString = std::basic_string<char, std::char_traits<char>, KitStlAllocato
 using KitWideString = std::basic_string<char16_t, std::char_traits<char16_t>, KitStlAllocator<char16_t>>;
 template <class K, class V>
 using KitMap = std::map<K, V, std::less<>, KitStlAllocator<std::pair<const K, V>>>;
+// For stores read by key alone, never in order.
+template <class K, class V>
+using KitHashMap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, KitStlAllocator<std::pair<const K, V>>>;
 
 // The base of every heap object of the kit: new and delete go to the debug allocator.
 class KitNewOverride

@@ -88,45 +88,25 @@ const char* ViewFileName(const GFxMovieView& view)
     return slash ? slash + 1 : url;
 }
 
-int32_t ViewToInt(double n)
+// An element in, as a value that points into the caller's array.
+KitValue ViewElementValue(KitArrayType type, const void* data, int32_t i)
 {
-    if (!std::isfinite(n))
-        return 0;
-    if (n >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (n <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return int32_t(n);
-}
-
-KitStoredValue ViewElementFrom(KitArrayType type, const void* data, int32_t i)
-{
-    KitStoredValue v;
     switch (type)
     {
     case KitArray_Int:
-        v.type = KitValue_Number;
-        v.number = static_cast<const int32_t*>(data)[i];
-        break;
+        return KitValue::Number(static_cast<const int32_t*>(data)[i]);
     case KitArray_Double:
-        v.type = KitValue_Number;
-        v.number = static_cast<const double*>(data)[i];
-        break;
+        return KitValue::Number(static_cast<const double*>(data)[i]);
     case KitArray_Float:
-        v.type = KitValue_Number;
-        v.number = static_cast<const float*>(data)[i];
-        break;
+        return KitValue::Number(static_cast<const float*>(data)[i]);
     case KitArray_String:
-        v = KitStoredValue::From(KitValue::String(static_cast<const char* const*>(data)[i]));
-        break;
+        return KitValue::String(static_cast<const char* const*>(data)[i]);
     case KitArray_WideString:
-        v = KitStoredValue::From(KitValue::Wide(static_cast<const char16_t* const*>(data)[i]));
-        break;
+        return KitValue::Wide(static_cast<const char16_t* const*>(data)[i]);
     case KitArray_Value:
-        v = KitStoredValue::From(static_cast<const KitValue*>(data)[i]);
-        break;
+        return static_cast<const KitValue*>(data)[i];
     }
-    return v;
+    return KitValue();
 }
 
 // An element out: past the end (null) numbers read 0, texts empty, values undefined.
@@ -135,7 +115,7 @@ void ViewElementTo(KitArrayType type, const KitStoredValue* v, void* data, int32
     switch (type)
     {
     case KitArray_Int:
-        static_cast<int32_t*>(data)[i] = v ? ViewToInt(v->AsNumber()) : 0;
+        static_cast<int32_t*>(data)[i] = v ? KitToInt(v->AsNumber()) : 0;
         break;
     case KitArray_Double:
         static_cast<double*>(data)[i] = v ? v->AsNumber() : 0.0;
@@ -248,12 +228,12 @@ KitVariable& ViewVariable(KitViewData& d, const char* path, KitSetVarMode mode)
     it->second.setMode = mode;
     return it->second;
 }
+}
 
-const KitVariable* ViewFind(const KitViewData& d, const char* path)
+const KitVariable* KitFindVariable(const KitViewData& d, const char* path)
 {
     auto it = d.variables.find(KitNormalPath(path ? path : ""));
     return it == d.variables.end() ? nullptr : &it->second;
-}
 }
 
 bool GFxMovieView::SetVariable(const char* path, const KitValue& value, KitSetVarMode mode)
@@ -261,15 +241,16 @@ bool GFxMovieView::SetVariable(const char* path, const KitValue& value, KitSetVa
     if (!path || !*path)
         return false;
     KitVariable& v = ViewVariable(*data_, path, mode);
+    // The value is taken first: it may point into the array it replaces.
+    v.value.Assign(value);
     v.isArray = false;
-    v.elements.clear();
-    v.value = KitStoredValue::From(value);
+    v.ClearArray();
     return true;
 }
 
 bool GFxMovieView::GetVariable(KitValue* value, const char* path) const
 {
-    const KitVariable* v = ViewFind(*data_, path);
+    const KitVariable* v = KitFindVariable(*data_, path);
     const bool found = v && !v->isArray;
     if (value)
         *value = found ? v->value.View() : KitValue();
@@ -290,12 +271,12 @@ bool GFxMovieView::SetVariableArray(KitArrayType type, const char* path, int32_t
     {
         v.isArray = true;
         v.value = KitStoredValue{};
-        v.elements.clear();
+        v.ClearArray();
     }
-    if (size_t(index) + size_t(count) > v.elements.size())
-        v.elements.resize(size_t(index) + size_t(count));
+    if (size_t(index) + size_t(count) > v.Size())
+        v.Resize(size_t(index) + size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        v.elements[size_t(index) + size_t(i)] = ViewElementFrom(type, data, i);
+        v[size_t(index) + size_t(i)].Assign(ViewElementValue(type, data, i));
     return true;
 }
 
@@ -308,16 +289,16 @@ bool GFxMovieView::SetVariableArraySize(const char* path, int32_t count, KitSetV
     {
         v.isArray = true;
         v.value = KitStoredValue{};
-        v.elements.clear();
+        v.ClearArray();
     }
-    v.elements.resize(size_t(std::max(count, 0)));
+    v.Resize(size_t(std::max(count, 0)));
     return true;
 }
 
 int32_t GFxMovieView::GetVariableArraySize(const char* path) const
 {
-    const KitVariable* v = ViewFind(*data_, path);
-    return v && v->isArray ? int32_t(v->elements.size()) : 0;
+    const KitVariable* v = KitFindVariable(*data_, path);
+    return v && v->isArray ? int32_t(v->Size()) : 0;
 }
 
 bool GFxMovieView::GetVariableArray(KitArrayType type, const char* path, int32_t index, void* data,
@@ -325,13 +306,13 @@ bool GFxMovieView::GetVariableArray(KitArrayType type, const char* path, int32_t
 {
     if (!ViewArrayTypeKnown(type) || count <= 0 || !data)
         return false;
-    const KitVariable* v = ViewFind(*data_, path);
+    const KitVariable* v = KitFindVariable(*data_, path);
     const bool found = v && v->isArray;
     for (int32_t i = 0; i < count; ++i)
     {
         const int64_t at = int64_t(index) + i;
         const KitStoredValue* element =
-            found && at >= 0 && at < int64_t(v->elements.size()) ? &v->elements[size_t(at)] : nullptr;
+            found && at >= 0 && at < int64_t(v->Size()) ? v->Elements() + at : nullptr;
         ViewElementTo(type, element, data, i);
     }
     return found;
@@ -409,10 +390,15 @@ bool GFxMovieView::Invoke(const char* path, KitValue* result, const KitValue* ar
 
 void GFxMovieView::SetExternalInterfaceRetVal(const KitValue& value)
 {
-    if (data_->callAnswers.empty())
-        data_->ignoredReturns.push_back(KitStoredValue::From(value));
+    // Written in place: an answer's texts keep their storage from one call to the next. A value
+    // that may point into the kept answers is copied out first when the list must grow.
+    KitVector<KitStoredValue>& ignored = data_->ignoredReturns;
+    if (!data_->callAnswers.empty())
+        data_->callAnswers.back().Assign(value);
+    else if (ignored.size() < ignored.capacity())
+        ignored.emplace_back().Assign(value);
     else
-        data_->callAnswers.back() = KitStoredValue::From(value);
+        ignored.push_back(KitStoredValue::From(value));
 }
 
 // ---- The movie's calls to the host.
@@ -459,7 +445,7 @@ void KitRunCommand(GFxMovieView& view, const char* command, const char* argument
             else if (it->second.isArray)
             {
                 KitString items;
-                ViewAppendArgs(items, it->second.elements.data(), it->second.elements.size());
+                ViewAppendArgs(items, it->second.Elements(), it->second.Size());
                 items.front() = '[';
                 items.back() = ']';
                 line.append(items);

@@ -112,28 +112,39 @@ void KitAppendNumber(KitString& out, double n)
 KitStoredValue KitStoredValue::From(const KitValue& value)
 {
     KitStoredValue v;
-    v.type = value.type;
-    switch (value.type)
+    v.Assign(value);
+    return v;
+}
+
+void KitStoredValue::Assign(const KitValue& value)
+{
+    // The text is taken before anything is cleared: it may point into this value.
+    const KitValueType kind = value.type;
+    if (kind == KitValue_String)
+        text.assign(value.string ? value.string : "");
+    else
+        text.clear();
+    if (kind == KitValue_WideString)
+        wide.assign(value.wideString ? value.wideString : u"");
+    else
+        wide.clear();
+    textCache.clear();
+    wideCache.clear();
+    boolean = kind == KitValue_Boolean && value.boolean;
+    number = kind == KitValue_Number ? value.number : 0;
+    switch (kind)
     {
     case KitValue_Boolean:
-        v.boolean = value.boolean;
-        break;
     case KitValue_Number:
-        v.number = value.number;
-        break;
     case KitValue_String:
-        v.text = value.string ? value.string : "";
-        break;
     case KitValue_WideString:
-        v.wide = value.wideString ? value.wideString : u"";
-        break;
     case KitValue_Null:
+        type = kind;
         break;
     default:
-        v.type = KitValue_Undefined;
+        type = KitValue_Undefined;
         break;
     }
-    return v;
 }
 
 KitStoredValue KitStoredValue::FromStandIn(const FlashStandIn::Value& value)

@@ -32,6 +32,9 @@ struct SocketCounts
 {
     uint64_t sent = 0;
     uint64_t received = 0;
+    // SO_TYPE, asked once: a socket's type never changes, and a receive would otherwise ask it
+    // again on every try.
+    int type = 0;
 };
 
 // An allow-list entry: an address range, or a host name (the resolver's).
@@ -192,14 +195,19 @@ bool GuardDestination(Address destination, const char* call)
 }
 
 // The injected error of the next call of that kind (0 for none), taken once.
-int TakeNextError(SocketsStandIn::Call call)
+int TakeNextErrorLocked(SocketCallsState& state, SocketsStandIn::Call call)
 {
-    SocketCallsState& state = Calls();
-    std::lock_guard<std::mutex> guard(state.lock);
     int& slot = state.nextError[static_cast<int>(call)];
     const int error = slot;
     slot = 0;
     return error;
+}
+
+int TakeNextError(SocketsStandIn::Call call)
+{
+    SocketCallsState& state = Calls();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return TakeNextErrorLocked(state, call);
 }
 
 void CountBytes(Socket socket, int64_t sent, int64_t received)
@@ -511,20 +519,22 @@ int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* 
         return -11;
     if (destination && !GuardDestination(*destination, "send to"))
         return -5;
-    if (const int error = TakeNextError(SocketsStandIn::Call::Send))
-    {
-        Internal::NoteSystemError(error);
-        return TranslateError(error);
-    }
     size_t size = static_cast<size_t>(length);
+    int error = 0;
     {
         SocketCallsState& state = Calls();
         std::lock_guard<std::mutex> guard(state.lock);
-        if (state.nextShortSend >= 0)
+        error = TakeNextErrorLocked(state, SocketsStandIn::Call::Send);
+        if (!error && state.nextShortSend >= 0)
         {
             size = std::min(size, static_cast<size_t>(state.nextShortSend));
             state.nextShortSend = -1;
         }
+    }
+    if (error)
+    {
+        Internal::NoteSystemError(error);
+        return TranslateError(error);
     }
     ssize_t n;
     do
@@ -551,14 +561,33 @@ int32_t ReceiveDatagramFrom(Socket socket, void* buffer, int32_t capacity, Addre
         *cut = false;
     if (capacity < 0 || (capacity > 0 && !buffer))
         return -11;
-    if (const int error = TakeNextError(SocketsStandIn::Call::Receive))
+    int type = 0;
+    int error = 0;
+    {
+        SocketCallsState& state = Calls();
+        std::lock_guard<std::mutex> guard(state.lock);
+        error = TakeNextErrorLocked(state, SocketsStandIn::Call::Receive);
+        const auto it = state.open.find(socket);
+        if (!error && it != state.open.end())
+        {
+            if (it->second.type == 0)
+            {
+                socklen_t typeSize = sizeof it->second.type;
+                ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &it->second.type, &typeSize);
+            }
+            type = it->second.type;
+        }
+    }
+    if (error)
     {
         Internal::NoteSystemError(error);
         return TranslateError(error) == 0 ? kNothingYet : TranslateError(error);
     }
-    int type = 0;
-    socklen_t typeSize = sizeof type;
-    ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &typeSize);
+    if (type == 0)
+    {
+        socklen_t typeSize = sizeof type;
+        ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &typeSize);
+    }
     sockaddr_in a = {};
     socklen_t size = sizeof a;
     // MSG_TRUNC makes a datagram socket answer the datagram's whole length, so a cut is seen.

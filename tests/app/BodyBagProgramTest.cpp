@@ -157,7 +157,9 @@ TEST(BodyBagProgram, ACreatureKilledWithLootLeavesABagHoldingIt)
 {
     ProgramRun run;
     ASSERT_TRUE(WriteModule(run));
-    const pid_t pid = run.Start({"-autologin=testmod"});
+    // The 15 s are world time: the world clock sped up waits them out in a few seconds, and the
+    // script's GetTime readings still count world seconds.
+    const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_TEST_WORLD_CLOCK=8"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-bag found-at");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);

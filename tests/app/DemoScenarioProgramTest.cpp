@@ -80,7 +80,9 @@ TEST(DemoScenarioProgram, TheDemoPlaysEveryStepInOrderAndItsAutomaticSaveHoldsWh
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture(true));
     ASSERT_TRUE(WriteHealthReadingFloatyLayer(run));
-    const pid_t pid = run.Start({"-autologin=testmod"});
+    // The demo's waits (the falling box, the body bag's 15 s) are world time: the world clock sped
+    // up plays them in a few seconds, step for step as in real time.
+    const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_TEST_WORLD_CLOCK=8"});
     ASSERT_GT(pid, 0);
     // The demo's save is the run's first; its work (kind 3) has finished once the files are written.
     const bool saved = run.WaitForLogLines("Demo: the game saves", 1, 240) && run.WaitForLogLines("Saving - End") &&

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <string>
 
 namespace
 {
@@ -72,8 +71,10 @@ struct SslSecure
     SSL* ssl = nullptr;
     BIO* in = nullptr;  // socket → engine
     BIO* out = nullptr; // engine → socket
-    std::string pending;
-    size_t pendingOffset = 0;
+    // The bytes taken from the engine that the socket has not taken yet.
+    char pending[SslConnChunk];
+    int32_t pendingLength = 0;
+    int32_t pendingOffset = 0;
     long verifyResult = X509_V_OK;
 };
 }
@@ -102,7 +103,7 @@ void SslConnDropSession(SslConn* conn)
         SSL_free(tls->ssl); // frees both memory buffers with it
     tls->ssl = nullptr;
     tls->in = tls->out = nullptr;
-    tls->pending.clear();
+    tls->pendingLength = 0;
     tls->pendingOffset = 0;
 }
 
@@ -129,23 +130,22 @@ void SslConnFail(SslConn* conn, int32_t state)
 bool SslConnFlush(SslConn* conn)
 {
     SslSecure* tls = conn->tls;
-    char chunk[SslConnChunk];
     for (;;)
     {
-        if (tls->pendingOffset >= tls->pending.size())
+        if (tls->pendingOffset >= tls->pendingLength)
         {
-            tls->pending.clear();
+            tls->pendingLength = 0;
             tls->pendingOffset = 0;
-            const int n = BIO_read(tls->out, chunk, sizeof chunk);
+            const int n = BIO_read(tls->out, tls->pending, sizeof tls->pending);
             if (n <= 0)
                 return true;
-            tls->pending.assign(chunk, static_cast<size_t>(n));
+            tls->pendingLength = n;
         }
-        const int32_t left = static_cast<int32_t>(tls->pending.size() - tls->pendingOffset);
-        const int32_t sent = SockSend(conn->socket, tls->pending.data() + tls->pendingOffset, left, 0, nullptr, 0);
+        const int32_t left = tls->pendingLength - tls->pendingOffset;
+        const int32_t sent = SockSend(conn->socket, tls->pending + tls->pendingOffset, left, 0, nullptr, 0);
         if (sent < 0)
             return false;
-        tls->pendingOffset += static_cast<size_t>(sent);
+        tls->pendingOffset += sent;
         // A short send means the socket is full: the rest waits for a later pump.
         if (sent < left)
             return true;
@@ -155,7 +155,7 @@ bool SslConnFlush(SslConn* conn)
 bool SslConnOutgoing(const SslConn* conn)
 {
     const SslSecure* tls = conn->tls;
-    return tls->pendingOffset < tls->pending.size() || BIO_ctrl_pending(tls->out) > 0;
+    return tls->pendingOffset < tls->pendingLength || BIO_ctrl_pending(tls->out) > 0;
 }
 
 // Moves what the socket holds into the engine; false once the peer closed or the socket broke.
@@ -433,7 +433,10 @@ int32_t SslConnSend(SslConn* conn, const void* data, int32_t length)
         SslConnFail(conn, SslStateProtocolFailed);
         return -1;
     }
-    SslConnPump(conn);
+    // The new record only goes out: what the peer sent waits in the socket for the next pump or
+    // receive, so a stream of sends costs no receive try per record.
+    if (!SslConnFlush(conn))
+        conn->closed = 1;
     return written;
 }
 

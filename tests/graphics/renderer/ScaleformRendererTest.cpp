@@ -582,6 +582,54 @@ TEST_F(InterfaceTextures, MipLevelsAverageTwoByTwoBlocksAndThenPairsAlongTheLong
     image->Release();
 }
 
+TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItHasWithItsBytesSwapped)
+{
+    ASSERT_NE(Make(), nullptr);
+    // Each pixel's red and blue trade places, in rows long and short.
+    const auto fill = [](KitImage* image, uint8_t base) {
+        for (uint32_t y = 0; y < image->height; ++y)
+            for (uint32_t x = 0; x < image->width * 4; ++x)
+                image->Row(y)[x] = uint8_t(base + y * 64 + x);
+    };
+    const auto swapped = [](const KitImage* image) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t y = 0; y < image->height; ++y)
+            for (uint32_t x = 0; x < image->width; ++x)
+            {
+                const uint8_t* p = image->Row(y) + x * 4;
+                bytes.insert(bytes.end(), {p[2], p[1], p[0], p[3]});
+            }
+        return bytes;
+    };
+    KitImage* first = KitImage::Create(KitImage_RGBA, 16, 2);
+    KitImage* second = KitImage::Create(KitImage_RGBA, 16, 2);
+    KitImage* single = KitImage::Create(KitImage_RGBA, 1, 1);
+    ASSERT_TRUE(first && second && single);
+    fill(first, 1);
+    fill(second, 100);
+    fill(single, 200);
+    Renderer::GTextureD3D9Impl* texture = NewTexture(renderer);
+    driver.ClearLog();
+    ASSERT_TRUE(texture->InitFromImage(first, 0, 0));
+    Graphics::TextureInternal* kept = texture->GetDriverTexture();
+    ASSERT_TRUE(texture->InitFromImage(second, 0, 0));
+    EXPECT_EQ(texture->GetDriverTexture(), kept);
+    EXPECT_EQ(driver.Log("CreateTexture2D").size(), 1u) << "the second image needs no new texture";
+    ASSERT_NE(driver.OwnTexture(kept), nullptr);
+    EXPECT_EQ(driver.OwnTexture(kept)->levelBytes[0], swapped(second));
+    // Another size: a texture of its size, the old one let go.
+    ASSERT_TRUE(texture->InitFromImage(single, 0, 0));
+    EXPECT_EQ(driver.Log("CreateTexture2D").size(), 2u);
+    EXPECT_EQ(driver.LiveTextureCount(), 1u);
+    ASSERT_NE(driver.OwnTexture(texture->GetDriverTexture()), nullptr);
+    EXPECT_EQ(driver.OwnTexture(texture->GetDriverTexture())->levelBytes[0], swapped(single));
+    texture->Release();
+    EXPECT_EQ(driver.LiveTextureCount(), 0u);
+    first->Release();
+    second->Release();
+    single->Release();
+}
+
 TEST_F(InterfaceTextures, FillsAndBindsTellEveryHandlerOnceAndBadImagesLeaveTheTextureEmpty)
 {
     ASSERT_NE(Make(), nullptr);

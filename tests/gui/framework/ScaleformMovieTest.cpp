@@ -217,6 +217,32 @@ TEST_F(MovieObject, QueuedTextsGoOncePerIdWithTheLatestTextInFirstQueuedOrder)
     EXPECT_EQ(manyTexts.at(300), u"new");
 }
 
+TEST_F(MovieObject, LaterFramesSendOnlyTheirOwnTexts)
+{
+    Make(0);
+    // A large frame (searched through the index), then smaller ones over the same ids.
+    for (int32_t id = 0; id < 150; ++id)
+        movie->QueueTokenValue(id, YDString::Formatted(u"a long first-frame text %d", id));
+    movie->FlushTokenValues(false);
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        FlashStandIn::Control::ClearRecords(View());
+        const int32_t count = frame == 0 ? 100 : 3;
+        for (int32_t id = 0; id < count; ++id)
+            movie->QueueTokenValue(id * 2, YDString::Formatted(u"f%d-%d", frame, id));
+        movie->QueueTokenValue(0, YDString(u"last"));
+        EXPECT_EQ(movie->GetPendingTokenIds().size(), size_t(count));
+        movie->FlushTokenValues(false);
+        EXPECT_EQ(Batches(), 1u);
+        const auto texts = FlashStandIn::Control::TokenTexts(View());
+        EXPECT_EQ(texts.at(0), u"last");
+        EXPECT_EQ(texts.at(2), frame == 0 ? u"f0-1" : u"f1-1");
+        EXPECT_EQ(texts.at(1), u"a long first-frame text 1");
+        EXPECT_EQ(texts.at(149), u"a long first-frame text 149");
+        EXPECT_EQ(texts.at(6), u"f0-3") << "an id of an earlier frame keeps its text";
+    }
+}
+
 TEST_F(MovieObject, ATextQueuedDuringAFlushForAnIdAlreadySentGoesInTheNextPass)
 {
     Make(0);

@@ -163,6 +163,33 @@ TEST_F(FlashView, ArraysOfEveryKindRoundTripAndConvert)
     EXPECT_EQ(view->GetVariableArraySize("Floats"), 0);
 }
 
+TEST_F(FlashView, ArrayElementsWrittenOverTakeTheNewValueWhole)
+{
+    const char16_t* wide[2] = {u"a long first text", u"second"};
+    ASSERT_TRUE(view->SetVariableArray(KitArray_WideString, "A", 0, wide, 2));
+    const int32_t ints[1] = {5};
+    ASSERT_TRUE(view->SetVariableArray(KitArray_Int, "A", 0, ints, 1));
+    const char16_t* read[2] = {};
+    view->GetVariableArray(KitArray_WideString, "A", 0, read, 2);
+    EXPECT_EQ(std::u16string(read[0]), u"5") << "a number over a text reads as the number";
+    EXPECT_EQ(std::u16string(read[1]), u"second");
+    // A value read out of the array and set back over its own element.
+    KitValue own[1];
+    view->GetVariableArray(KitArray_Value, "A", 1, own, 1);
+    ASSERT_TRUE(view->SetVariableArray(KitArray_Value, "A", 1, own, 1));
+    // A number's text read out (from the element's own cache) and set back over it.
+    const char* asText[1] = {};
+    view->GetVariableArray(KitArray_String, "A", 0, asText, 1);
+    ASSERT_TRUE(view->SetVariableArray(KitArray_String, "A", 0, asText, 1));
+    view->GetVariableArray(KitArray_WideString, "A", 0, read, 2);
+    EXPECT_EQ(std::u16string(read[0]), u"5");
+    EXPECT_EQ(std::u16string(read[1]), u"second");
+    const KitValue shorter[1] = {KitValue::Wide(u"s")};
+    ASSERT_TRUE(view->SetVariableArray(KitArray_Value, "A", 1, shorter, 1));
+    view->GetVariableArray(KitArray_WideString, "A", 1, read, 1);
+    EXPECT_EQ(std::u16string(read[0]), u"s");
+}
+
 TEST_F(FlashView, RestartEmptiesVariablesAndTimeButKeepsTheRest)
 {
     int marker = 0;
