@@ -59,6 +59,7 @@
 #include "gui/screens/GUIPopupLayer.h"
 #include "input/RawInputWin32.h"
 #include "online/content/AddInsManager.h"
+#include "online/content/ContentManager.h"
 #include "online/content/OfferManager.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/net/CNetLayer.h"
@@ -155,6 +156,8 @@ struct SystemServices
     YDInput::InputServices input;
     GUI::GUIFramework gui;
     ServiceHubImpl serviceHub;
+    // Before the facade, which starts and shuts it down and whose offers it mirrors.
+    ContentManager content;
     OnlineFeatures online{&serviceHub};
     AddInsManager addIns;
     ResourceServices resources;
@@ -168,6 +171,11 @@ struct SystemServices
 SystemServices::SystemServices()
 {
     online.SetOfferManagerFactory([] { return std::make_unique<OfferManager>(); });
+    ContentManager::Sources sources;
+    sources.addIns = [this] { return &addIns; };
+    // The factory above makes every offer manager the facade holds.
+    sources.offers = [this] { return static_cast<OfferManager*>(online.GetOfferManager()); };
+    content.SetSources(std::move(sources));
     addIns.SetCampaignObserver(
         [this](const YDBase::YDString& campaign, bool mounted) { online.SetOfferModuleLayers(campaign, mounted); });
     ModuleRefresh::Hooks hooks;
@@ -398,6 +406,7 @@ void RegisterProgramServices()
         services.gui = &built->gui;
         services.online = &built->online;
         services.addIns = &built->addIns;
+        services.contentManager = &built->content;
         services.serviceHub = &built->serviceHub;
         services.console = &built->console;
         services.resources = &built->resources;

@@ -273,6 +273,7 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     // seen marks below.
     if (!m_offerManager && m_offerFactory)
         m_offerManager = m_offerFactory();
+    Ydrin::GetContentManager().Start();
 
     // The environment number is the framework's to interpret; a text that is no number gives 0.
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
@@ -373,11 +374,14 @@ void OnlineFeatures::Update()
         m_framework->Pump();
     else if (m_hub)
         m_hub->Idle();
+    Ydrin::IContentManager& content = Ydrin::GetContentManager();
+    content.ResetDirtyFlags();
     // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
     if (m_servicesReady.load() && m_lockerClient)
         m_lockerClient->Update();
     if (m_offerManager)
         m_offerManager->Update();
+    content.UpdateInstallPrompt();
     // The web replies are handed over before the queues so that a dialog they raise is asked for
     // in the same frame.
     if (m_httpManager)
@@ -575,6 +579,7 @@ void OnlineFeatures::Shutdown()
     m_servicesReady = false;
     DestroyLockerClient();
     m_offerManager.reset();
+    Ydrin::GetContentManager().Shutdown();
     m_httpManager.reset();
     if (m_framework)
         m_framework->Shutdown();
@@ -614,6 +619,9 @@ void OnlineFeatures::RestartWithUpdater(const std::vector<int32_t>& installableO
     YDWinApp* app = YDWinApp::Get();
     if (!app)
         return;
+    // The game comes back after the updater: it logs in by itself once, with the token the
+    // options keep.
+    EnableOneTimeAutoLogin();
     app->SetUpdaterRequest(true, BuildUpdaterArguments(installableOffers));
     app->RequestRestart(true);
 }

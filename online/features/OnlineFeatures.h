@@ -335,7 +335,8 @@ public:
     // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
     // and a blank and the number of each offer.
     static YDBase::YDString BuildUpdaterArguments(const std::vector<int32_t>& installableOffers);
-    // Asks the application to end and start the updater with those arguments.
+    // Asks the application to end and start the updater with those arguments; the options are
+    // saved with the one-time automatic login on first.
     void RestartWithUpdater(const std::vector<int32_t>& installableOffers);
 
     bool IsStarted() const { return m_started; }

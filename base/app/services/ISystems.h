@@ -429,8 +429,9 @@ public:
     virtual void SetDetailsViewed(const YDBase::YDString& /*id*/, bool /*viewed*/) {}
 };
 
-// The online features' view of the installed add-ins, the list the add-in content screen shows
-// and addresses by position.
+// The online features' view of the installed add-ins, the downloads and the offers, the lists the
+// add-in content screen shows and addresses by position (published as the token root
+// "ContentManager" between Start and Shutdown).
 class IContentManager
 {
 public:
@@ -441,14 +442,23 @@ public:
         YDBase::YDString addInId;
         YDBase::YDString name;
     };
-    // The entry at that position of the installed list; null past its end. The entry lives until
-    // the next Refresh.
+    // The entry at that position of the installed list; null past its end. The entry lives at
+    // least until the next frame's ResetDirtyFlags.
     virtual const InstalledContent* GetInstalledContent(uint32_t /*index*/) const { return nullptr; }
-    // Takes the installed list from the add-ins manager again; rebuildOffers also rebuilds the
-    // offer list, updateOffers has the offers update their entries.
+    // Takes the installed list from the add-ins manager again; rebuildOffers also brings the offer
+    // list in step with the offers (those with content neither installed nor downloading), and
+    // without it updateOffers has the offer list's observers told.
     virtual void Refresh(bool /*updateOffers*/, bool /*rebuildOffers*/) {}
     // The add-ins' status changed: the count the movie watches grows by one.
     virtual void MarkStatusDirty() {}
+    // The online features' start: the token root, then a refresh with the offers brought in step.
+    virtual void Start() {}
+    // The online features' shutdown: every entry destroyed and the root taken out.
+    virtual void Shutdown() {}
+    // First in each frame's online update: the entries' change marks are cleared.
+    virtual void ResetDirtyFlags() {}
+    // Each frame after the offers' step: a waiting install prompt shows once the game allows it.
+    virtual void UpdateInstallPrompt() {}
 };
 
 class IOnlineFeatures
