@@ -516,3 +516,9 @@ void ContentManager::UpdateInstallPrompt()
     installPromptPending = !(m_sources.showInstallPrompt ? m_sources.showInstallPrompt()
                                                          : m_screens->ShowInstallContentDialog());
 }
+
+void ContentManager::ShowInformationDialog(uint32_t stringId)
+{
+    if (m_screens)
+        m_screens->ShowInformationDialog(stringId);
+}

@@ -66,6 +66,7 @@ public:
     void MarkStatusDirty() override { NotifyStatusChanged(); }
     void ResetDirtyFlags() override;
     void UpdateInstallPrompt() override;
+    void ShowInformationDialog(uint32_t stringId) override;
 
     // --- the lists ---
     void RebuildInstalledContent();

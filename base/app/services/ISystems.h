@@ -459,6 +459,8 @@ public:
     virtual void ResetDirtyFlags() {}
     // Each frame after the offers' step: a waiting install prompt shows once the game allows it.
     virtual void UpdateInstallPrompt() {}
+    // The add-in screens' information box with that talk-table text, while their receiver lives.
+    virtual void ShowInformationDialog(uint32_t /*stringId*/) {}
 };
 
 class IOnlineFeatures
@@ -492,6 +494,9 @@ public:
     virtual bool IsAccountWebHost(const YDBase::YDString& /*host*/) const { return false; }
     // Opens the address in the user's browser; true when it was opened.
     virtual bool OpenWebPage(const YDBase::YDString& /*address*/) { return false; }
+    // No add-in content is being installed, so a game may start (its files would change under
+    // it otherwise). Without a download-manager client nothing installs.
+    virtual bool IsContentInstallIdle() const { return true; }
     // The online service's code for the options' "Locale" ("en_US" for any the service does not
     // know); the frame starts the online features with it.
     virtual YDBase::YDString GetServiceLocale() const { return YDBase::YDString(u"en_US"); }
