@@ -21,18 +21,15 @@ namespace ContentManagerLocal
 constexpr int32_t kPromptModeExplore = 0;
 constexpr int32_t kPromptModeGUI = 3;
 
-// The game layer exists and shows the explore or GUI mode, and saving is allowed (or there is no
-// save model to ask).
+// The game layer exists and its mode and save model allow the prompt (no save model: nothing
+// forbids saving).
 bool GameAllowsPrompt()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
     if (!app)
         return false;
-    const int32_t mode = app->GetGameMode();
-    if (mode != kPromptModeExplore && mode != kPromptModeGUI)
-        return false;
     const SaveLoadProxy* saves = app->GetSaveLoadProxy();
-    return !saves || saves->IsSavingEnabled();
+    return ContentManager::PromptAllowedIn(app->GetGameMode(), !saves || saves->IsSavingEnabled());
 }
 
 template <class Entry>
@@ -69,6 +66,11 @@ void AddOne(SmartData::IntAttribute& counter)
 }
 
 using namespace ContentManagerLocal;
+
+bool ContentManager::PromptAllowedIn(int32_t gameMode, bool savingEnabled)
+{
+    return (gameMode == kPromptModeExplore || gameMode == kPromptModeGUI) && savingEnabled;
+}
 
 ContentManager::ContentManager(Sources sources)
     : DirtyOfferCount(0), DirtyProgressCount(0), DirtyStatusCount(0), JournalOfferListVisible(true),

@@ -48,6 +48,10 @@ public:
         std::function<bool()> promptAllowed;
     };
 
+    // The install prompt shows only in the explore (0) or GUI (3) mode while saving is allowed: a
+    // conversation, combat or cutscene, or no mode controller at all (-1), waits.
+    static bool PromptAllowedIn(int32_t gameMode, bool savingEnabled);
+
     explicit ContentManager(Sources sources = {});
     // Copies every value and every entry; the copy is not published.
     ContentManager(const ContentManager& other);

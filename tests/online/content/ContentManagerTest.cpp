@@ -63,7 +63,7 @@ protected:
             ++prompts;
             return true;
         };
-        sources.promptAllowed = [this] { return mode == 0 || mode == 3; };
+        sources.promptAllowed = [this] { return ContentManager::PromptAllowedIn(mode, savingEnabled); };
         m_content = std::make_unique<ContentManager>(sources);
     }
     void TearDown() override
@@ -82,6 +82,7 @@ protected:
     std::unique_ptr<OfferManager> m_offers;
     std::unique_ptr<ContentManager> m_content;
     int32_t mode = 0;
+    bool savingEnabled = true;
     int32_t prompts = 0;
 };
 
@@ -202,13 +203,18 @@ TEST_F(ContentManagerTest, ChangeMarksLastAFrameAndThePromptWaitsForTheGame)
     EXPECT_EQ(m_content->GetDownloadingCount(), 2);
 
     m_content->SetInstallPromptPending(true);
-    mode = 4;
-    m_content->UpdateInstallPrompt();
-    mode = -1;
-    m_content->UpdateInstallPrompt();
+    // A conversation, no mode controller, and the explore mode while saving is off all wait.
+    const std::pair<int32_t, bool> waiting[] = {{4, true}, {-1, true}, {8, true}, {0, false}, {3, false}};
+    for (const auto& [gameMode, saving] : waiting)
+    {
+        mode = gameMode;
+        savingEnabled = saving;
+        m_content->UpdateInstallPrompt();
+    }
     EXPECT_EQ(prompts, 0);
     EXPECT_TRUE(m_content->IsInstallPromptPending());
     mode = 0;
+    savingEnabled = true;
     m_content->UpdateInstallPrompt();
     m_content->UpdateInstallPrompt();
     EXPECT_EQ(prompts, 1);
