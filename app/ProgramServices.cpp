@@ -61,6 +61,7 @@
 #include "online/content/AddInsManager.h"
 #include "online/content/ContentManager.h"
 #include "online/content/OfferManager.h"
+#include "online/content/QMDMClient.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
@@ -164,9 +165,9 @@ struct SystemServices
     ConsoleServices console;
 };
 
-// The online facade's feature objects and what follows the content: the offers are made at the
-// facade's start, their module layers follow each module's mount after the add-ins', and the
-// content refresh reads them again. The game layer keeps answering whether a module exists and
+// The online facade's feature objects and what follows the content: the offers and the
+// download-manager link are made at the facade's start, the offers' module layers follow each
+// module's mount after the add-ins', and the content refresh reads them again. The game layer keeps answering whether a module exists and
 // running the area scripts.
 SystemServices::SystemServices()
 {
@@ -176,6 +177,12 @@ SystemServices::SystemServices()
     // The factory above makes every offer manager the facade holds.
     sources.offers = [this] { return static_cast<OfferManager*>(online.GetOfferManager()); };
     content.SetSources(std::move(sources));
+    online.SetDownloadManagerFactory([this] {
+        QMDMClient::Links links;
+        links.offers = [this] { return online.GetOfferManager(); };
+        links.clearDownloadingContent = [] { Ydrin::GetContentManager().ClearDownloadingContent(); };
+        return std::make_unique<QMDMClient>(std::move(links));
+    });
     addIns.SetCampaignObserver(
         [this](const YDBase::YDString& campaign, bool mounted) { online.SetOfferModuleLayers(campaign, mounted); });
     ModuleRefresh::Hooks hooks;

@@ -87,7 +87,7 @@ public:
     // The entry of the download manager's request, when there is one; the list is told either way.
     void RemoveDownloadingRequest(int32_t requestId);
     // Every downloading entry out of the list (the link to the download manager ended).
-    void ClearDownloadingContent();
+    void ClearDownloadingContent() override;
     void NotifyOffersChanged();
     void NotifyProgressChanged();
     void NotifyStatusChanged();

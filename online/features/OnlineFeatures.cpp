@@ -295,6 +295,7 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     if (result != 0)
     {
         QM_LOG(OnlineFeatures, u"The online framework did not start (%d)", result);
+        StartDownloadManager();
         return false;
     }
     m_framework->SetTelemetryEnabled(true);
@@ -307,7 +308,10 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     m_accountNameAttribute.SetValue(m_accountName);
 
     if (!m_framework->HasConnectionManager())
+    {
+        StartDownloadManager();
         return false;
+    }
     m_framework->AddListener(this);
     g_onlineFeaturesConsole = this;
     // The password, its second argument, and what follows it never enter the console's history.
@@ -320,7 +324,32 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     }
     else
         SaveProfile();
+    StartDownloadManager();
     return true;
+}
+
+// The content link does not depend on the account: it starts whether or not the framework did.
+void OnlineFeatures::StartDownloadManager()
+{
+    if (!m_downloadManager && m_downloadFactory)
+        m_downloadManager = m_downloadFactory();
+    if (!m_downloadManager)
+        return;
+    const Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (!m_downloadManager->Initialize(options.GetBool(u"AutoDownloadOffers"), true,
+                                       options.GetBool(u"InstallPromptInGame")))
+        QM_LOG(OnlineFeatures, u"The download manager's sockets cannot be had");
+}
+
+void OnlineFeatures::RequestOfferQuery()
+{
+    if (m_downloadManager)
+        m_downloadManager->RequestOfferQuery();
+}
+
+bool OnlineFeatures::IsContentInstallIdle() const
+{
+    return !m_downloadManager || m_downloadManager->IsContentInstallIdle();
 }
 
 void OnlineFeatures::StartWebRequests()
@@ -382,6 +411,8 @@ void OnlineFeatures::Update()
     if (m_offerManager)
         m_offerManager->Update();
     content.UpdateInstallPrompt();
+    if (m_downloadManager)
+        m_downloadManager->Update();
     // The web replies are handed over before the queues so that a dialog they raise is asked for
     // in the same frame.
     if (m_httpManager)
@@ -542,6 +573,8 @@ void OnlineFeatures::Shutdown()
     if (m_shutDown)
         return;
     m_started = false;
+    if (m_downloadManager)
+        m_downloadManager->Shutdown();
     ReleaseScreenshotUploads();
     m_screenQueue.clear();
     m_achievementPopupQueue.clear();
@@ -578,6 +611,7 @@ void OnlineFeatures::Shutdown()
         g_onlineFeaturesConsole = nullptr;
     m_servicesReady = false;
     DestroyLockerClient();
+    m_downloadManager.reset();
     m_offerManager.reset();
     Ydrin::GetContentManager().Shutdown();
     m_httpManager.reset();

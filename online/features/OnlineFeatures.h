@@ -18,6 +18,7 @@
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
+#include "online/features/DownloadManagerClient.h"
 #include "online/features/HttpManager.h"
 #include "online/features/IOfferManager.h"
 #include "online/features/LockerClient.h"
@@ -145,6 +146,9 @@ public:
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
     // The player changed the online options (ApplyOnlineOptions).
     void UpdateSettings() override;
+    // Forwarded to the download-manager client; nothing, and idle, without one.
+    void RequestOfferQuery() override;
+    bool IsContentInstallIdle() const override;
     // One event, sent only while online telemetry is enabled, the developer console is off and the
     // account's services are ready; a text longer than the framework's field goes as numbered
     // chunks "1+", "2+" ... (99 at most), every chunk after the first under the group's
@@ -285,6 +289,10 @@ public:
     // How the offer manager is made: at Start, destroyed at Shutdown after its layers went.
     void SetOfferManagerFactory(OfferManagerFactory factory) { m_offerFactory = std::move(factory); }
     IOfferManager* GetOfferManager() const { return m_offerManager.get(); }
+    // How the download-manager client is made: at Start, initialised with the download options,
+    // and shut down and destroyed at Shutdown.
+    void SetDownloadManagerFactory(DownloadManagerFactory factory) { m_downloadFactory = std::move(factory); }
+    IDownloadManagerClient* GetDownloadManager() const { return m_downloadManager.get(); }
     // The content refresh's reload of the offers file; false without an offer manager.
     bool ReloadOffers();
     // A module's mount or release: the module layers of the offers that extend it follow.
@@ -390,6 +398,8 @@ private:
 
     // The manager made anew, with the server-status request queued.
     void StartWebRequests();
+    // The download-manager client made when there is none, and initialised with the options.
+    void StartDownloadManager();
     // The waiting requests dropped and the one in flight ended (logout, a lost or closed
     // connection).
     void StopWebRequests();
@@ -481,6 +491,8 @@ private:
     std::unique_ptr<HttpManager> m_httpManager;
     OfferManagerFactory m_offerFactory;
     std::unique_ptr<IOfferManager> m_offerManager;
+    DownloadManagerFactory m_downloadFactory;
+    std::unique_ptr<IDownloadManagerClient> m_downloadManager;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;

@@ -236,8 +236,9 @@ void OnlineFeatures::UpdateSettings()
 
 void OnlineFeatures::ApplyOnlineOptions()
 {
-    // The download manager takes "AutoDownloadOffers" and "InstallPromptInGame" here once it exists.
     const Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (m_downloadManager)
+        m_downloadManager->SetOptions(options.GetBool(u"AutoDownloadOffers"), options.GetBool(u"InstallPromptInGame"));
     if (m_framework)
         m_framework->SetTelemetryEnabled(options.GetBool(u"EnableOnlineTelemetry"));
     StoreLoginToken();

@@ -461,6 +461,9 @@ public:
     virtual void UpdateInstallPrompt() {}
     // The add-in screens' information box with that talk-table text, while their receiver lives.
     virtual void ShowInformationDialog(uint32_t /*stringId*/) {}
+    // The link to the download manager went or came anew: the downloading list is emptied and its
+    // watchers and the progress display told.
+    virtual void ClearDownloadingContent() {}
 };
 
 class IOnlineFeatures
@@ -478,6 +481,11 @@ public:
     virtual int32_t GetInstalledAddInCount() const { return 0; }
     virtual int32_t GetOfferCount() const { return 0; }
     virtual void SetAddInRestartPending(bool /*pending*/) {}
+    // The download manager fetches the list of content on offer (once per run).
+    virtual void RequestOfferQuery() {}
+    // No content install waits or runs, so a game may start (its files would change under it
+    // otherwise). Without a download-manager client nothing installs.
+    virtual bool IsContentInstallIdle() const { return true; }
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
     // Takes the online settings from the live options again and checks the login.
     virtual void UpdateSettings() {}
@@ -494,9 +502,6 @@ public:
     virtual bool IsAccountWebHost(const YDBase::YDString& /*host*/) const { return false; }
     // Opens the address in the user's browser; true when it was opened.
     virtual bool OpenWebPage(const YDBase::YDString& /*address*/) { return false; }
-    // No add-in content is being installed, so a game may start (its files would change under
-    // it otherwise). Without a download-manager client nothing installs.
-    virtual bool IsContentInstallIdle() const { return true; }
     // The online service's code for the options' "Locale" ("en_US" for any the service does not
     // know); the frame starts the online features with it.
     virtual YDBase::YDString GetServiceLocale() const { return YDBase::YDString(u"en_US"); }

@@ -1,6 +1,6 @@
 // The online facade over the recording framework: its start-up (URL table, title parameters,
 // edition), the per-frame update with its queues and screen gate, the server-status dialog, the
-// bounded shutdown and the upload entry before login.
+// bounded shutdown, the upload entry before login and the download-manager client it makes.
 
 #include "tests/online/features/OnlineFeaturesHarness.h"
 
@@ -417,5 +417,45 @@ TEST_F(OnlineFeaturesTest, AfterALogoutTheAddInsAreAppliedAgainOnceTheMenusAreUp
     EXPECT_FALSE(features.IsContentRefreshPending());
     EXPECT_FALSE(features.IsHoldingConnectingScreen());
     EXPECT_EQ(game.resumes, 1);
+}
+
+// What the facade asks of the download-manager client, in order.
+class RecordingDownloadManager final : public IDownloadManagerClient
+{
+public:
+    explicit RecordingDownloadManager(std::vector<std::string>& calls) : m_calls(calls) {}
+    ~RecordingDownloadManager() override { m_calls.push_back("destroyed"); }
+    bool Initialize(bool autoDownloadOffers, bool installAtMainMenu, bool installPromptInGame) override
+    {
+        m_calls.push_back(std::string("Initialize ") + (autoDownloadOffers ? "1" : "0") + (installAtMainMenu ? "1" : "0") +
+                          (installPromptInGame ? "1" : "0"));
+        return true;
+    }
+    void Update() override { m_calls.push_back("Update"); }
+    void Shutdown() override { m_calls.push_back("Shutdown"); }
+    void RequestOfferQuery() override { m_calls.push_back("RequestOfferQuery"); }
+    bool IsContentInstallIdle() const override { return false; }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+TEST_F(OnlineFeaturesTest, TheDownloadManagerClientLivesFromStartToShutdownAndAnswersThroughTheFacade)
+{
+    std::vector<std::string> client;
+    options.flags[u"AutoDownloadOffers"] = false;
+    options.flags[u"InstallPromptInGame"] = true;
+    OnlineFeatures& features = Make();
+    const Ydrin::IOnlineFeatures& seam = features;
+    EXPECT_TRUE(seam.IsContentInstallIdle()) << "without a client nothing installs";
+    features.SetDownloadManagerFactory([&client] { return std::make_unique<RecordingDownloadManager>(client); });
+    features.Start(YDBase::YDString(u"en-us"));
+    features.Update();
+    static_cast<Ydrin::IOnlineFeatures&>(features).RequestOfferQuery();
+    EXPECT_FALSE(seam.IsContentInstallIdle());
+    features.Shutdown();
+    EXPECT_EQ(client, (std::vector<std::string>{"Initialize 011", "Update", "RequestOfferQuery", "Shutdown", "destroyed"}));
+    EXPECT_EQ(features.GetDownloadManager(), nullptr);
+    EXPECT_TRUE(seam.IsContentInstallIdle());
 }
 }
