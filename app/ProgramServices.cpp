@@ -16,6 +16,7 @@
 #include "animation/PartLookAtController.h"
 #include "animation/RandomWaveController.h"
 #include "base/app/PlatformWin32.h"
+#include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
 #include "base/globals/ConsoleCommands.h"
@@ -63,6 +64,7 @@
 #include "online/content/OfferManager.h"
 #include "online/content/QMDMClient.h"
 #include "online/features/OnlineFeatures.h"
+#include "online/features/WebRequest.h"
 #include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "physics/PhysicsManager.h"
@@ -181,6 +183,26 @@ SystemServices::SystemServices()
         QMDMClient::Links links;
         links.offers = [this] { return online.GetOfferManager(); };
         links.clearDownloadingContent = [] { Ydrin::GetContentManager().ClearDownloadingContent(); };
+        links.content = [this] { return &content; };
+        links.addIns = [this] { return &addIns; };
+        links.offerManager = [this] { return static_cast<OfferManager*>(online.GetOfferManager()); };
+        links.gameMode = [] {
+            const CClientExoApp* app = CClientExoApp::GetInstance();
+            return app ? app->GetGameMode() : -1;
+        };
+        links.refreshContent = [] { RefreshModuleResources(true); };
+        links.restartWithUpdater = [this](const std::vector<int32_t>& requests) { online.RestartWithUpdater(requests); };
+        links.restarting = [] {
+            const YDWinApp* app = YDWinApp::Get();
+            return app && app->IsRestartRequested();
+        };
+        links.queueOfferQuery = [this] {
+            online.QueueWebRequest(WebRequest(WebRequest::kOffersList, &online));
+            return true;
+        };
+        links.telemetry = [this](uint32_t group, uint32_t id, const YDBase::YDString& text) {
+            online.SendTelemetry(group, id, text, 0);
+        };
         return std::make_unique<QMDMClient>(std::move(links));
     });
     addIns.SetCampaignObserver(

@@ -122,6 +122,19 @@ void ContentManager::SetSources(Sources sources)
     m_sources = std::move(sources);
 }
 
+void ContentManager::SetDownloads(IContentDownloads* downloads)
+{
+    m_downloads = downloads;
+    if (m_screens)
+        m_screens->SetDownloads(downloads);
+}
+
+void ContentManager::ReleaseDownloads(IContentDownloads* downloads)
+{
+    if (m_downloads == downloads)
+        SetDownloads(nullptr);
+}
+
 AddInsManager* ContentManager::GetAddInsManager() const
 {
     return m_sources.addIns ? m_sources.addIns() : nullptr;
@@ -140,6 +153,7 @@ void ContentManager::Start()
     SmartData::TokenManager::GetInstance().RegisterRoot(kRootName, this);
     Refresh(true, true);
     m_screens = std::make_unique<PRCGUIShared>(*this);
+    m_screens->SetDownloads(m_downloads);
 }
 
 void ContentManager::Shutdown()

@@ -25,6 +25,7 @@
 
 class AddInsManager;
 class OfferManager;
+class IContentDownloads;
 class PRCGUIShared;
 
 class ContentManager final : public SmartData::SmartObject, public Ydrin::IContentManager
@@ -60,6 +61,10 @@ public:
     ContentManager* Clone() const override { return new ContentManager(*this); }
 
     void SetSources(Sources sources);
+    // Where the add-in screens' install restart and retries go (the download-manager client);
+    // Release takes it out only if it is still that one.
+    void SetDownloads(IContentDownloads* downloads);
+    void ReleaseDownloads(IContentDownloads* downloads);
 
     // --- Ydrin::IContentManager ---
     // Also makes the add-in screens' receiver, which Shutdown destroys first.
@@ -132,4 +137,5 @@ private:
     bool m_started = false;
     std::vector<std::unique_ptr<PRCContent>> m_retired;
     std::unique_ptr<PRCGUIShared> m_screens;
+    IContentDownloads* m_downloads = nullptr;
 };

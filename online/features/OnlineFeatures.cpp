@@ -484,8 +484,10 @@ void OnlineFeatures::ShowPendingDialogs()
         }
         entry->kind = -1;
     }
-    // The download manager takes its own kinds here once it exists; nothing else keeps a reply
-    // past this frame.
+    // The download manager and the offers take their own kinds; nothing else keeps a reply past
+    // this frame.
+    if (m_downloadManager)
+        m_downloadManager->HandleReplies(m_replies);
     if (m_offerManager)
         m_offerManager->HandleReplies(m_replies);
     m_replies.clear();
