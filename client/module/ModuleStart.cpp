@@ -122,6 +122,9 @@ void CClientExoApp::StartMainMenuOrNewGame(bool showCredits)
     }
     if (showCredits && m_gui)
         m_gui->SetCreditsFileName(GetCreditsFileName());
+    // The content on offer is listed once a run, from the first main menu on.
+    if (Ydrin::GetOptions().GetBool(u"EnableOnlineFeatures"))
+        Ydrin::GetOnline().RequestOfferQuery();
     RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(showCredits ? kCreditsScreen : -1));
 }
 

@@ -343,8 +343,12 @@ void OnlineFeatures::StartDownloadManager()
 
 void OnlineFeatures::RequestOfferQuery()
 {
-    if (m_downloadManager)
-        m_downloadManager->RequestOfferQuery();
+    // Going online and the main menu both ask; the list is fetched once a run (a failed query is
+    // the client's to ask again).
+    if (m_offerQueryAsked || !m_downloadManager)
+        return;
+    m_offerQueryAsked = true;
+    m_downloadManager->RequestOfferQuery();
 }
 
 bool OnlineFeatures::IsContentInstallIdle() const

@@ -146,7 +146,8 @@ public:
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
     // The player changed the online options (ApplyOnlineOptions).
     void UpdateSettings() override;
-    // Forwarded to the download-manager client; nothing, and idle, without one.
+    // Forwarded to the download-manager client (the offer query once a run); nothing, and idle,
+    // without one.
     void RequestOfferQuery() override;
     bool IsContentInstallIdle() const override;
     // One event, sent only while online telemetry is enabled, the developer console is off and the
@@ -493,6 +494,7 @@ private:
     std::unique_ptr<IOfferManager> m_offerManager;
     DownloadManagerFactory m_downloadFactory;
     std::unique_ptr<IDownloadManagerClient> m_downloadManager;
+    bool m_offerQueryAsked = false;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;
