@@ -371,7 +371,13 @@ void QMDMClient::OnInstallFinished(bool success, bool offerContent)
         }
     }
     if (ContentManager* content = GetContent())
+    {
         content->Refresh(true, true);
+        // The main menu's module list shows what the new content brought.
+        if (m_links.gameMode && m_links.gameMode() == kMainMenuMode)
+            if (CClientExoApp* app = CClientExoApp::GetInstance())
+                app->RebuildModuleList();
+    }
 }
 
 void QMDMClient::ConnectedDuties()

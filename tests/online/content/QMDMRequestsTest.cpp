@@ -411,5 +411,35 @@ TEST_F(QMDMRequests, AFailedOfferQueryIsAskedAgainOnceAMinuteAtMostFiveTimes)
         again[0].kind = WebRequest::kOffersList;
         client->HandleReplies(again);
     }
+
+    // A reply that lists offers, whatever its HTTP status: each is requested, and the requests go.
+    std::vector<HttpResponse> listed(2);
+    listed[0].kind = WebRequest::kNewsletter;
+    listed[1].kind = WebRequest::kOffersList;
+    listed[1].status = 500;
+    listed[1].body = YDString(u"<QMDMOffers><QMDMOffer><ParentContentID>p</ParentContentID><ContentID>qm_x</ContentID>"
+                              u"<Version>2</Version><QMDMP>q</QMDMP></QMDMOffer></QMDMOffers>");
+    client->HandleReplies(listed);
+    ASSERT_EQ(listed.size(), 1u) << "other kinds stay for their owners";
+    EXPECT_TRUE(client->IsOffersKnown());
+    ASSERT_EQ(client->GetRequests().size(), 1u);
+    EXPECT_EQ(client->GetRequests()[0].requestId, -1) << "until the service names it";
+    Drain();
+    QMDM::QueueDownloadMessage download;
+    download.parentContentId = YDString(u"p");
+    download.contentId = YDString(u"qm_x");
+    download.version = YDString(u"2");
+    download.qmdmp = YDString(u"q");
+    std::vector<std::unique_ptr<QMDMBuffer>> expected;
+    expected.push_back(QMDM::BuildQueueDownload(download));
+    EXPECT_TRUE(SentNext(expected));
+    QMDM::StatusChangedMessage named;
+    named.requestId = 41;
+    named.parentContentId = download.parentContentId;
+    named.contentId = download.contentId;
+    named.version = download.version;
+    named.status = 3;
+    Feed(QMDM::BuildStatusChanged(named));
+    EXPECT_EQ(client->GetRequests()[0].requestId, 41);
 }
 }
