@@ -412,7 +412,9 @@ void QMDMClient::ConnectedDuties()
 void QMDMClient::InstallPending()
 {
     YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
-    if (!m_installAtMainMenu || resources.GetSuspendCount() > 0)
+    // An Install that cannot leave the queue would hold the folder watch, and every game start,
+    // for an install that never begins.
+    if (!m_installAtMainMenu || resources.GetSuspendCount() > 0 || !CanDrainQueue())
         return;
     for (Request& request : m_requests)
     {

@@ -25,6 +25,23 @@ std::string Dword(uint32_t value)
     std::snprintf(text, sizeof text, "dword:%08x", value);
     return text;
 }
+
+// The run's key store: the two ports and a stopped "QMUpdaterSvc" whose command line runs the
+// stand-in on them, with its record file and further switches.
+bool WriteServiceKeyStore(const ProgramRun& run, uint16_t tcp, uint16_t udp, const std::string& record,
+                          const std::string& switches = "")
+{
+    const std::string store = run.Root() + "/home/.config/quellmoor";
+    std::filesystem::create_directories(store);
+    std::ofstream registry(store + "/registry.ini", std::ios::binary);
+    registry << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kadrith\\Quellmoor]\r\n"
+             << "QMUGameTCPPort=" << Dword(tcp) << "\r\nQMUGameUDPPort=" << Dword(udp) << "\r\n"
+             << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\QMUpdaterSvc]\r\n"
+             << "Start=" << Dword(3) << "\r\nState=" << Dword(1) << "\r\n"
+             << "ImagePath=python3 " << QM_SOURCE_DIR << "/tools/standins/qmdm_standin.py --tcp " << tcp
+             << " --udp " << udp << " --record " << record << " --timeout 90" << switches << "\r\n";
+    return static_cast<bool>(registry);
+}
 }
 
 TEST(DownloadManagerProgram, TheStoppedServiceIsStartedAndConfiguredWithTheDocumentsFolder)
@@ -35,18 +52,7 @@ TEST(DownloadManagerProgram, TheStoppedServiceIsStartedAndConfiguredWithTheDocum
     const uint16_t tcp = TestPeers::FreeLoopbackPort(SOCK_STREAM);
     const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
     const std::string record = run.Root() + "/qmdm-standin.txt";
-    const std::string store = run.Root() + "/home/.config/quellmoor";
-    std::filesystem::create_directories(store);
-    {
-        std::ofstream registry(store + "/registry.ini", std::ios::binary);
-        registry << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kadrith\\Quellmoor]\r\n"
-                 << "QMUGameTCPPort=" << Dword(tcp) << "\r\nQMUGameUDPPort=" << Dword(udp) << "\r\n"
-                 << "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\QMUpdaterSvc]\r\n"
-                 << "Start=" << Dword(3) << "\r\nState=" << Dword(1) << "\r\n"
-                 << "ImagePath=python3 " << QM_SOURCE_DIR << "/tools/standins/qmdm_standin.py --tcp " << tcp
-                 << " --udp " << udp << " --record " << record << " --timeout 90\r\n";
-        ASSERT_TRUE(static_cast<bool>(registry));
-    }
+    ASSERT_TRUE(WriteServiceKeyStore(run, tcp, udp, record));
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace("service control: StartService QMUpdaterSvc started"));
@@ -79,4 +85,37 @@ TEST(DownloadManagerProgram, TheStoppedServiceIsStartedAndConfiguredWithTheDocum
         EXPECT_TRUE(logged(text)) << text;
     for (const std::string& line : run.TraceLines())
         EXPECT_EQ(line.find("network guard: refused"), std::string::npos) << line;
+}
+
+// Two requests downloaded and then waiting for their install while the game is under way (the
+// service reports each as downloaded, then as waiting): the install prompt shows, the popup
+// layer's movie answers it with "PRCGUIShared.InstallContent 1", and the game ends and hands over
+// to the updater (a script here that writes down its arguments) with both request numbers as
+// separate arguments; the options keep the next start's one-time login.
+TEST(DownloadManagerProgram, AnsweringTheInstallPromptRestartsThroughTheUpdaterWithTheWaitingRequests)
+{
+    using namespace DownloadManagerProgramTestLocal;
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    const uint16_t tcp = TestPeers::FreeLoopbackPort(SOCK_STREAM);
+    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
+    const std::string record = run.Root() + "/qmdm-standin.txt";
+    ASSERT_TRUE(WriteServiceKeyStore(run, tcp, udp, record,
+                                     " --status 17:qm_a:4 --status 23:qm_b:4 --status 17:qm_a:12 --status 23:qm_b:12"));
+    ASSERT_TRUE(run.WriteInterfaceMovie(
+        "PopupLayer", "on PopupLayer.ShowDialogBoxFromGame command SendMessage PRCGUIShared.InstallContent 1\n"));
+    const std::string arguments = run.Root() + "/updater-arguments.txt";
+    const std::string updater = run.ProgramFolder() + "/QMUpdater.exe";
+    std::ofstream(updater, std::ios::binary) << "#!/bin/sh\nprintf '%s|' \"$@\" > " << arguments << "\n";
+    std::filesystem::permissions(updater, std::filesystem::perms::owner_all);
+
+    const pid_t pid = run.Start({"-autologin=testmod"});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(ProgramRun::WaitForFileText(record, "statuses sent\n"));
+    EXPECT_TRUE(run.WaitForTrace("dialog box: Downloaded content is ready to install."));
+    EXPECT_TRUE(run.WaitForTrace("process started: QMUpdater.exe -auto -restartgame -rqst 17 23"));
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_TRUE(ProgramRun::WaitForFileText(arguments, "-auto|-restartgame|-rqst|17|23|"));
+    const std::string options = ProgramRun::ReadFile(run.WritableFolder() + "/Settings/Quellmoor.ini");
+    EXPECT_NE(options.find("EnableOneTimeOnlineAutoLogin=1"), std::string::npos) << options;
 }

@@ -12,6 +12,10 @@ Frames on the control connection: a little-endian uint32 payload length, then th
 first byte is the message id. A text is an int32 byte count followed by UTF-16LE code units.
 
     qmdm_standin.py --tcp PORT --udp PORT --record FILE [--timeout SECONDS]
+                    [--status REQUEST:CONTENT:STATUS ...]
+
+Each --status is reported after Ready, all in one write, as a StatusChanged of that request
+number, the parent content id "parent", that content id and the version "1".
 
 Record lines: "listening <tcp>", "heartbeat sent", "connected", "configure <folder>",
 "message <id> <payload hex>", "closed".
@@ -26,6 +30,7 @@ import time
 HEARTBEAT = b"QMDMALIVE\x00"
 CONFIGURE = 12
 READY = 11
+STATUS_CHANGED = 7
 
 
 class Recorder:
@@ -59,6 +64,16 @@ def decode_text(payload, at):
     return raw[: len(raw) // 2 * 2].decode("utf-16-le", errors="replace")
 
 
+def text(value):
+    raw = value.encode("utf-16-le")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def status_changed(request, content, status):
+    return frame(bytes([STATUS_CHANGED]) + struct.pack("<i", request) + text("parent") + text(content) + text("1")
+                 + struct.pack("<b", status))
+
+
 def game_listens(port):
     """Whether a socket is bound to 127.0.0.1:port for datagrams, read from the system's table so
     that the probe never holds the port the game is about to bind."""
@@ -77,7 +92,12 @@ def main():
     parser.add_argument("--udp", type=int, required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--timeout", type=float, default=120.0)
+    parser.add_argument("--status", action="append", default=[])
     args = parser.parse_args()
+    statuses = b""
+    for report in args.status:
+        request, content, status = report.split(":")
+        statuses += status_changed(int(request), content, int(status))
     recorder = Recorder(args.record)
     connected = threading.Event()
     finished = threading.Event()
@@ -98,7 +118,9 @@ def main():
                         break
                     if payload and payload[0] == CONFIGURE:
                         recorder.write("configure " + decode_text(payload, 1))
-                        self.request.sendall(frame(bytes([READY])))
+                        self.request.sendall(frame(bytes([READY])) + statuses)
+                        if statuses:
+                            recorder.write("statuses sent")
                     elif payload:
                         recorder.write("message %d %s" % (payload[0], payload[1:].hex()))
             except OSError:
