@@ -26,11 +26,15 @@ std::string Dword(uint32_t value)
     return text;
 }
 
-// The run's key store: the two ports and a stopped "QMUpdaterSvc" whose command line runs the
-// stand-in on them, with its record file and further switches.
-bool WriteServiceKeyStore(const ProgramRun& run, uint16_t tcp, uint16_t udp, const std::string& record,
-                          const std::string& switches = "")
+// The run's fixture and key store: two free loopback ports and a stopped "QMUpdaterSvc" whose
+// command line runs the stand-in on them with its record file (`record`) and further switches.
+bool WriteServiceRun(const ProgramRun& run, std::string& record, const std::string& switches = "")
 {
+    if (!run.WriteFixture())
+        return false;
+    const uint16_t tcp = TestPeers::FreeLoopbackPort(SOCK_STREAM);
+    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
+    record = run.Root() + "/qmdm-standin.txt";
     const std::string store = run.Root() + "/home/.config/quellmoor";
     std::filesystem::create_directories(store);
     std::ofstream registry(store + "/registry.ini", std::ios::binary);
@@ -48,11 +52,8 @@ TEST(DownloadManagerProgram, TheStoppedServiceIsStartedAndConfiguredWithTheDocum
 {
     using namespace DownloadManagerProgramTestLocal;
     ProgramRun run;
-    ASSERT_TRUE(run.WriteFixture());
-    const uint16_t tcp = TestPeers::FreeLoopbackPort(SOCK_STREAM);
-    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
-    const std::string record = run.Root() + "/qmdm-standin.txt";
-    ASSERT_TRUE(WriteServiceKeyStore(run, tcp, udp, record));
+    std::string record;
+    ASSERT_TRUE(WriteServiceRun(run, record));
     const pid_t pid = run.Start({});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace("service control: StartService QMUpdaterSvc started"));
@@ -96,12 +97,8 @@ TEST(DownloadManagerProgram, AnsweringTheInstallPromptRestartsThroughTheUpdaterW
 {
     using namespace DownloadManagerProgramTestLocal;
     ProgramRun run;
-    ASSERT_TRUE(run.WriteFixture());
-    const uint16_t tcp = TestPeers::FreeLoopbackPort(SOCK_STREAM);
-    const uint16_t udp = TestPeers::FreeLoopbackPort(SOCK_DGRAM);
-    const std::string record = run.Root() + "/qmdm-standin.txt";
-    ASSERT_TRUE(WriteServiceKeyStore(run, tcp, udp, record,
-                                     " --status 17:qm_a:4 --status 23:qm_b:4 --status 17:qm_a:12 --status 23:qm_b:12"));
+    std::string record;
+    ASSERT_TRUE(WriteServiceRun(run, record, " --status 17:qm_a:4 --status 23:qm_b:4 --status 17:qm_a:12 --status 23:qm_b:12"));
     ASSERT_TRUE(run.WriteInterfaceMovie(
         "PopupLayer", "on PopupLayer.ShowDialogBoxFromGame command SendMessage PRCGUIShared.InstallContent 1\n"));
     const std::string arguments = run.Root() + "/updater-arguments.txt";
