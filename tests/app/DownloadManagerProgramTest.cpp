@@ -116,3 +116,26 @@ TEST(DownloadManagerProgram, AnsweringTheInstallPromptRestartsThroughTheUpdaterW
     const std::string options = ProgramRun::ReadFile(run.WritableFolder() + "/Settings/Quellmoor.ini");
     EXPECT_NE(options.find("EnableOneTimeOnlineAutoLogin=1"), std::string::npos) << options;
 }
+
+// The service installs content of its own accord: a request waiting for its install, then the
+// add-in's folder and its entry in the add-in list written under the lists' lock, and status 5.
+// The game counts the install ("PCIC") and its content refresh reads the list again and takes the
+// new add-in in.
+TEST(DownloadManagerProgram, AnInstallTheServiceFinishesIsReadByTheContentRefresh)
+{
+    using namespace DownloadManagerProgramTestLocal;
+    ProgramRun run;
+    std::string record;
+    const std::string addIns = run.WritableFolder() + "/AddIns";
+    const std::string list = run.WritableFolder() + "/Settings/AddIns.xml";
+    ASSERT_TRUE(WriteServiceRun(run, record, " --status 31:qm_new:12 --install 31:qm_new --addins " + addIns + " --list " + list));
+    std::filesystem::create_directories(addIns);
+    const pid_t pid = run.Start({});
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(ProgramRun::WaitForFileText(record, "installed qm_new\n"));
+    EXPECT_TRUE(run.WaitForLogLines("AddIns.xml : add-in 'qm_new' installed (enabled)", 1, 60));
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(run.Wait(pid), 0);
+    EXPECT_EQ(run.LogLinesWith("Telemetry GAME/PCIC: qm_new").size(), 1u);
+    EXPECT_NE(ProgramRun::ReadFile(list).find("UID=\"qm_new\""), std::string::npos);
+}
