@@ -7,6 +7,7 @@
 #include "base/threads/Task.h"
 #include "base/threads/ThreadManager.h"
 #include "client/GameLayerServices.h"
+#include "online/features/IOfferManager.h"
 #include "online/sdk/kit/KitBase.h"
 #include "platform/sockets/StandIn.h"
 #include "platform/win32/NamedMutex.h"
@@ -552,6 +553,38 @@ TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
     ASSERT_TRUE(standIn.WaitForBytes(0, QMDM::BuildConfigure(client.GetUserFolder())->Size() + sent.size()));
     const std::string received = standIn.Received(0);
     EXPECT_EQ(received.substr(received.size() - sent.size()), sent);
+}
+
+// An offer manager that lists one offer.
+class OneOfferListed final : public IOfferManager
+{
+public:
+    std::vector<PlayerProfile::Offer> GetSeenStates() const override
+    {
+        PlayerProfile::Offer offer;
+        offer.uid = u"LISTED";
+        return {offer};
+    }
+};
+
+TEST_F(QMDMClientTest, TheOfferReplyLeavesOutWhatTheOfferManagerListsAndIgnoresOtherDocuments)
+{
+    OneOfferListed offers;
+    QMDMClient::Links links;
+    links.offers = [&offers] { return &offers; };
+    QMDMClient client(links);
+    ASSERT_TRUE(client.ParseOfferXmlQueryResponse(YDBase::YDString(
+        u"<QMDMOffers><QMDMOffer><ContentID>LISTED</ContentID></QMDMOffer>"
+        u"<QMDMOffer><ContentID>NEW</ContentID><QMDMP>n</QMDMP></QMDMOffer></QMDMOffers>")));
+    EXPECT_TRUE(client.IsOffersKnown());
+    ASSERT_EQ(client.GetOfferEntries().size(), 1u);
+    EXPECT_EQ(client.GetOfferEntries()[0].contentId, YDBase::YDString(u"NEW"));
+    EXPECT_EQ(client.GetOfferEntries()[0].qmdmp, YDBase::YDString(u"n"));
+
+    // A document of another root is no offer list: false, nothing logged, the list kept.
+    EXPECT_FALSE(client.ParseOfferXmlQueryResponse(YDBase::YDString(u"<html><body/></html>")));
+    EXPECT_EQ(client.GetOfferEntries().size(), 1u);
+    EXPECT_TRUE(log.Lines("Error").empty());
 }
 
 TEST_F(QMDMClientTest, TheStandInsInstallWritesTheAddInAndItsEntryOnlyUnderTheListsLock)
