@@ -74,6 +74,7 @@ protected:
             installing.clear();
         };
         links.restartWithUpdater = [this](const std::vector<int32_t>& requests) { restarts.push_back(requests); };
+        links.restarting = [this] { return restarting; };
         links.queueOfferQuery = [this] {
             ++offerQueries;
             return true;
@@ -200,6 +201,7 @@ protected:
     std::unique_ptr<QMDMClient> client;
     int32_t mode = 0;
     int32_t refreshes = 0;
+    bool restarting = false;
     int32_t offerQueries = 0;
     size_t sentSoFar = 0;
     std::vector<AddInRecord> installing;
@@ -256,6 +258,18 @@ TEST_F(QMDMRequests, ADownloadTheServiceStartedShowsItsProgressAndStatusesAndIts
     Status(4, u"qm_new", 5);
     EXPECT_EQ(telemetry.size(), 1u);
     EXPECT_EQ(YDResMan::ResourceManager::Instance().GetSuspendCount(), 0) << "the hold count stays at 0";
+}
+
+TEST_F(QMDMRequests, AnInstallFinishedWhileTheGameRestartsReadsNoFoldersAgain)
+{
+    KnowOffers();
+    Status(8, u"qm_late", 12);
+    YDResMan::ResourceManager::Instance().SetSuspendCount(1);
+    restarting = true;
+    Status(8, u"qm_late", 5);
+    EXPECT_EQ(telemetry, std::vector<std::string>{"PCIC qm_late"});
+    EXPECT_EQ(YDResMan::ResourceManager::Instance().GetSuspendCount(), 0);
+    EXPECT_EQ(refreshes, 0);
 }
 
 TEST_F(QMDMRequests, OfferContentMarksTheOffersChangedInsteadOfShowingADownload)
