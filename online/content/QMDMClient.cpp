@@ -504,6 +504,8 @@ void QMDMClient::Shutdown()
     m_unsent.clear();
     m_outgoing.clear();
     m_ready = false;
+    m_acknowledgeAwaited = false;
+    m_contentInstallRunning = false;
     m_givenUp = false;
     m_disconnectCount = 0;
     m_failureCount = 0;
