@@ -16,6 +16,7 @@
 #include "animation/PartLookAtController.h"
 #include "animation/RandomWaveController.h"
 #include "base/app/PlatformWin32.h"
+#include "base/app/YDWinApp.h"
 #include "base/app/services/AppServices.h"
 #include "base/console/Console.h"
 #include "base/globals/ConsoleCommands.h"
@@ -59,9 +60,11 @@
 #include "gui/screens/GUIPopupLayer.h"
 #include "input/RawInputWin32.h"
 #include "online/content/AddInsManager.h"
+#include "online/content/ContentManager.h"
 #include "online/content/OfferManager.h"
 #include "online/content/QMDMClient.h"
 #include "online/features/OnlineFeatures.h"
+#include "online/features/WebRequest.h"
 #include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "physics/PhysicsManager.h"
@@ -156,6 +159,8 @@ struct SystemServices
     YDInput::InputServices input;
     GUI::GUIFramework gui;
     ServiceHubImpl serviceHub;
+    // Before the facade, which starts and shuts it down and whose offers it mirrors.
+    ContentManager content;
     OnlineFeatures online{&serviceHub};
     AddInsManager addIns;
     ResourceServices resources;
@@ -169,10 +174,35 @@ struct SystemServices
 SystemServices::SystemServices()
 {
     online.SetOfferManagerFactory([] { return std::make_unique<OfferManager>(); });
+    ContentManager::Sources sources;
+    sources.addIns = [this] { return &addIns; };
+    // The factory above makes every offer manager the facade holds.
+    sources.offers = [this] { return static_cast<OfferManager*>(online.GetOfferManager()); };
+    content.SetSources(std::move(sources));
     online.SetDownloadManagerFactory([this] {
         QMDMClient::Links links;
         links.offers = [this] { return online.GetOfferManager(); };
         links.clearDownloadingContent = [] { Ydrin::GetContentManager().ClearDownloadingContent(); };
+        links.content = [this] { return &content; };
+        links.addIns = [this] { return &addIns; };
+        links.offerManager = [this] { return static_cast<OfferManager*>(online.GetOfferManager()); };
+        links.gameMode = [] {
+            const CClientExoApp* app = CClientExoApp::GetInstance();
+            return app ? app->GetGameMode() : -1;
+        };
+        links.refreshContent = [] { RefreshModuleResources(true); };
+        links.restartWithUpdater = [this](const std::vector<int32_t>& requests) { online.RestartWithUpdater(requests); };
+        links.restarting = [] {
+            const YDWinApp* app = YDWinApp::Get();
+            return app && app->IsRestartRequested();
+        };
+        links.queueOfferQuery = [this] {
+            online.QueueWebRequest(WebRequest(WebRequest::kOffersList, &online));
+            return true;
+        };
+        links.telemetry = [this](uint32_t group, uint32_t id, const YDBase::YDString& text) {
+            online.SendTelemetry(group, id, text, 0);
+        };
         return std::make_unique<QMDMClient>(std::move(links));
     });
     addIns.SetCampaignObserver(
@@ -409,6 +439,7 @@ void RegisterProgramServices()
             return std::make_unique<LockerClient>([online] { return online->GetFramework(); });
         });
         services.addIns = &built->addIns;
+        services.contentManager = &built->content;
         services.serviceHub = &built->serviceHub;
         services.console = &built->console;
         services.resources = &built->resources;

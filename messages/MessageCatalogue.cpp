@@ -31,6 +31,14 @@ void MessageCatalogue::Register(const YDBase::YDString& className, Messages::Mes
     m_entries.FindOrAdd(Crc32Wide(className.c_str(), className.Length())) = {factory, className};
 }
 
+void MessageCatalogue::Unregister(const YDBase::YDString& className, Messages::MessageFactory factory)
+{
+    const uint32_t key = Crc32Wide(className.c_str(), className.Length());
+    const Messages::MessageFactoryEntry* entry = m_entries.Find(key);
+    if (entry && entry->factory == factory)
+        m_entries.Remove(key);
+}
+
 const Messages::MessageFactoryEntry* MessageCatalogue::FindEntry(uint32_t key) const
 {
     return m_entries.Find(key);

@@ -6,7 +6,8 @@
 // Two catalogues exist: the interface catalogue (interface text commands and movie calls) and the
 // input catalogue (key-binding action texts). RegisterGameMessages fills both with the game
 // messages once the game-mode controller initialises; screens and models add their own to the
-// interface catalogue as they are set up. Entries are never removed.
+// interface catalogue as they are set up; a receiver that lives only part of the run takes its
+// own out again when it goes.
 //
 // The catalogues are filled and read on the update thread and take no lock.
 //
@@ -43,6 +44,14 @@ public:
     void Register()
     {
         Register(MessageClass::StaticClassName(), &MessageClass::Create);
+    }
+    // Takes the entry under the name's key out, when it holds that factory (a later registration
+    // under the same name stays).
+    void Unregister(const YDBase::YDString& className, Messages::MessageFactory factory);
+    template <class MessageClass>
+    void Unregister()
+    {
+        Unregister(MessageClass::StaticClassName(), &MessageClass::Create);
     }
 
     // A new message of the class registered under the key, or null; no argument is read.

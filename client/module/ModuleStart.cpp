@@ -25,6 +25,7 @@ namespace
 using YDBase::YDString;
 
 constexpr uint32_t kModuleNotFoundText = 364729;
+constexpr uint32_t kContentInstallingText = 404093;
 constexpr uint32_t kOkLabel = 325484;
 constexpr int32_t kCreditsScreen = 62;
 
@@ -121,11 +122,22 @@ void CClientExoApp::StartMainMenuOrNewGame(bool showCredits)
     }
     if (showCredits && m_gui)
         m_gui->SetCreditsFileName(GetCreditsFileName());
+    // The content on offer is listed once a run, from the first main menu on.
+    if (Ydrin::GetOptions().GetBool(u"EnableOnlineFeatures"))
+        Ydrin::GetOnline().RequestOfferQuery();
     RequestGameMode(GameModeNumber::Pregame, 0, new GameModePregameData(showCredits ? kCreditsScreen : -1));
 }
 
 bool CClientExoApp::StartModule(const YDString& name, bool fromSave)
 {
+    // The download service writes the add-in folders while it installs: a module loaded now could
+    // read them half written.
+    if (!Ydrin::GetOnline().IsContentInstallIdle())
+    {
+        QM_LOG(QMDM, u"Modules: \"%ls\" waits until the content being installed is finished", name.c_str());
+        Ydrin::GetContentManager().ShowInformationDialog(kContentInstallingText);
+        return false;
+    }
     bool found = false;
     if (ModuleNames::IsUsableFolderName(name, u"module"))
     {

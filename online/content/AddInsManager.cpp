@@ -18,6 +18,7 @@
 #include "online/content/ContentLayers.h"
 #include "online/content/ContentText.h"
 #include "online/content/ContentUid.h"
+#include "online/content/ReleaseDate.h"
 #include "platform/win32/Files.h"
 #include "resources/manager/ResourceManager.h"
 #include "resources/rules/C2DAManager.h"
@@ -361,7 +362,6 @@ bool AddInsManager::ReadLocalizedItem(const TiXmlElement* element)
     m_item.ratingDescription = GetLocalizedText(element->FirstChildElement("RatingDescription"));
     m_item.url = GetLocalizedText(element->FirstChildElement("URL"));
     m_item.publisher = GetLocalizedText(element->FirstChildElement("Publisher"));
-    // The localized date form waits for the add-in data objects; the date stays as written.
     ReadPlainTexts(*element, false);
     return true;
 }
@@ -459,6 +459,7 @@ void AddInsManager::BuildRecord(AddInRecord& record) const
     record.image = m_item.image.IsEmpty() ? YDString(u"DefaultAddIn") : image;
     record.moduleName = m_item.moduleName.Trim(kRecordBlanks);
     record.releaseDate = m_item.releaseDate.Trim(kRecordBlanks);
+    FormatReleaseDate(record.releaseDate);
     record.version = m_item.version;
     record.gameVersion = m_item.gameVersion;
     record.type = AddInsAutoBase(m_item.type.ToNarrow().c_str());

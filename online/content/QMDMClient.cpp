@@ -1,5 +1,7 @@
 #include "online/content/QMDMClient.h"
 
+#include "online/content/ContentManager.h"
+
 #include "base/log/Log.h"
 #include "base/threads/Task.h"
 #include "base/threads/ThreadManager.h"
@@ -120,6 +122,9 @@ bool QMDMClient::Initialize(bool autoDownloadOffers, bool installAtMainMenu, boo
     m_installAtMainMenu = installAtMainMenu;
     m_installPromptInGame = installPromptInGame;
     m_offersKnown = false;
+    // The add-in screens' retries and install restart come to this client.
+    if (ContentManager* content = GetContent())
+        content->SetDownloads(this);
     if (m_state == NotStarted)
     {
         ReadPorts();
@@ -314,6 +319,8 @@ void QMDMClient::Update()
         ReceiveHeartBeat();
     if (m_state == Connected)
         ReceiveControl();
+    if (m_state == Connected)
+        ConnectedDuties();
     if (m_state == Connected && !FlushUnsent())
         return;
     if (m_state == Connected && m_ready && m_offersKnown && !m_outgoing.empty())
@@ -426,22 +433,28 @@ bool QMDMClient::HandleMessage(int8_t id, QMDMBuffer& message)
     {
         QMDM::ProgressMessage progress;
         fits = QMDM::ReadProgress(message, progress);
+        if (fits)
+            OnProgress(progress);
         break;
     }
     case QMDM::IdStatusChanged:
     {
         QMDM::StatusChangedMessage status;
         fits = QMDM::ReadStatusChanged(message, status);
+        if (fits)
+            OnStatusChanged(status.requestId, status.parentContentId, status.contentId, status.version, status.status);
         break;
     }
     case QMDM::IdRemoved:
     {
         QMDM::RemovedMessage removed;
         fits = QMDM::ReadRemoved(message, removed);
+        if (fits)
+            OnRemoved(removed);
         break;
     }
     case QMDM::IdReady:
-        m_ready = true;
+        OnReady();
         break;
     default:
         return false;
@@ -462,6 +475,10 @@ void QMDMClient::OnDisconnected()
     m_unsent.clear();
     ClearRequests();
     ClearDownloadingContent();
+    // The service answers an Acknowledge or an install on this connection only: neither is
+    // outstanding on the next one, and a game may start again.
+    m_acknowledgeAwaited = false;
+    m_contentInstallRunning = false;
     // An install that held the folder watch for the service's writes will not finish now.
     YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
     if (resources.GetSuspendCount() > 0)
@@ -470,6 +487,8 @@ void QMDMClient::OnDisconnected()
 
 void QMDMClient::Shutdown()
 {
+    if (ContentManager* content = GetContent())
+        content->ReleaseDownloads(this);
     CloseHeartBeat();
     CloseControl();
     if (m_socketsStarted)
@@ -485,6 +504,8 @@ void QMDMClient::Shutdown()
     m_unsent.clear();
     m_outgoing.clear();
     m_ready = false;
+    m_acknowledgeAwaited = false;
+    m_contentInstallRunning = false;
     m_givenUp = false;
     m_disconnectCount = 0;
     m_failureCount = 0;
@@ -546,15 +567,6 @@ bool QMDMClient::ParseOfferXmlQueryResponse(const YDString& body)
     return true;
 }
 
-void QMDMClient::ClearDownloads()
-{
-    // The download list arrives with the request bookkeeping.
-}
-
-void QMDMClient::ClearRequests()
-{
-    // The request list arrives with the request bookkeeping.
-}
 
 void QMDMClient::ClearDownloadingContent()
 {

@@ -7,8 +7,11 @@
 //
 // Everything runs on the update thread.
 
+#include "online/features/HttpManager.h"
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IDownloadManagerClient
 {
@@ -27,6 +30,8 @@ public:
     virtual void RequestOfferQuery() {}
     // No install is waiting or running.
     virtual bool IsContentInstallIdle() const { return true; }
+    // Takes the replies of its own kind (the offer query's) out of the list.
+    virtual void HandleReplies(std::vector<HttpResponse>& /*replies*/) {}
 };
 
 using DownloadManagerFactory = std::function<std::unique_ptr<IDownloadManagerClient>()>;

@@ -273,6 +273,7 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     // seen marks below.
     if (!m_offerManager && m_offerFactory)
         m_offerManager = m_offerFactory();
+    Ydrin::GetContentManager().Start();
 
     // The environment number is the framework's to interpret; a text that is no number gives 0.
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
@@ -342,8 +343,12 @@ void OnlineFeatures::StartDownloadManager()
 
 void OnlineFeatures::RequestOfferQuery()
 {
-    if (m_downloadManager)
-        m_downloadManager->RequestOfferQuery();
+    // Going online and the main menu both ask; the list is fetched once a run (a failed query is
+    // the client's to ask again).
+    if (m_offerQueryAsked || !m_downloadManager)
+        return;
+    m_offerQueryAsked = true;
+    m_downloadManager->RequestOfferQuery();
 }
 
 bool OnlineFeatures::IsContentInstallIdle() const
@@ -402,11 +407,14 @@ void OnlineFeatures::Update()
         m_framework->Pump();
     else if (m_hub)
         m_hub->Idle();
+    Ydrin::IContentManager& content = Ydrin::GetContentManager();
+    content.ResetDirtyFlags();
     // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
     if (m_servicesReady.load() && m_lockerClient)
         m_lockerClient->Update();
     if (m_offerManager)
         m_offerManager->Update();
+    content.UpdateInstallPrompt();
     if (m_downloadManager)
         m_downloadManager->Update();
     // The web replies are handed over before the queues so that a dialog they raise is asked for
@@ -480,8 +488,10 @@ void OnlineFeatures::ShowPendingDialogs()
         }
         entry->kind = -1;
     }
-    // The download manager takes its own kinds here once it exists; nothing else keeps a reply
-    // past this frame.
+    // The download manager and the offers take their own kinds; nothing else keeps a reply past
+    // this frame.
+    if (m_downloadManager)
+        m_downloadManager->HandleReplies(m_replies);
     if (m_offerManager)
         m_offerManager->HandleReplies(m_replies);
     m_replies.clear();
@@ -622,6 +632,7 @@ void OnlineFeatures::Shutdown()
     DestroyLockerClient();
     m_downloadManager.reset();
     m_offerManager.reset();
+    Ydrin::GetContentManager().Shutdown();
     m_httpManager.reset();
     if (m_framework)
         m_framework->Shutdown();
@@ -661,6 +672,9 @@ void OnlineFeatures::RestartWithUpdater(const std::vector<int32_t>& installableO
     YDWinApp* app = YDWinApp::Get();
     if (!app)
         return;
+    // The game comes back after the updater: it logs in by itself once, with the token the
+    // options keep.
+    EnableOneTimeAutoLogin();
     app->SetUpdaterRequest(true, BuildUpdaterArguments(installableOffers));
     app->RequestRestart(true);
 }

@@ -146,7 +146,8 @@ public:
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
     // The player changed the online options (ApplyOnlineOptions).
     void UpdateSettings() override;
-    // Forwarded to the download-manager client; nothing, and idle, without one.
+    // Forwarded to the download-manager client (the offer query once a run); nothing, and idle,
+    // without one.
     void RequestOfferQuery() override;
     bool IsContentInstallIdle() const override;
     // One event, sent only while online telemetry is enabled, the developer console is off and the
@@ -345,7 +346,8 @@ public:
     // The updater's arguments for the offers in the installable state: "-auto -restartgame -rqst"
     // and a blank and the number of each offer.
     static YDBase::YDString BuildUpdaterArguments(const std::vector<int32_t>& installableOffers);
-    // Asks the application to end and start the updater with those arguments.
+    // Asks the application to end and start the updater with those arguments; the options are
+    // saved with the one-time automatic login on first.
     void RestartWithUpdater(const std::vector<int32_t>& installableOffers);
 
     bool IsStarted() const { return m_started; }
@@ -496,6 +498,7 @@ private:
     std::unique_ptr<IOfferManager> m_offerManager;
     DownloadManagerFactory m_downloadFactory;
     std::unique_ptr<IDownloadManagerClient> m_downloadManager;
+    bool m_offerQueryAsked = false;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;

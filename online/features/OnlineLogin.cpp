@@ -108,6 +108,7 @@ void OnlineFeatures::GoOnline()
     }
     if (m_connected || m_connectAttempts != 0)
         return;
+    RequestOfferQuery();
     // Every series has its twenty attempts: this one counts as the first, in TryConnect.
     m_connectPending = true;
     TryConnect();

@@ -5,6 +5,7 @@
 #include "base/time/WorldTimer.h"
 #include "messages/smartdata/TokenManager.h"
 #include "script/data/CScriptEvent.h"
+#include "tests/support/ScopedAppService.h"
 
 #include <cmath>
 
@@ -310,5 +311,27 @@ TEST_F(GameLayerWithAIMaster, CommittedOptionsReachTheModuleAsAnImmediateScriptE
     app->QueueModuleEvent(96);
     EXPECT_TRUE(Calls().empty());
     app->SetModuleId(InvalidObjectId);
+}
+
+// The add-in screens' information box as the content manager shows it.
+struct RecordingContent final : Ydrin::IContentManager
+{
+    void ShowInformationDialog(uint32_t stringId) override { shown.push_back(stringId); }
+    std::vector<uint32_t> shown;
+};
+
+TEST_F(GameLayer, NoGameStartsWhileContentIsBeingInstalled)
+{
+    RecordingContent content;
+    QmTest::ScopedAppService<Ydrin::IContentManager> installed(&Ydrin::AppServices::contentManager, &content);
+    online.installIdle = false;
+    EXPECT_FALSE(app->StartModule(YDBase::YDString(u"testmod"), false));
+    EXPECT_FALSE(app->StartModule(YDBase::YDString(u"testmod"), true));
+    EXPECT_EQ(content.shown, std::vector<uint32_t>({404093, 404093}));
+
+    // Once the install is done the start goes on (to its own answer: this module does not exist).
+    online.installIdle = true;
+    EXPECT_FALSE(app->StartModule(YDBase::YDString(u"testmod"), false));
+    EXPECT_EQ(content.shown.size(), 2u);
 }
 }

@@ -90,6 +90,8 @@ struct RecordingOnline final : Ydrin::IOnlineFeatures
         Calls().push_back("save profile");
         return true;
     }
+    bool IsContentInstallIdle() const override { return installIdle; }
+    bool installIdle = true;
 };
 
 struct RecordingGUI final : IGUISystem

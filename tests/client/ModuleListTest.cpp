@@ -94,6 +94,27 @@ TEST_F(ModuleList, TheMainMenuListsEveryStartableModuleOnce)
     EXPECT_EQ(Listed().size(), 5u) << "the list is built anew";
 }
 
+// The main menu asks the online features for the content on offer while they are switched on
+// (the online features ask only once a run).
+TEST_F(ModuleList, TheMainMenuAsksForTheOffersWithTheOnlineFeaturesOn)
+{
+    struct Online final : Ydrin::IOnlineFeatures
+    {
+        void RequestOfferQuery() override { ++asked; }
+        int32_t asked = 0;
+    } online;
+    Ydrin::AppServices services = Ydrin::GetAppServices();
+    services.online = &online;
+    Ydrin::RegisterAppServices(services);
+    app->StartMainMenuOrNewGame(false);
+    EXPECT_EQ(online.asked, 0);
+    options.bools["EnableOnlineFeatures"] = true;
+    app->StartMainMenuOrNewGame(false);
+    EXPECT_EQ(online.asked, 1);
+    services.online = nullptr;
+    Ydrin::RegisterAppServices(services);
+}
+
 TEST_F(ModuleList, TextsFollowTheInterfaceLanguage)
 {
     for (const auto& [locale, expected] : {std::pair{"de-de", "moor|Das Moor|Ueber das Moor."}, {"DE-DE", "moor|Das Moor|Ueber das Moor."},

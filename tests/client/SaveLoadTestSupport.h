@@ -108,7 +108,13 @@ struct Options final : Ydrin::IClientOptions
         return found == strings.end() ? YDString() : Wide(found->second);
     }
     void SetString(const char16_t* name, const YDString& value) override { strings[Narrow(YDString(name))] = Narrow(value); }
+    bool GetBool(const char16_t* name) const override
+    {
+        const auto found = bools.find(Narrow(YDString(name)));
+        return found != bools.end() && found->second;
+    }
     std::map<std::string, std::string> strings;
+    std::map<std::string, bool> bools;
 };
 
 class SaveLoadWorld : public GameLayerTest::GameLayer

@@ -12,11 +12,22 @@ Frames on the control connection: a little-endian uint32 payload length, then th
 first byte is the message id. A text is an int32 byte count followed by UTF-16LE code units.
 
     qmdm_standin.py --tcp PORT --udp PORT --record FILE [--timeout SECONDS]
+                    [--status REQUEST:CONTENT:STATUS ...]
+
+                    [--install REQUEST:UID --addins FOLDER --list PATH]
+
+Each --status is reported after Ready, all in one write, as a StatusChanged of that request
+number, the parent content id "parent", that content id and the version "1". --install then
+installs the add-in UID as the service does (its folder below FOLDER with a file of its own, and
+its entry appended to the add-in list PATH while the lists' lock "QuellmoorAddInsXML" of
+$QM_LOCK_DIR is held; the list is written beside and renamed over) and reports status 5 for it.
 
 Record lines: "listening <tcp>", "heartbeat sent", "connected", "configure <folder>",
 "message <id> <payload hex>", "closed".
 """
 import argparse
+import fcntl
+import os
 import socket
 import socketserver
 import struct
@@ -26,6 +37,7 @@ import time
 HEARTBEAT = b"QMDMALIVE\x00"
 CONFIGURE = 12
 READY = 11
+STATUS_CHANGED = 7
 
 
 class Recorder:
@@ -59,6 +71,41 @@ def decode_text(payload, at):
     return raw[: len(raw) // 2 * 2].decode("utf-16-le", errors="replace")
 
 
+def text(value):
+    raw = value.encode("utf-16-le")
+    return struct.pack("<i", len(raw)) + raw
+
+
+def status_changed(request, content, status):
+    return frame(bytes([STATUS_CHANGED]) + struct.pack("<i", request) + text("parent") + text(content) + text("1")
+                 + struct.pack("<b", status))
+
+
+def install(uid, addins, list_path):
+    lock = open(os.path.join(os.environ.get("QM_LOCK_DIR", "/tmp"), "QuellmoorAddInsXML.lock"), "a")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    try:
+        os.makedirs(os.path.join(addins, uid), exist_ok=True)
+        with open(os.path.join(addins, uid, "installed.txt"), "w", encoding="utf-8") as content:
+            content.write("installed by the download manager\n")
+        try:
+            with open(list_path, encoding="utf-8") as current:
+                text = current.read()
+        except OSError:
+            text = ""
+        if "</AddInsList>" not in text:
+            text = '<?xml version="1.0" encoding="utf-8"?>\n<AddInsList>\n</AddInsList>\n'
+        entry = ('<AddInItem UID="%s" Priority="50" Enabled="1" Format="1"><Type>0</Type>'
+                 '<Title DefaultText="%s"/></AddInItem>\n' % (uid, uid))
+        at = text.rfind("</AddInsList>")
+        with open(list_path + ".new", "w", encoding="utf-8") as out:
+            out.write(text[:at] + entry + text[at:])
+        os.replace(list_path + ".new", list_path)
+    finally:
+        fcntl.flock(lock, fcntl.LOCK_UN)
+        lock.close()
+
+
 def game_listens(port):
     """Whether a socket is bound to 127.0.0.1:port for datagrams, read from the system's table so
     that the probe never holds the port the game is about to bind."""
@@ -77,7 +124,15 @@ def main():
     parser.add_argument("--udp", type=int, required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--timeout", type=float, default=120.0)
+    parser.add_argument("--status", action="append", default=[])
+    parser.add_argument("--install")
+    parser.add_argument("--addins")
+    parser.add_argument("--list")
     args = parser.parse_args()
+    statuses = b""
+    for report in args.status:
+        request, content, status = report.split(":")
+        statuses += status_changed(int(request), content, int(status))
     recorder = Recorder(args.record)
     connected = threading.Event()
     finished = threading.Event()
@@ -98,7 +153,14 @@ def main():
                         break
                     if payload and payload[0] == CONFIGURE:
                         recorder.write("configure " + decode_text(payload, 1))
-                        self.request.sendall(frame(bytes([READY])))
+                        self.request.sendall(frame(bytes([READY])) + statuses)
+                        if statuses:
+                            recorder.write("statuses sent")
+                        if args.install:
+                            request, uid = args.install.split(":")
+                            install(uid, args.addins, args.list)
+                            self.request.sendall(status_changed(int(request), uid, 5))
+                            recorder.write("installed " + uid)
                     elif payload:
                         recorder.write("message %d %s" % (payload[0], payload[1:].hex()))
             except OSError:

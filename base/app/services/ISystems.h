@@ -430,8 +430,9 @@ public:
     virtual void SetDetailsViewed(const YDBase::YDString& /*id*/, bool /*viewed*/) {}
 };
 
-// The online features' view of the installed add-ins, the list the add-in content screen shows
-// and addresses by position.
+// The online features' view of the installed add-ins, the downloads and the offers, the lists the
+// add-in content screen shows and addresses by position (published as the token root
+// "ContentManager" between Start and Shutdown).
 class IContentManager
 {
 public:
@@ -442,14 +443,25 @@ public:
         YDBase::YDString addInId;
         YDBase::YDString name;
     };
-    // The entry at that position of the installed list; null past its end. The entry lives until
-    // the next Refresh.
+    // The entry at that position of the installed list; null past its end. The entry lives at
+    // least until the next frame's ResetDirtyFlags.
     virtual const InstalledContent* GetInstalledContent(uint32_t /*index*/) const { return nullptr; }
-    // Takes the installed list from the add-ins manager again; rebuildOffers also rebuilds the
-    // offer list, updateOffers has the offers update their entries.
+    // Takes the installed list from the add-ins manager again; rebuildOffers also brings the offer
+    // list in step with the offers (those with content neither installed nor downloading), and
+    // without it updateOffers has the offer list's observers told.
     virtual void Refresh(bool /*updateOffers*/, bool /*rebuildOffers*/) {}
     // The add-ins' status changed: the count the movie watches grows by one.
     virtual void MarkStatusDirty() {}
+    // The online features' start: the token root, then a refresh with the offers brought in step.
+    virtual void Start() {}
+    // The online features' shutdown: every entry destroyed and the root taken out.
+    virtual void Shutdown() {}
+    // First in each frame's online update: the entries' change marks are cleared.
+    virtual void ResetDirtyFlags() {}
+    // Each frame after the offers' step: a waiting install prompt shows once the game allows it.
+    virtual void UpdateInstallPrompt() {}
+    // The add-in screens' information box with that talk-table text, while their receiver lives.
+    virtual void ShowInformationDialog(uint32_t /*stringId*/) {}
     // The link to the download manager went or came anew: the downloading list is emptied and its
     // watchers and the progress display told.
     virtual void ClearDownloadingContent() {}
@@ -472,7 +484,8 @@ public:
     virtual void SetAddInRestartPending(bool /*pending*/) {}
     // The download manager fetches the list of content on offer (once per run).
     virtual void RequestOfferQuery() {}
-    // No content install waits or runs.
+    // No content install waits or runs, so a game may start (its files would change under it
+    // otherwise). Without a download-manager client nothing installs.
     virtual bool IsContentInstallIdle() const { return true; }
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
     // Takes the online settings from the live options again and checks the login.

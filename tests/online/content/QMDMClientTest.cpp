@@ -535,7 +535,7 @@ TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
     }
     ASSERT_TRUE(client.IsReady());
     client.Update();
-    EXPECT_EQ(client.GetQueuedCount(), 2u) << "nothing leaves before the offers are known";
+    EXPECT_EQ(client.GetQueuedCount(), 3u) << "nothing leaves before the offers are known (Ready asked for the status list)";
 
     // An error page where the offers were expected: the error line, and the queue still waits.
     EXPECT_FALSE(client.ParseOfferXmlQueryResponse(YDBase::YDString(u"")));
@@ -544,10 +544,12 @@ TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
         YDBase::YDString(u"<QMDMOffers><QMDMOffer><ContentID>A</ContentID></QMDMOffer></QMDMOffers>")));
     ASSERT_EQ(client.GetOfferEntries().size(), 1u);
     client.Update();
-    EXPECT_EQ(client.GetQueuedCount(), 1u);
+    EXPECT_EQ(client.GetQueuedCount(), 2u);
+    client.Update();
     client.Update();
     EXPECT_EQ(client.GetQueuedCount(), 0u);
-    const std::string sent = std::string("\x05\x00\x00\x00\x05\x07\x00\x00\x00", 9) + std::string("\x05\x00\x00\x00\x0a\x08\x00\x00\x00", 9);
+    const std::string sent = std::string("\x05\x00\x00\x00\x05\x07\x00\x00\x00", 9) +
+                             std::string("\x05\x00\x00\x00\x0a\x08\x00\x00\x00", 9) + std::string("\x05\x00\x00\x00\x09\x00\x00\x00\x00", 9);
     ASSERT_TRUE(standIn.WaitForBytes(0, QMDM::BuildConfigure(client.GetUserFolder())->Size() + sent.size()));
     const std::string received = standIn.Received(0);
     EXPECT_EQ(received.substr(received.size() - sent.size()), sent);

@@ -430,9 +430,11 @@ TEST_F(OnlineFeaturesTest, TheDownloadManagerClientLivesFromStartToShutdownAndAn
     features.Start(YDBase::YDString(u"en-us"));
     features.Update();
     static_cast<Ydrin::IOnlineFeatures&>(features).RequestOfferQuery();
+    static_cast<Ydrin::IOnlineFeatures&>(features).RequestOfferQuery();
     EXPECT_FALSE(seam.IsContentInstallIdle());
     features.Shutdown();
-    EXPECT_EQ(client, (std::vector<std::string>{"Initialize 011", "Update", "RequestOfferQuery", "Shutdown", "destroyed"}));
+    EXPECT_EQ(client, (std::vector<std::string>{"Initialize 011", "Update", "RequestOfferQuery", "Shutdown", "destroyed"}))
+        << "the offer query is asked once a run";
     EXPECT_EQ(features.GetDownloadManager(), nullptr);
     EXPECT_TRUE(seam.IsContentInstallIdle());
 }
