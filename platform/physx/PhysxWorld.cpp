@@ -86,7 +86,7 @@ void PhysxPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* pr
 void PhysxWorld::Placed(btRigidBody* body, int before)
 {
     if (m_nonStaticRigidBodies.size() != before)
-        m_slots[body] = m_nonStaticRigidBodies.size() - 1;
+        body->setUserIndex3(m_nonStaticRigidBodies.size() - 1);
 }
 
 void PhysxWorld::addRigidBody(btRigidBody* body)
@@ -105,12 +105,10 @@ void PhysxWorld::addRigidBody(btRigidBody* body, int group, int mask)
 
 void PhysxWorld::removeRigidBody(btRigidBody* body)
 {
-    const auto found = m_slots.find(body);
-    int index = found != m_slots.end() ? found->second : -1;
+    int index = body->getUserIndex3();
     if (index < 0 || index >= m_nonStaticRigidBodies.size() || m_nonStaticRigidBodies[index] != body)
         index = m_nonStaticRigidBodies.findLinearSearch(body);
-    if (found != m_slots.end())
-        m_slots.erase(found);
+    body->setUserIndex3(-1);
     // Bullet's own removal: the last body takes the removed one's place.
     if (index < m_nonStaticRigidBodies.size())
     {
@@ -118,7 +116,7 @@ void PhysxWorld::removeRigidBody(btRigidBody* body)
         m_nonStaticRigidBodies.swap(index, last);
         m_nonStaticRigidBodies.pop_back();
         if (index < last)
-            m_slots[m_nonStaticRigidBodies[index]] = index;
+            m_nonStaticRigidBodies[index]->setUserIndex3(index);
     }
     btCollisionWorld::removeCollisionObject(body);
 }

@@ -26,7 +26,8 @@ private:
     std::unordered_map<btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> m_partners;
 };
 
-// Bullet's discrete world with each moving body's place in the world's list of moving bodies.
+// Bullet's discrete world with each moving body's place in the world's list of moving bodies,
+// kept in the body's third user index (which nothing else of the layer uses).
 class PhysxWorld final : public btDiscreteDynamicsWorld
 {
 public:
@@ -38,6 +39,4 @@ public:
 
 private:
     void Placed(btRigidBody* body, int before);
-
-    std::unordered_map<const btRigidBody*, int> m_slots;
 };
