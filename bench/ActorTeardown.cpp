@@ -3,14 +3,20 @@
 // every box released one after the other as the creatures leaving an area release theirs. The
 // world grows by groups, so each box's neighbourhood stays the same: the cost per box released
 // should not grow with the world (the table after the run gives each size against the smallest).
+// Beside it, the memory's own share: as many bare Bullet boxes (a box in a compound, a rigid body
+// and a block for the layer's records, as the layer makes them) deleted one after the other with
+// no world at all. A box's data are cold at the larger sizes, so both grow a little per box; the
+// release against the bare deletes at each size shows what the release itself adds.
 #include "bench/FigureReporter.h"
 #include "bench/PhysicsBenchScene.h"
 #include "base/time/ITimer.h"
 
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +85,52 @@ void BM_ReleaseEveryBox(benchmark::State& state)
 }
 BENCHMARK(BM_ReleaseEveryBox)->Arg(100)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
+struct BareBox
+{
+    std::unique_ptr<btBoxShape> box;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<char[]> records;
+};
+
+void BM_DeleteEveryBareBox(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<BareBox> boxes(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            BareBox& bare = boxes[static_cast<size_t>(i)];
+            bare.box = std::make_unique<btBoxShape>(btVector3(0.4f, 0.4f, 0.4f));
+            bare.compound = std::make_unique<btCompoundShape>();
+            btTransform at;
+            at.setIdentity();
+            bare.compound->addChildShape(at, bare.box.get());
+            at.setOrigin(btVector3(float(i % 5), float(i / 5), 0.4f));
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, bare.compound.get(), btVector3(1, 1, 1));
+            info.m_startWorldTransform = at;
+            bare.body = std::make_unique<btRigidBody>(info);
+            bare.records = std::make_unique<char[]>(512);
+            benchmark::DoNotOptimize(bare.records.get());
+        }
+        state.ResumeTiming();
+        for (BareBox& bare : boxes)
+        {
+            bare.body.reset();
+            bare.compound.reset();
+            bare.box.reset();
+            bare.records.reset();
+        }
+        state.PauseTiming();
+        boxes.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_DeleteEveryBareBox)->Arg(100)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+
 class TeardownReporter final : public BenchSupport::FigureReporter
 {
 public:
@@ -93,8 +145,12 @@ public:
             const double perBoxUs = found->second * 1000.0 / count;
             if (first == 0.0)
                 first = perBoxUs;
-            std::printf("%-24s %10.3f ms  (%.3f us per box, %.2fx of the smallest)\n", found->first.c_str(),
+            std::printf("%-24s %10.3f ms  (%.3f us per box, %.2fx of the smallest)", found->first.c_str(),
                         found->second, perBoxUs, perBoxUs / first);
+            const auto bare = m_times.find("BM_DeleteEveryBareBox/" + std::to_string(count));
+            if (bare != m_times.end() && bare->second > 0.0)
+                std::printf("  %.2fx the bare deletes", found->second / bare->second);
+            std::printf("\n");
         }
     }
 

@@ -218,7 +218,10 @@ BENCHMARK(BM_CampsFrameAndAIStep)->Arg(100)->Arg(200)->Arg(800)->Unit(benchmark:
 
 // The area's teardown: every creature of a world of camps, after one frame that placed their
 // rings and perceptions, leaves the area. The cost per creature should not grow with the world.
-void BM_CampsLeaveTheArea(benchmark::State& state)
+// Each iteration: a world of camps after one frame (not measured), `visit` over every creature
+// (measured), the world gone (not measured).
+template <typename Visit>
+void OverSettledCamps(benchmark::State& state, Visit visit)
 {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state)
@@ -230,14 +233,33 @@ void BM_CampsLeaveTheArea(benchmark::State& state)
             creature->AIUpdate(FrameStepSeconds);
         state.ResumeTiming();
         for (auto& creature : scene->creatures)
-            creature->RemoveFromArea();
+            visit(*creature);
         state.PauseTiming();
         scene.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
+
+void BM_CampsLeaveTheArea(benchmark::State& state)
+{
+    OverSettledCamps(state, [](CCCreature& creature) { creature.RemoveFromArea(); });
+}
 BENCHMARK(BM_CampsLeaveTheArea)->Arg(100)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+
+// The memory's share of the teardown at each size: after the same frame, each creature is only
+// asked what leaving asks first of it (is it dead, which area is it in). At 100 creatures the whole
+// world is still in the cache from the frame; at 3,200 it is not, and each creature's first read
+// misses. Leaving against this walk at each size shows what the leaving itself adds per creature.
+void BM_CampsAskEachCreature(benchmark::State& state)
+{
+    int64_t asked = 0;
+    OverSettledCamps(state, [&asked](CCCreature& creature) {
+        asked += (creature.IsDead() ? 1 : 0) + (creature.GetArea() ? 1 : 0);
+    });
+    benchmark::DoNotOptimize(asked);
+}
+BENCHMARK(BM_CampsAskEachCreature)->Arg(100)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 struct FrameTimeStep
 {
@@ -398,8 +420,12 @@ public:
             const double perCreatureUs = leave->second * 1000.0 / count;
             if (first == 0.0)
                 first = perCreatureUs;
-            std::printf("%-28s %10.3f ms  (%.3f us per creature, %.2fx of the smallest)\n", leave->first.c_str(),
+            std::printf("%-28s %10.3f ms  (%.3f us per creature, %.2fx of the smallest)", leave->first.c_str(),
                         leave->second, perCreatureUs, perCreatureUs / first);
+            const auto asked = m_times.find("BM_CampsAskEachCreature/" + std::to_string(count));
+            if (asked != m_times.end() && asked->second > 0.0)
+                std::printf("  %.2fx the creatures asked", leave->second / asked->second);
+            std::printf("\n");
         }
     }
 

@@ -319,6 +319,48 @@ bool NxActorDesc::isValid() const
     return true;
 }
 
+// ---- The scene's actors
+
+void PhysxActorList::push_back(PhysxActorImpl* actor)
+{
+    m_slots.emplace(actor, m_items.size());
+    m_items.push_back(actor);
+}
+
+bool PhysxActorList::erase(const NxActor* actor)
+{
+    const auto found = m_slots.find(actor);
+    if (found == m_slots.end())
+        return false;
+    m_items[found->second] = nullptr;
+    m_slots.erase(found);
+    // Closed once the holes outnumber the actors: each compaction is paid for by as many
+    // releases as it moves actors.
+    if (++m_holes > 16 && m_holes > m_slots.size())
+        Compact();
+    return true;
+}
+
+void PhysxActorList::clear()
+{
+    m_items.clear();
+    m_slots.clear();
+    m_holes = 0;
+}
+
+void PhysxActorList::Compact()
+{
+    size_t kept = 0;
+    for (PhysxActorImpl* actor : m_items)
+        if (actor)
+        {
+            m_slots[actor] = kept;
+            m_items[kept++] = actor;
+        }
+    m_items.resize(kept);
+    m_holes = 0;
+}
+
 // ---- The scene's world
 
 PhysxDynamics* PhysxCreateDynamics(NxScene& scene, const NxVec3& gravity)
@@ -327,9 +369,10 @@ PhysxDynamics* PhysxCreateDynamics(NxScene& scene, const NxVec3& gravity)
     dynamics->scene = &scene;
     dynamics->configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dynamics->dispatcher = std::make_unique<PhysxDynamics::Dispatcher>(dynamics->configuration.get(), *dynamics);
-    dynamics->broadphase = std::make_unique<btDbvtBroadphase>();
+    dynamics->pairCache = std::make_unique<PhysxPairCache>();
+    dynamics->broadphase = std::make_unique<btDbvtBroadphase>(dynamics->pairCache.get());
     dynamics->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics->world = std::make_unique<btDiscreteDynamicsWorld>(dynamics->dispatcher.get(), dynamics->broadphase.get(),
+    dynamics->world = std::make_unique<PhysxWorld>(dynamics->dispatcher.get(), dynamics->broadphase.get(),
                                                                 dynamics->solver.get(), dynamics->configuration.get());
     dynamics->filter = std::make_unique<PhysxDynamics::Filter>(*dynamics);
     dynamics->world->getPairCache()->setOverlapFilterCallback(dynamics->filter.get());
@@ -565,6 +608,12 @@ void PhysxDynamics::Gather()
             pendingContacts.push_back({{actors.first, actors.second}, NX_NOTIFY_ON_END_TOUCH, {}});
     }
     touching = std::move(touchingNow);
+    touchingPartners.clear();
+    for (const auto& entry : touching)
+    {
+        touchingPartners.emplace(entry.first.first, entry.first.second);
+        touchingPartners.emplace(entry.first.second, entry.first.first);
+    }
 
     for (const auto& pair : overlapping)
     {
@@ -583,9 +632,24 @@ void PhysxDynamics::Gather()
 void PhysxDynamics::Forget(const PhysxActorImpl& actor)
 {
     const NxActor* gone = &actor;
-    std::erase_if(touching, [gone](const auto& entry) {
-        return entry.second.first == gone || entry.second.second == gone;
-    });
+    // The partners are taken out first: erasing their links back to this actor while walking its
+    // own range could erase the node that ends the range.
+    std::vector<NxActor*> partners;
+    const auto [from, to] = touchingPartners.equal_range(gone);
+    for (auto it = from; it != to; ++it)
+        partners.push_back(it->second);
+    touchingPartners.erase(gone);
+    for (NxActor* partner : partners)
+    {
+        touching.erase(Key(const_cast<NxActor*>(gone), partner));
+        const auto [back, backEnd] = touchingPartners.equal_range(partner);
+        for (auto b = back; b != backEnd; ++b)
+            if (b->second == gone)
+            {
+                touchingPartners.erase(b);
+                break;
+            }
+    }
     auto names = [gone](const PendingContact& contact) { return contact.actors[0] == gone || contact.actors[1] == gone; };
     std::erase_if(pendingContacts, names);
     std::erase_if(injectedContacts, names);
@@ -842,16 +906,12 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
 void NxScene::releaseActor(NxActor& actor)
 {
     PhysxDynamics* dynamics = PhysxDynamicsOf(*this);
-    auto* impl = static_cast<PhysxActorImpl*>(&actor);
-    const auto found = dynamics ? std::find(dynamics->actors.begin(), dynamics->actors.end(), impl)
-                                : std::vector<PhysxActorImpl*>::iterator();
-    if (!dynamics || found == dynamics->actors.end())
+    if (!dynamics || !dynamics->actors.erase(&actor))
     {
         PhysxLayerError(NXE_INVALID_PARAMETER, "the actor is not one of this scene's");
         return;
     }
-    dynamics->actors.erase(found);
-    DynamicsDeleteActor(*dynamics, impl);
+    DynamicsDeleteActor(*dynamics, static_cast<PhysxActorImpl*>(&actor));
 }
 
 NxU32 NxScene::getNbActors() const

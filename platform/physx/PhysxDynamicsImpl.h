@@ -3,12 +3,16 @@
 // dynamics (PhysxDynamics.cpp) and its scene queries (PhysxQueries.cpp) both see them.
 
 #include "platform/physx/PhysxDynamics.h"
+#include "platform/physx/PhysxWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,6 +94,67 @@ struct PhysxActorImpl : NxActor
     bool restTold = false;
 };
 
+
+// The scene's actors in creation order. A release leaves a hole that the walks step over and a
+// later compaction closes, so that releasing every actor of a large scene one after the other
+// costs time linear in the actors, not quadratic; whether an actor is the scene's is one look-up.
+class PhysxActorList
+{
+public:
+    class iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PhysxActorImpl*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = PhysxActorImpl* const*;
+        using reference = PhysxActorImpl* const&;
+
+        iterator() = default;
+        iterator(pointer at, pointer end) : m_at(at), m_end(end) { Skip(); }
+        reference operator*() const { return *m_at; }
+        iterator& operator++()
+        {
+            ++m_at;
+            Skip();
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        void Skip()
+        {
+            while (m_at != m_end && !*m_at)
+                ++m_at;
+        }
+        pointer m_at = nullptr;
+        pointer m_end = nullptr;
+    };
+
+    iterator begin() const { return {m_items.data(), m_items.data() + m_items.size()}; }
+    iterator end() const { return {m_items.data() + m_items.size(), m_items.data() + m_items.size()}; }
+    size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+    bool contains(const NxActor* actor) const { return m_slots.count(actor) != 0; }
+    void push_back(PhysxActorImpl* actor);
+    // False when the actor is not in the list.
+    bool erase(const NxActor* actor);
+    void clear();
+
+private:
+    void Compact();
+
+    std::vector<PhysxActorImpl*> m_items;
+    std::unordered_map<const NxActor*, size_t> m_slots;
+    size_t m_holes = 0;
+};
+
 struct PhysxDynamics
 {
     struct Filter;
@@ -98,11 +163,13 @@ struct PhysxDynamics
     NxScene* scene = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<Dispatcher> dispatcher;
+    // Before the broad phase that uses it, so that it goes after it.
+    std::unique_ptr<PhysxPairCache> pairCache;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<PhysxWorld> world;
     std::unique_ptr<Filter> filter;
-    std::vector<PhysxActorImpl*> actors;
+    PhysxActorList actors;
     // Owned; released with the scene before its actors.
     std::vector<PhysxJointCore*> joints;
     // Owned, in creation order; what getCloths hands out is the same list as the SDK's type.
@@ -152,6 +219,9 @@ struct PhysxDynamics
     // Actor pairs touching and trigger pairs (trigger shape, other shape) overlapping after the
     // last step, for the start, end, enter and leave events of the next.
     std::map<std::pair<NxActor*, NxActor*>, std::pair<NxActor*, NxActor*>> touching;
+    // Each touching actor's partners in the pairs above, both ways, so that an actor released
+    // finds its own pairs.
+    std::unordered_multimap<const NxActor*, NxActor*> touchingPartners;
     std::vector<std::pair<NxShape*, NxShape*>> triggers;
     // Reused by every delivery: a report allocates nothing once the scene ran a while.
     std::vector<NxU32> stream;

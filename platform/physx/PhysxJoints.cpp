@@ -57,7 +57,7 @@ NxReal JointDot(const NxVec3& a, const NxVec3& b)
 
 bool JointActorTaken(const NxActor* actor, const PhysxDynamics& dynamics)
 {
-    return !actor || std::find(dynamics.actors.begin(), dynamics.actors.end(), actor) != dynamics.actors.end();
+    return !actor || dynamics.actors.contains(actor);
 }
 
 // The joint frame on one end: x the axis, y the normal made orthogonal to it, z their cross

@@ -218,7 +218,9 @@ int32_t CSCommandHandler::FinishGeneric(CommandNode* node, CCObject* object)
 {
     if (!object)
         return 0;
-    object->TraceCommand(YDBase::YDString(u"Server: Clearing Command (Generic)"));
+    // Every command that ends writes this line; one string serves them all.
+    static const YDBase::YDString clearing(u"Server: Clearing Command (Generic)");
+    object->TraceCommand(clearing);
     CommandActionState* state = object->GetActionState();
     if (state)
     {

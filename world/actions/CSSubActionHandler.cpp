@@ -74,7 +74,7 @@ void CSSubActionHandler::Initialize()
     m_tableA[49] = &CSSubActionHandler::Generic;
     m_tableA[50] = &CSSubActionHandler::RunCommandHandler;
     InitializeActionHandlers();
-    m_tracked.insert(ConjureStep);
+    m_tracked.set(ConjureStep);
     BuildAttackAnimationIndex();
 }
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <bitset>
 
 #include "base/objects/ObjectId.h"
 
@@ -59,7 +59,10 @@ public:
     // 1 sets the progress to 1, 0 to the node's own progress, any other result to 0.
     static void UpdateProgress(ActionProgress* progress, const SubActionNode* node, int32_t result);
     bool HasHandler(int32_t id) const { return id >= 0 && id < SubActionIdCount && m_tableA[id] != nullptr; }
-    bool IsProgressTracked(int32_t id) const { return m_tracked.count(id) != 0; }
+    bool IsProgressTracked(int32_t id) const
+    {
+        return id >= 0 && id < SubActionIdCount && m_tracked[static_cast<size_t>(id)];
+    }
     const RowPatternIndex& GetAttackAnimationIndex() const { return m_attackAnimations; }
     // Builds the swing index from rules table 104; false while the table is not there.
     bool BuildAttackAnimationIndex();
@@ -168,7 +171,8 @@ private:
     SubActionNodePool m_pool;
     Handler m_tableA[SubActionIdCount] = {};
     Handler m_tableB[CommandHandlerCount] = {};
-    std::set<int32_t> m_tracked;
+    // Asked on every dispatch, so a flag per id rather than a search.
+    std::bitset<SubActionIdCount> m_tracked;
     RowPatternIndex m_attackAnimations;
     ISubActionNodeSource* m_previousSource = nullptr;
 };

@@ -95,7 +95,10 @@ CommandNode* CommandQueue::TakeAt(int32_t i)
     if (i < 0 || i >= Count())
         return nullptr;
     CommandNode* node = m_nodes[static_cast<size_t>(i)];
-    m_nodes.erase(m_nodes.begin() + i);
+    if (i == 0)
+        m_nodes.pop_front();
+    else
+        m_nodes.erase(m_nodes.begin() + i);
     return node;
 }
 
@@ -186,7 +189,7 @@ void CommandActionState::QueueSubAction(SubActionNode* node, bool atFront)
     if (!node)
         return;
     if (atFront)
-        m_subActions.push_front(node);
+        m_subActions.insert(m_subActions.begin(), node);
     else
         m_subActions.push_back(node);
 }
@@ -200,19 +203,21 @@ void CommandActionState::RemoveSubAction(SubActionNode* node)
 
 void CommandActionState::ReleasePendingSubActions()
 {
-    std::deque<SubActionNode*> kept;
+    // Filtered in place: the list keeps its storage, so that finishing a command, which clears it
+    // twice, allocates nothing.
+    size_t kept = 0;
     for (SubActionNode* node : m_subActions)
     {
         if (node == m_running)
         {
             // Its handler is still on the stack; the runner takes it off when the handler returns.
             m_clearPending = 1;
-            kept.push_back(node);
+            m_subActions[kept++] = node;
         }
         else
             ReleaseSubActionNodeToSource(node);
     }
-    m_subActions.swap(kept);
+    m_subActions.resize(kept);
 }
 
 void CommandActionState::ReleaseAll()

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 class CommandNode;
 class GFF4Document;
@@ -111,7 +112,9 @@ private:
     CommandNode* m_current = nullptr;
     uint8_t m_clearPending = 0;
     SubActionNode* m_running = nullptr;
-    std::deque<SubActionNode*> m_subActions;
+    // A few steps at a time: a vector keeps its storage from one command to the next, where a
+    // deque would give its blocks back and take them again.
+    std::vector<SubActionNode*> m_subActions;
 };
 
 // Gives a sub-action node back to the installed sub-action pool; null is ignored.

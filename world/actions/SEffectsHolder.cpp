@@ -111,10 +111,8 @@ void EffectList::Clear()
     m_top = nullptr;
 }
 
-void EffectList::EndWalk()
+void EffectList::ErasePending()
 {
-    if (--m_walks > 0 || m_pendingErase.empty())
-        return;
     std::vector<const CGameEffect*> pending;
     pending.swap(m_pendingErase);
     const bool topGoes = std::find(pending.begin(), pending.end(), m_top) != pending.end();
@@ -129,23 +127,8 @@ void EffectList::EndWalk()
 
 SEffectsHolder::~SEffectsHolder()
 {
-    if (m_alive)
-        *m_alive = false;
-}
-
-SEffectsHolder::Walk::Walk(SEffectsHolder& holder) : m_list(holder.GetEffectList())
-{
-    if (!holder.m_alive)
-        holder.m_alive = std::make_shared<bool>(true);
-    m_alive = holder.m_alive;
-    if (m_list)
-        m_list->BeginWalk();
-}
-
-SEffectsHolder::Walk::~Walk()
-{
-    if (*m_alive && m_list)
-        m_list->EndWalk();
+    for (Walk* walk = m_innermostWalk; walk; walk = walk->m_outer)
+        walk->m_ownerGone = true;
 }
 
 void SEffectsHolder::SignalEventForEffects(CScriptEvent&) {}
@@ -232,7 +215,13 @@ void SEffectsHolder::UpdateEffects()
     EffectList* list = GetEffectList();
     if (!list || list->Count() == 0)
         return;
-    EffectsManager& manager = *GetEffectsManager();
+    // Most frames of most effects need nothing of the manager: it is looked up when one does.
+    EffectsManager* managerFound = nullptr;
+    const auto manager = [&managerFound]() -> EffectsManager& {
+        if (!managerFound)
+            managerFound = GetEffectsManager();
+        return *managerFound;
+    };
     const WorldTimeDelta* delta = GetTimeDelta();
     const auto elapsed = static_cast<int32_t>(std::min<uint32_t>(delta ? delta->elapsed : 0, INT32_MAX));
     bool erased = false;
@@ -254,10 +243,10 @@ void SEffectsHolder::UpdateEffects()
                 const CDataArrays& secondary = effect->GetSecondaryParameters();
                 if (secondary.GetInt(HolderVisualRowIndex) == 0)
                     effect->SetStarted(true);
-                else if (!manager.IsVisualPending(*this, *effect))
+                else if (!manager().IsVisualPending(*this, *effect))
                 {
-                    manager.SyncVisualDuration(*this, *effect,
-                                               effect->GetType() != 4 || secondary.GetInt(HolderHeldVisualIndex) == 1);
+                    manager().SyncVisualDuration(*this, *effect,
+                                                 effect->GetType() != 4 || secondary.GetInt(HolderHeldVisualIndex) == 1);
                     effect->SetStarted(true);
                 }
             }
@@ -266,7 +255,7 @@ void SEffectsHolder::UpdateEffects()
                 effect->AdvanceTime(elapsed);
                 if (effect->HasRunOut())
                 {
-                    manager.RemoveEffect(*this, effect);
+                    manager().RemoveEffect(*this, effect);
                     // The removal told the scripts at once: they may have destroyed the owner.
                     if (walk.IsOwnerGone())
                         return;
@@ -277,9 +266,9 @@ void SEffectsHolder::UpdateEffects()
                 WorldObjectServices& services = WorldObjectServices::Get();
                 const int32_t mode = services.GetGameMode();
                 if (services.IsLootShimmerOn() && mode != HolderCutsceneMode && mode != HolderDialogMode)
-                    manager.StartEffectVisual(*this, effect);
+                    manager().StartEffectVisual(*this, effect);
                 else
-                    manager.StopEffectVisual(*this, *effect);
+                    manager().StopEffectVisual(*this, *effect);
             }
             if (effect->IsMarkedInvalid() ||
                 (effect->GetDurationType() == EffectsManager::DurationInstant && effect->IsStarted()))

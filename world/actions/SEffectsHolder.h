@@ -55,11 +55,17 @@ public:
 
     // The walk guard: erasures wait until the outermost walk ends.
     void BeginWalk() { ++m_walks; }
-    void EndWalk();
+    void EndWalk()
+    {
+        if (--m_walks == 0 && !m_pendingErase.empty())
+            ErasePending();
+    }
     bool IsWalking() const { return m_walks > 0; }
 
 private:
     void RecomputeTop();
+    // Deletes the effects that erasures marked during the walks.
+    void ErasePending();
     // Deletes the effect at once, or marks it for the end of the walk.
     void EraseAt(size_t index);
 
@@ -152,18 +158,37 @@ public:
 
     // A walk over the holder's list that may signal scripts: erasures wait for its end, and it
     // finds out when a script destroyed the owner (then nothing of the holder may be touched).
+    // Walks nest on the stack: the holder keeps the innermost, each walk the one around it, and
+    // a holder that goes away marks them all. Every frame of every holder opens one, so it costs
+    // a few pointer moves and nothing shared.
     class Walk
     {
     public:
-        explicit Walk(SEffectsHolder& holder);
-        ~Walk();
+        explicit Walk(SEffectsHolder& holder)
+            : m_holder(holder), m_list(holder.GetEffectList()), m_outer(holder.m_innermostWalk)
+        {
+            holder.m_innermostWalk = this;
+            if (m_list)
+                m_list->BeginWalk();
+        }
+        ~Walk()
+        {
+            if (m_ownerGone)
+                return;
+            m_holder.m_innermostWalk = m_outer;
+            if (m_list)
+                m_list->EndWalk();
+        }
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
-        bool IsOwnerGone() const { return !*m_alive; }
+        bool IsOwnerGone() const { return m_ownerGone; }
 
     private:
-        std::shared_ptr<bool> m_alive;
+        friend class SEffectsHolder;
+        SEffectsHolder& m_holder;
         EffectList* m_list;
+        Walk* m_outer;
+        bool m_ownerGone = false;
     };
 
     // --- operations ---
@@ -228,6 +253,7 @@ private:
     int32_t m_shownEffectId = 0;
     bool m_signalEvents = true;
     bool m_removingAll = false;
-    // Cleared when the holder goes away, for a walk that signalled scripts to find out.
-    std::shared_ptr<bool> m_alive;
+    // The innermost walk open over the list; the holder going away marks it and those around it,
+    // for a walk that signalled scripts to find out.
+    Walk* m_innermostWalk = nullptr;
 };

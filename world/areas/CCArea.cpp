@@ -48,16 +48,6 @@ constexpr int32_t kAreaCallerKind = 1;
 // The resource manager's source state of a loaded archive.
 constexpr int32_t LayoutArchiveLoaded = 2;
 
-void Erase(std::vector<ObjectId>& ids, ObjectId id)
-{
-    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-}
-
-void AddOnce(std::vector<ObjectId>& ids, ObjectId id)
-{
-    if (std::find(ids.begin(), ids.end(), id) == ids.end())
-        ids.push_back(id);
-}
 }
 
 CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
@@ -397,9 +387,9 @@ void CCArea::AddObject(ObjectId id, bool announce)
     if (id == InvalidObjectId || ObjectRegistry::Lookup(id, object) != 0 || !object)
         return;
     // Joining again is leaving first: the player's creature re-entering posts 9, then 8.
-    if (std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end())
+    if (m_objects.Contains(id))
         RemoveObject(id);
-    m_objects.push_back(id);
+    m_objects.Add(id);
     if (const CCObject* placed = object->AsCCObject())
         m_objectGrid.Add(id, placed->GetPositionValue(), IsObjectGridFiled(*placed));
     ClassifyObject(id);
@@ -415,8 +405,7 @@ void CCArea::AddObject(ObjectId id, bool announce)
 
 void CCArea::RemoveObject(ObjectId id)
 {
-    const bool present = std::find(m_objects.begin(), m_objects.end(), id) != m_objects.end();
-    Erase(m_objects, id);
+    const bool present = m_objects.Remove(id);
     m_objectGrid.Remove(id);
     RemoveFromObjectLists(id);
     m_creatureOrderStale = true;
@@ -472,20 +461,20 @@ void CCArea::AddToTeam(ObjectId id, int32_t team)
 {
     if (id == InvalidObjectId)
         return;
-    AddOnce(m_teams[team], id);
+    m_teams[team].Add(id);
     // The index by object type leaves out objects of no team.
     CGameObject* object = nullptr;
     if (team != -1 && ObjectRegistry::Lookup(id, object) == 0 && object)
-        AddOnce(GetTeamIndex(static_cast<uint8_t>(object->GetObjectType()))[team], id);
+        GetTeamIndex(static_cast<uint8_t>(object->GetObjectType()))[team].Add(id);
 }
 
 void CCArea::RemoveFromTeam(ObjectId id, int32_t team)
 {
-    const auto dropFrom = [&](std::map<int32_t, std::vector<ObjectId>>& teams) {
+    const auto dropFrom = [&](std::map<int32_t, AreaIdList>& teams) {
         const auto found = teams.find(team);
         if (found == teams.end())
             return;
-        Erase(found->second, id);
+        found->second.Remove(id);
         if (found->second.empty())
             teams.erase(found);
     };
@@ -499,7 +488,7 @@ const std::vector<ObjectId>& CCArea::GetTeam(int32_t team) const
 {
     static const std::vector<ObjectId> none;
     const auto found = m_teams.find(team);
-    return found == m_teams.end() ? none : found->second;
+    return found == m_teams.end() ? none : found->second.Ids();
 }
 
 int32_t CCArea::AddObstacle(ObjectId id, const Math::Vector3f& point, float radius)

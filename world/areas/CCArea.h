@@ -30,6 +30,7 @@
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "world/actions/SEffectsHolder.h"
+#include "world/areas/AreaIdList.h"
 #include "world/areas/AreaObjectGrid.h"
 #include "world/areas/CreatureKDTree.h"
 #include "world/areas/IPlacementArea.h"
@@ -185,7 +186,7 @@ public:
     }
     int32_t AddObstacle(ObjectId id, const Math::Vector3f& point, float radius) override;
     int32_t RemoveObstacle(int32_t handle) override;
-    void ListObjects(std::vector<ObjectId>& out) const override { out = m_objects; }
+    void ListObjects(std::vector<ObjectId>& out) const override { out = m_objects.Ids(); }
     struct Obstacle
     {
         ObjectId id;
@@ -195,7 +196,7 @@ public:
     const std::map<int32_t, Obstacle>& GetObstacles() const { return m_obstacles; }
 
     // The ids of the objects standing in the area, in the order they joined.
-    const std::vector<ObjectId>& GetObjectIds() const { return m_objects; }
+    const std::vector<ObjectId>& GetObjectIds() const { return m_objects.Ids(); }
     // The members of a team, in the order they joined it; empty for a team nobody is in.
     const std::vector<ObjectId>& GetTeam(int32_t team) const;
 
@@ -471,16 +472,16 @@ public:
     void ResortObject(const CCObject& object, float previousX);
     // The object's index in the x order (the list's size when it is not there).
     size_t FindInXOrder(ObjectId id, float previousX) const;
-    const std::vector<ObjectId>& GetObjectIdsByX() const { return m_objectsByX; }
+    const std::vector<ObjectId>& GetObjectIdsByX() const { return m_objectsByX.Ids(); }
 
     // --- object lists, team index, pools, markers, iteration and services (CCAreaObjects.cpp) ---
     // Files the object in the static or mobile list by its type and in the x order.
     void ClassifyObject(ObjectId id);
     void RemoveFromObjectLists(ObjectId id);
-    const std::vector<ObjectId>& GetStaticObjectIds() const { return m_staticObjects; }
-    const std::vector<ObjectId>& GetMobileObjectIds() const { return m_mobileObjects; }
+    const std::vector<ObjectId>& GetStaticObjectIds() const { return m_staticObjects.Ids(); }
+    const std::vector<ObjectId>& GetMobileObjectIds() const { return m_mobileObjects.Ids(); }
     // Team id -> ids for one object type; made empty on first use.
-    std::map<int32_t, std::vector<ObjectId>>& GetTeamIndex(uint8_t objectType) { return m_teamsByType[objectType]; }
+    std::map<int32_t, AreaIdList>& GetTeamIndex(uint8_t objectType) { return m_teamsByType[objectType]; }
     // Pools hold at most this many creatures.
     static constexpr int32_t MaxPoolSlots = 50;
     // Where pooled creatures wait, far from anything a player reaches.
@@ -770,13 +771,13 @@ private:
     YDBase::YDString m_reverbPreset;
     bool m_loaded = false;
     bool m_beingDestroyed = false;
-    std::vector<ObjectId> m_objects;
+    AreaIdList m_objects;
     // The placed objects of m_objects by where they stand, for the gathers around a point.
     AreaObjectGrid m_objectGrid;
     // Whether the area hears of the object's moves (it names this area as its own), so that the
     // grid may file it by its position.
     bool IsObjectGridFiled(const CCObject& object) const;
-    std::map<int32_t, std::vector<ObjectId>> m_teams;
+    std::map<int32_t, AreaIdList> m_teams;
     YDBase::YDString m_eventScript;
     CScriptEvent* m_currentEvent = nullptr;
     CDataArrays* m_forwardedEvent = nullptr;
@@ -823,10 +824,10 @@ private:
     CreatureKDTree m_creatureTree;
     std::vector<CreatureKDTree::Input> m_treeInputs;
     std::vector<RoomSightMask> m_treeRoomMasks;
-    std::vector<ObjectId> m_objectsByX;
-    std::vector<ObjectId> m_staticObjects;
-    std::vector<ObjectId> m_mobileObjects;
-    std::map<uint8_t, std::map<int32_t, std::vector<ObjectId>>> m_teamsByType;
+    AreaIdList m_objectsByX;
+    AreaIdList m_staticObjects;
+    AreaIdList m_mobileObjects;
+    std::map<uint8_t, std::map<int32_t, AreaIdList>> m_teamsByType;
     // Template name -> the pool's creature ids, -1 for a slot not filled yet.
     std::map<YDBase::YDString, std::vector<ObjectId>> m_poolSlots;
     std::vector<Marker> m_markers;

@@ -600,7 +600,7 @@ bool CCArea::AddPendingObjects()
 void CCArea::NotifyObjectsOfAreaList()
 {
     // A copy: a preparation may add or remove objects of the area.
-    const std::vector<ObjectId> ids = m_objects;
+    const std::vector<ObjectId> ids = m_objects.Ids();
     for (const ObjectId id : ids)
     {
         if (CCObject* object = AreaFind<CCObject>(id))

@@ -51,19 +51,6 @@ bool IsMobileType(GameObjectType type)
     return type == GameObjectType::Creature || type == GameObjectType::Item || type == GameObjectType::Projectile;
 }
 
-void AddListedOnce(std::vector<ObjectId>& ids, ObjectId id)
-{
-    if (std::find(ids.begin(), ids.end(), id) == ids.end())
-        ids.push_back(id);
-}
-
-void EraseListed(std::vector<ObjectId>& ids, ObjectId id)
-{
-    const auto found = std::find(ids.begin(), ids.end(), id);
-    if (found != ids.end())
-        ids.erase(found);
-}
-
 // "pool_" with the template's name less its extension and the slot: only a "." among the last
 // four characters marks an extension, so a short name without one is kept whole.
 YDBase::YDString PoolTag(const YDBase::YDString& templateName, size_t slot)
@@ -100,23 +87,23 @@ void CCArea::ClassifyObject(ObjectId id)
         return;
     const GameObjectType type = object->GetObjectType();
     if (IsStaticType(type))
-        AddListedOnce(m_staticObjects, id);
+        m_staticObjects.Add(id);
     else if (IsMobileType(type))
-        AddListedOnce(m_mobileObjects, id);
-    if (std::find(m_objectsByX.begin(), m_objectsByX.end(), id) != m_objectsByX.end())
+        m_mobileObjects.Add(id);
+    if (m_objectsByX.Contains(id))
         return;
     size_t at = 0;
     if (FindSortedObjectIndex(at, object->GetPositionValue().x))
-        m_objectsByX.insert(m_objectsByX.begin() + static_cast<std::ptrdiff_t>(at), id);
+        m_objectsByX.Insert(at, id);
     else
-        m_objectsByX.push_back(id);
+        m_objectsByX.Add(id);
 }
 
 void CCArea::RemoveFromObjectLists(ObjectId id)
 {
-    EraseListed(m_objectsByX, id);
-    EraseListed(m_mobileObjects, id);
-    EraseListed(m_staticObjects, id);
+    m_objectsByX.Remove(id);
+    m_mobileObjects.Remove(id);
+    m_staticObjects.Remove(id);
 }
 
 // --- pools ----------------------------------------------------------------------------------------
@@ -330,7 +317,7 @@ void CCArea::DestroyObjectById(ObjectId id)
 void CCArea::RemoveMobileObject(ObjectId id)
 {
     DestroyObjectById(id);
-    EraseListed(m_mobileObjects, id);
+    m_mobileObjects.Remove(id);
 }
 
 // --- unload ---------------------------------------------------------------------------------------
@@ -359,22 +346,28 @@ void CCArea::DestroyObjects()
         return id == player || (party && (party->IsInPool(id) || party->IsActiveMember(id)));
     };
     // Each id leaves its list before its object goes, so that what the object's destruction
-    // calls back into never meets it again.
-    const auto destroyAll = [&](std::vector<ObjectId>& list) {
+    // calls back into never meets it again; an id another's destruction took out is passed over,
+    // and what the destructions add is taken in the next round, in list order.
+    const auto destroyAll = [&](AreaIdList& list) {
         std::vector<ObjectId> kept;
         while (!list.empty())
         {
-            const ObjectId id = list.front();
-            list.erase(list.begin());
-            if (travels(id))
+            const std::vector<ObjectId> round = list.Ids();
+            for (const ObjectId id : round)
             {
-                kept.push_back(id);
-                continue;
+                if (!list.Remove(id))
+                    continue;
+                if (travels(id))
+                {
+                    kept.push_back(id);
+                    continue;
+                }
+                if (CCObject* object = ResolveListed(id))
+                    delete object;
             }
-            if (CCObject* object = ResolveListed(id))
-                delete object;
         }
-        list.insert(list.end(), kept.begin(), kept.end());
+        for (const ObjectId id : kept)
+            list.Add(id);
     };
     destroyAll(m_staticObjects);
     destroyAll(m_mobileObjects);

@@ -231,7 +231,7 @@ void CCArea::FindNearestObjects(CCObject& origin, const NearestFilter& filter, i
     if (found == m_objectsByX.end())
         return;
     const size_t start = static_cast<size_t>(found - m_objectsByX.begin());
-    const ListedPosition positionOf{m_objectsByX};
+    const ListedPosition positionOf{m_objectsByX.Ids()};
     const auto accept = [&](size_t i) {
         CCObject* candidate = positionOf.At(i);
         return candidate && MatchesObjectFilter(*candidate, origin, filter);
@@ -239,7 +239,7 @@ void CCArea::FindNearestObjects(CCObject& origin, const NearestFilter& filter, i
     std::vector<AreaSearch::NearestHit> hits;
     AreaSearch::WalkNearest(m_objectsByX.size(), start, filter.includeSelf, origin.GetPositionValue(), count,
                             positionOf, accept, hits);
-    CollectIds(m_objectsByX, hits, out);
+    CollectIds(m_objectsByX.Ids(), hits, out);
 }
 
 void CCArea::FindNearestObjectsToPosition(const Math::Vector3f& position, int32_t typeMask, int32_t count,
@@ -248,7 +248,7 @@ void CCArea::FindNearestObjectsToPosition(const Math::Vector3f& position, int32_
     out.clear();
     if (m_objectsByX.empty())
         return;
-    const ListedPosition positionOf{m_objectsByX};
+    const ListedPosition positionOf{m_objectsByX.Ids()};
     // The first object not left of the position by binary search; the last one when every
     // object lies left of it, so that a point beyond them all still finds the nearest. An id
     // that no longer resolves stops the binary search: then the list is walked instead.
@@ -272,7 +272,7 @@ void CCArea::FindNearestObjectsToPosition(const Math::Vector3f& position, int32_
     };
     std::vector<AreaSearch::NearestHit> hits;
     AreaSearch::WalkNearest(m_objectsByX.size(), start, true, position, count, positionOf, accept, hits);
-    CollectIds(m_objectsByX, hits, out);
+    CollectIds(m_objectsByX.Ids(), hits, out);
 }
 
 void CCArea::GatherInSphere(const Math::Vector3f& centre, float radius, uint32_t mask, std::vector<ObjectId>& out) const
@@ -296,7 +296,7 @@ void CCArea::GatherInSphere(const Math::Vector3f& centre, float radius, uint32_t
     // tested where it stands now.
     const float limit = radius * radius;
     std::vector<ObjectId> near;
-    const std::vector<ObjectId>& candidates = m_objectGrid.Gather(centre, radius, near) ? near : m_objects;
+    const std::vector<ObjectId>& candidates = m_objectGrid.Gather(centre, radius, near) ? near : m_objects.Ids();
     for (ObjectId id : candidates)
     {
         CCObject* object = Placed(id);

@@ -216,13 +216,13 @@ void CCArea::ResortObject(const CCObject& object, float previousX)
     bool moved = false;
     while (at + 1 < m_objectsByX.size() && xAt(at + 1, other) && other < x)
     {
-        std::swap(m_objectsByX[at], m_objectsByX[at + 1]);
+        m_objectsByX.Swap(at, at + 1);
         ++at;
         moved = true;
     }
     while (!moved && at > 0 && xAt(at - 1, other) && other > x)
     {
-        std::swap(m_objectsByX[at], m_objectsByX[at - 1]);
+        m_objectsByX.Swap(at, at - 1);
         --at;
     }
 }

@@ -420,6 +420,51 @@ TEST_F(PhysxActors, ContactsAreReportedByTheGroupsPairFlagsWithTheShapesTheyTouc
     EXPECT_TRUE(report.points.empty());
     scene->setUserContactReport(nullptr);
 }
+
+// Releasing actors that touch others (the ground under forty balls, then every other ball) leaves
+// no pair of theirs behind: the next steps report none of them, the balls left fall through where
+// the ground was, and the scene lists the actors left in the order they were made.
+TEST_F(PhysxActors, ReleasedActorsLeaveTheirTouchesAndTheRestKeepTheirOrder)
+{
+    RecordingContacts report;
+    scene->setUserContactReport(&report);
+    scene->setActorGroupPairFlags(0, 0, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH | NX_NOTIFY_ON_END_TOUCH);
+    NxActor* ground = Ground(5);
+    ASSERT_NE(ground, nullptr);
+    std::vector<NxActor*> balls;
+    for (int i = 0; i < 40; ++i)
+    {
+        balls.push_back(Ball(0.6f, 1));
+        ASSERT_NE(balls.back(), nullptr);
+        balls.back()->setGlobalPosition(NxVec3{float(i % 8) * 1.5f, float(i / 8) * 1.5f, 0.6f});
+    }
+    Run(30);
+    ASSERT_FALSE(report.points.empty()) << "the balls stand on the ground";
+
+    std::vector<NxActor*> released{ground}, kept;
+    scene->releaseActor(*ground);
+    for (size_t i = 0; i < balls.size(); ++i)
+    {
+        if (i % 2 == 0)
+        {
+            released.push_back(balls[i]);
+            scene->releaseActor(*balls[i]);
+        }
+        else
+            kept.push_back(balls[i]);
+    }
+    ASSERT_EQ(scene->getNbActors(), kept.size());
+    EXPECT_EQ(std::vector<NxActor*>(scene->getActors(), scene->getActors() + scene->getNbActors()), kept);
+
+    report.points.clear();
+    Run(60);
+    for (const auto& point : report.points)
+        EXPECT_EQ(std::find(released.begin(), released.end(), point.first), released.end());
+    for (NxActor* ball : kept)
+        EXPECT_LT(ball->getGlobalPosition().z, -1.0f) << "nothing holds it up";
+    EXPECT_TRUE(output.codes.empty());
+    scene->setUserContactReport(nullptr);
+}
 }
 
 namespace PhysxActorsMaterialsLocal

@@ -131,8 +131,8 @@ TEST_F(Index, TeamsAreIndexedByObjectType)
     area->AddToTeam(wolf.GetId(), 4);
     area->AddToTeam(chest.GetId(), 4);
     area->AddToTeam(chest.GetId(), -1);
-    EXPECT_EQ(area->GetTeamIndex(6)[4], Ids({&wolf}));
-    EXPECT_EQ(area->GetTeamIndex(10)[4], Ids({&chest}));
+    EXPECT_EQ(area->GetTeamIndex(6)[4].Ids(), Ids({&wolf}));
+    EXPECT_EQ(area->GetTeamIndex(10)[4].Ids(), Ids({&chest}));
     EXPECT_EQ(area->GetTeamIndex(10).count(-1), 0u) << "no team is not filed";
     area->RemoveFromTeam(wolf.GetId(), 4);
     EXPECT_EQ(area->GetTeamIndex(6).count(4), 0u) << "an emptied team goes";
