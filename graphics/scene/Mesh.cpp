@@ -2,6 +2,7 @@
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/threads/ThreadManager.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
@@ -50,9 +51,14 @@ Mesh::~Mesh()
     if (!driver)
         return;
     // A loading thread builds with the device's own driver, yet the last user may let go on the
-    // update thread while the render thread still draws a frame that uses the streams. They go
-    // through the releasing thread's driver, which there queues the release behind those draws.
-    Graphics::GraphicsDriver* releasing = Ydrin::GetGraphics().GetDriverForCurrentThread();
+    // update thread (a display creature of the character screens as they close, say) while the
+    // render thread still replays a frame that draws with the streams. There they go through the
+    // submission driver, which queues the release behind those draws: the thread's own driver is
+    // the device's between two frames, and would free them at once. Any other thread gives them
+    // back through its own driver.
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    Graphics::GraphicsDriver* releasing =
+        Multithreading::IsUpdateThread() ? graphics.GetSubmissionDriver() : graphics.GetDriverForCurrentThread();
     if (!releasing)
         releasing = driver;
     if (vertexStream)
