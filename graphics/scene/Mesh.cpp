@@ -1,4 +1,5 @@
 #include "graphics/scene/Mesh.h"
+#include "graphics/scene/ReleaseDriver.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
@@ -46,21 +47,22 @@ uint32_t MeshChunk::GetDeclarationLength() const
     return declaration ? Graphics::CountVertexElements(declaration.get(), declarationCapacity) : 0;
 }
 
+Graphics::GraphicsDriver* ReleaseDriverForCurrentThread(Graphics::GraphicsDriver* maker)
+{
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    Graphics::GraphicsDriver* releasing =
+        Multithreading::IsUpdateThread() ? graphics.GetSubmissionDriver() : graphics.GetDriverForCurrentThread();
+    return releasing ? releasing : maker;
+}
+
 Mesh::~Mesh()
 {
     if (!driver)
         return;
     // A loading thread builds with the device's own driver, yet the last user may let go on the
     // update thread (a display creature of the character screens as they close, say) while the
-    // render thread still replays a frame that draws with the streams. There they go through the
-    // submission driver, which queues the release behind those draws: the thread's own driver is
-    // the device's between two frames, and would free them at once. Any other thread gives them
-    // back through its own driver.
-    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
-    Graphics::GraphicsDriver* releasing =
-        Multithreading::IsUpdateThread() ? graphics.GetSubmissionDriver() : graphics.GetDriverForCurrentThread();
-    if (!releasing)
-        releasing = driver;
+    // render thread still replays a frame that draws with the streams.
+    Graphics::GraphicsDriver* releasing = ReleaseDriverForCurrentThread(driver);
     if (vertexStream)
         releasing->DestroyStream(vertexStream);
     if (indexStream)

@@ -1,4 +1,4 @@
-// A mesh's device streams go back through a driver that knows what the render thread still draws:
+// A mesh's device streams (and a node's own batch) go back through a driver that knows what the render thread still draws:
 // a mesh a loading thread built with the device's own driver and the update thread lets go (a
 // display creature of the character screens as they close, between two frames, while the render
 // thread replays the last one) must not free its streams under the render thread's feet, so on
@@ -12,6 +12,7 @@
 #include "base/threads/Thread.h"
 #include "graphics/driver/RenderStream.h"
 #include "graphics/scene/Mesh.h"
+#include "graphics/scene/ObjectNode.h"
 #include "tests/support/NullGraphicsDriver.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,9 @@ namespace MeshReleaseTestLocal
 struct ReleasingDriver final : DriverTest::NullDriver
 {
     void DestroyStream(Graphics::RenderStream* stream) override { destroyed.push_back(stream); }
+    void DestroyBatch(Graphics::Batch* batch) override { batches.push_back(batch); }
     std::vector<Graphics::RenderStream*> destroyed;
+    std::vector<Graphics::Batch*> batches;
 };
 
 // Between two frames: the update thread draws through the device's driver, frames are submitted
@@ -114,5 +117,23 @@ TEST_F(MeshRelease, TheStreamsGoBehindTheRecordedDrawsOnTheUpdateThreadElseToThe
             EXPECT_EQ(driver->destroyed.size(), driver == &(this->*c.taker) ? 2u : 0u);
         EXPECT_EQ((this->*c.taker).destroyed, Tokens());
     }
+}
+
+TEST_F(MeshRelease, ANodesOwnBatchReplacedOrGoneWithTheNodeGoesBehindTheRecordedDrawsOnTheUpdateThread)
+{
+    frontEnd.driver = &threadDriver;
+    frontEnd.submission = &recording;
+    alignas(16) char first[16] = {};
+    alignas(16) char second[16] = {};
+    auto* morphed = reinterpret_cast<Graphics::Batch*>(&first);
+    auto* remorphed = reinterpret_cast<Graphics::Batch*>(&second);
+    auto node = std::make_unique<GraphicsStructures::ObjectNode>(nullptr, nullptr);
+    node->SetOwnBatch(morphed, &built);
+    node->SetOwnBatch(remorphed, &built);
+    EXPECT_EQ(recording.batches, std::vector<Graphics::Batch*>{morphed});
+    node.reset();
+    EXPECT_EQ(recording.batches, (std::vector<Graphics::Batch*>{morphed, remorphed}));
+    EXPECT_TRUE(built.batches.empty());
+    EXPECT_TRUE(threadDriver.batches.empty());
 }
 }
