@@ -61,8 +61,7 @@ struct Crowd
 
 Crowd& TheCrowd()
 {
-    static Crowd crowd;
-    return crowd;
+    return BenchSupport::SharedWorld<Crowd>();
 }
 
 void BM_KDRebuildAndGathers(benchmark::State& state)
@@ -157,8 +156,7 @@ struct Field
 
 Field& TheField()
 {
-    static Field field;
-    return field;
+    return BenchSupport::SharedWorld<Field>();
 }
 
 void BM_FindNearestObjects(benchmark::State& state)

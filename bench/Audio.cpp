@@ -70,13 +70,18 @@ const std::string& AudioBenchFolder()
         while (warm.read(bytes.data(), std::streamsize(bytes.size())))
         {
         }
+        return pattern;
+    }();
+    // Registered once the name is built, so that the removal runs before the name is destroyed.
+    static const bool removedAtExit = [] {
         std::atexit([] {
             std::error_code ec;
             std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-            std::filesystem::remove_all(AudioBenchFolder(), ec);
+            std::filesystem::remove_all(folder, ec);
         });
-        return pattern;
+        return true;
     }();
+    (void)removedAtExit;
     return folder;
 }
 

@@ -9,6 +9,16 @@
 
 namespace BenchSupport
 {
+// The pointer, which the optimiser can no longer see through (so a virtual call on it stays a
+// virtual call). benchmark::DoNotOptimize gives g++ a choice of memory or register for the value,
+// and under the address sanitizer g++ then read the pointer back from the wrong stack slot.
+template <class T>
+T* Opaque(T* pointer)
+{
+    asm volatile("" : "+r"(pointer));
+    return pointer;
+}
+
 struct EmptyStep
 {
     virtual ~EmptyStep() = default;
@@ -24,9 +34,7 @@ inline void RunEmptyVirtualCalls(benchmark::State& state, int count)
     {
         for (auto& step : steps)
         {
-            EmptyStep* called = step.get();
-            benchmark::DoNotOptimize(called);
-            called->Run();
+            Opaque(step.get())->Run();
         }
     }
     state.SetItemsProcessed(state.iterations() * count);

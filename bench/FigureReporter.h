@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -100,12 +102,47 @@ private:
     std::map<std::string, Figure> m_times;
 };
 
-// The benchmark program's main: runs what the command line selects, then prints the table.
+// What the shared worlds leave to do once the run is over, newest first.
+inline std::vector<std::function<void()>>& RunTeardowns()
+{
+    static std::vector<std::function<void()>> teardowns;
+    return teardowns;
+}
+
+inline void TearDownSharedWorlds()
+{
+    std::vector<std::function<void()>>& teardowns = RunTeardowns();
+    while (!teardowns.empty())
+    {
+        std::function<void()> last = std::move(teardowns.back());
+        teardowns.pop_back();
+        last();
+    }
+}
+
+// A world several benchmarks share, built by the first that asks for it and let go when the run
+// ends. A plain static of the benchmark would be built after the engine's singletons it uses and
+// so be destroyed after them at exit, with its objects calling into destroyed singletons.
+template <class World>
+World& SharedWorld()
+{
+    static std::unique_ptr<World> world;
+    if (!world)
+    {
+        world = std::make_unique<World>();
+        RunTeardowns().push_back([] { world.reset(); });
+    }
+    return *world;
+}
+
+// The benchmark program's main: runs what the command line selects, prints the table, then lets
+// the shared worlds go while everything they use still stands.
 inline int RunWithTable(int argc, char** argv, FigureReporter& reporter)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintTable();
+    TearDownSharedWorlds();
     benchmark::Shutdown();
     return 0;
 }

@@ -68,6 +68,8 @@ GUI::ScaleformManager& HudBenchMovies()
     manager.AddSource(YDBase::YDString(u"BENCHHUD:"), YDResMan::SourceKindFolder, 1);
     YDResMan::SetSynchronousRequestCheck([] { return true; });
     movies = std::make_unique<GUI::ScaleformManager>();
+    // The movies go when the run ends, while the graphics services their unload calls stand.
+    BenchSupport::RunTeardowns().push_back([] { movies.reset(); });
     int32_t order = 0;
     for (const char16_t* name : {u"FloatyLayer", u"Minimap"})
         if (!movies->LoadMovie(GUI::MovieLoadRequest{-1, YDBase::YDString(name), order++, 0}))

@@ -225,9 +225,7 @@ void BM_SameBytesCopiedAndAsManyVirtualCalls(benchmark::State& state)
             std::memcpy(at, source.data(), rig.constantBytes);
             for (size_t call = 0; call < rig.driverCallsPerDraw; ++call)
             {
-                BenchSupport::EmptyStep* called = driver.get();
-                benchmark::DoNotOptimize(called);
-                called->Run();
+                BenchSupport::Opaque(driver.get())->Run();
             }
         }
         benchmark::DoNotOptimize(frame.data());

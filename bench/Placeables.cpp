@@ -54,8 +54,7 @@ struct PlaceableWorld
 
 PlaceableWorld& World()
 {
-    static PlaceableWorld world;
-    return world;
+    return BenchSupport::SharedWorld<PlaceableWorld>();
 }
 
 void BM_PlaceableFrame(benchmark::State& state)
@@ -100,7 +99,7 @@ float NextTurningTarget(int i, int frame)
 
 void BM_PlaceableTurning(benchmark::State& state)
 {
-    static TurningWorld world;
+    TurningWorld& world = BenchSupport::SharedWorld<TurningWorld>();
     int frame = 0;
     for (auto _ : state)
     {

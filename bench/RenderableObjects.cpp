@@ -68,8 +68,7 @@ struct Objects
 
 Objects& TheObjects()
 {
-    static Objects objects;
-    return objects;
+    return BenchSupport::SharedWorld<Objects>();
 }
 
 void BM_ObjectUpdatePass(benchmark::State& state)

@@ -181,7 +181,13 @@ RoomRig& GetRoomRig(int32_t rooms)
     static std::map<int32_t, RoomRig*> rigs;
     RoomRig*& rig = rigs[rooms];
     if (!rig)
+    {
         rig = MakeRoomRig(rooms);
+        BenchSupport::RunTeardowns().push_back([rooms] {
+            delete rigs[rooms];
+            rigs[rooms] = nullptr;
+        });
+    }
     return *rig;
 }
 

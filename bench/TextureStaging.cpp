@@ -39,14 +39,18 @@ struct StagingDevice
             std::exit(1);
         }
     }
+    ~StagingDevice()
+    {
+        if (texture)
+            driver->DestroyTexture(texture);
+    }
     std::unique_ptr<D3DDriver::D3DGraphicsDriver> driver;
     Graphics::Texture2D* texture = nullptr;
 };
 
 StagingDevice& GetStagingDevice()
 {
-    static StagingDevice device;
-    return device;
+    return BenchSupport::SharedWorld<StagingDevice>();
 }
 
 void BM_DefaultPoolLevelThroughLockAndUnlock(benchmark::State& state)

@@ -11,6 +11,7 @@
 //   less).
 // The table after the run sets the recordings and the replay beside their baselines (processor
 // time); the frame pair and the idle pair are read from their real times above it.
+#include "bench/EmptyVirtualCall.h"
 #include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/threaded/CommandBuffer.h"
 #include "graphics/driver/threaded/RenderCommandProcessorTask.h"
@@ -282,9 +283,7 @@ void BM_SwitchReplayPerSecond(benchmark::State& state)
     int64_t replayed = 0;
     for (auto _ : state)
     {
-        Graphics::GraphicsDriver* driver = &idle;
-        benchmark::DoNotOptimize(driver);
-        ReplayPlainFrame(commands, *driver);
+        ReplayPlainFrame(commands, *BenchSupport::Opaque<Graphics::GraphicsDriver>(&idle));
         benchmark::ClobberMemory();
         replayed += static_cast<int64_t>(commands.size());
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             char url[256] = {};
             PortMapperQuery(mapper, KitCode("ctrl"), i, url, sizeof url);
-            if (std::strncmp(url, "http://192.168.1.1", 18) != 0 && std::strncmp(url, "HTTP://192.168.1.1", 18) != 0)
+            // A scheme is the same in any letter case ("Http://" from a base is the gateway's).
+            if (strncasecmp(url, "http://192.168.1.1", 18) != 0)
                 std::abort();
         }
     }

@@ -1,7 +1,9 @@
 #include "graphics/scene/Mesh.h"
+#include "graphics/scene/ReleaseDriver.h"
 
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
+#include "base/threads/ThreadManager.h"
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 #include "graphics/driver/RenderStream.h"
@@ -45,16 +47,22 @@ uint32_t MeshChunk::GetDeclarationLength() const
     return declaration ? Graphics::CountVertexElements(declaration.get(), declarationCapacity) : 0;
 }
 
+Graphics::GraphicsDriver* ReleaseDriverForCurrentThread(Graphics::GraphicsDriver* maker)
+{
+    Ydrin::IGraphicsInternal& graphics = Ydrin::GetGraphics();
+    Graphics::GraphicsDriver* releasing =
+        Multithreading::IsUpdateThread() ? graphics.GetSubmissionDriver() : graphics.GetDriverForCurrentThread();
+    return releasing ? releasing : maker;
+}
+
 Mesh::~Mesh()
 {
     if (!driver)
         return;
     // A loading thread builds with the device's own driver, yet the last user may let go on the
-    // update thread while the render thread still draws a frame that uses the streams. They go
-    // through the releasing thread's driver, which there queues the release behind those draws.
-    Graphics::GraphicsDriver* releasing = Ydrin::GetGraphics().GetDriverForCurrentThread();
-    if (!releasing)
-        releasing = driver;
+    // update thread (a display creature of the character screens as they close, say) while the
+    // render thread still replays a frame that draws with the streams.
+    Graphics::GraphicsDriver* releasing = ReleaseDriverForCurrentThread(driver);
     if (vertexStream)
         releasing->DestroyStream(vertexStream);
     if (indexStream)

@@ -83,8 +83,8 @@ public:
     explicit Mesh(Graphics::GraphicsDriver* driver) : driver(driver) {}
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
-    // Gives the streams back through the driver of the thread that lets go (the one they came
-    // from when that thread has none).
+    // Gives the streams back through ReleaseDriverForCurrentThread (ReleaseDriver.h): on the
+    // update thread behind the draws already recorded.
     ~Mesh() override;
 
     // Both figures set, not added to: the mesh, its name, chunks and streams.

@@ -7,6 +7,7 @@
 #include "graphics/scene/ClothMeshBuffers.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectServices.h"
+#include "graphics/scene/ReleaseDriver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,7 +125,7 @@ ObjectNode::~ObjectNode()
 {
     m_materialInstance.reset();
     if (m_ownBatch && m_ownBatchDriver)
-        m_ownBatchDriver->DestroyBatch(m_ownBatch);
+        ReleaseDriverForCurrentThread(m_ownBatchDriver)->DestroyBatch(m_ownBatch);
     m_ownBatch = nullptr;
     DropDependency();
     for (ObjectNode* child : m_children)
@@ -442,8 +443,10 @@ void ObjectNode::SetMaterialInstance(std::unique_ptr<Graphics::MaterialObjectIns
 
 void ObjectNode::SetOwnBatch(Graphics::Batch* batch, Graphics::GraphicsDriver* driver)
 {
+    // The batch replaced (a morphed head's, as a slider moves) may still be drawn by the frame
+    // the render thread replays.
     if (m_ownBatch && m_ownBatchDriver && m_ownBatch != batch)
-        m_ownBatchDriver->DestroyBatch(m_ownBatch);
+        ReleaseDriverForCurrentThread(m_ownBatchDriver)->DestroyBatch(m_ownBatch);
     m_ownBatch = batch;
     m_ownBatchDriver = driver;
 }

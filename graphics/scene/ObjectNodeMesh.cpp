@@ -18,6 +18,7 @@
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
+#include "graphics/scene/ReleaseDriver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -613,11 +614,9 @@ void ObjectNodeMesh::ReleaseInstanceStream()
 {
     if (!m_instanceStream)
         return;
-    // The calling thread's driver keeps the release in order with the commands recorded so far;
-    // without a front end the stream goes back to the driver that made it.
-    Graphics::GraphicsDriver* driver = MeshThreadDriver();
-    if (!driver)
-        driver = m_instanceDriver;
+    // In order with the commands recorded so far; without a front end the stream goes back to
+    // the driver that made it.
+    Graphics::GraphicsDriver* driver = ReleaseDriverForCurrentThread(m_instanceDriver);
     if (driver)
         driver->DestroyStream(m_instanceStream);
     m_instanceStream = nullptr;
