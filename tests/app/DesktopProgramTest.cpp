@@ -1,0 +1,191 @@
+// The game played as a person plays it, on a display of the test's own (Xvfb): the program shows
+// its main window there, shows the device's frames in it, takes the key F5 (a quick save) and a
+// right click on open ground (the hero walks there, as the hero's logged position says) from the
+// display's keyboard and mouse, and the window manager's close request saves the game and ends
+// the program with status 0.
+
+#include "ProgramRun.h"
+#include "ProgramScripts.h"
+#include "tests/support/xvfb/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace DesktopProgramTestLocal
+{
+namespace fs = std::filesystem;
+using ProgramScript::GetHero;
+using ProgramScript::PrintToLog;
+
+constexpr int32_t WhereEvent = 1001;
+constexpr const char* kWhereLabel = "qm-hero at ";
+
+// DelayEvent(seconds, GetHero(), Event(WhereEvent), "qm_herowhere"): arguments go on last first.
+void LogPositionLater(QmTest::ScriptAssembler& code, float seconds)
+{
+    code.String("qm_herowhere").Int(WhereEvent).Command(ProgramScript::Event, 1);
+    code.Command(GetHero, 0).Float(seconds).Command(ProgramScript::DelayEvent, 4);
+}
+
+// When the party arrives: the hero gets the health a created hero has (the fixture's counts as
+// dead, and the dead do not walk), and its position is logged from then on.
+std::string ModuleScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
+    ProgramScript::GiveHeroHealth(code, 50.0f);
+    LogPositionLater(code, 0.25f);
+    code.Label("end").Return();
+    return code.File();
+}
+
+// Every quarter of a second: "qm-hero at <x> <y> <z>".
+std::string WhereScript()
+{
+    QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, WhereEvent, "end");
+    code.String(kWhereLabel);
+    code.Command(GetHero, 0).Command(ProgramScript::GetPosition, 1).Command(ProgramScript::VectorToString, 1);
+    code.Binary(ScriptCode::ADD, ScriptCode::PairStringString).Command(PrintToLog, 1);
+    LogPositionLater(code, 0.25f);
+    code.Label("end").Return();
+    return code.File();
+}
+
+struct Place
+{
+    float x = 0;
+    float y = 0;
+};
+
+std::vector<Place> HeroPlaces(const ProgramRun& run)
+{
+    std::vector<Place> places;
+    for (const std::string& line : run.LogLinesWith(kWhereLabel))
+    {
+        std::istringstream in(line.substr(line.find(kWhereLabel) + std::string(kWhereLabel).size()));
+        Place place;
+        if (in >> place.x >> place.y)
+            places.push_back(place);
+    }
+    return places;
+}
+
+float Distance(const Place& a, const Place& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Reads the log as it grows until `done` accepts the hero's places; false when the game stopped
+// logging first.
+template <class Done>
+bool WaitForHero(const ProgramRun& run, Done done)
+{
+    return run.WaitForLogUntil(kWhereLabel, 2, 600, [&] { return done(HeroPlaces(run)); });
+}
+
+// The last `n` places are one place.
+bool Standing(const std::vector<Place>& places, size_t n = 4)
+{
+    if (places.size() < n)
+        return false;
+    for (size_t i = places.size() - n; i < places.size(); ++i)
+        if (Distance(places[i], places.back()) > 1e-3f)
+            return false;
+    return true;
+}
+
+fs::path SavesFolder(const ProgramRun& run)
+{
+    return fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
+}
+
+bool WaitForSave(const fs::path& slot)
+{
+    return ProgramRun::WaitForFileText((slot / "savegame.das.met").string(), "GFF ") && fs::exists(slot / "savegame.das");
+}
+
+TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClosesTheGame)
+{
+    QmTest::XvfbDisplay display;
+    if (!display.Started())
+        GTEST_SKIP() << "no display of the test's own: " << display.Problem();
+    if (!QmTest::XvfbDisplay::HasProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+
+    ProgramRun run;
+    ASSERT_TRUE(run.WriteFixture());
+    ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
+    ASSERT_TRUE(run.WriteModuleFile("data/qm_herowhere.ncs", WhereScript()));
+    ASSERT_TRUE(run.EnableScriptLog());
+    // The device draws its own test picture until the campaign's materials draw.
+    const pid_t pid = run.Start({"-autologin=testmod"},
+                                {"DISPLAY=" + display.Name(), "QM_HEADLESS=0", "QM_D3D9_TEST_SCENE=1"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(run.WaitForTrace("window on screen: Quellmoor \"Quellmoor\""));
+    ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
+    const unsigned long window = display.FindWindow("Quellmoor");
+    ASSERT_NE(window, 0u) << "the main window is not on the display";
+
+    // The hero stands in the explore mode: the keyboard and the mouse are the player's.
+    Place start;
+    const bool standing = WaitForHero(run, [&](const std::vector<Place>& places) {
+        if (!Standing(places))
+            return false;
+        start = places.back();
+        return true;
+    });
+    ASSERT_TRUE(standing) << "the hero's position was never logged";
+    EXPECT_EQ(display.Xdotool({"windowfocus", "--sync", std::to_string(window)}), 0);
+
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(display.WindowArea(window, left, top, width, height));
+    QmTest::ScreenPicture picture;
+    const bool pictured = display.Capture(picture);
+
+    EXPECT_EQ(display.Xdotool({"key", "F5"}), 0);
+    EXPECT_TRUE(WaitForSave(SavesFolder(run) / "QuickSave_1")) << "F5 made no quick save";
+
+    // The wheel takes the camera out from behind the hero's shoulder; a right click on the ground
+    // before the hero, low in the window: the hero walks there and stops.
+    const int32_t x = width / 2 + width / 8;
+    const int32_t y = height - height / 12;
+    EXPECT_EQ(display.Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y)}), 0);
+    EXPECT_EQ(display.Xdotool({"mousemove_relative", "--", "1", "1"}), 0);
+    EXPECT_EQ(display.Xdotool({"click", "--repeat", "3", "5"}), 0);
+    EXPECT_EQ(display.Xdotool({"click", "3"}), 0);
+    Place end;
+    const bool walked = WaitForHero(run, [&](const std::vector<Place>& places) {
+        bool away = false;
+        for (const Place& place : places)
+            away = away || Distance(place, start) > 1.0f;
+        if (!away || !Standing(places))
+            return false;
+        end = places.back();
+        return true;
+    });
+    EXPECT_TRUE(walked) << "the hero did not walk away from (" << start.x << ", " << start.y << ") and stop";
+
+    // The window manager's close: the game saves before it ends.
+    ASSERT_TRUE(display.RequestClose(window));
+    EXPECT_EQ(run.Wait(pid), 0) << "the run ended by a signal, an error or a sanitizer report";
+    EXPECT_TRUE(fs::exists(SavesFolder(run) / "AutoSave_1" / "savegame.das")) << "closing the window saved nothing";
+    EXPECT_TRUE(run.LogLinesWith("Desktop").empty());
+
+    // What the display showed of the window while the game ran.
+    ASSERT_TRUE(pictured);
+    bool drawing = false;
+    for (const std::string& line : run.TraceLines())
+        drawing = drawing || (line.rfind("graphics drawing: ", 0) == 0 && line.find("not drawn") == std::string::npos);
+    if (!drawing)
+        GTEST_SKIP() << "the graphics device does not draw here: the window's picture is not checked";
+    EXPECT_GT(picture.ColoursIn(left, top, left + width, top + height), 1u)
+        << "the window shows one colour where the device draws";
+}
+}
