@@ -40,6 +40,8 @@ struct ScreenWindow
     bool redraw = false;
     // Handed in by any thread, under g_lock.
     bool raise = false;
+    // Destroyed by a thread that is not the desktop's: the desktop's thread closes it.
+    bool destroyed = false;
     std::vector<uint32_t> frame;
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
@@ -150,7 +152,7 @@ ScreenWindow* FindScreen(WindowHandle window)
 {
     for (auto& screen : g_screens)
     {
-        if (screen->window == window)
+        if (screen->window == window && !screen->destroyed)
             return screen.get();
     }
     return nullptr;
@@ -158,12 +160,44 @@ ScreenWindow* FindScreen(WindowHandle window)
 
 ScreenWindow* FindScreenById(uint32_t sdlId)
 {
+    ScreenWindow* first = nullptr;
     for (auto& screen : g_screens)
     {
+        if (screen->destroyed)
+            continue;
         if (screen->sdlId == sdlId)
             return screen.get();
+        first = first ? first : screen.get();
     }
-    return g_screens.empty() ? nullptr : g_screens.front().get();
+    return first;
+}
+
+// Closes the real windows of the windows that are gone, and SDL's video with the last (the
+// desktop's thread). Only this thread removes records, so the others may hold on to theirs.
+void CloseGone(WindowHandle window)
+{
+    std::vector<std::unique_ptr<ScreenWindow>> gone;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (auto it = g_screens.begin(); it != g_screens.end();)
+        {
+            if ((*it)->window == window || (*it)->destroyed)
+            {
+                gone.push_back(std::move(*it));
+                it = g_screens.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+        last = g_screens.empty();
+    }
+    for (const auto& screen : gone)
+        SDL_DestroyWindow(screen->sdl);
+    if (!gone.empty() && last)
+        CloseDesktop();
 }
 
 bool ClientOnScreen(WindowHandle window, Rect& client)
@@ -344,6 +378,9 @@ void SyncAll()
 {
     if (!g_dirty.exchange(false, std::memory_order_acq_rel))
         return;
+    CloseGone(nullptr);
+    if (!OnDesktopThread())
+        return; // the last window went: the video is closed
     std::vector<ScreenWindow*> screens;
     {
         std::lock_guard<std::mutex> guard(g_lock);
@@ -393,6 +430,11 @@ void PumpDesktop()
         return;
     t_pumping = true;
     SyncAll();
+    if (!OnDesktopThread())
+    {
+        t_pumping = false;
+        return;
+    }
     struct Pending
     {
         SDL_Event event;
@@ -496,30 +538,20 @@ void DesktopWindowDestroyed(WindowHandle window)
 {
     if (g_thread.load(std::memory_order_acquire) == 0)
         return;
-    std::unique_ptr<ScreenWindow> gone;
-    bool last = false;
+    if (OnDesktopThread())
+    {
+        CloseGone(window);
+        return;
+    }
+    // SDL's video is called on its own thread only: the real window closes at its next pump.
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        for (auto it = g_screens.begin(); it != g_screens.end(); ++it)
-        {
-            if ((*it)->window == window)
-            {
-                gone = std::move(*it);
-                g_screens.erase(it);
-                break;
-            }
-        }
-        last = g_screens.empty();
+        ScreenWindow* screen = FindScreen(window);
+        if (!screen)
+            return;
+        screen->destroyed = true;
     }
-    if (!gone)
-        return;
-    // SDL's video is called on its own thread only; a window destroyed elsewhere closes with the
-    // process (the layer's windows end with their thread, which is this one).
-    if (!OnDesktopThread())
-        return;
-    SDL_DestroyWindow(gone->sdl);
-    if (last)
-        CloseDesktop();
+    MarkDirty();
 }
 
 void DesktopWindowChanged(WindowHandle window)
