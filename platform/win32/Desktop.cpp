@@ -34,6 +34,7 @@ struct ScreenWindow
     std::u16string title;
     Rect client;
     bool visible = false;
+    bool framed = true;
     std::vector<uint32_t> shown;
     int32_t shownWidth = 0;
     int32_t shownHeight = 0;
@@ -239,6 +240,13 @@ void Show(ScreenWindow& screen)
     SDL_UpdateWindowSurface(screen.sdl);
 }
 
+// A style with a border or a caption has a frame on the display; a bare pop-up (a full-screen
+// device's window) has none.
+bool Framed(uint32_t style)
+{
+    return (style & (kWsBorder | kWsDlgFrame)) != 0;
+}
+
 // Applies the window layer's state to the real window (the desktop's thread).
 void Sync(ScreenWindow& screen)
 {
@@ -247,6 +255,12 @@ void Sync(ScreenWindow& screen)
     {
         SDL_SetWindowTitle(screen.sdl, ToUtf8(title).c_str());
         screen.title = title;
+    }
+    const bool framed = Framed(GetWindowLong(screen.window, kGwlStyle));
+    if (framed != screen.framed)
+    {
+        SDL_SetWindowBordered(screen.sdl, framed ? SDL_TRUE : SDL_FALSE);
+        screen.framed = framed;
     }
     Rect client;
     if (ClientOnScreen(screen.window, client))
@@ -497,7 +511,7 @@ void DesktopWindowCreated(WindowHandle window, uint32_t exStyle)
     const int32_t width = std::max(info.client.right - info.client.left, 1);
     const int32_t height = std::max(info.client.bottom - info.client.top, 1);
     uint32_t flags = SDL_WINDOW_HIDDEN;
-    if ((info.style & kWsCaption) != kWsCaption && !(info.style & kWsBorder))
+    if (!Framed(info.style))
         flags |= SDL_WINDOW_BORDERLESS;
     const std::u16string title = GetWindowText(window);
     SDL_Window* sdl =
@@ -524,6 +538,7 @@ void DesktopWindowCreated(WindowHandle window, uint32_t exStyle)
     screen->sdl = sdl;
     screen->sdlId = SDL_GetWindowID(sdl);
     screen->title = title;
+    screen->framed = Framed(info.style);
     screen->client = Rect{x, y, x + width, y + height};
     {
         std::lock_guard<std::mutex> guard(g_lock);
