@@ -1081,6 +1081,55 @@ bool AudioDirector::CollectSoundNames(YDBase::WStringList& list, const SoundName
     return true;
 }
 
+bool AudioDirector::EventSoundRequest(const Ydrin::SoundParameters& p, SoundNameRequest& out) const
+{
+    out = SoundNameRequest();
+    out.kind = p.kind;
+    switch (p.kind)
+    {
+    case 1:
+        out.row = p.b;
+        out.column = static_cast<uint32_t>(p.a);
+        out.labelRow = p.c;
+        return true;
+    case 2:
+        out.row = p.a;
+        out.column = static_cast<uint32_t>(p.b);
+        return true;
+    case 3:
+        out.row = p.b;
+        out.column = static_cast<uint32_t>(p.a);
+        return true;
+    case 4:
+        out.table = p.b;
+        out.row = p.c;
+        out.labelRow = p.a;
+        return true;
+    case 5:
+        out.row = p.a;
+        out.column = GetLabelHash(kDirectorSoundTypeTable, p.b);
+        out.flags = p.c != 0 ? 1u : 0u;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AudioDirector::GetEventSounds(int32_t /*eventType*/, const Ydrin::SoundParameters& parameters,
+                                   const YDBase::YDString& /*eventText*/, std::vector<YDBase::YDString>& out)
+{
+    SoundNameRequest request;
+    if (!EventSoundRequest(parameters, request))
+        return;
+    YDBase::WStringList names;
+    CollectSoundNames(names, request);
+    for (const YDBase::YDString& name : names.Items())
+    {
+        if (std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    }
+}
+
 bool AudioDirector::PlayTableSound(int32_t row, int32_t surfaceRow, const Math::Vector3f& position)
 {
     if (!m_renderer || row < 0 || surfaceRow < 0)

@@ -46,9 +46,22 @@
 //   PlayOnEmitter(emitter, name, n)   PlaySoundOnEmitter with n as the PlaySoundOptions flags
 //   PlayImpactSound(type, material, at)  PlayTableSound(type, material, at)
 //   GetStealthLevel                   the settings' StealthVolumeDb
-//   GetEventSounds                    empty until animation playback maps its request onto
-//                                     CollectSoundNames
+//   GetEventSounds(type, p, text)     CollectSoundNames with the request EventSoundRequest
+//                                     makes of the creature's description p (below)
 //   ConnectMoviePlayer                GetOutputHandle to the movie player's sound output
+//
+// An animation event's sound description (Ydrin::SoundParameters, as the creature builds it) asks
+// for these names (tables by number; a label row is a row of table 153, whose trimmed, lower-cased
+// label hashes to the column of the table named):
+//
+//   kind 1, body     (sound-type hash a, sound index b, surface c)   148 at (b, a), 147 at (b, label c)
+//   kind 2, surface  (surface a, text hash b)                       151 at (a, b)
+//   kind 3, switch   (switch hash a, weapon sound row b)            146 at (b, a)
+//   kind 4, impact   (label row a, table b, row c)                  b at (c, label a)
+//   kind 5, step     (sound index a, surface b, scuff c)            150 at (a, label b), or with a
+//                                                                   scuff 149 at (a, 0xB4498545)
+//
+// Any other kind names nothing.
 //
 // The music and the volumes map onto the music controller (FMOD/MusicController.h) so:
 //
@@ -193,13 +206,18 @@ public:
         uint8_t flags = 0;
     };
     bool CollectSoundNames(YDBase::WStringList& list, const SoundNameRequest& request) const;
+    // The request an animation event's sound description makes (the table above); false for a
+    // kind that names nothing.
+    bool EventSoundRequest(const Ydrin::SoundParameters& parameters, SoundNameRequest& out) const;
+    void GetEventSounds(int32_t eventType, const Ydrin::SoundParameters& parameters, const YDBase::YDString& eventText,
+                        std::vector<YDBase::YDString>& out) override;
     // The impact sound of a row on a surface: table 156's surface label picks table 154's column.
     bool PlayTableSound(int32_t row, int32_t surfaceRow, const Math::Vector3f& position);
 
     // --- engine figures (false, zero or -1 without a renderer) ---
     bool GetCPUUsage(float* dsp, float* stream, float* update, float* total) const;
     void GetMemoryStats(int32_t* current, int32_t* maximum) const;
-    bool GetSpeakerModeName(YDBase::YDString& name) const;
+    bool GetSpeakerModeName(YDBase::YDString& name) const override;
     void* GetOutputHandle() const;
 
     std::unique_ptr<Ydrin::ISoundEmitter> CreateEmitter() override;

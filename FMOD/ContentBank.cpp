@@ -46,7 +46,7 @@ bool CContentBank_FMOD::LoadProject()
         return false;
     file += ".fev";
     FMOD::EventProject* project = nullptr;
-    if (renderer->GetEventSystem()->load(file.c_str(), nullptr, &project) != FMOD::kOk || !project)
+    if (LoadSoundProject(*renderer->GetEventSystem(), file.c_str(), &project) != FMOD::kOk || !project)
         return false;
     m_project = project;
     return true;

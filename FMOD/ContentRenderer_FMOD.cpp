@@ -17,6 +17,15 @@
 
 namespace YdrinPrivate
 {
+FMOD::Result LoadSoundProject(FMOD::EventSystem& system, const char* file, FMOD::EventProject** project)
+{
+    const FMOD::Result result = system.load(file, nullptr, project);
+    if (result != FMOD::kOk && result != FMOD::kErrFileNotFound)
+        QM_LOG(Error, u"Audio: the sound project \"%hs\" is refused (error %d): it is cut, damaged or empty", file,
+               static_cast<int32_t>(result));
+    return result;
+}
+
 namespace
 {
 constexpr uint32_t kRequiredVersion = 0x00042401;
@@ -247,7 +256,7 @@ bool CContentRenderer_FMOD::Init(const AudioInitSettings& settings, bool initFla
     // 15-16: the flag, the categories' project and the category map.
     m_initFlag = initFlag;
     if (m_initialised &&
-        m_eventSystem->load("audio_categories.fev", nullptr, &m_categoriesProject) == FMOD::kOk)
+        LoadSoundProject(*m_eventSystem, "audio_categories.fev", &m_categoriesProject) == FMOD::kOk)
     {
         int32_t count = 0;
         m_eventSystem->getNumCategories(&count);

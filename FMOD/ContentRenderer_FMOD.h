@@ -18,6 +18,11 @@
 
 namespace YdrinPrivate
 {
+// Loads a sound project ("<name>.fev") through the event system. A project that is there but
+// refused (cut, damaged or empty) is named in the log; a missing one is not, since a campaign
+// need not bring every project a table names.
+FMOD::Result LoadSoundProject(FMOD::EventSystem& system, const char* file, FMOD::EventProject** project);
+
 struct CategoryLevels
 {
     YDBase::YDString name;

@@ -2,6 +2,8 @@
 
 #include "FMOD/AudioDirector.h"
 #include "FMOD/ContentRenderer.h"
+#include "world/objects/CCCreature.h"
+#include "world/objects/IAnimatedModel.h"
 
 bool DirectorSoundSets::Load(const YDBase::YDString& soundSet)
 {
@@ -37,4 +39,31 @@ void DirectorSoundSets::RegisterEvents(const YDBase::YDString& soundSet, int32_t
                                        const std::vector<int32_t>& events)
 {
     m_director.RefillVariants(soundSet, entry, events);
+}
+
+YDBase::YDString DirectorSoundSets::LineFace(int32_t event)
+{
+    return YDBase::YDString::Formatted(u"%d_m", event);
+}
+
+YDBase::YDString DirectorSoundSets::LinePath(const YDBase::YDString& soundSet, int32_t event)
+{
+    return soundSet + u"/VO/" + LineFace(event);
+}
+
+void DirectorSoundSets::PlayEvent(CCCreature& creature, int32_t event, bool forced)
+{
+    const YDBase::YDString& set = creature.GetCurrentSoundSetName();
+    if (set.IsEmpty() || event < 1)
+        return;
+    const YDBase::YDString path = LinePath(set, event);
+    if (IAnimatedModel* model = creature.GetAnimatedModel())
+    {
+        if (forced && model->IsFacialAnimationPlaying())
+            model->StopFacialAnimation();
+        model->PlayFacialAnimation(LineFace(event), path, creature.GetSoundEmitter(0), false, 1);
+        return;
+    }
+    const Math::Vector3f& at = creature.GetPositionValue();
+    m_director.PlaySound(path, &at, false, nullptr);
 }

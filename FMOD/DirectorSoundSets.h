@@ -9,9 +9,14 @@
 //                                        or a float cut toward zero; a text property is none
 //   GetNextEvent(set, entry)             NextVariant(set, entry): -1 once the pool is drawn empty
 //   RegisterEvents(set, entry, events)   RefillVariants(set, entry, events)
+//   PlayEvent(creature, line, forced)    the line "<line>_m" of the creature's current set: its
+//                                        voice event "<set>/VO/<line>_m", spoken by the model
+//                                        with the face of that name (the one LoadSoundSet asks
+//                                        for) through the creature's main emitter; `forced`
+//                                        stops a face that still runs. A creature without a model
+//                                        has the voice played where it stands.
 //
-// The table reads and Request are the default's; PlayEvent keeps its default until the
-// voice-over of an animated model plays the line.
+// The table reads and Request are the default's.
 //
 // Update thread only.
 
@@ -30,6 +35,11 @@ public:
                      int32_t& out) override;
     int32_t GetNextEvent(const YDBase::YDString& soundSet, int32_t entry) override;
     void RegisterEvents(const YDBase::YDString& soundSet, int32_t entry, const std::vector<int32_t>& events) override;
+    void PlayEvent(CCCreature& creature, int32_t event, bool forced) override;
+
+    // The voice event of a line of the set, and the name its face and face set share.
+    static YDBase::YDString LinePath(const YDBase::YDString& soundSet, int32_t event);
+    static YDBase::YDString LineFace(int32_t event);
 
 private:
     AudioDirector& m_director;

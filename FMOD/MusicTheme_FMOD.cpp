@@ -333,7 +333,7 @@ bool CMusicThemeContent_FMOD::LoadPendingTheme()
     {
         FMOD::EventProject* loaded = nullptr;
         if ((system->getProject(name.c_str(), &existing) == FMOD::kOk && existing) ||
-            system->load(fileName.c_str(), nullptr, &loaded) != FMOD::kOk || !loaded)
+            LoadSoundProject(*system, fileName.c_str(), &loaded) != FMOD::kOk || !loaded)
         {
             m_pendingTheme.clear();
             return false;

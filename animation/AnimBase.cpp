@@ -476,7 +476,10 @@ bool AnimBase::LoadModelParts(const std::vector<YDBase::YDString>& parts, uint32
                               int32_t value3, const Math::Vector3f& position, const Math::Quaternion& orientation,
                               bool async, std::unique_ptr<Graphics::IBaseObject> prebuilt)
 {
-    const AnimModelSet::ConstructionValues values = AnimBaseConstructionValues(objectId, value2, value3);
+    AnimModelSet::ConstructionValues values = AnimBaseConstructionValues(objectId, value2, value3);
+    // The head morph a builder left is built into every merged object of the model.
+    if (const ModelBuildRecord* record = FindBuildRecord())
+        values.morph = record->headMorph;
     m_released = false;
     if (!m_modelSet->LoadParts(parts, values, async, std::move(prebuilt)))
         return false;

@@ -392,7 +392,7 @@ public:
     bool SetAnimationTimeById(uint32_t animation, float seconds) override;
     // Takes the shared table of that name (the same name again loads nothing), then lets go of the
     // one held before.
-    void SetTransitionTable(const YDBase::YDString& name);
+    void SetTransitionTable(const YDBase::YDString& name) override;
     void ReleaseTransitionTable();
     const Animation::TransitionTable* GetTransitionTable() const { return m_transitionTable; }
     const Animation::TransitionCurve* FindTransition(uint32_t from, uint32_t to, const YDBase::YDString& fromBank,

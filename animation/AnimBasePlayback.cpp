@@ -10,6 +10,7 @@
 #include "base/app/services/IBaseObject.h"
 #include "base/app/services/ISystems.h"
 #include "base/hash/Crc32.h"
+#include "base/log/Log.h"
 #include "base/threads/ScopedLock.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/ObjectViews.h"
@@ -292,6 +293,11 @@ bool AnimBase::PlayAnimation(uint32_t animation, float speed, float rate, float 
                 FindTransition(m_previousAnimation, m_currentAnimation, m_previousBank, m_currentBank))
         {
             const Animation::TransitionCurve curve = *transition;
+            YDBase::YDString from;
+            YDBase::YDString to;
+            if (PlaybackName(m_previousAnimation, from) && PlaybackName(m_currentAnimation, to))
+                QM_LOG(Animation, u"Animation: \"%ls\" follows \"%ls\" by their transition of %.2f s", to.c_str(),
+                       from.c_str(), static_cast<double>(curve.GetDuration()));
             SetAnimationWeightCurveById(m_previousAnimation, curve, 0, m_previousBank);
             SetAnimationWeightCurveById(m_currentAnimation, curve, 1, m_currentBank);
             if (bankChanged)
@@ -324,6 +330,10 @@ bool AnimBase::PlayAnimation(uint32_t animation, float speed, float rate, float 
                 {
                     const float length = static_cast<float>(GetAnimationLengthMs(m_currentAnimation)) * 0.001f;
                     tree->SetMarker(current.c_str(), length - back->GetDuration());
+                    YDBase::YDString base;
+                    if (PlaybackName(m_baseAnimation, base))
+                        QM_LOG(Animation, u"Animation: \"%ls\" turns back to \"%ls\" %.2f s before its end",
+                               current.c_str(), base.c_str(), static_cast<double>(back->GetDuration()));
                 }
     }
     return played;
@@ -475,6 +485,10 @@ void AnimBase::SetTransitionTable(const YDBase::YDString& name)
 {
     // The new one is taken first: setting the name held already only counts a user more and less.
     Animation::TransitionTable* next = Animation::TransitionTable::Acquire(name);
+    // Told once, by the model that loads the table.
+    if (next && next->GetUserCount() == 1 && next != m_transitionTable)
+        QM_LOG(Animation, u"Animation: the transition table \"%ls\" holds %u transitions", name.c_str(),
+               static_cast<uint32_t>(next->GetTransitionCount()));
     Animation::TransitionTable::Release(m_transitionTable);
     m_transitionTable = next;
 }

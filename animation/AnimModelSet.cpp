@@ -206,7 +206,11 @@ void AnimModelSet::StartBuild(int32_t level, int32_t purpose)
     if (names.size() >= 2)
     {
         slot = std::make_unique<ModelLoadRequest>();
-        slot->InitMerged(names, nullptr, ModelSetRequest(m_values, YDBase::YDString()));
+        std::shared_ptr<const GraphicsStructures::MergeMorph> morph;
+        if (m_values.morph)
+            morph = std::make_shared<const GraphicsStructures::MergeMorph>(
+                GraphicsStructures::MergeMorph{m_values.morph, 0.0f});
+        slot->InitMerged(names, std::move(morph), ModelSetRequest(m_values, YDBase::YDString()));
     }
     else
     {

@@ -7,6 +7,7 @@
 //
 // Update thread only (but DeleteObject, which any thread may call).
 
+#include "base/app/services/IBaseObject.h"
 #include "base/text/YDString.h"
 #include "base/threads/Task.h"
 
@@ -59,6 +60,8 @@ public:
         int32_t first = 0;
         int32_t second = 0;
         int32_t third = 0;
+        // Worn by every merged object built in the background, which then comes ready to show.
+        GraphicsStructures::MorphReference morph;
     };
 
     // Whether a resource of that name (with extension) exists; the resource manager's answer by

@@ -118,7 +118,8 @@ AnimationManager::TreePointer AnimationManager::FindCachedAnimationTree(const YD
 
 AnimationManager::TreePointer AnimationManager::LoadTree(const YDBase::YDString& name)
 {
-    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(name, AnimationPriority);
+    // An empty or unreadable tree file is named in the log; a missing one is only a miss.
+    YDResMan::ResourceHandle resource = YDResMan::RequestContentAndWait(name, AnimationPriority);
     if (!resource.GetData())
         return TreePointer();
     const std::span<const uint8_t> bytes = AnimationManagerBytes(resource);
@@ -212,10 +213,11 @@ AnimationManager::AnimationPointer AnimationManager::GetAnimation(const YDBase::
 
 AnimationManager::AnimationPointer AnimationManager::LoadAnimation(const YDBase::YDString& name)
 {
-    YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(name, AnimationPriority);
+    // Empty or unreadable files are named in the log; missing ones are only misses.
+    YDResMan::ResourceHandle resource = YDResMan::RequestContentAndWait(name, AnimationPriority);
     if (!resource.GetData())
         return AnimationPointer();
-    YDResMan::ResourceHandle events = YDResMan::RequestResourceAndWait(AnimationEventFileName(name), AnimationPriority);
+    YDResMan::ResourceHandle events = YDResMan::RequestContentAndWait(AnimationEventFileName(name), AnimationPriority);
     AnimationPointer animation(new ModelAnimation(std::move(resource), std::move(events)));
     RegisterAnimation(animation, name);
     return animation;

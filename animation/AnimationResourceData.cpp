@@ -1,5 +1,6 @@
 #include "animation/AnimationResourceData.h"
 
+#include "base/binary/ByteReader.h"
 #include "base/binary/LittleEndian.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/gff4/GFF4Types.h"
@@ -31,5 +32,15 @@ CountedBlock FindCountedBlock(const GFF4StructView& owner, uint32_t label, uint3
     if (start + 4 + static_cast<uint64_t>(count) * elementSize > size)
         return {};
     return {count, owner.GetBuffer() + start + 4};
+}
+
+bool ListClaimsMore(std::span<const uint8_t> bytes, const GFF4ListView& list)
+{
+    if (list.IsEmpty())
+        return false;
+    uint32_t stored = 0;
+    const YDBase::ByteReader reader(bytes);
+    return !reader.TryReadAt(static_cast<uint64_t>(list.GetAddress() - bytes.data()), stored) ||
+           stored != list.GetCount();
 }
 }

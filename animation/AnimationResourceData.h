@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+class GFF4ListView;
 class GFF4StructView;
 
 namespace Animation
@@ -23,4 +24,8 @@ struct CountedBlock
 // The block that the struct's field `label` points at in the data area, kept only when the count
 // word and `count` elements of `elementSize` bytes all lie inside the bytes.
 CountedBlock FindCountedBlock(const GFF4StructView& owner, uint32_t label, uint32_t elementSize);
+
+// Whether a list of the bytes claims more elements than they hold (its stored count against the
+// count clamped to the bytes): the file is cut inside the list.
+bool ListClaimsMore(std::span<const uint8_t> bytes, const GFF4ListView& list);
 }

@@ -114,7 +114,7 @@ bool AnimationTree::Build(std::span<const uint8_t> bytes, const YDBase::YDString
 {
     if (!ReadAnimationTreeFile(bytes, m_file))
     {
-        QM_LOG(Animation, u"Animation tree \"%ls\" is refused", resourceName.c_str());
+        QM_LOG(Error, u"Animation tree \"%ls\" is refused: it is cut or damaged", resourceName.c_str());
         return false;
     }
     m_name = m_file.name.IsEmpty() ? AnimationTreeStem(resourceName) : m_file.name;

@@ -79,7 +79,8 @@ bool ReadAnimationTreeFile(std::span<const uint8_t> bytes, AnimationTreeFile& ou
     }
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
     if (root.IsEmpty() || GFF4StructView::IsRootCut(bytes.data(), bytes.size()) ||
-        root.IsListPastEnd(AnimationTreeFields::Nodes))
+        root.IsListPastEnd(AnimationTreeFields::Nodes) ||
+        ListClaimsMore(bytes, root.GetListByLabel(AnimationTreeFields::Nodes)))
     {
         QM_LOG(Animation, u"Animation tree: the document is cut short");
         return false;

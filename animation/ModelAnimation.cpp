@@ -56,9 +56,19 @@ ModelAnimation::ModelAnimation(YDResMan::ResourceHandle animation, YDResMan::Res
         QM_LOG(Animation, u"Animation \"%ls\" is missing; it plays as an animation of length 0",
                m_animationData.GetName().c_str());
     else if (!IsAnimationData(m_animationBytes))
-        QM_LOG(Animation, u"Animation \"%ls\" is no GFF V4.0 document; it plays as an animation of length 0",
+        QM_LOG(Error, u"Animation \"%ls\" is no GFF V4.0 document; it plays as an animation of length 0",
                m_animationData.GetName().c_str());
     EnsureRead();
+    if (m_lengthRefused)
+        QM_LOG(Error, u"Animation \"%ls\" is refused: its length %g s is below %g s; it plays as an animation of length 0",
+               m_animationData.GetName().c_str(), static_cast<double>(m_refusedLength), ShortestLength);
+    else if (m_readShort)
+        QM_LOG(Error, u"Animation \"%ls\" is cut or damaged: what cannot be read is left out",
+               m_animationData.GetName().c_str());
+    // A handle of no bytes, or bytes that are no event table, is a damaged events file.
+    if (!m_eventData.IsEmpty() && m_eventsReadShort)
+        QM_LOG(Error, u"Animation events \"%ls\" are cut or damaged: the events outside its bytes are left out",
+               m_eventData.GetName().c_str());
 }
 
 ModelAnimation::ModelAnimation(std::span<const uint8_t> animation, std::span<const uint8_t> events)
@@ -86,8 +96,8 @@ void ModelAnimation::EnsureRead()
 {
     if (m_read)
         return;
-    ReadAnimation(m_animationBytes);
-    ReadEvents(m_eventBytes);
+    if (ReadAnimation(m_animationBytes))
+        ReadEvents(m_eventBytes);
     m_read = 1;
 }
 
@@ -97,12 +107,27 @@ float ModelAnimation::GetLength()
     return m_length;
 }
 
-void ModelAnimation::ReadAnimation(std::span<const uint8_t> bytes)
+bool ModelAnimation::ReadAnimation(std::span<const uint8_t> bytes)
 {
     if (!IsAnimationData(bytes))
-        return;
+        return true;
+    // Definitions that do not hold together would have every read go through garbled slots: the
+    // file is refused, as one of no length.
+    if (!GFF4StructView::HasSoundDefinitions(bytes.data(), bytes.size()))
+    {
+        m_readShort = true;
+        return false;
+    }
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
-    m_length = root.GetFloatByLabel(AnimationFields::Length, 0.0f);
+    m_readShort = GFF4StructView::IsRootCut(bytes.data(), bytes.size()) || root.IsListPastEnd(AnimationFields::Tracks);
+    const float length = root.GetFloatByLabel(AnimationFields::Length, 0.0f);
+    if (!std::isfinite(length) || length < 0.0f || (length > 0.0f && length < ShortestLength))
+    {
+        m_refusedLength = length;
+        m_lengthRefused = true;
+        return false;
+    }
+    m_length = length;
     m_additive = root.GetUInt8ByLabel(AnimationFields::Additive, 0);
     m_overlay = root.GetUInt8ByLabel(AnimationFields::Overlay, 0);
     m_maskOverride = root.GetUInt8ByLabel(AnimationFields::TranslationMaskOverride, 0);
@@ -110,6 +135,7 @@ void ModelAnimation::ReadAnimation(std::span<const uint8_t> bytes)
     m_name = root.GetStringByLabel(AnimationFields::Name, YDBase::YDString());
 
     const GFF4ListView tracks = root.GetListByLabel(AnimationFields::Tracks);
+    m_readShort = m_readShort || ListClaimsMore(bytes, tracks);
     const uint32_t count = tracks.GetCount();
     m_nodes.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -127,6 +153,11 @@ void ModelAnimation::ReadAnimation(std::span<const uint8_t> bytes)
             node->m_view.keyCount = keys.count;
             node->m_view.keys = keys.first;
         }
+        const GFF4FieldRef keyField = track.IsEmpty() ? GFF4FieldRef() : track.GetStructDef().FindField(AnimationFields::Keys);
+        const bool keysOutside = keyField && track.ReadFieldWord(keyField) != GFF4::NoOffset && !keys.first;
+        const GFF4FieldRef nameField =
+            track.IsEmpty() ? GFF4FieldRef() : track.GetStructDef().FindField(AnimationFields::TrackName);
+        m_readShort = m_readShort || track.IsEmpty() || keysOutside || (nameField && track.IsStringCut(nameField));
         m_nodes.push_back(std::move(node));
     }
     m_byName.resize(m_nodes.size());
@@ -136,20 +167,28 @@ void ModelAnimation::ReadAnimation(std::span<const uint8_t> bytes)
     std::stable_sort(m_byName.begin(), m_byName.end(), [this](uint32_t a, uint32_t b) {
         return AnimationNameLess(m_nodes[a]->m_name, m_nodes[b]->m_name.c_str());
     });
+    return true;
 }
 
 void ModelAnimation::ReadEvents(std::span<const uint8_t> bytes)
 {
     if (bytes.empty())
+    {
+        m_eventsReadShort = true;
         return;
+    }
     const AnimEventTable table(bytes, 0);
     const uint32_t count = table.GetEventCount();
+    m_eventsReadShort = !table.IsLoaded() || table.GetStoredCount() != count;
     m_events.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         AnimEventRecord record;
         if (!table.GetEvent(i, record))
+        {
+            m_eventsReadShort = true;
             continue;
+        }
         ModelAnimationEvent event;
         // An event fires within its animation: a time outside it (or no number) is held at its edges.
         const double length = std::max(0.0, static_cast<double>(m_length));
@@ -218,7 +257,11 @@ int32_t ModelAnimation::FireEvents(uint32_t ownerKey, const YDBase::YDString& no
     const int32_t count = static_cast<int32_t>(m_events.size());
     const double length = m_length;
     const int32_t direction = newTime >= oldTime ? 1 : -1;
-    const double span = std::fabs(newTime - oldTime);
+    double span = std::fabs(newTime - oldTime);
+    // Whole loops beyond the bound repeat the same events and leave the cursor where it was: a
+    // long step (or a short animation) posts each event at most once per loop it allows.
+    if (looping && length > 0.0 && std::isfinite(span) && span > length * (MostLoopsPerStep + 1.0))
+        span = std::fmod(span, length) + length * MostLoopsPerStep;
     // A cursor from another animation (or a damaged one) starts from the nearest end; one before
     // the first or past the last event is where a step in from that end starts.
     int32_t result = std::clamp(cursor, -1, count);

@@ -83,6 +83,14 @@ class ModelAnimation final : public Multithreading::SynchSafePointerList<ModelAn
                              public Graphics::IMemoryFootprint
 {
 public:
+    // The game counts animation times (root motion, markers) in whole milliseconds: a length below
+    // one, or no finite length at all, is a damaged file, refused and played as length 0. A step
+    // past every event of a tiny loop once per length would post them thousands of times a frame.
+    static constexpr double ShortestLength = 0.001;
+    // A step passes at most this many whole loops' events; what lies beyond is the same events
+    // again, which the step skips (the cursor ends where the whole step would leave it).
+    static constexpr double MostLoopsPerStep = 4.0;
+
     // Reads at once from the loaded resources; an empty event handle means no events.
     ModelAnimation(YDResMan::ResourceHandle animation, YDResMan::ResourceHandle events);
     // Over bytes the caller keeps alive for the animation's whole life.
@@ -129,7 +137,8 @@ public:
                        double oldTime, double markerTime, int32_t cursor, bool looping, bool post);
 
 private:
-    void ReadAnimation(std::span<const uint8_t> bytes);
+    // False when the file's length is refused (the animation then has no tracks and no events).
+    bool ReadAnimation(std::span<const uint8_t> bytes);
     void ReadEvents(std::span<const uint8_t> bytes);
     void PostFired(int32_t type, double time, uint32_t ownerKey, const YDBase::YDString& nodeName,
                    const YDBase::YDString& text, int32_t mask) const;
@@ -141,6 +150,13 @@ private:
     uint8_t m_additive = 0;
     uint8_t m_read = 0;
     uint8_t m_maskOverride = 0;
+    // The length the file gave when it was refused, for the log line that names the file.
+    float m_refusedLength = 0.0f;
+    bool m_lengthRefused = false;
+    // The animation's or the events' bytes held parts that lie outside them (a cut or damaged
+    // file): what lies inside is kept, and the file is named in the log.
+    bool m_readShort = false;
+    bool m_eventsReadShort = false;
     YDResMan::ResourceHandle m_animationData;
     YDResMan::ResourceHandle m_eventData;
     std::span<const uint8_t> m_animationBytes;

@@ -222,10 +222,19 @@ struct AudioLevelScene
     std::unordered_map<std::u16string, YdrinPrivate::CategoryLevels> plain;
 };
 
+// The sound kit runs one event system at a time, and each scene starts its own: a scene is made
+// when one of its benchmarks first needs it, the other one let go before.
+struct AudioFrameScene;
+std::unique_ptr<AudioLevelScene> g_audioLevels;
+std::unique_ptr<AudioFrameScene> g_audioFrame;
+void ReleaseAudioFrame();
+
 AudioLevelScene& AudioLevels()
 {
-    static AudioLevelScene scene;
-    return scene;
+    ReleaseAudioFrame();
+    if (!g_audioLevels)
+        g_audioLevels = std::make_unique<AudioLevelScene>();
+    return *g_audioLevels;
 }
 
 void BM_AudioApplyLevels(benchmark::State& state)
@@ -366,10 +375,17 @@ struct AudioFrameScene
     std::vector<std::unique_ptr<SoundInstance>> large;
 };
 
+void ReleaseAudioFrame()
+{
+    g_audioFrame.reset();
+}
+
 AudioFrameScene& AudioFrame()
 {
-    static AudioFrameScene scene;
-    return scene;
+    g_audioLevels.reset();
+    if (!g_audioFrame)
+        g_audioFrame = std::make_unique<AudioFrameScene>();
+    return *g_audioFrame;
 }
 
 void BM_AudioDirectorUpdate(benchmark::State& state)

@@ -1,6 +1,8 @@
 // 100 capsule controllers of a physics scene moving 0.1 per frame (and falling) among 2,000 static
-// boxes (a floor, walls and steps) for 100 frames per iteration, beside one capsule sweep per
-// controller along the same displacement through the scene's SweepCapsule, in the same run.
+// boxes (a floor, walls and steps) for 100 frames per iteration, beside the three capsule sweeps
+// through the scene's SweepCapsule that such a move makes when it meets no wall (up by the step,
+// sideways, down), and beside one sweep per controller along the same displacement, in the same
+// run.
 #include "bench/FigureReporter.h"
 #include "bench/PhysicsBenchScene.h"
 #include "base/time/ITimer.h"
@@ -120,12 +122,46 @@ void BM_ControllerSweeps(benchmark::State& state)
 }
 }
 
+// The sweeps a move makes when it meets no wall: up by the step offset, along the sideways part,
+// down by the fall and the step, each from where the one before ended, through the same scene
+// sweep.
+void BM_TheSweepsOfAMove(benchmark::State& state)
+{
+    ControllerBenchSetup setup = ControllerBenchStart(state);
+    if (!setup.scene)
+        return;
+    std::vector<Math::CollisionOutputParameter> hits;
+    size_t found = 0;
+    const Math::Vector3f half(0.0f, 0.0f, kControllerBenchHeight / 2.0f);
+    for (auto _ : state)
+        for (int frame = 0; frame < kControllerBenchFrames; ++frame)
+            for (size_t i = 0; i < setup.controllers.size(); ++i)
+            {
+                const Math::Vector3f& move = setup.moves[i];
+                const Math::Vector3f legs[3] = {Math::Vector3f(0.0f, 0.0f, 0.3f), Math::Vector3f(move.x, move.y, 0.0f),
+                                                Math::Vector3f(0.0f, 0.0f, move.z - 0.3f)};
+                Math::Vector3f centre = setup.controllers[i]->GetPosition();
+                for (const Math::Vector3f& leg : legs)
+                {
+                    hits.clear();
+                    setup.scene->SweepCapsule(centre - half, centre + half, kControllerBenchRadius, leg, 0xFFFFFFFFu,
+                                              hits);
+                    found += hits.size();
+                    centre = centre + leg;
+                }
+            }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kControllerBenchFrames * kControllerBenchCount);
+}
+
 BENCHMARK(BM_ControllerMoves)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ControllerSweeps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TheSweepsOfAMove)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_ControllerMoves", "BM_ControllerSweeps"}});
+    BenchSupport::PairReporter reporter(
+        {{"BM_ControllerMoves", "BM_TheSweepsOfAMove"}, {"BM_ControllerMoves", "BM_ControllerSweeps"}});
     const int result = BenchSupport::RunWithTable(argc, argv, reporter);
     Physics::GetPhysicsManager().Shutdown();
     return result;

@@ -6,11 +6,17 @@
 
 #include "FigureReporter.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
+#include "graphics/driver/D3DGraphicsDriver.h"
 #include "graphics/driver/VertexInput.h"
 #include "graphics/scene/ClothMeshBuffers.h"
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/ObjectNodeCloth.h"
 #include "graphics/scene/ObjectServices.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/StandIn.h"
+#include "tests/graphics/driver/HeadlessDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,14 +85,41 @@ std::unique_ptr<GraphicsStructures::MeshChunk> ClothBenchChunk()
     return chunk;
 }
 
+// A cloth is simulated only where its driver can draw it: the node makes its two dynamic streams
+// through the calling thread's driver, here a headless device's.
+class ClothBenchFrontEnd final : public Ydrin::IGraphicsInternal
+{
+public:
+    Graphics::GraphicsDriver* GetDriverForCurrentThread() override { return driver.get(); }
+    Graphics::GraphicsDriver* GetSubmissionDriver() override { return driver.get(); }
+    std::unique_ptr<D3DDriver::D3DGraphicsDriver> driver;
+};
+
+ClothBenchFrontEnd& ClothBenchDevice()
+{
+    static ClothBenchFrontEnd* frontEnd = []
+    {
+        auto* made = new ClothBenchFrontEnd();
+        made->driver.reset(DriverTest::MakeHeadlessDriver(
+            u"ClothUploadBench", D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED));
+        D3D9StandIn::Control::SetJournalEnabled(false);
+        Ydrin::AppServices services;
+        services.graphics = made;
+        Ydrin::RegisterAppServices(services);
+        return made;
+    }();
+    return *frontEnd;
+}
+
 struct ClothBenchScene
 {
-    ClothBenchScene() : node(nullptr, &blueprint)
+    ClothBenchScene() : device(ClothBenchDevice()), node(nullptr, &blueprint)
     {
         blueprint.SetMeshChunk(ClothBenchChunk());
         node.SetMeshChunk(blueprint.GetMeshChunk(), false);
         node.CreatePhysicsActors(simulation);
     }
+    ClothBenchFrontEnd& device;
     GraphicsStructures::ObjectNodeClothBlueprint blueprint;
     ClothBenchSimulation simulation;
     GraphicsStructures::ObjectNodeCloth node;

@@ -13,7 +13,9 @@
 // The world's growth: 100, 200 and 800 creatures in camps of 25, the camps 200 m apart, standing in
 // a real area, run their frame and AI steps (perception included) for 60 frames. The world grows
 // by camps, so each creature's neighbourhood stays the same: the cost per creature and frame at 800
-// creatures should be that at 100 (the table gives their ratio).
+// creatures should be that at 100 (the table gives their ratio). The same worlds, 100 to 3,200
+// creatures, leave their area one creature after the other: the cost per creature should not grow
+// either.
 
 #include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
@@ -178,7 +180,8 @@ struct CampScene
     ~CampScene()
     {
         for (auto& creature : creatures)
-            creature->RemoveFromArea();
+            if (creature->GetArea())
+                creature->RemoveFromArea();
     }
 
     CreatureWorld::Fixture world;
@@ -212,6 +215,29 @@ void BM_CampsFrameAndAIStep(benchmark::State& state)
     state.counters["perceived"] = static_cast<double>(scene.creatures.front()->GetPerceivedCreatures().size());
 }
 BENCHMARK(BM_CampsFrameAndAIStep)->Arg(100)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// The area's teardown: every creature of a world of camps, after one frame that placed their
+// rings and perceptions, leaves the area. The cost per creature should not grow with the world.
+void BM_CampsLeaveTheArea(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto scene = std::make_unique<CampScene>(count);
+        scene->area.AIFrameStep();
+        for (auto& creature : scene->creatures)
+            creature->AIUpdate(FrameStepSeconds);
+        state.ResumeTiming();
+        for (auto& creature : scene->creatures)
+            creature->RemoveFromArea();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CampsLeaveTheArea)->Arg(100)->Arg(400)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 struct FrameTimeStep
 {
@@ -361,6 +387,19 @@ public:
                 first = perCreatureUs;
             std::printf("%-28s %10.3f ms per 60 frames  (%.3f us per creature and frame, %.2fx of the smallest)\n",
                         camps->first.c_str(), camps->second, perCreatureUs, perCreatureUs / first);
+        }
+        // Per creature leaving each world, against the smallest world.
+        first = 0.0;
+        for (const int count : {100, 400, 800, 1600, 3200})
+        {
+            const auto leave = m_times.find("BM_CampsLeaveTheArea/" + std::to_string(count));
+            if (leave == m_times.end())
+                continue;
+            const double perCreatureUs = leave->second * 1000.0 / count;
+            if (first == 0.0)
+                first = perCreatureUs;
+            std::printf("%-28s %10.3f ms  (%.3f us per creature, %.2fx of the smallest)\n", leave->first.c_str(),
+                        leave->second, perCreatureUs, perCreatureUs / first);
         }
     }
 

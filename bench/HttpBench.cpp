@@ -4,6 +4,7 @@
 // and reads the same response with blocking recv calls into an 8192-byte buffer. The table after
 // the run gives each pair's ratio.
 #include "bench/FigureReporter.h"
+#include "bench/RawLoopback.h"
 #include "online/sdk/kit/HttpClient.h"
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/KitSocket.h"
@@ -170,20 +171,9 @@ void HttpBenchRaw(benchmark::State& state, bool chunked)
     HttpBenchServer& server = HttpBenchServed();
     const std::string request = std::string("GET ") + (chunked ? "/chunked" : "/length") + " HTTP/1.1\r\n\r\n";
     const size_t expected = server.Response(chunked).size();
-    char bytes[HttpBenchBuffer];
     for (auto _ : state)
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(server.Port());
-        a.sin_addr.s_addr = htonl(HttpBenchLoopback);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        size_t got = 0;
-        for (ssize_t n; (n = ::recv(fd, bytes, sizeof bytes, 0)) > 0;)
-            got += static_cast<size_t>(n);
-        ::close(fd);
+        const size_t got = BenchSupport::RawLoopbackFetch(server.Port(), request, HttpBenchBuffer);
         if (got != expected)
         {
             state.SkipWithError("the response did not arrive whole");

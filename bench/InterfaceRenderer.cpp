@@ -15,7 +15,7 @@
 #include "resources/manager/ResourceManager.h"
 #include "tests/support/NullGraphicsDriver.h"
 #include "tests/support/RecordingGraphicsDriver.h"
-#include "tools/fixtures/CompiledShaderWriter.h"
+#include "tools/fixtures/InterfaceShaders.h"
 
 #include <benchmark/benchmark.h>
 

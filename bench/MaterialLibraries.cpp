@@ -97,8 +97,10 @@ MaterialBenchRig& GetMaterialBenchRig()
             std::ofstream(folder + "/" + file.name, std::ios::binary) << file.bytes;
             const bool state = file.name.find(".sta.") != std::string::npos;
             const bool object = file.name.find(".mao.") != std::string::npos;
-            const bool shader = file.name.find(".fxo") != std::string::npos;
-            if (shader)
+            const bool library = file.name.find(".mat.") != std::string::npos;
+            // The set also holds the shaders and the screen font's description, which no material
+            // reader reads.
+            if (!state && !object && !library)
                 continue;
             made->documents.push_back({state    ? MaterialBenchKind::State
                                        : object ? MaterialBenchKind::Object

@@ -56,6 +56,8 @@ CCModule& Module()
         const Tags& tags = AllTags();
         for (uint32_t i = 0; i < TagCount; ++i)
             m->AddObjectTag(tags.strings[i], i);
+        // The tags added are merged into the index at its first look-up, as after an area's load.
+        m->GetObjectByTag(tags.strings[0], 0);
         return m;
     }();
     return *module;

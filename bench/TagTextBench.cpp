@@ -1,8 +1,10 @@
-// Tag-field text read key by key with TagFind (each find scans from the start, as the achievement
-// reader does) beside one pass that splits the same body into an unordered_map of views and looks
-// the keys up there, in the same run: 500 achievement definitions of 5 keys, about 100 KB. The
+// Tag-field text read key by key through a TagIndex of the body (one pass, as the transaction
+// records' readers do) and with TagFind alone (each find scans from the start), beside one pass
+// that splits the same body into an unordered_map of views and looks the keys up there, in the
+// same run: 500 achievement definitions of 5 keys, about 100 KB. The
 // table after the run gives the ratio.
 #include "bench/FigureReporter.h"
+#include "online/sdk/framework/Txn.h"
 #include "online/sdk/kit/KitTag.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +62,38 @@ void BM_TagFindKeyByKey(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(body.size()));
 }
 
+// The reader's way: the body indexed once, then every key found in the index.
+void BM_TagIndexKeyByKey(benchmark::State& state)
+{
+    const std::string& body = TagBenchBody();
+    for (auto _ : state)
+    {
+        TagIndex index;
+        index.Add(body.c_str());
+        size_t found = 0;
+        for (const std::string& name : TagBenchNames())
+            found += index.Find(name.c_str()) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(body.size()));
+}
+
+// A received reply read key by key as the services' readers read it: a record over the body in
+// place, each key through Find.
+void BM_TxnReplyKeyByKey(benchmark::State& state)
+{
+    std::string body = TagBenchBody();
+    for (auto _ : state)
+    {
+        Vosk::Txn reply(body.data(), static_cast<int32_t>(body.size() + 1), Vosk::Txn::KeepText{});
+        size_t found = 0;
+        for (const std::string& name : TagBenchNames())
+            found += reply.Find(name.c_str()) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(body.size()));
+}
+
 void BM_SplitIntoMap(benchmark::State& state)
 {
     const std::string& body = TagBenchBody();
@@ -87,9 +121,14 @@ void BM_SplitIntoMap(benchmark::State& state)
 
 BENCHMARK(BM_SplitIntoMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TagFindKeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagIndexKeyByKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TxnReplyKeyByKey)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_TagFindKeyByKey", "BM_SplitIntoMap"}});
+    BenchSupport::PairReporter reporter(
+        {{"BM_TagIndexKeyByKey", "BM_SplitIntoMap"},
+         {"BM_TxnReplyKeyByKey", "BM_SplitIntoMap"},
+         {"BM_TagFindKeyByKey", "BM_SplitIntoMap"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
 }

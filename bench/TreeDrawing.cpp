@@ -10,6 +10,7 @@
 #include "bench/BenchContentFolder.h"
 #include "bench/FigureReporter.h"
 #include "graphics/materials/MaterialObjectInstance.h"
+#include "graphics/materials/ShaderConstantBlock.h"
 #include "graphics/renderer/RenderContext.h"
 #include "graphics/scene/SpeedTreeLibrary.h"
 #include "resources/manager/DirectorySource.h"
@@ -130,6 +131,8 @@ void BM_TreeLightingAndDraws(benchmark::State& state)
             }
         }
         rig.frontEnd.recorder.ClearLog();
+        // The frame's end gives back the constant blocks its draws prepared, as the renderer's does.
+        Graphics::ShaderConstantBuffer::GetInstance().ResetFrame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kInstances);

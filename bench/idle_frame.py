@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The running program idle in the test module: CPU time of each of its threads per 60 Hz frame.
 
-    bench/idle_frame.py [--build BUILD] [--seconds 10] [--settle 3] [--perf FILE]
+    bench/idle_frame.py [--build BUILD] [--seconds 10] [--settle 3] [--perf FILE [--perf-thread NAME]]
 
 Lays out a program folder with the fixture campaign (tools/lay_out_program.sh) in a temporary
 folder with a home and lock folder of its own, starts "quellmoor -autologin=testmod", waits in its
@@ -9,7 +9,8 @@ log for the new game to be loaded, lets it settle, then reads every thread's use
 from /proc/<pid>/task/<tid>/stat at the start and end of the measured span. The figure is the CPU
 time a thread spent in the span divided by the span's 60 Hz frames; the update thread's ("Update")
 is the one the idle frame is judged by. The program is stopped with SIGTERM at the end. With
---perf, "perf record -g" samples the update thread over the span into FILE.
+--perf, "perf record -g" samples the update thread (or the one --perf-thread names, e.g. Render)
+over the span into FILE.
 
 A benchmark, not a test: the machine's load changes the figure, so compare runs of one sitting.
 """
@@ -61,6 +62,7 @@ def main():
     parser.add_argument("--settle", type=float, default=3.0)
     parser.add_argument("--load-timeout", type=float, default=120.0)
     parser.add_argument("--perf", help="record the update thread's profile into this file")
+    parser.add_argument("--perf-thread", default="Update", help="the thread --perf samples (default Update)")
     args = parser.parse_args()
 
     program = os.path.join(args.build, "quellmoor")
@@ -97,7 +99,7 @@ def main():
         before = thread_times(process.pid)
         recorder = None
         if args.perf:
-            update = [str(tid) for tid, (name, _) in before.items() if name == "Update"]
+            update = [str(tid) for tid, (name, _) in before.items() if name == args.perf_thread]
             recorder = subprocess.Popen(["perf", "record", "-g", "-o", args.perf, "-t", ",".join(update)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         start = time.monotonic()

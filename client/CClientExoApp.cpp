@@ -55,9 +55,14 @@ constexpr int32_t kTrainingPauseStep = 1069;
 constexpr int32_t kPreSaveEventType = 62;
 constexpr int32_t kAutomaticSave = 1;
 constexpr float kSaveBeforeExitFrameTime = 999.0f;
-// Quitting must not hang on a save that never ends: the steps are bounded in number and time.
+// Quitting must not hang on a save that never ends: the steps are bounded in number and time,
+// the wait for work already running and the exit save's own together.
 constexpr int32_t kSaveBeforeExitMaxSteps = 10000;
 constexpr uint64_t kSaveBeforeExitMaxMicroseconds = 30 * 1000 * 1000;
+// A conversation or cutscene on screen holds the exit save back until it ends: it gets these steps
+// to end by itself (a cutscene plays out, a line without a choice passes), and is then left, since
+// one that waits for the player's reply never ends.
+constexpr int32_t kSaveBeforeExitSceneSteps = 16;
 constexpr float kDegreesToRadians = 0.01745328f;
 constexpr float kListenerFocusHeight = 1.8f;
 
@@ -833,29 +838,69 @@ void CClientExoApp::SaveBeforeExit()
 {
     if (!m_saveLoad || !m_gameModeController)
         return;
-    if (!Messages::Send(SaveGameMessage(-1, kAutomaticSave, YDBase::YDString()), m_saveLoad.get()))
-    {
-        CEXOAPP_LOG(u"SaveBeforeExit: no save was started");
-        return;
-    }
     const uint64_t start = YDBase::GetMicroseconds();
     int32_t steps = 0;
+    const auto outOfTime = [&] {
+        return steps >= kSaveBeforeExitMaxSteps || YDBase::GetMicroseconds() - start >= kSaveBeforeExitMaxMicroseconds;
+    };
+    // A save asked for or running when the player quits (the game's own automatic save), or a
+    // load, finishes first: the save/load model takes no second save while one runs, and the
+    // running one may hold the only copy of the session.
+    bool earlierSaveWritten = false;
+    if (!IsRestartSaveFinished())
+    {
+        bool saving = m_gameModeController->GetLoadingOperationKind() == GameModeLoadingData::Save;
+        while (!IsRestartSaveFinished())
+        {
+            if (outOfTime())
+            {
+                CEXOAPP_LOG(u"SaveBeforeExit: the work that was running did not finish after %d steps; quitting "
+                            u"without a save",
+                            steps);
+                return;
+            }
+            m_gameModeController->Update(kSaveBeforeExitFrameTime);
+            saving = saving || m_gameModeController->GetLoadingOperationKind() == GameModeLoadingData::Save;
+            ++steps;
+        }
+        earlierSaveWritten = saving && m_gameModeController->GetLoadingErrorCode() == 0;
+        CEXOAPP_LOG(u"SaveBeforeExit: the %ls that was running finished after %d steps", saving ? u"save" : u"work",
+                    steps);
+    }
+    if (!Messages::Send(SaveGameMessage(-1, kAutomaticSave, YDBase::YDString()), m_saveLoad.get()))
+    {
+        if (earlierSaveWritten)
+            CEXOAPP_LOG(u"SaveBeforeExit: no further save was started; the save that was running is the exit save");
+        else
+            CEXOAPP_LOG(u"SaveBeforeExit: no save was started");
+        return;
+    }
+    const int32_t firstStep = steps;
+    int32_t heldSteps = 0;
     while (!IsRestartSaveFinished())
     {
-        if (steps >= kSaveBeforeExitMaxSteps || YDBase::GetMicroseconds() - start >= kSaveBeforeExitMaxMicroseconds)
+        if (outOfTime())
         {
-            CEXOAPP_LOG(u"SaveBeforeExit: the save did not finish after %d steps; quitting without it", steps);
+            CEXOAPP_LOG(u"SaveBeforeExit: the save did not finish after %d steps; quitting without it",
+                        steps - firstStep);
             return;
+        }
+        if (m_gameModeController->HoldsQueuedModes() && ++heldSteps > kSaveBeforeExitSceneSteps)
+        {
+            CEXOAPP_LOG(u"SaveBeforeExit: mode %d holds the save back; it is left",
+                        m_gameModeController->GetCurrentGameMode());
+            m_gameModeController->LeaveHeldMode();
         }
         m_gameModeController->Update(kSaveBeforeExitFrameTime);
         ++steps;
     }
     if (const int32_t error = m_gameModeController->GetLoadingErrorCode(); error != 0)
     {
-        CEXOAPP_LOG(u"SaveBeforeExit: the save failed after %d steps (error %d); quitting without it", steps, error);
+        CEXOAPP_LOG(u"SaveBeforeExit: the save failed after %d steps (error %d); quitting without it",
+                    steps - firstStep, error);
         return;
     }
-    CEXOAPP_LOG(u"SaveBeforeExit: the save finished after %d steps", steps);
+    CEXOAPP_LOG(u"SaveBeforeExit: the save finished after %d steps", steps - firstStep);
 }
 
 // --- shutdown ---

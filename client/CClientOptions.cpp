@@ -515,6 +515,8 @@ void CClientOptions::Load()
     if (file.IsTooLarge())
         QM_LOG(Warning, u"The options file %ls is larger than 16 MB; it is not read and every option keeps its value",
                GetIniPath().c_str());
+    else
+        IniSection::ReportDamage(GetIniPath(), u"The options file");
     BeginBatch();
     for (int32_t s = 0; s < SectionCount; ++s)
     {

@@ -203,8 +203,10 @@ public:
         {
             return false;
         }
-        // The line's cutscene, made and started for it; null when it has none.
+        // The line's cutscene, made and started for it; null when it has none or it cannot be read.
         virtual std::unique_ptr<LineCutscene> StartLineCutscene(int32_t /*line*/) { return nullptr; }
+        // Whether the line names a cutscene, readable or not.
+        virtual bool HasLineCutscene(int32_t /*line*/) const { return false; }
         virtual bool IsParticipant(ObjectId /*object*/) const { return false; }
         virtual void AddParticipant(ObjectId /*object*/) {}
         virtual bool TakeParticipant(ObjectId /*object*/) { return true; }

@@ -68,7 +68,7 @@ public:
     // no answer of their own let them.
     virtual bool AllowsPerception() const { return true; }
     // Whether party members off the screen get an indicator at its edge in combat (others always
-    // do); no mode offers them yet.
+    // do): the running mode's answer.
     virtual bool ShowsPartyOffscreenIndicators() const { return false; }
     // Tells the current mode that the game paused or resumed.
     virtual void NotifyPauseChanged(bool paused) = 0;
@@ -100,6 +100,13 @@ public:
     virtual bool IsOnScreen(const Math::Vector3f& /*point*/) const { return false; }
     // Switches to no mode (-1) at once.
     virtual void LeaveCurrentMode() = 0;
+    // Whether the running mode keeps a mode asked for (a save) from starting until it ends by
+    // itself: a conversation or a cutscene. Base modes, the loading mode and overlays that yield
+    // to a queued mode hold nothing back.
+    virtual bool HoldsQueuedModes() const { return false; }
+    // Leaves such a mode at once for the mode asked for next (the program quits and its save must
+    // not wait for a conversation that may never end).
+    virtual void LeaveHeldMode() {}
     // Reports each mode's play time to the online telemetry and starts the counts again.
     virtual void SendPlayTimeTelemetry() {}
     // The mode left by the last switch (-1 when none).

@@ -4,6 +4,7 @@
 // never read or write past the client's buffer, and never yield more body than was sent.
 #include "online/sdk/kit/HttpClient.h"
 #include "online/sdk/kit/KitBase.h"
+#include "tests/support/ScriptedHttpConnection.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,53 +13,16 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
-struct FuzzHttpConnection
-{
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-    size_t piece = 1;
-};
-
-int32_t FuzzHttpConnect(void* c, int32_t, const char*, uint16_t)
-{
-    static_cast<FuzzHttpConnection*>(c)->at = 0;
-    return 0;
-}
-void FuzzHttpNothing(void*) {}
-int32_t FuzzHttpStatus(void*) { return 1; }
-int32_t FuzzHttpSend(void*, const void*, int32_t length) { return length; }
-int32_t FuzzHttpRecv(void* context, void* buffer, int32_t size)
-{
-    auto* c = static_cast<FuzzHttpConnection*>(context);
-    if (c->at >= c->size)
-        return -1;
-    const size_t n = std::min({static_cast<size_t>(size), c->piece, c->size - c->at});
-    std::memcpy(buffer, c->data + c->at, n);
-    c->at += n;
-    return static_cast<int32_t>(n);
-}
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    FuzzHttpConnection connection;
+    QmTest::ScriptedHttpConnection connection;
     connection.piece = 1 + (data[0] & 0x0F) * 97;
     const int32_t readSize = 1 + (data[0] >> 4) * 300;
     connection.data = data + 1;
     connection.size = size - 1;
-    HttpConnectionCalls calls;
-    calls.connect = &FuzzHttpConnect;
-    calls.disconnect = &FuzzHttpNothing;
-    calls.pump = &FuzzHttpNothing;
-    calls.status = &FuzzHttpStatus;
-    calls.send = &FuzzHttpSend;
-    calls.recv = &FuzzHttpRecv;
-    HttpClient* client = HttpClientCreateWith(4096, calls, &connection);
+    HttpClient* client = HttpClientCreateWith(4096, QmTest::ScriptedHttpConnection::Calls(), &connection);
     if (!client)
         std::abort();
     HttpClientSetting(client, KitCode("rmax"), 2, nullptr);

@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t system = 0;
     uint32_t video = 0;
     blueprint->GetMemoryFootprint(system, video);
+    // The reader hands out no model without a root.
     if (!blueprint->rootNode)
-        return 0;
+        std::abort();
     std::vector<const GraphicsStructures::ObjectNodeBlueprint*> pending{blueprint->rootNode.get()};
     while (!pending.empty())
     {
@@ -39,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pending.push_back(child.get());
     }
     std::unique_ptr<GraphicsStructures::Object> object(blueprint->CreateObject(u"Fuzzed", 0, 0, 0));
-    if (blueprint->HasBuildableTables() && !object)
+    // A cloth root without its mesh makes no node, and so no object.
+    if (blueprint->HasBuildableTables() && !object && !blueprint->rootNode->IsCloth())
+        std::abort();
+    if (object && !object->GetRootNode())
         std::abort();
     return 0;
 }

@@ -35,9 +35,11 @@ OnlineFeatures& OfflineAwardFeatures()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The import writes its terminator into the data, so it gets a copy of its own.
-    std::vector<char> copy(data, data + size);
-    OfflineAwardFeatures().ImportOfflineAwardText(copy.empty() ? nullptr : copy.data(),
-                                                  static_cast<int32_t>(copy.size()));
+    // The import only reads the data, whose last byte ends the text: nothing past the input may
+    // be read.
+    if (size > 1u << 20)
+        return 0;
+    OfflineAwardFeatures().ImportOfflineAwardText(size ? reinterpret_cast<const char*>(data) : nullptr,
+                                                  static_cast<int32_t>(size));
     return 0;
 }

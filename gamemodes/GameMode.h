@@ -81,6 +81,8 @@ public:
     virtual bool IsExploreFamily() const { return false; }
     virtual bool UpdatesModule() const { return true; }
     virtual bool AllowsAmbientDialogue() const { return false; }
+    // Whether party members off the screen get an indicator at its edge while the mode runs.
+    virtual bool ShowsPartyOffscreenIndicators() const { return false; }
     virtual void UpdateCamera(float frameSeconds);
     virtual void GetFixedCameraPlacement(Math::Vector3f& /*position*/, Math::Quaternion& /*orientation*/) const {}
     virtual void FocusCamera() {}

@@ -22,4 +22,6 @@ public:
     void OnExit(int32_t next) override;
     // In a fight the player's head stays with the body.
     void UpdatePlayerHeadLook() override {}
+    // In a fight the party's members point out where they stand when the camera has lost them.
+    bool ShowsPartyOffscreenIndicators() const override { return true; }
 };

@@ -245,7 +245,7 @@ void GameModeController::SetGameMode(int32_t mode, int32_t value, GameModeData* 
 
 bool GameModeController::IsBlocked() const
 {
-    return m_currentMode && !m_currentMode->IsBaseMode() && !m_currentMode->IsFinished() &&
+    return !m_leavingHeldMode && m_currentMode && !m_currentMode->IsBaseMode() && !m_currentMode->IsFinished() &&
            (!m_currentMode->YieldsToQueuedMode() || m_queue.empty());
 }
 
@@ -551,6 +551,21 @@ void GameModeController::LeaveCurrentMode()
     ExitAllModes();
 }
 
+bool GameModeController::HoldsQueuedModes() const
+{
+    return m_currentMode && m_currentIndex != GameModeNumber::Loading && !m_currentMode->IsBaseMode() &&
+           !m_currentMode->IsFinished() && !m_currentMode->YieldsToQueuedMode();
+}
+
+void GameModeController::LeaveHeldMode()
+{
+    if (!HoldsQueuedModes())
+        return;
+    m_leavingHeldMode = true;
+    ApplyPendingGameMode();
+    m_leavingHeldMode = false;
+}
+
 void GameModeController::SendPlayTimeTelemetry()
 {
     GameMode::ReportModeTimes();
@@ -559,6 +574,11 @@ void GameModeController::SendPlayTimeTelemetry()
 bool GameModeController::IsOnScreen(const Math::Vector3f& point) const
 {
     return OnScreen::IsPointOnScreen(point, 0, 0);
+}
+
+bool GameModeController::ShowsPartyOffscreenIndicators() const
+{
+    return m_currentMode && m_currentMode->ShowsPartyOffscreenIndicators();
 }
 
 float GameModeController::DistanceFromCameraPivot(const Math::Vector3f& point) const

@@ -74,6 +74,8 @@ public:
     const ModuleEntryPoint* GetLoadingEntry() const override;
     bool IsLoadingFromSave() const override;
     void LeaveCurrentMode() override;
+    bool HoldsQueuedModes() const override;
+    void LeaveHeldMode() override;
     void SendPlayTimeTelemetry() override;
     int32_t GetPreviousGameMode() const override { return m_previousIndex; }
     float GetSceneFadeLevel() const override { return m_sceneFadeLevel; }
@@ -83,6 +85,8 @@ public:
     void Shutdown() override;
     // Through the explore camera's own projection (OnScreenTests.h).
     bool IsOnScreen(const Math::Vector3f& point) const override;
+    // The running mode's answer; false while none runs.
+    bool ShowsPartyOffscreenIndicators() const override;
     float DistanceFromCameraPivot(const Math::Vector3f& point) const override;
     void SettleCamera() override;
     void ForgetPausedOnEntry() override;
@@ -175,6 +179,8 @@ private:
     bool m_sceneFadeChanged = false;
     CameraPose m_pose;
     bool m_registered = false;
+    // Set while LeaveHeldMode switches away from a mode that would otherwise hold the switch.
+    bool m_leavingHeldMode = false;
 
     // --- player orders ---
     // The controller's PlayerInteraction, installed for its life over the one before.

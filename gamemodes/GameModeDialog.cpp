@@ -144,6 +144,7 @@ void GameModeDialog::ResetState()
     m_replyIndices.Clear();
     m_continue = false;
     m_lineHasCutscene = false;
+    m_lineCutsceneRefused = false;
     m_skippedLines = 0;
     m_watchedLines = 0;
 }
@@ -283,6 +284,7 @@ void GameModeDialog::ShowStatement(ObjectId speaker, int32_t line)
     m_statementLine = line;
     m_speakerId = speaker;
     m_endAnimation = false;
+    m_lineCutsceneRefused = false;
     if (m_lineCutscene)
     {
         m_env->SetCamera(m_savedCameraPosition, m_savedCameraOrientation);
@@ -302,6 +304,15 @@ void GameModeDialog::ShowStatement(ObjectId speaker, int32_t line)
         m_lineTimer = m_current->IsTextOnlyLine(line) && m_lineCutscene->HasTextOnlyTiming()
                           ? TextOnlySeconds
                           : m_lineCutscene->GetDuration();
+    }
+    else if (m_current->HasLineCutscene(line))
+    {
+        // The line's cutscene cannot be read (the conversation names the file): the line passes
+        // as its cutscene's end would pass it, at once, instead of waiting for a cutscene that
+        // never plays.
+        m_lineHasCutscene = false;
+        m_lineCutsceneRefused = true;
+        m_lineTimer = 0.0f;
     }
     else
     {
@@ -419,6 +430,15 @@ void GameModeDialog::Update(float frameSeconds)
             }
             if (m_lineCutscene)
                 m_lineCutscene->Update(frameSeconds);
+        }
+        else if (m_lineCutsceneRefused)
+        {
+            if (m_lineTimer < 0.0f && OnlyReplyEnds())
+            {
+                m_lineCutsceneRefused = false;
+                ChooseResponse(0);
+                m_inputDelay = InputDelayAfterAdvance;
+            }
         }
         else if (!m_lineHasCutscene)
         {

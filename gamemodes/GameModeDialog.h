@@ -264,6 +264,8 @@ private:
     YDBase::YDString m_voiceGroup;
     std::unique_ptr<GameModeDialogData::LineCutscene> m_lineCutscene;
     bool m_lineHasCutscene = false;
+    // The line named a cutscene that could not be read: it passes without waiting.
+    bool m_lineCutsceneRefused = false;
     bool m_slideShow = false;
     bool m_wasPaused = false;
     int32_t m_pendingChoice = -1;

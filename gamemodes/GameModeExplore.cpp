@@ -876,6 +876,28 @@ void GameModeExplore::GatherDragCandidates(int32_t cursorX, int32_t cursorY, boo
     }
 }
 
+bool GameModeExplore::EndDragSelect()
+{
+    ExploreFamilyState& family = GetFamilyState();
+    if (!family.dragSelecting)
+        return false;
+    for (const ObjectId id : family.dragCandidates)
+    {
+        if (CCObject* object = ExploreObjects::FindObject(id))
+            object->SetBoxMark(false);
+    }
+    CCParty* party = GetParty();
+    if (party && !family.dragCandidates.empty())
+        party->SetSelection(family.dragCandidates, true);
+    family.dragCandidates.clear();
+    family.dragSelecting = false;
+    family.dragAnchorX = -1;
+    family.dragAnchorY = -1;
+    if (IGUISystem* gui = ExploreObjects::GUISystem())
+        gui->HideSelectionBox();
+    return true;
+}
+
 void GameModeExplore::UpdateDragSelect()
 {
     IGUISystem* gui = ExploreObjects::GUISystem();
@@ -936,15 +958,7 @@ void GameModeExplore::UpdateDragSelect()
     }
     else if (family.dragSelecting)
     {
-        clearMarks();
-        CCParty* party = GetParty();
-        if (party && !family.dragCandidates.empty())
-            party->SetSelection(family.dragCandidates, true);
-        family.dragCandidates.clear();
-        family.dragSelecting = false;
-        family.dragAnchorX = -1;
-        family.dragAnchorY = -1;
-        gui->HideSelectionBox();
+        EndDragSelect();
         return;
     }
     if (family.dragSelecting)

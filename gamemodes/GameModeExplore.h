@@ -54,6 +54,7 @@ class PerformSecondaryActionOnTargetUnderCursorMessage;
 class PerformUseObjectMessage;
 class PreMoveCharacterToLocationMessage;
 class SelectHostileUnderCursorMessage;
+class StopDragSelectMessage;
 class SelectNextCharacterMessage;
 class SelectNextCreatureTargetMessage;
 class SelectNextHostileTargetMessage;
@@ -232,6 +233,9 @@ public:
     static void RefreshAreaGlow();
     static void ClearAreaHighlights();
     void UpdateDragSelect();
+    // Ends a drag selection that runs: the party takes what the box holds and the box goes.
+    // False when none runs.
+    bool EndDragSelect();
     void UpdateSelectionTargetMarker();
 
     int32_t GetPrimaryActionKind(CCObject* object);
@@ -325,6 +329,7 @@ public:
     bool HandleMessage(const ToggleHoldPartyMessage& message);
     bool HandleMessage(const SelectPartyMemberUnderCursorMessage& message);
     bool HandleMessage(const SelectHostileUnderCursorMessage& message);
+    bool HandleMessage(const StopDragSelectMessage& message);
     bool HandleMessage(const ShowPartyPickerMessage& message);
     bool HandleMessage(const CenterOnMainPartyMemberMessage& message);
     bool HandleMessage(const CenterOnObjectUnderCursorMessage& message);

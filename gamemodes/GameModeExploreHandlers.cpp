@@ -137,6 +137,7 @@ void GameModeExplore::RegisterMessageHandlers()
     Messages::RegisterMemberHandler<Mode, ToggleHoldPartyMessage>(&Mode::HandleMessage);
     Messages::RegisterMemberHandler<Mode, SelectPartyMemberUnderCursorMessage>(&Mode::HandleMessage);
     Messages::RegisterMemberHandler<Mode, SelectHostileUnderCursorMessage>(&Mode::HandleMessage);
+    Messages::RegisterMemberHandler<Mode, StopDragSelectMessage>(&Mode::HandleMessage);
     Messages::RegisterMemberHandler<Mode, ShowPartyPickerMessage>(&Mode::HandleMessage);
     Messages::RegisterMemberHandler<Mode, CenterOnMainPartyMemberMessage>(&Mode::HandleMessage);
     Messages::RegisterMemberHandler<Mode, CenterOnObjectUnderCursorMessage>(&Mode::HandleMessage);
@@ -569,6 +570,12 @@ bool GameModeExplore::HandleMessage(const SelectPartyMemberUnderCursorMessage& m
 bool GameModeExplore::HandleMessage(const SelectHostileUnderCursorMessage&)
 {
     AssignHostileUnderCursor();
+    return true;
+}
+
+bool GameModeExplore::HandleMessage(const StopDragSelectMessage&)
+{
+    EndDragSelect();
     return true;
 }
 

@@ -36,6 +36,7 @@
 #include "world/objects/WorldObjectServices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 namespace
@@ -439,6 +440,21 @@ std::vector<GameModeLoading::StepCalls> GameModeLoading::FinishingSteps()
 
 // --- the mode ---
 
+namespace
+{
+// How long one frame runs a load's steps before the loading screen gets the frame.
+std::chrono::microseconds g_loadWorkPerFrame{12000};
+
+// The module loads, the moves between areas and their finishing run as many steps a frame as
+// their work allows; a save and the choice of a move's kind take one step a frame.
+bool IsPacedByWork(uint16_t kind)
+{
+    return kind == GameModeLoading::KindLoadSave || kind == GameModeLoading::KindNewGame ||
+           kind == GameModeLoading::KindAreaListSwap || kind == GameModeLoading::KindAreaTransition ||
+           kind == GameModeLoading::KindFinishing;
+}
+}
+
 GameModeLoading::GameModeLoading(GameCamera* rig) : GameMode(GameModeNumber::Loading, rig, true, false)
 {
 }
@@ -648,6 +664,43 @@ const ModuleEntryPoint* GameModeLoading::GetLoadingEntry() const
 
 void GameModeLoading::Update(float frameSeconds)
 {
+    // The steps of a load run back to back as long as each finishes at once and the frame's share
+    // of time lasts: a load is paced by its work, not by one step a frame, and the loading screen
+    // still gets its frames. A step that waits, and the saves' steps, end the frame's run. The steps
+    // after the first see no time pass: the frame's seconds are counted once.
+    const auto start = std::chrono::steady_clock::now();
+    float seconds = frameSeconds;
+    GameModeController* controller = LoadingController();
+    while (m_progress.busy)
+    {
+        const uint16_t kind = m_loadKind;
+        const LoadProgress before = m_progress;
+        const size_t call = m_call;
+        const size_t queued = controller ? controller->GetQueuedCount() : 0;
+        const int32_t pending = controller ? controller->GetPendingMode() : 0;
+        RunLoadPass(seconds);
+        seconds = 0.0f;
+        const bool moved = m_loadKind != kind || m_call != call || m_progress.moduleStep != before.moduleStep ||
+                           m_progress.transitionStep != before.transitionStep ||
+                           m_progress.finishStep != before.finishStep;
+        // A step that asked for another mode (the character creation of a start script) lets the
+        // frame end, so that the mode comes in before the next step.
+        const bool modeAsked =
+            controller && (controller->GetQueuedCount() != queued || controller->GetPendingMode() != pending);
+        if (!moved || modeAsked || !m_progress.busy || !IsPacedByWork(kind) || !IsPacedByWork(m_loadKind) ||
+            std::chrono::steady_clock::now() - start >= g_loadWorkPerFrame)
+            break;
+    }
+    GameMode::Update(frameSeconds);
+}
+
+void GameModeLoading::SetWorkPerFrame(std::chrono::microseconds span)
+{
+    g_loadWorkPerFrame = span;
+}
+
+void GameModeLoading::RunLoadPass(float frameSeconds)
+{
     if (m_progress.busy)
     {
         switch (m_loadKind)
@@ -675,7 +728,6 @@ void GameModeLoading::Update(float frameSeconds)
             break;
         }
     }
-    GameMode::Update(frameSeconds);
 }
 
 bool GameModeLoading::RunList(int32_t& counter, float frameSeconds)

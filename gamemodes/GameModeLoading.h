@@ -21,6 +21,7 @@
 #include "client/module/CCModule.h"
 #include "gamemodes/GameMode.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,6 +136,8 @@ public:
     void OnEnter() override;
     void OnExit(int32_t next) override;
     void Update(float frameSeconds) override;
+    // How long a frame runs the steps of a load that finish at once (12 ms; tests set their own).
+    static void SetWorkPerFrame(std::chrono::microseconds span);
 
     bool NeedsData() const override { return true; }
     bool IsFinished() const override { return !m_progress.busy; }
@@ -204,6 +207,8 @@ public:
 private:
     // Runs the calls of the step at the counter; true when the machine has ended.
     bool RunList(int32_t& counter, float frameSeconds);
+    // One step of the work in hand (or one call, when a step waits).
+    void RunLoadPass(float frameSeconds);
     void UpdateModuleLoad(float frameSeconds);
     void UpdateSave(float frameSeconds);
     void UpdateAreaListSwap(float frameSeconds);

@@ -1,5 +1,6 @@
 #include "input/GameBindings.h"
 
+#include "base/ini/IniSection.h"
 #include "base/log/Log.h"
 #include "base/text/YDString.h"
 #include "input/ActionMap.h"
@@ -201,6 +202,7 @@ void LoadKeyBindings(const YDString& settingsFolder)
 {
     if (!g_bindingsRegistered || settingsFolder.IsEmpty())
         return;
+    IniSection::ReportDamage(GameBindingsFile(settingsFolder), u"The key bindings file");
     Ydrin::GroupedInputMappings::Get().LoadBindings(GameBindingsFile(settingsFolder));
 }
 

@@ -1,5 +1,6 @@
 #include "physics/PHYReader.h"
 
+#include "base/binary/ByteReader.h"
 #include "base/binary/LittleEndian.h"
 #include "base/log/Log.h"
 #include "physics/MemoryStream.h"
@@ -48,6 +49,9 @@ struct PhyWalk
 {
     PHYBuilder& builder;
     std::unordered_set<uint64_t> structs;
+    // A part of the file lay outside its bytes, or named no struct: what was read is kept and the
+    // file is reported as damaged.
+    bool damaged = false;
 };
 
 uint32_t PhyStructType(const GFF4StructView& view)
@@ -126,16 +130,24 @@ std::unique_ptr<Physics::MemoryStream> PhyCookedBytes(const GFF4StructView& view
 }
 
 // Calls `visit` for each child of the list field 6999 with its struct type, in list order.
-// Children that resolve to nothing or to no definition are left out.
+// Children that resolve to nothing or to no definition are left out, and mark the walk damaged,
+// as does a list that starts or ends past the bytes.
 template <class Visit>
-void PhyForEachChild(const GFF4StructView& view, Visit&& visit)
+void PhyForEachChild(PhyWalk& walk, const GFF4StructView& view, Visit&& visit)
 {
     if (view.IsEmpty())
         return;
+    if (view.IsListPastEnd(kPhyLabelChildren))
+        walk.damaged = true;
     const GFF4ListView list = view.GetListByLabel(kPhyLabelChildren);
     if (list.IsEmpty())
         return;
     const uint32_t count = list.GetCount();
+    uint32_t stored = 0;
+    if (!YDBase::ByteReader(view.GetBuffer(), view.GetLength())
+             .TryReadAt(static_cast<uint64_t>(list.GetAddress() - view.GetBuffer()), stored) ||
+        stored != count)
+        walk.damaged = true;
     for (uint32_t i = 0; i < count; ++i)
     {
         GFF4UnresolvedReference reference = list.GetGenericReferenceAt(i);
@@ -143,7 +155,10 @@ void PhyForEachChild(const GFF4StructView& view, Visit&& visit)
             continue;
         const GFF4StructView child = GFF4StructView::ResolveOffset(reference);
         if (child.IsEmpty() || child.GetStructDef().IsEmpty())
+        {
+            walk.damaged = true;
             continue;
+        }
         visit(child, PhyStructType(child));
     }
 }
@@ -361,7 +376,7 @@ void PhyReadBody(PhyWalk& walk, const GFF4StructView& body)
     b.SetBodyValue(value);
     b.SetBodyType(type);
     b.SetBodyCollisionGroup(group);
-    PhyForEachChild(body,
+    PhyForEachChild(walk, body,
                     [&](const GFF4StructView& child, uint32_t type)
                     {
                         if (type != kPhyTypeJoint && type != kPhyTypeShape)
@@ -380,7 +395,7 @@ void PhyReadNode(PhyWalk& walk, const GFF4StructView& node, uint32_t depth)
 {
     PHYBuilder& b = walk.builder;
     b.BeginNode(node.GetStringByLabel(kPhyLabelName, YDBase::YDString()));
-    PhyForEachChild(node,
+    PhyForEachChild(walk, node,
                     [&](const GFF4StructView& child, uint32_t type)
                     {
                         if (type == kPhyTypeNode || type == kPhyTypeMeshNode)
@@ -401,10 +416,19 @@ PHYReader::~PHYReader() = default;
 
 bool PHYReader::Walk(const void* data, size_t size, PHYBuilder& builder)
 {
+    bool whole = true;
+    return Walk(data, size, builder, whole);
+}
+
+bool PHYReader::Walk(const void* data, size_t size, PHYBuilder& builder, bool& whole)
+{
+    whole = false;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (!bytes || size < kMinimumSize || std::memcmp(bytes, "GFF V4.0", 8) != 0)
+    if (!bytes || size < kMinimumSize || std::memcmp(bytes, "GFF V4.0", 8) != 0 ||
+        !GFF4StructView::HasSoundDefinitions(bytes, size))
         return false;
     PhyWalk walk{builder, {}};
+    walk.damaged = GFF4StructView::IsRootCut(bytes, size);
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes, size);
     if (!root.IsEmpty())
         walk.structs.insert(PhyOffsetOf(root));
@@ -413,12 +437,13 @@ bool PHYReader::Walk(const void* data, size_t size, PHYBuilder& builder)
         name = name.Left(name.Length() - 4);
     builder.BeginPHY(name);
     builder.SetRootValue(root.IsEmpty() ? 0.0f : PhyFloat(root, 6237, 0.0f));
-    PhyForEachChild(root,
+    PhyForEachChild(walk, root,
                     [&](const GFF4StructView& child, uint32_t type)
                     {
                         if ((type == kPhyTypeNode || type == kPhyTypeMeshNode) && PhyEnter(walk, child, 1))
                             PhyReadNode(walk, child, 1);
                     });
+    whole = !walk.damaged;
     return true;
 }
 
@@ -441,14 +466,21 @@ bool PHYReader::ReadFromMemory(const void* data, size_t size, int32_t mode)
     }
     else
         return false;
-    return Walk(data, size, *m_builder);
+    return Walk(data, size, *m_builder, m_whole);
 }
 
 bool PHYReader::ReadFromResource(const YDBase::YDString& name, int32_t mode)
 {
-    const YDResMan::ResourceHandle resource = YDResMan::RequestResourceAndWait(name, kLoadPriority);
+    // A file that is there but holds nothing is named as damaged; a missing one is a model
+    // without physics.
+    const YDResMan::ResourceHandle resource = YDResMan::RequestContentAndWait(name, kLoadPriority);
     if (!resource.GetData())
         return false;
-    return ReadFromMemory(resource.GetData(), resource.GetSize(), mode);
+    const bool read = ReadFromMemory(resource.GetData(), resource.GetSize(), mode);
+    if (!read || !m_whole)
+        QM_LOG(Error, u"Physics: the physics asset \"%ls\" is %ls", name.c_str(),
+               read ? u"cut or damaged: what lies outside its bytes is left out"
+                    : u"refused: it is no GFF V4.0 document, or its struct definitions are damaged");
+    return read;
 }
 }

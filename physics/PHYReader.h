@@ -40,19 +40,25 @@ public:
     PHYReader& operator=(const PHYReader&) = delete;
 
     // Makes the builder of the mode (the previous one deleted), then walks the bytes into it.
-    // False for a buffer that is no GFF V4.0 document (the builder then got no call), and for a
-    // mode that has no builder.
+    // False for a buffer that is no GFF V4.0 document or whose struct definitions are unsound (the
+    // builder then got no call), and for a mode that has no builder.
     bool ReadFromMemory(const void* data, size_t size, int32_t mode);
     // The resource of that name, requested at kLoadPriority and waited for; false without one.
     bool ReadFromResource(const YDBase::YDString& name, int32_t mode);
     // The builder of the last read (owned by the reader); null before the first.
     PHYBuilder* GetBuilder() const { return m_builder.get(); }
 
-    // The walk itself, into a builder of the caller's: what tools and tests use.
+    // The walk itself, into a builder of the caller's: what tools and tests use. `whole` tells
+    // whether every part the file names lay inside its bytes (false for a cut or damaged file,
+    // whose readable parts were still walked).
     static bool Walk(const void* data, size_t size, PHYBuilder& builder);
+    static bool Walk(const void* data, size_t size, PHYBuilder& builder, bool& whole);
+    // Whether the last read walked the whole file.
+    bool WasWhole() const { return m_whole; }
 
 private:
     std::shared_ptr<ObjectBlueprint> m_blueprint;
     std::unique_ptr<PHYBuilder> m_builder;
+    bool m_whole = false;
 };
 }

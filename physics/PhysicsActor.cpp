@@ -80,6 +80,18 @@ void PhysicsActor::CreateJoints()
     }
 }
 
+void PhysicsActor::FindJoints(const IPhysicsActor* other, std::vector<IPhysicsJoint*>& out) const
+{
+    for (const std::unique_ptr<IPhysicsJoint>& joint : m_joints)
+    {
+        IPhysicsActor* first = nullptr;
+        IPhysicsActor* second = nullptr;
+        joint->GetActors(first, second);
+        if (first == other || second == other)
+            out.push_back(joint.get());
+    }
+}
+
 bool PhysicsActor::CreatePlaced(const RigidBodyPrototype& prototype, const Math::Matrix4x4f& pose,
                                 const YDBase::YDString& name, int32_t group)
 {

@@ -103,6 +103,7 @@ public:
     void SetKinematic(bool on) override;
     int32_t GetMotionKind() const override { return m_motionKind; }
     ISimulatable* GetOwnerObject() const override;
+    void FindJoints(const IPhysicsActor* other, std::vector<IPhysicsJoint*>& out) const override;
     void SetUserPointer(ISimulatableNode* link) override { m_link = link; }
     ISimulatableNode* GetUserPointer() const override { return m_link; }
     void ReleaseUserPointer() override;

@@ -17,7 +17,8 @@ namespace Physics
 {
 namespace
 {
-// Cleared: flags the layer's cloths are not made with; set: the flag they always are.
+// Cleared: flags the layer's cloths are not made with; set: the flag they always are. The rule is
+// applied as it stands, bit by bit: 0x20B becomes 0x7, never more than the prototype gave plus 0x4.
 constexpr uint32_t kClothClearedFlags = 0x200u | 0x8u;
 constexpr uint32_t kClothAddedFlags = 0x4u;
 

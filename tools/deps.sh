@@ -6,7 +6,8 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev libexpat1-dev libtinyxml-dev nlohmann-json3-dev libssl-dev
-                libjpeg62-turbo-dev libbullet-dev libopenal-dev libopenal1 libsdl2-dev)
+                libjpeg62-turbo-dev libbullet-dev libopenal-dev libopenal1 libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+                libsdl2-dev)
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
                libeigen3-dev python3 openssl xvfb xdotool libx11-dev)
 

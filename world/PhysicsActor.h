@@ -13,11 +13,13 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <vector>
 
 class NxActor;
 
 namespace Physics
 {
+class IPhysicsJoint;
 class ISimulatable;
 class ISimulatableNode;
 class PhysicsShape;
@@ -94,6 +96,10 @@ public:
     virtual void ReleaseUserPointer() {}
     // The owning physics object forgets the actor.
     virtual void DetachFromOwner() {}
+
+    // --- joints: appends every joint of the actor whose first or second end is `other` (null
+    // finds the joints that hold the actor to the world) ---
+    virtual void FindJoints(const IPhysicsActor* /*other*/, std::vector<IPhysicsJoint*>& /*out*/) const {}
 
     // --- collision groups: word 0 of every shape's groups mask ---
     virtual void SetGroupsMaskBits(uint32_t /*bits*/, bool /*on*/) {}

@@ -1,7 +1,11 @@
 #include "base/ini/IniSection.h"
 
 #include "base/log/Log.h"
+#include "base/text/Utf8Text.h"
+#include "platform/win32/Files.h"
 #include "platform/win32/ProfileStrings.h"
+
+#include <string_view>
 
 namespace
 {
@@ -12,6 +16,67 @@ bool HasLineBreak(const YDBase::YDString& text)
 {
     return text.FindFirstOf(u"\r\n") >= 0;
 }
+
+// A line the reader takes as meant: blank, a comment, a section header or a key with its value.
+bool IsSettingsLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (!YDBase::IsUtf8Text(line))
+        return false;
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return true;
+    const char c = line[first];
+    if (c == ';' || c == '#')
+        return true;
+    if (c == '[')
+        return line.find(']', first) != std::string_view::npos;
+    return line.find('=') != std::string_view::npos && line.find('=') > first;
+}
+}
+
+IniSection::Damage IniSection::CheckFile(const YDBase::YDString& file)
+{
+    std::string bytes;
+    if (!Win32::ReadWholeFile(Win32::NativePath(file.c_str()), bytes, Win32::ProfileReader::MaxFileBytes()))
+        return Damage::None;
+    if (bytes.empty())
+        return Damage::Empty;
+    std::string_view text(bytes);
+    // A byte-order mark is the editor's, not the file's text.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    for (size_t start = 0; start < text.size();)
+    {
+        const size_t end = text.find('\n', start);
+        if (!IsSettingsLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)))
+            return Damage::Garbled;
+        if (end == std::string_view::npos)
+            return Damage::Cut;
+        start = end + 1;
+    }
+    return Damage::None;
+}
+
+bool IniSection::ReportDamage(const YDBase::YDString& file, const char16_t* what)
+{
+    switch (CheckFile(file))
+    {
+    case Damage::None:
+        return false;
+    case Damage::Empty:
+        QM_LOG(Warning, u"%ls %ls is empty; every setting keeps its default", what, file.c_str());
+        break;
+    case Damage::Cut:
+        QM_LOG(Warning, u"%ls %ls ends inside a line (it is cut); what it lost keeps its default", what, file.c_str());
+        break;
+    case Damage::Garbled:
+        QM_LOG(Warning, u"%ls %ls holds lines that are no setting (it is damaged); they are left out", what,
+               file.c_str());
+        break;
+    }
+    return true;
 }
 
 IniSection::IniSection() = default;

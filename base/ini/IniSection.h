@@ -54,6 +54,21 @@ public:
         std::unique_ptr<Win32::ProfileReader> m_reader;
     };
 
+    // What a look at a settings file's text finds. The reader takes what it can of any text and
+    // leaves the rest at its defaults; the check tells a damaged file (cut, emptied, bytes that
+    // are no text) from a sound one, so that its name reaches the log.
+    enum class Damage
+    {
+        None,     // sound, or not there at all
+        Empty,    // there, and holds nothing
+        Cut,      // its last line has no line break: the file ends inside it
+        Garbled,  // a line that is no section, setting or comment, or bytes that are no UTF-8 text
+    };
+    static Damage CheckFile(const YDBase::YDString& file);
+    // Logs one warning naming the file (`what` names its kind, "The options file") when the check
+    // finds damage; true when it did.
+    static bool ReportDamage(const YDBase::YDString& file, const char16_t* what);
+
     // Creates the file, section and key as needed. A value (or section or key) holding a line
     // break is refused: it would write other keys.
     static bool WriteString(const YDBase::YDString& value, const YDBase::YDString& file, const YDBase::YDString& section,

@@ -259,8 +259,10 @@ private:
         ObjectId id;
     };
 
-    // The first entry whose tag is not less than the key (the key already cut).
+    // The first entry whose tag is not less than the key (the key already cut); the tags added
+    // since the last look-up are merged in first.
     std::vector<TagEntry>::const_iterator LowerBound(const TagEntry& key) const;
+    void MergeAddedTags() const;
     void QueueModuleEvent(int32_t eventType);
     void ReadEventScripts(CResStruct top);
     void ReadAddInGroups(const GFF4StructView& root);
@@ -275,7 +277,11 @@ private:
     bool m_started = true;
     std::set<int32_t> m_disabledEvents;
     std::vector<ListenerList> m_listeners;
-    std::vector<TagEntry> m_tags;
+    // Sorted by tag, the newest of equal tags first. Tags are added to m_addedTags and merged in
+    // at the next look-up, so that an area's objects coming in one by one cost a sort and a merge
+    // instead of an insertion into the middle of the array each.
+    mutable std::vector<TagEntry> m_tags;
+    mutable std::vector<TagEntry> m_addedTags;
     YDBase::YDString m_eventScript;
     YDBase::YDString m_clientScript;
     std::vector<YDBase::YDString> m_addInEventScripts;

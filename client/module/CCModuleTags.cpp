@@ -9,6 +9,7 @@
 #include "world/core/ObjectRegistry.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -24,8 +25,25 @@ int CompareTags(const char16_t* a, const char16_t* b)
 }
 }
 
+void CCModule::MergeAddedTags() const
+{
+    if (m_addedTags.empty())
+        return;
+    const auto less = [](const TagEntry& a, const TagEntry& b) { return CompareTags(a.tag, b.tag) < 0; };
+    // Newest first among equal tags: the added ones in reverse order, sorted stably, then ahead
+    // of the older entries of their tag in the merge.
+    std::reverse(m_addedTags.begin(), m_addedTags.end());
+    std::stable_sort(m_addedTags.begin(), m_addedTags.end(), less);
+    std::vector<TagEntry> merged;
+    merged.reserve(m_tags.size() + m_addedTags.size());
+    std::merge(m_addedTags.begin(), m_addedTags.end(), m_tags.begin(), m_tags.end(), std::back_inserter(merged), less);
+    m_tags.swap(merged);
+    m_addedTags.clear();
+}
+
 std::vector<CCModule::TagEntry>::const_iterator CCModule::LowerBound(const TagEntry& key) const
 {
+    MergeAddedTags();
     return std::lower_bound(m_tags.begin(), m_tags.end(), key,
                             [](const TagEntry& a, const TagEntry& b) { return CompareTags(a.tag, b.tag) < 0; });
 }
@@ -47,8 +65,7 @@ Entry MakeKey(const YDBase::YDString& tag, ObjectId id)
 
 int32_t CCModule::AddObjectTag(const YDBase::YDString& tag, ObjectId id)
 {
-    const TagEntry entry = MakeKey<TagEntry>(tag, id);
-    m_tags.insert(LowerBound(entry), entry);
+    m_addedTags.push_back(MakeKey<TagEntry>(tag, id));
     return 1;
 }
 

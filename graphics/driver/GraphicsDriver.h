@@ -218,6 +218,10 @@ public:
                                        const uint32_t (&words)[6]);
     virtual void* LockStream(RenderStream* stream, uint32_t offset, uint32_t size, uint32_t flags);
     virtual void UnlockStream(RenderStream* stream);
+    // The unlock of a lock whose writer wrote only the first `writtenBytes` of the locked range (a
+    // pool mapped whole, filled from its start): a driver that uploads the range on unlock uploads
+    // only those bytes, none at all for 0. The rest of the stream is left as the device holds it.
+    virtual void UnlockStreamWritten(RenderStream* stream, uint32_t writtenBytes);
 
     // ---- Device loss and occlusion
     virtual bool RecoverLostDevice() { return true; }

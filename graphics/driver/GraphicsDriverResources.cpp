@@ -174,6 +174,12 @@ void GraphicsDriver::UnlockStream(RenderStream* stream)
     }
     stream->Unlock();
 }
+
+void GraphicsDriver::UnlockStreamWritten(RenderStream* stream, uint32_t)
+{
+    // A lock of the device buffer itself has nothing to upload.
+    UnlockStream(stream);
+}
 namespace
 {
 Texture2D* GraphicsDriverTexture2D(TextureInternal* texture)

@@ -5,6 +5,7 @@
 // several resources (a vertex buffer drawn by two batches) is counted once.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 

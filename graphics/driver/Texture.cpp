@@ -58,6 +58,15 @@ uint32_t FullChainLength(uint32_t largestSide)
     return levels;
 }
 
+// A rectangle of no texels (left == right or top == bottom) within the level: copies of it touch
+// nothing and succeed.
+bool EmptyRectInsideLevel(const RECT& rect, uint32_t width, uint32_t height)
+{
+    return rect.left >= 0 && rect.top >= 0 && rect.left <= rect.right && rect.top <= rect.bottom &&
+           (rect.left == rect.right || rect.top == rect.bottom) && static_cast<uint32_t>(rect.right) <= width &&
+           static_cast<uint32_t>(rect.bottom) <= height;
+}
+
 bool RectInsideLevel(const RECT& rect, uint32_t width, uint32_t height)
 {
     return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
@@ -110,10 +119,20 @@ bool Texture2D::RectFitsLevel(uint32_t level, const RECT& rect)
            (!TextureFormatIsBlock(GetFormat()) || TextureRectOnBlocks(rect, width, height));
 }
 
+bool Texture2D::RectIsEmptyInLevel(uint32_t level, const RECT& rect)
+{
+    uint32_t width = 0, height = 0;
+    return GetLevelSize(level, width, height) && EmptyRectInsideLevel(rect, width, height);
+}
+
 bool Texture2D::ReadRect(uint32_t level, const RECT& rect, void* texels, uint32_t pitch)
 {
+    if (!texels)
+        return false;
+    if (RectIsEmptyInLevel(level, rect))
+        return true;
     // Checked here as well as by the device lock, so that no copy below relies on the device class.
-    if (!texels || !RectFitsLevel(level, rect))
+    if (!RectFitsLevel(level, rect))
         return false;
     LockedRect locked;
     Lock(level, &rect, locked, LockReadOnly);
@@ -130,7 +149,11 @@ bool Texture2D::ReadRect(uint32_t level, const RECT& rect, void* texels, uint32_
 
 bool Texture2D::WriteRect(uint32_t level, const RECT& rect, const void* texels, uint32_t pitch)
 {
-    if (!texels || !RectFitsLevel(level, rect))
+    if (!texels)
+        return false;
+    if (RectIsEmptyInLevel(level, rect))
+        return true;
+    if (!RectFitsLevel(level, rect))
         return false;
     LockedRect locked;
     Lock(level, &rect, locked, 0);
@@ -197,6 +220,9 @@ bool Texture2D::CopyRegionFrom(TextureInternal& source, const RECT& from, const 
         QM_LOG(Graphics, u"CopyRegionFrom: level %u is beyond a texture's chain", level);
         return false;
     }
+    const bool sameSize = from.right - from.left == to.right - to.left && from.bottom - from.top == to.bottom - to.top;
+    if (sameSize && sourceTexture.RectIsEmptyInLevel(level, from) && RectIsEmptyInLevel(level, to))
+        return true;
     if (!sourceTexture.RectFitsLevel(level, from) || !RectFitsLevel(level, to) ||
         from.right - from.left != to.right - to.left || from.bottom - from.top != to.bottom - to.top)
     {

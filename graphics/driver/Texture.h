@@ -81,7 +81,8 @@ public:
     // Writes a whole level from rows of `pitch` bytes.
     virtual bool UploadLevel(uint32_t /*level*/, const void* /*texels*/, uint32_t /*pitch*/) { return false; }
     // Reads or writes a rectangle of a level (right and bottom exclusive); the caller's rows are
-    // `pitch` bytes apart. False for a rectangle that is empty, outside the level or off the blocks.
+    // `pitch` bytes apart. An empty rectangle (left == right or top == bottom) within the level
+    // touches nothing and answers true; false for one inverted, outside the level or off the blocks.
     virtual bool ReadRect(uint32_t /*level*/, const RECT& /*rect*/, void* /*texels*/, uint32_t /*pitch*/)
     {
         return false;
@@ -147,8 +148,9 @@ public:
     bool WriteRect(uint32_t level, const RECT& rect, const void* texels, uint32_t pitch) override;
     bool CopyFrom(TextureInternal& source) override;
     // Refused (false, logged, nothing written) for another kind, the texture itself, another
-    // format, a level beyond either chain, rectangles of different sizes, an empty rectangle or
-    // one outside its level; block-compressed rectangles must lie on whole 4 x 4 blocks.
+    // format, a level beyond either chain, rectangles of different sizes, an inverted rectangle or
+    // one outside its level; block-compressed rectangles must lie on whole 4 x 4 blocks. Empty
+    // rectangles within their levels copy nothing and answer true.
     bool CopyRegionFrom(TextureInternal& source, const RECT& from, const RECT& to, uint32_t level) override;
     void* LockLevelZero(int32_t& width, int32_t& height, int32_t& pitch) override;
     void UnlockLevelZero() override;
@@ -174,6 +176,8 @@ protected:
     bool GetLevelSize(uint32_t level, uint32_t& width, uint32_t& height);
     // Whether the rectangle is non-empty, inside the level and, for block formats, on whole blocks.
     bool RectFitsLevel(uint32_t level, const RECT& rect);
+    // The rectangle holds no texel (left == right or top == bottom) and lies within the level.
+    bool RectIsEmptyInLevel(uint32_t level, const RECT& rect);
     // Drops the CPU copy (the texture changed size); the next lock makes a new one.
     void DiscardCpuCopy();
 

@@ -104,12 +104,16 @@ void MaterialObject::SetMatrix4x4fParameter(const YDBase::YDString& name, const 
 
 void MaterialObject::SetTextureParameter(const YDBase::YDString& name, const MaterialTexturePointer& texture)
 {
-    m_textures[MaterialObjectNameId(name)] = texture;
+    const int32_t id = MaterialObjectNameId(name);
+    m_textures[id] = texture;
+    m_textureNames.erase(id);
 }
 
 void MaterialObject::SetTextureParameterByName(const YDBase::YDString& name, const YDBase::YDString& resourceName)
 {
     SetTextureParameter(name, TexManager::TextureManager::GetInstance()->GetTexture(resourceName));
+    // Kept for the texture variants, which are named after it.
+    m_textureNames[MaterialObjectNameId(name)] = resourceName;
 }
 
 void MaterialObject::SetSoundType(const YDBase::YDString& name, int32_t soundType)
@@ -343,6 +347,7 @@ void MaterialObject::Reload()
         return;
     ClearParameters();
     m_textures.swap(other->m_textures);
+    m_textureNames.swap(other->m_textureNames);
     m_vectorArrays.swap(other->m_vectorArrays);
     m_vectors.swap(other->m_vectors);
     m_floats.swap(other->m_floats);
@@ -360,6 +365,7 @@ void MaterialObject::ClearParameters()
 {
     m_matrices.clear();
     m_textures.clear();
+    m_textureNames.clear();
     m_vectorArrays.clear();
     m_vectors.clear();
     m_floats.clear();

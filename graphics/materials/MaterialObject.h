@@ -94,6 +94,12 @@ public:
     const int32_t* GetSoundType(const YDBase::YDString& name) const;
     // Every value by parameter number, for copying a whole object's values onto an instance.
     const std::map<int32_t, MaterialTexturePointer>& GetTextureParameters() const { return m_textures; }
+    // The resource name a texture parameter was set by; null for one set by reference.
+    const YDBase::YDString* GetTextureResourceName(int32_t id) const
+    {
+        const auto found = m_textureNames.find(id);
+        return found != m_textureNames.end() ? &found->second : nullptr;
+    }
     const std::map<int32_t, std::vector<Math::Vector4f>>& GetVector4fArrayParameters() const { return m_vectorArrays; }
     const std::map<int32_t, Math::Vector4f>& GetVector4fParameters() const { return m_vectors; }
     const std::map<int32_t, float>& GetFloatParameters() const { return m_floats; }
@@ -121,6 +127,7 @@ private:
     GraphicsDriver* m_driver;
     MaterialSemantic* m_defaultSemantic = nullptr;
     std::map<int32_t, MaterialTexturePointer> m_textures;
+    std::map<int32_t, YDBase::YDString> m_textureNames;
     std::map<int32_t, std::vector<Math::Vector4f>> m_vectorArrays;
     std::map<int32_t, Math::Vector4f> m_vectors;
     std::map<int32_t, float> m_floats;

@@ -13,6 +13,7 @@
 #include "graphics/materials/MaterialTechnique.h"
 #include "graphics/materials/ShaderConstantBlock.h"
 #include "graphics/renderer/RendererSettings.h"
+#include "resources/manager/ResourceManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -451,6 +452,48 @@ void MaterialObjectInstance::CopyParametersFrom(const MaterialObjectInstance& ot
     for (const auto& [id, provider] : other.m_matrices)
         if (!provider->IsByReference())
             SetMatrix4x4fParameter(NameOfId(id), provider->GetValue(), false);
+}
+
+// ---- Texture variants
+
+namespace
+{
+// Whether a texture of that name (without extension) is there to load, in any of the kinds a
+// name without extension is tried as.
+bool VariantTextureExists(const YDBase::YDString& name)
+{
+    YDResMan::ResourceManager& resources = YDResMan::ResourceManager::Instance();
+    for (const char16_t* extension : Globals::TextureExtensions)
+        if (resources.ResourceExists(name + extension))
+            return true;
+    return false;
+}
+}
+
+void MaterialObjectInstance::SetTextureVariant(const YDBase::YDString& variant)
+{
+    if (!m_materialObject.Get())
+        return;
+    const bool useVariant = !variant.IsEmpty() && Renderer::GetMaterialOption();
+    // Held for the walk: the instance's own table changes, the object's does not.
+    const MaterialObjectPointer object = m_materialObject;
+    for (const auto& [id, texture] : object->GetTextureParameters())
+    {
+        const YDBase::YDString* own = useVariant ? object->GetTextureResourceName(id) : nullptr;
+        if (own && !own->IsEmpty())
+        {
+            // The name without its extension: the variant is looked for in every image kind.
+            const int32_t dot = own->Find(u'.');
+            const YDBase::YDString named = (dot >= 0 ? own->Left(dot) : *own) + u"_" + variant;
+            if (VariantTextureExists(named))
+            {
+                SetTextureParameterByName(NameOfId(id), named);
+                continue;
+            }
+        }
+        // Without a value of its own the instance draws with the object's texture.
+        m_textures.erase(id);
+    }
 }
 
 // ---- Light maps

@@ -252,6 +252,14 @@ public:
     // taken over.
     void CopyParametersFrom(const MaterialObjectInstance& other);
 
+    // ---- Texture variants
+    // Every texture parameter of the material object again on the instance: with a variant
+    // name, while the front end's material option is on, each texture whose variant
+    // "<texture>_<variant>" (the texture's name without extension) is a resource takes that one;
+    // the others, and all of them for an empty name, draw with the texture the object names (a
+    // value the instance held for the parameter goes).
+    void SetTextureVariant(const YDBase::YDString& variant);
+
     // ---- Light maps
     // Every light-map record: prefix + name + suffix while the front end's material option is on
     // and a name is given, else the record's default texture.

@@ -47,6 +47,19 @@ std::unique_ptr<Graphics::IBaseObject> ConstructMergeObjectTask::Build()
                               { return m_manager.CreateMergedObjectNow(m_parts, GetRequest(), pool); });
 }
 
+std::unique_ptr<Graphics::IBaseObject> ConstructMorphMergeObjectTask::Build()
+{
+    return ConstructTaskBuild(GetBuildPool(),
+                              [this](int32_t pool)
+                              {
+                                  std::unique_ptr<Graphics::IBaseObject> object =
+                                      m_manager.CreateMergedObjectNow(GetParts(), GetRequest(), pool);
+                                  if (object && m_morph && m_morph->morph)
+                                      object->ApplyMorph(m_morph->morph, m_morph->value);
+                                  return object;
+                              });
+}
+
 std::unique_ptr<Graphics::IBaseObject> ConstructCrustObjectTask::Build()
 {
     return ConstructTaskBuild(GetBuildPool(), [this](int32_t pool)

@@ -52,7 +52,7 @@ private:
 };
 
 // One object merged from several models (a missing or empty name is left out).
-class ConstructMergeObjectTask final : public ConstructObjectTask
+class ConstructMergeObjectTask : public ConstructObjectTask
 {
 public:
     ConstructMergeObjectTask(GraphicsStructuresManager& manager, std::shared_ptr<ConstructionBatch> batch,
@@ -64,9 +64,30 @@ public:
 
 protected:
     std::unique_ptr<Graphics::IBaseObject> Build() override;
+    const std::vector<YDBase::YDString>& GetParts() const { return m_parts; }
 
 private:
     std::vector<YDBase::YDString> m_parts;
+};
+
+// The merged object of the models wearing a morph: applied on the streaming thread within the
+// build, so that the requester takes an object ready to show. A failed merge wears nothing.
+class ConstructMorphMergeObjectTask final : public ConstructMergeObjectTask
+{
+public:
+    ConstructMorphMergeObjectTask(GraphicsStructuresManager& manager, std::shared_ptr<ConstructionBatch> batch,
+                                  std::vector<YDBase::YDString> parts, std::shared_ptr<const MergeMorph> morph,
+                                  const ObjectConstructionRequest& values, int32_t firstPool, int32_t secondPool)
+        : ConstructMergeObjectTask(manager, std::move(batch), std::move(parts), values, firstPool, secondPool),
+          m_morph(std::move(morph))
+    {
+    }
+
+protected:
+    std::unique_ptr<Graphics::IBaseObject> Build() override;
+
+private:
+    std::shared_ptr<const MergeMorph> m_morph;
 };
 
 // The crust object of the request's model over a source object.

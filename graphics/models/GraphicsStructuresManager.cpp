@@ -5,6 +5,7 @@
 #include "base/app/services/ISceneInstance.h"
 #include "base/app/services/ISystems.h"
 #include "base/files/FileAccess.h"
+#include "base/log/Log.h"
 #include "base/memory/Allocation.h"
 #include "base/threads/DeferredReleaseQueue.h"
 #include "base/threads/ScopedLock.h"
@@ -22,9 +23,11 @@
 #include "graphics/scene/Mesh.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
+#include "graphics/scene/ObjectNodeMesh.h"
 #include "graphics/scene/ObjectServices.h"
 #include "graphics/scene/OutlineTriangulation.h"
 #include "graphics/scene/Primitives.h"
+#include "platform/win32/Trace.h"
 #include "resources/gff4/GFF4Types.h"
 #include "resources/manager/ResourceHandle.h"
 #include "resources/xml/XMLResourceRequest.h"
@@ -63,7 +66,8 @@ private:
 
 std::unique_ptr<XMLParser2::IResourceHold> FetchFromResourceManager(const YDBase::YDString& name, uint32_t priority)
 {
-    YDResMan::ResourceHandle handle = YDResMan::RequestResourceAndWait(name, priority);
+    // A file that is there but empty or unreadable is named in the log; a missing one is not.
+    YDResMan::ResourceHandle handle = YDResMan::RequestContentAndWait(name, priority);
     if (handle.IsEmpty() || !handle.GetData())
         return nullptr;
     return std::make_unique<ManagerResourceHold>(std::move(handle));
@@ -130,6 +134,13 @@ Object* AsSceneObject(Graphics::IBaseObject* object)
     return dynamic_cast<Object*>(object);
 }
 
+// A file that is there but does not read: its name goes to the log, which a player shipping a
+// damaged model or mesh reads to find it.
+void LogRefusedFile(const YDBase::YDString& file)
+{
+    QM_LOG(Error, u"Models: \"%ls\" is refused: it is cut or damaged", file.c_str());
+}
+
 }
 
 bool CanBuildOnCallingThread()
@@ -155,7 +166,10 @@ GraphicsStructuresManager::GraphicsStructuresManager(ResourceFetch fetch)
         if (!hold)
             return nullptr;
         ModelHierarchyBuilderGFF builder(driver, this);
-        return builder.ReadFromMemory(hold->GetData(), hold->GetSize()) ? builder.GetBlueprint() : nullptr;
+        if (builder.ReadFromMemory(hold->GetData(), hold->GetSize()))
+            return builder.GetBlueprint();
+        LogRefusedFile(resourceName);
+        return nullptr;
     };
     // The XML form compiles into the bytes a ".mmh" file would hold and is read as one; its
     // physics compiles into the bytes of a ".phy" and goes to the same physics read.
@@ -289,6 +303,8 @@ BlueprintReference GraphicsStructuresManager::LoadBlueprint(const YDBase::YDStri
         // The XML form is the one read when it exists: a form that does not compile gives nothing.
         if (m_readers.modelXml)
             blueprint = m_readers.modelXml(HeldBytes(*xml), driver);
+        if (!blueprint)
+            LogRefusedFile(resourceName + kXmlExtension);
     }
     else if (m_readers.model)
     {
@@ -339,10 +355,13 @@ MeshReference GraphicsStructuresManager::LoadMesh(const YDBase::YDString& name)
             UpdateKeepFullPrecisionFlag(resourceName);
             mesh = m_readers.meshXml(HeldBytes(*xml), driver);
             ClearKeepFullPrecisionFlag();
+            if (!mesh)
+                LogRefusedFile(resourceName + kXmlExtension);
         }
     if (!mesh && m_readers.mesh)
         if (std::unique_ptr<XMLParser2::IResourceHold> gff = Fetch(resourceName))
-            mesh = m_readers.mesh(HeldBytes(*gff), driver);
+            if (!(mesh = m_readers.mesh(HeldBytes(*gff), driver)))
+                LogRefusedFile(resourceName);
     AddMesh(name, mesh);
     return mesh;
 }
@@ -362,6 +381,8 @@ MeshReference GraphicsStructuresManager::ReadMeshFile(const YDBase::YDString& re
     MeshReference mesh = reader(HeldBytes(*hold), CallingThreadDriver());
     if (xml)
         ClearKeepFullPrecisionFlag();
+    if (!mesh)
+        LogRefusedFile(resourceName);
     return mesh;
 }
 
@@ -599,10 +620,31 @@ std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateObjectNo
     Object* object = blueprint->CreateObject(request.objectName, request.requestValue, request.secondValue,
                                              static_cast<uint32_t>(request.thirdValue), {});
     if (!object)
+    {
+        QM_LOG(Error, u"Models: \"%ls%ls\" builds no object (its root node makes none); it shows as missing",
+               NormaliseModelName(request.modelName).c_str(), kModelExtension);
         return nullptr;
+    }
     object->UpdateSurfaceCode();
+    ReplaceSingleMesh(*object, request.firstName);
     ApplyLightmaps(*object, request, poolId);
     return AsBaseObject(object);
+}
+
+void GraphicsStructuresManager::ReplaceSingleMesh(Object& object, const YDBase::YDString& meshName)
+{
+    if (meshName.IsEmpty())
+        return;
+    // Only an object of exactly one mesh node takes it: with several, which one would be meant?
+    IObjectNodeMesh* single = object.GetSingleMesh();
+    if (!single)
+        return;
+    single->LoadSecondaryMesh(meshName);
+    object.SetFlags(Object::kFlagMeshReplaced);
+    // A test of the program sees which models took their replacement mesh.
+    const YDBase::YDStringNarrow model = object.GetBlueprintName().ToNarrow();
+    const YDBase::YDStringNarrow mesh = meshName.ToNarrow();
+    Win32::TraceEvent("graphics", std::string("mesh replaced: ") + model.c_str() + " shows " + mesh.c_str());
 }
 
 std::unique_ptr<Graphics::IBaseObject> GraphicsStructuresManager::CreateMergedObject(
@@ -779,12 +821,16 @@ std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateLightmapTask(
 
 std::unique_ptr<ConstructionTask> GraphicsStructuresManager::CreateMergeObjectTask(
     std::shared_ptr<ConstructionBatch> batch, const std::vector<YDBase::YDString>& names,
-    std::shared_ptr<const void> /*morphData*/, const ObjectConstructionRequest& values)
+    std::shared_ptr<const MergeMorph> morph, const ObjectConstructionRequest& values)
 {
     std::vector<YDBase::YDString> parts;
     for (const YDBase::YDString& name : names)
         if (!name.IsEmpty())
             parts.push_back(name);
+    if (morph && morph->morph)
+        return std::make_unique<ConstructMorphMergeObjectTask>(*this, std::move(batch), std::move(parts),
+                                                               std::move(morph), values, YDPrivate::PoolIdNone,
+                                                               YDPrivate::PoolIdNone);
     return std::make_unique<ConstructMergeObjectTask>(*this, std::move(batch), std::move(parts), values,
                                                       YDPrivate::PoolIdNone, YDPrivate::PoolIdNone);
 }

@@ -39,6 +39,7 @@ class GraphicsDriver;
 namespace GraphicsStructures
 {
 class Mesh;
+class Object;
 class ObjectBlueprint;
 
 using BlueprintReference = std::shared_ptr<ObjectBlueprint>;
@@ -132,7 +133,7 @@ public:
                                                          int32_t secondPool) override;
     std::unique_ptr<ConstructionTask> CreateMergeObjectTask(std::shared_ptr<ConstructionBatch> batch,
                                                             const std::vector<YDBase::YDString>& names,
-                                                            std::shared_ptr<const void> morphData,
+                                                            std::shared_ptr<const MergeMorph> morph,
                                                             const ObjectConstructionRequest& values) override;
 
     // ---- The caches. Look-ups compare names ignoring the case of A to Z and hand out a counted
@@ -215,6 +216,9 @@ private:
     // The bytes of a resource, or null.
     std::unique_ptr<XMLParser2::IResourceHold> Fetch(const YDBase::YDString& name);
     BlueprintReference FindOrLoadBlueprint(const YDBase::YDString& normalisedName);
+    // The mesh of that resource name on the object's single mesh node, with the object's
+    // replaced-mesh flag; nothing for an empty name or an object of none or several mesh nodes.
+    static void ReplaceSingleMesh(Object& object, const YDBase::YDString& meshName);
     // A build at once on the update and the streaming thread (the deferred-release flush lock
     // held); from any other thread the blocking path: its own task on the streaming thread,
     // waited for. Null when the threads stop before it ran.

@@ -186,7 +186,7 @@ bool MeshBuilderGFF::Load(std::span<const uint8_t> bytes)
 {
     m_mesh.reset();
     if (bytes.size() <= GFF4::HeaderSize || std::memcmp(bytes.data(), "GFF V4.0", 8) != 0 ||
-        !GFF4StructView::IsReadableFile(bytes.data(), bytes.size()))
+        !GFF4StructView::HasSoundDefinitions(bytes.data(), bytes.size()))
         return false;
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
     if (root.IsEmpty())

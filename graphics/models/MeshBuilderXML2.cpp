@@ -234,8 +234,10 @@ bool MeshChunkXMLBuilder::Assemble()
     chunk.declaration = std::make_unique<Graphics::VertexElement[]>(elements.size());
     std::copy(elements.begin(), elements.end(), chunk.declaration.get());
 
-    if (indices)
-        std::memcpy(m_indexData.data(), indices->GetData(), std::min(m_indexData.size(), indices->GetDataSize()));
+    // An index block of no bytes (or a group without indices) copies nothing: an empty vector's
+    // data may be null, which the copy must not be given.
+    if (const size_t bytes = indices ? std::min(m_indexData.size(), indices->GetDataSize()) : 0; bytes > 0)
+        std::memcpy(m_indexData.data(), indices->GetData(), bytes);
     if (m_indexCount > 0)
     {
         uint32_t smallest = UINT32_MAX;

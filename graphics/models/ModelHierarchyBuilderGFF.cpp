@@ -758,7 +758,7 @@ bool ModelHierarchyBuilderGFF::ReadFromMemory(const uint8_t* bytes, size_t size)
     m_blueprint.reset();
     m_referencedMeshNames.clear();
     if (!bytes || size <= GFF4::HeaderSize || std::memcmp(bytes, "GFF V4.0", 8) != 0 ||
-        !GFF4StructView::IsReadableFile(bytes, size) || GFF4StructView::IsRootCut(bytes, size))
+        !GFF4StructView::HasSoundDefinitions(bytes, size) || GFF4StructView::IsRootCut(bytes, size))
         return false;
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes, size);
     if (root.IsEmpty() || ModelStructType(root) != kModelTypeModel)
@@ -769,7 +769,8 @@ bool ModelHierarchyBuilderGFF::ReadFromMemory(const uint8_t* bytes, size_t size)
     walk.lists.reserve(size / 64);
     m_walk = &walk;
     m_blueprint = std::make_shared<ObjectBlueprint>();
-    const bool read = ReadModel(root, walk) && !walk.refused;
+    // A model without a top-level node has nothing to build an object from.
+    const bool read = ReadModel(root, walk) && !walk.refused && m_blueprint->rootNode;
     m_walk = nullptr;
     if (!read)
     {
@@ -812,9 +813,10 @@ bool ModelHierarchyBuilderGFF::ForEachChild(const GFF4StructView& view, Walk& wa
         if (child.IsEmpty())
             return false;
         const GFF4StructDef definition = child.GetStructDef();
-        // A reference to no definition names no type any reader handles.
+        // A model's children are structs: an entry that names no struct definition is damage (a
+        // flipped type word), and the file is refused rather than read without that subtree.
         if (definition.IsEmpty())
-            continue;
+            return false;
         if (!reader.Contains(ModelOffsetOf(child), definition.GetStructSize()))
             return false;
         if (!visit(child, definition.GetStructType()) || walk.refused)

@@ -1,4 +1,6 @@
 #include "graphics/renderer/GraphicsInternal.h"
+
+#include "base/app/services/IGraphicsStructures.h"
 #include "graphics/renderer/ScaleformRenderer.h"
 
 #include "graphics/materials/EngineValues.h"
@@ -656,6 +658,9 @@ bool GraphicsInternal::Shutdown()
         TexManager::TextureManager::DestroyInstance();
         return true;
     }
+    // The model assets' debug batches and light samples go while the device and the render
+    // thread that replays their release are still there.
+    GraphicsStructures::GetGraphicsStructuresManager().ReleaseDeviceResources();
     WaitForRenderCommands();
     if (m_processor)
     {

@@ -8,12 +8,18 @@
 #include "graphics/driver/DriverTables.h"
 #include "graphics/driver/GraphicsDriver.h"
 
+#include <chrono>
+#include <optional>
 #include <utility>
 
 namespace Ydrin
 {
 namespace
 {
+// How long the end of a task waits, once the threads stop, for a step that runs to see the stop
+// and finish (a step sleeps its 66 ms first).
+constexpr std::chrono::milliseconds kStoppingWait(2000);
+
 bool ThreadsStopping()
 {
     const Multithreading::ThreadManager* manager = Multithreading::GetThreadManager();
@@ -119,7 +125,8 @@ bool LoadingScreen::BeginRenderFrame()
         if (m_setup.waitForRenderCommands)
             m_setup.waitForRenderCommands();
         m_task = std::make_unique<UpdateAndRenderLoadingGUITask>(m_active, m_setup);
-        if (!manager->QueueTask(m_task.get()))
+        m_status.SetState(Multithreading::TaskStatus::StateCreated);
+        if (!manager->QueueTask(m_task.get(), &m_status))
             m_task.reset();
         return true;
     }
@@ -134,18 +141,26 @@ void LoadingScreen::EndTask()
     if (Multithreading::ThreadManager* manager = Multithreading::GetThreadManager())
     {
         // A task that has not finished is waiting in its queue, or its step runs and ends now that
-        // the screen is off (or is about to be queued again, and can then be taken out).
-        while (!m_task->IsDone() && !manager->RemoveTask(m_task.get()))
+        // the screen is off (or is about to be queued again, and can then be taken out). Once the
+        // threads stop, a queued task is dropped (its status says so) and a running step ends at
+        // once: both are waited for, a while, and only a step that never ends is let go rather
+        // than deleted under it.
+        std::optional<std::chrono::steady_clock::time_point> stoppingSince;
+        while (!m_task->IsDone() && !manager->RemoveTask(m_task.get()) &&
+               m_status.GetState() != Multithreading::TaskStatus::StateAbandoned)
         {
             if (manager->IsStopping())
             {
-                // The render thread may be inside the task, or gone with the task dropped: a step
-                // that still runs finishes at once and touches nothing of this object, so the task
-                // is let go rather than deleted under it.
-                if (m_abandoned)
-                    static_cast<void>(m_abandoned.release());
-                m_abandoned = std::move(m_task);
-                return;
+                const auto now = std::chrono::steady_clock::now();
+                if (!stoppingSince)
+                    stoppingSince = now;
+                else if (now - *stoppingSince > kStoppingWait)
+                {
+                    if (m_abandoned)
+                        static_cast<void>(m_abandoned.release());
+                    m_abandoned = std::move(m_task);
+                    return;
+                }
             }
             Multithreading::Yield();
         }

@@ -10,6 +10,7 @@
 // manager is stopping: the render thread may be gone then, and the task would never finish.
 
 #include "base/threads/Task.h"
+#include "base/threads/TaskStatus.h"
 
 #include <atomic>
 #include <cstdint>
@@ -93,8 +94,11 @@ private:
     LoadingScreenSetup m_setup;
     std::shared_ptr<std::atomic<bool>> m_active;
     std::unique_ptr<UpdateAndRenderLoadingGUITask> m_task;
-    // A task let go while the threads stopped: a worker may still hold it until the thread
-    // manager is gone, after which it is deleted with this object.
+    // The task's record in its queue: a task the stopping thread manager drops without running
+    // reads StateAbandoned here, and may then be deleted at once.
+    Multithreading::TaskStatus m_status;
+    // A task let go because its step did not end while the threads stopped (the render thread
+    // stuck): it is never deleted under that step.
     std::unique_ptr<UpdateAndRenderLoadingGUITask> m_abandoned;
 };
 }

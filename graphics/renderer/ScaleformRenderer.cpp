@@ -941,6 +941,7 @@ void ScaleformRenderer::SetIndexData(const void* indices, int32_t count, KitInde
     m_indices = static_cast<const uint16_t*>(indices);
     m_indexCount = std::max(count, 0);
     m_indicesUploaded = false;
+    m_indexRangeKnown = false;
 }
 
 void ScaleformRenderer::ReleaseCachedData(KitCacheRecord*, int32_t)
@@ -986,7 +987,10 @@ void ScaleformRenderer::DrawTriangles(Layout layout, int32_t baseVertex, int32_t
     if (triangles <= 0)
         return;
     uint32_t drawn = 0;
-    if (m_vertexCount < kIndexedDrawMinimum || uint64_t(m_vertexCount) * stride > kVertexBufferBytes)
+    // A list whose indices name vertices the kit did not give is copied out like a short one, so
+    // that the triangles naming them are left out rather than read past the data by the device.
+    if (m_vertexCount < kIndexedDrawMinimum || uint64_t(m_vertexCount) * stride > kVertexBufferBytes ||
+        !IndicesNameGivenVertices(baseVertex, startIndex, triangles))
         drawn = DrawExpanded(layout, baseVertex, startIndex, triangles);
     else
     {
@@ -1028,6 +1032,27 @@ void ScaleformRenderer::DrawTriangles(Layout layout, int32_t baseVertex, int32_t
         m_stats.primitives += 1;
         m_frame.triangles += drawn;
     }
+}
+
+bool ScaleformRenderer::IndicesNameGivenVertices(int32_t baseVertex, int32_t startIndex, int32_t triangles)
+{
+    const auto within = [&](uint16_t lowest, uint16_t highest) {
+        return int64_t(baseVertex) + lowest >= 0 && int64_t(baseVertex) + highest < m_vertexCount;
+    };
+    // The whole data's range answers for every draw of it once found; only when that range
+    // passes the vertices are the draw's own indices looked at.
+    if (!m_indexRangeKnown)
+    {
+        const auto [lowest, highest] = std::minmax_element(m_indices, m_indices + m_indexCount);
+        m_lowestIndex = m_indexCount > 0 ? *lowest : 0;
+        m_highestIndex = m_indexCount > 0 ? *highest : 0;
+        m_indexRangeKnown = true;
+    }
+    if (within(m_lowestIndex, m_highestIndex))
+        return true;
+    const uint16_t* first = m_indices + startIndex;
+    const auto [lowest, highest] = std::minmax_element(first, first + size_t(triangles) * 3);
+    return within(*lowest, *highest);
 }
 
 uint32_t ScaleformRenderer::DrawExpanded(Layout layout, int32_t baseVertex, int32_t startIndex, int32_t triangles)

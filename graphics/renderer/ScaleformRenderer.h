@@ -264,6 +264,9 @@ private:
     // Copies each triangle's vertices out in chunks; triangles naming a vertex past the data are
     // left out. The number of triangles drawn.
     uint32_t DrawExpanded(Layout layout, int32_t baseVertex, int32_t startIndex, int32_t triangles);
+    // Whether every vertex the drawn indices name, from the base vertex on, lies within the data:
+    // the device is handed no index past it.
+    bool IndicesNameGivenVertices(int32_t baseVertex, int32_t startIndex, int32_t triangles);
     uint32_t DrawChunkedIndices(Layout layout, int32_t baseVertex, int32_t minIndex, int32_t vertexCount,
                                 int32_t startIndex, int32_t triangles);
     void DrawBatchAt(Graphics::Batch* batch, uint32_t vertexOffset, uint32_t elements, int32_t baseVertex,
@@ -305,6 +308,10 @@ private:
     int32_t m_indexCount = 0;
     bool m_indicesUploaded = false;
     uint32_t m_uploadedIndexOffset = 0;
+    // The lowest and highest index of the data, found on first need after set index data.
+    bool m_indexRangeKnown = false;
+    uint16_t m_lowestIndex = 0;
+    uint16_t m_highestIndex = 0;
 
     std::vector<int32_t> m_blendStack;
     int32_t m_blendMode = 0;

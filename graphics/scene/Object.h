@@ -57,6 +57,8 @@ public:
         kFlagAnimationEnabled = 0x20,
         kFlagStatic = 0x40,
         kFlagOriginSphere = 0x100,
+        // Built with a replacement mesh on its single mesh node.
+        kFlagMeshReplaced = 0x200,
         kFlagBoundsBox = 0x1000,
         // The object lives by unpaused time (the interface's), not by game time.
         kFlagUnpausedTime = 0x2000,
@@ -198,6 +200,9 @@ public:
     void SetPositionImmediate(const Math::Vector4f& position) override;
     void SetOrientation(const Math::Quaternion& orientation) override;
     void SetLightmapName(const YDBase::YDString& name) override;
+    // A changed name goes to every mesh node of the object.
+    void SetTextureVariant(const YDBase::YDString& name) override;
+    const YDBase::YDString& GetTextureVariant() const { return m_textureVariant; }
     bool GetLightmappedMeshNames(char16_t* buffer, uint32_t capacity) override;
     void SetMeshLightmap(const YDBase::YDString& texture, const Math::Vector4f& offsetAndScale,
                          const YDBase::YDString& meshName) override;
@@ -569,6 +574,7 @@ private:
     Math::Vector4f m_boundsMinimum{0.0f, 0.0f, 0.0f, 0.0f};
     Math::Vector4f m_boundsMaximum{0.0f, 0.0f, 0.0f, 0.0f};
     YDBase::YDString m_lightmapName;
+    YDBase::YDString m_textureVariant;
     std::vector<ObjectAnimationTree*> m_animationTrees;
     std::vector<ObjectController*> m_controllers;
     std::unique_ptr<SimulationObject> m_simulationObject;

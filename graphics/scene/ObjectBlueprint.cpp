@@ -78,6 +78,10 @@ Object* ObjectBlueprint::CreateObject(const YDBase::YDString& objectName, int32_
     object->ResizeExportTable(exportCount);
     int32_t counter = 0;
     object->SetRootNode(rootNode->CreateNode(counter, object.get(), nullptr, this, driver));
+    // A root that makes no node (a cloth whose mesh never came) leaves nothing to bind or draw:
+    // the caller shows the model as missing.
+    if (!object->GetRootNode())
+        return nullptr;
     for (const std::shared_ptr<ObjectBlueprint>& part : further)
         if (part && part->rootNode)
             part->MergeInto(*object);

@@ -140,6 +140,16 @@ bool Object::GetLightmappedMeshNames(char16_t* buffer, uint32_t capacity)
     return true;
 }
 
+void Object::SetTextureVariant(const YDBase::YDString& name)
+{
+    if (name == m_textureVariant)
+        return;
+    m_textureVariant = name;
+    for (Graphics::IRenderableNode* node : m_renderableNodes)
+        if (ObjectNodeMesh* mesh = AsMesh(node))
+            mesh->ApplyTextureVariant();
+}
+
 void Object::SetMeshTag(void* tag)
 {
     for (Graphics::IRenderableNode* node : m_renderableNodes)

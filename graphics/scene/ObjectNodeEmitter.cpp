@@ -810,6 +810,7 @@ void ObjectNodeEmitter::UpdateSplatColours()
         return;
     m_splatSystem->SetDrawRange();
     // The mapping was discarded: every live splat is written again, with or without an age map.
+    // Splats without an age map show their material untinted (an empty map's sample is no colour).
     const AgeMap& ageMap = m_emitterBlueprint->splat.ageMap;
     for (const SplatInstance& splat : m_splatSystem->splats)
     {

@@ -94,8 +94,6 @@ AgeMapSample SampleAgeMap(const AgeMap& map, float lifeFraction, const Math::Vec
 
 Math::Vector4f SampleAgeMap(const AgeMap& map, float progress, const Math::Vector4f& multiplier)
 {
-    if (map.empty())
-        return multiplier;
     return SampleAgeMap(map, progress, multiplier, 1.0f, 1.0f, 1.0f).color;
 }
 

@@ -58,7 +58,7 @@ struct AgeMapSample
 AgeMapSample SampleAgeMap(const AgeMap& map, float lifeFraction, const Math::Vector4f& colorMultiplier,
                           float xMultiplier, float yMultiplier, float size);
 
-// The colour alone, for splats: white times the multiplier for a map without elements.
+// The colour alone, for splats: (0, 0, 0, 0) for a map without elements, as the full sample.
 Math::Vector4f SampleAgeMap(const AgeMap& map, float progress, const Math::Vector4f& multiplier);
 
 // A contact-sheet (or volume) animation of a material.

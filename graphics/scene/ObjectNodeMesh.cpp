@@ -710,6 +710,18 @@ void ObjectNodeMesh::ReapplyLightmap(const YDBase::YDString& objectLightmapName)
         instance->ApplyLightmaps(objectLightmapName + m_meshName);
 }
 
+void ObjectNodeMesh::ApplyTextureVariant()
+{
+    Graphics::MaterialObjectInstance* instance = GetMaterialInstance();
+    if (!instance)
+        return;
+    const YDBase::YDString variant = m_owner ? m_owner->GetTextureVariant() : YDBase::YDString();
+    if (variant.IsEmpty())
+        instance->SetTextureVariant(YDBase::YDString());
+    else if (!m_meshName.IsEmpty())
+        instance->SetTextureVariant(variant + m_meshName);
+}
+
 void ObjectNodeMesh::SetLightmapTexture(const YDBase::YDString& texture)
 {
     if (Graphics::MaterialObjectInstance* instance = GetMaterialInstance())

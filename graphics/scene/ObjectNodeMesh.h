@@ -155,6 +155,9 @@ public:
     // "PSSM" semantic clears the node's unsupported-caster flag. Nothing more when the object
     // cannot be had.
     void SetMaterial(const YDBase::YDString& materialObjectName);
+    // The owner's texture variant on the material instance: an empty one gives the material's own
+    // textures, any other the variant followed by the blueprint's "ID" (nothing without an ID).
+    void ApplyTextureVariant();
     // Copies the skinning rows of the chunk's bones into the palette, once per palette frame.
     void UpdateBonePalette();
     const float* GetPaletteRows() const { return m_bonePalette; }

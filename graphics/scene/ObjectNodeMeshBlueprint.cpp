@@ -1,5 +1,7 @@
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 
+#include "graphics/materials/MaterialObjectInstance.h"
+
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/app/services/IGraphicsStructures.h"
@@ -296,6 +298,10 @@ std::unique_ptr<ObjectNode> ObjectNodeMeshBlueprint::CreateNode(int32_t& counter
         }
         MakeSharedBatch(driver);
         node->SetMaterial(GetMaterialResourceName());
+        // A new instance draws with its material's own textures until its object asks for a
+        // variant.
+        if (Graphics::MaterialObjectInstance* instance = node->GetMaterialInstance())
+            instance->SetTextureVariant(YDBase::YDString());
         if (!bonesUsed.empty())
             node->AllocateBonePalette(static_cast<uint32_t>(bonesUsed.size()));
     }

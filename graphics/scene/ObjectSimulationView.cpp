@@ -198,6 +198,10 @@ bool Object::CreateSimulation(Physics::IPhysicsScene* scene)
         return false;
     ForgetNodeActors();
     m_simulationObject = std::move(created);
+    // The actors are made where the nodes stand now: the object's present place is already the
+    // simulation's, and a move made before must not carry them a second time.
+    m_simulatedPosition = m_position;
+    m_simulatedOrientation = m_orientation;
     SimulationObject& simulation = *m_simulationObject;
     simulation.Activate(1);
     BindSimulationToNodes();

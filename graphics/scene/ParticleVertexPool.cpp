@@ -64,7 +64,13 @@ void* ParticleVertexPool::BeginFrame()
 
 bool ParticleVertexPool::EndFrame()
 {
-    if (!UnmapVertices())
+    uint32_t used = 0;
+    {
+        Multithreading::ScopedLock hold(m_lock);
+        used = m_used;
+    }
+    // The frame's quads were handed out from the start of the mapping.
+    if (!UnmapVertices(static_cast<uint32_t>(uint64_t(used) * kVerticesPerQuad * GetVertexSize())))
         return false;
     m_sharePercent = m_requested > m_capacity ? static_cast<uint32_t>(uint64_t(m_capacity) * 100 / m_requested) : 100;
     return true;

@@ -53,7 +53,9 @@ bool SplatObjectVertexPool::EndFrame()
     if (!m_open)
         return false;
     m_open = false;
-    UnmapVertices();
+    // Only the blocks up to the end of the drawn range were put back or updated.
+    const DrawRange range = GetDrawRange();
+    UnmapVertices(static_cast<uint32_t>((uint64_t(range.firstVertex) + range.vertexCount) * sizeof(SplatVertex)));
     return true;
 }
 

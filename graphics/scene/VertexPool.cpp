@@ -100,11 +100,11 @@ uint8_t* VertexPool::MapVertices()
     return m_mapped;
 }
 
-bool VertexPool::UnmapVertices()
+bool VertexPool::UnmapVertices(uint32_t writtenBytes)
 {
     if (!m_mapped)
         return false;
-    m_mappedThrough->UnlockStream(m_vertexBuffer);
+    m_mappedThrough->UnlockStreamWritten(m_vertexBuffer, writtenBytes);
     m_mapped = nullptr;
     m_mappedThrough = nullptr;
     return true;

@@ -49,8 +49,9 @@ protected:
     void ReleaseBuffers();
     // Maps the whole vertex buffer, discarding what it held; the start of the mapping, or null.
     uint8_t* MapVertices();
-    // False when it was not mapped.
-    bool UnmapVertices();
+    // False when it was not mapped. `writtenBytes`: how much of the mapping, from its start, the
+    // frame wrote; only that much is uploaded where the driver uploads on unmapping.
+    bool UnmapVertices(uint32_t writtenBytes = UINT32_MAX);
     uint8_t* GetMapped() const { return m_mapped; }
     Graphics::GraphicsDriver* GetDriver() const { return m_driver; }
 

@@ -97,7 +97,10 @@ SmartData::SmartObject* MessageReceiverOf(const YDBase::YDString& head, uint32_t
     SmartData::TokenManager* tokens = SmartData::TokenManager::GetExisting();
     SmartData::IAttribute* attribute = tokens ? tokens->Resolve(head.Left(uint32_t(point))) : nullptr;
     classStart = uint32_t(point) + 1;
-    return attribute ? attribute->AsSmartObject() : nullptr;
+    SmartData::SmartObject* object = attribute ? attribute->AsSmartObject() : nullptr;
+    // A root asked for before it was registered holds the manager's placeholder, which receives
+    // nothing.
+    return object == &tokens->GetPlaceholder() ? nullptr : object;
 }
 
 MessageTarget MessageTargetFromText(const YDBase::YDString& text)
@@ -262,9 +265,18 @@ bool ScaleformManager::Initialise(const YDBase::YDString& language)
 
 void ScaleformManager::LoadFonts(const YDBase::YDString& language)
 {
-    GFxMovieDef* fonts = m_loader->LoadMovie(EngineTextToKit(u"fonts_" + language + u".gfx").c_str());
-    if (!fonts)
+    const YDBase::YDString own = u"fonts_" + language + u".gfx";
+    GFxMovieDef* fonts = m_loader->LoadMovie(EngineTextToKit(own).c_str());
+    if (!fonts && own != u"fonts_en-us.gfx")
+    {
+        QM_LOG(Warning, u"GUI: the font movie \"%ls\" could not be loaded; \"fonts_en-us.gfx\" is read instead",
+               own.c_str());
         fonts = m_loader->LoadMovie("fonts_en-us.gfx");
+    }
+    // Without its fonts the interface draws no text: a player who ships a damaged font movie
+    // reads its name here.
+    if (!fonts)
+        QM_LOG(Error, u"GUI: the font movie \"fonts_en-us.gfx\" could not be loaded; the interface has no fonts");
     // The library joins the loader after its fonts are read: a definition keeps the loader's states
     // it was read with, and a library among them would hold the definition that holds it.
     KitFontLib* library = new KitFontLib;

@@ -21,16 +21,20 @@ CreditsText ReadCreditsText(const uint8_t* data, size_t size)
     CreditsText result;
     if (!data || size <= 2 || data[0] != 0xFF || data[1] != 0xFE)
         return result;
-    const size_t units = (size - 2) / 2;
-    std::u16string text(units, u'\0');
-    for (size_t i = 0; i < units; ++i)
-        text[i] = static_cast<char16_t>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
-    for (size_t i = 0; i + 1 < units; ++i)
+    const size_t stored = (size - 2) / 2;
+    std::u16string text;
+    text.reserve(stored);
+    // A NUL unit is no character of the text: the text is a string that would end at it, and
+    // what follows it would be lost.
+    for (size_t i = 0; i < stored; ++i)
+        if (const auto unit = static_cast<char16_t>(data[2 + 2 * i] | (data[3 + 2 * i] << 8)); unit != 0)
+            text.push_back(unit);
+    for (size_t i = 0; i + 1 < text.size(); ++i)
     {
         if (text[i] == 13 && text[i + 1] == 10)
             ++result.newlines;
     }
-    result.text = YDBase::YDString(text.data(), static_cast<YDBase::YDString::size_type>(units));
+    result.text = YDBase::YDString(text.data(), static_cast<YDBase::YDString::size_type>(text.size()));
     return result;
 }
 

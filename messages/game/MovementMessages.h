@@ -37,6 +37,8 @@
     M0(SelectNextCreatureTargetMessage)                                                                               \
     M0(SelectPreviousCreatureTargetMessage)                                                                           \
     M0(SelectHostileUnderCursorMessage)                                                                               \
+    /* The left button's release: a drag selection that runs ends, taking what its box holds. */                      \
+    M0(StopDragSelectMessage)                                                                                         \
     M2(RequestTargetMessage, uint32_t, first, uint32_t, second)                                                       \
     M1(IsValidTargetMessage, bool, flag)                                                                              \
     M1(SelectCharacterMessage, uint32_t, creature)                                                                    \

@@ -151,7 +151,8 @@
     X(ShowAbilityHeaderMessage) \
     X(OpenConsoleMessage) \
     X(PanCameraLeftMessage) \
-    X(PanCameraRightMessage)
+    X(PanCameraRightMessage) \
+    X(StopDragSelectMessage)
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "base/files/PathCategories.h"
 #include "base/globals/EntryObjects.h"
 #include "base/log/Log.h"
+#include "base/text/Utf8Text.h"
 #include "base/threads/ThreadManager.h"
 #include "client/CClientExoApp.h"
 #include "client/GameLayerServices.h"
@@ -200,13 +201,25 @@ std::string PrintAddInsDocument(const TiXmlDocument& document, bool byteOrderMar
     return text;
 }
 
-bool ReadAddInsFile(const YDString& path, TiXmlDocument& document, bool& byteOrderMark)
+// `damaged` is set for a file that is there but is no add-in list that can be read whole.
+bool ReadAddInsFile(const YDString& path, TiXmlDocument& document, bool& byteOrderMark, bool* damaged = nullptr)
 {
     std::string bytes;
     if (!Win32::ReadWholeFile(Win32::NativePath(path.c_str()), bytes, kMaxListFileSize))
         return false;
     byteOrderMark = StartsWithByteOrderMark(bytes);
+    // The list declares itself UTF-8, and the parser would take any bytes: one that is no such
+    // text is damaged (bytes flipped, cut inside a character), and a NUL inside a value would cut
+    // it when the list is written back.
+    if (!YDBase::IsUtf8Text(bytes))
+    {
+        if (damaged)
+            *damaged = true;
+        return false;
+    }
     document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (damaged)
+        *damaged = document.Error() || !IsAddInsRoot(document);
     return !document.Error();
 }
 
@@ -665,10 +678,17 @@ bool AddInsManager::LoadAddIns()
     bool byteOrderMark = false;
     // Another program writing the file holds the lock; reading then would meet half a file.
     const bool locked = HasListMutex() && Win32::WaitForMutex(m_fileMutex, kLoadLockWaitMs);
-    const bool readable = ReadAddInsFile(path, document, byteOrderMark);
+    bool damaged = false;
+    const bool readable = ReadAddInsFile(path, document, byteOrderMark, &damaged);
     if (locked)
         UnlockFile();
     bool result = false;
+    // A list that is there but does not read whole is left as it is: it is neither read in part
+    // nor written back.
+    if (damaged)
+        QM_LOG(Warning, u"AddIns.xml : the file '%s' is cut or damaged; no add-in is read from it and it is not "
+                        u"written back",
+               path.c_str());
     if (!readable)
     {
         QM_LOG(OnlineFeatures, u"LoadAddIns() : Unable to read file '%s'!", path.c_str());

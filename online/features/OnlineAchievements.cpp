@@ -23,11 +23,10 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace
 {
-constexpr uint32_t kAchievementsTelemetryGame = 0x47414D45u; // "GAME"
-constexpr uint32_t kAchievementsTelemetryUnlock = 0x41434849u; // "ACHI"
 // Names and groups travel to the framework as terminated texts of 32 bytes.
 constexpr int32_t kAchievementsNameLimit = 32;
 constexpr int32_t kAchievementsOfflineHead = 128;
@@ -128,9 +127,9 @@ void OnlineFeatures::InitializeOfflineAchievements()
                    u"InitializeOfflineAchievements(): Error. Achievement ID is too large! (%d > %d). Skipping "
                    u"additional achievements.",
                    largest, kMaxAchievements);
-        // A row id far beyond the limit would size the array by itself; one past the limit is
-        // as far as the array grows.
-        const int32_t length = std::min(largest, kMaxAchievements) + 1;
+        // Ids 0 to 399 are accepted: a row id at or past the limit neither sizes the array nor
+        // gets a record, so no record exists that is neither listed nor defined to the framework.
+        const int32_t length = std::min(largest, kMaxAchievements - 1) + 1;
         m_sortedAchievements.clear();
         if (static_cast<int32_t>(m_achievements.size()) < length)
             m_achievements.resize(static_cast<size_t>(length));
@@ -152,7 +151,7 @@ void OnlineFeatures::InitializeOfflineAchievements()
                        id, name.c_str());
                 continue;
             }
-            if (id > kMaxAchievements)
+            if (id >= kMaxAchievements)
                 continue;
             AchievementRecord& record = m_achievements[static_cast<size_t>(id)];
             // A row new to this build (an add-in's) starts from its own columns like a first build.
@@ -166,8 +165,6 @@ void OnlineFeatures::InitializeOfflineAchievements()
                 record.RequiredCount = -1;
                 continue;
             }
-            if (id >= kMaxAchievements)
-                continue;
             record.RowIndex = row;
             record.SortOrder = AchievementsIntOr(*table, row, AchievementColumn::SortOrder, -1);
             record.IsDefaultGroup = group == YDBase::YDString(u"default");
@@ -266,7 +263,7 @@ bool OnlineFeatures::UnlockAchievementById(int32_t id)
     // profile or login.
     if (!GrantAwards(names, 1))
         return false;
-    SendTelemetry(kAchievementsTelemetryGame, kAchievementsTelemetryUnlock, YDBase::YDString::Formatted(u"%d", id), 0);
+    SendTelemetry(OnlineTelemetry::Game, OnlineTelemetry::Achievement, YDBase::YDString::Formatted(u"%d", id), 0);
     return true;
 }
 
@@ -399,21 +396,27 @@ void OnlineFeatures::ApplyAwardStateFromFramework()
     }
 }
 
-int32_t OnlineFeatures::ImportOfflineAwardText(char* data, int32_t length)
+int32_t OnlineFeatures::ImportOfflineAwardText(const char* data, int32_t length)
 {
     if (!data || length <= 0)
         return 0;
-    data[length - 1] = 0;
-    if (std::strtol(data, nullptr, 10) < 2 || length <= kAchievementsOfflineHead)
+    // The head starts with the data's version; the records run from byte 128 to the data's last
+    // byte, which is where the text ends as the manager exports it (a zero before it ends it
+    // sooner).
+    const std::string version(data, static_cast<size_t>(std::min<int32_t>(length - 1, 32)));
+    if (std::strtol(version.c_str(), nullptr, 10) < 2 || length <= kAchievementsOfflineHead)
         return 0;
+    const char* const textEnd = std::find(data + kAchievementsOfflineHead, data + length - 1, '\0');
     const bool detach = m_achievementsEnabled && m_framework;
     // The grants below are the profile's own: they raise no pop-up.
     if (detach)
         m_framework->SetAchievementListener(nullptr);
     int32_t granted = 0;
-    for (const char* at = data + kAchievementsOfflineHead; const char* end = std::strchr(at, '@'); at = end + 1)
+    const std::string_view text(data + kAchievementsOfflineHead,
+                                static_cast<size_t>(textEnd - data - kAchievementsOfflineHead));
+    for (size_t at = 0, end = 0; (end = text.find('@', at)) != std::string_view::npos; at = end + 1)
     {
-        const std::string entry(at, static_cast<size_t>(end - at));
+        const std::string entry(text.substr(at, end - at));
         const size_t first = entry.find(';');
         const size_t second = first == std::string::npos ? first : entry.find(';', first + 1);
         if (second == std::string::npos)

@@ -15,6 +15,7 @@
 #include "client/ModuleResourceManager.h"
 #include "messages/smartdata/TokenManager.h"
 #include "online/features/VoskOnlineFramework.h"
+#include "online/features/WebRequest.h"
 #include "online/sdk/framework/ConnectionManager.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
 #include "online/sdk/framework/TxnWire.h"
@@ -191,6 +192,15 @@ YDBase::YDString OnlineFeatures::GetURL(int32_t index)
     return entry.IsEmpty() ? m_urlTable[0] : entry;
 }
 
+YDBase::YDString OnlineFeatures::LookUpURL(int32_t index) const
+{
+    const auto found = m_urlTable.find(index);
+    if (found != m_urlTable.end() && !found->second.IsEmpty())
+        return found->second;
+    const auto first = m_urlTable.find(0);
+    return first != m_urlTable.end() ? first->second : YDBase::YDString();
+}
+
 void OnlineFeatures::DeclareAttributes()
 {
     if (m_attributesDeclared)
@@ -256,6 +266,9 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
         m_framework = std::make_unique<VoskOnlineFramework>(m_hub);
     m_framework->InitAllocator();
     ReadSettingsFiles();
+    // The server status is asked for with the defaults of every call, the token among them.
+    LoadLoginToken();
+    StartWebRequests();
 
     // The environment number is the framework's to interpret; a text that is no number gives 0.
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
@@ -305,6 +318,36 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     return true;
 }
 
+void OnlineFeatures::StartWebRequests()
+{
+    m_httpManager = std::make_unique<HttpManager>(m_replies, [this](int32_t entry) { return LookUpURL(entry); });
+    if (!m_httpManager->Create())
+    {
+        QM_LOG(OnlineFeatures, u"The web requests cannot be made: no HTTP client");
+        m_httpManager.reset();
+        return;
+    }
+    QM_LOG(OnlineFeatures, u"Server Closed Status requested.");
+    WebRequest status(WebRequest::kServerStatus, this);
+    status.SetField(YDBase::YDString(u"game"), YDBase::YDString(u"qmk"));
+    status.SetField(YDBase::YDString(u"platform"), YDBase::YDString(u"pc"));
+    m_httpManager->QueueRequest(status);
+}
+
+void OnlineFeatures::StopWebRequests()
+{
+    if (!m_httpManager)
+        return;
+    m_httpManager->ClearQueue();
+    m_httpManager->Abort();
+}
+
+void OnlineFeatures::QueueWebRequest(const WebRequest& request)
+{
+    if (m_httpManager)
+        m_httpManager->QueueRequest(request);
+}
+
 bool OnlineFeatures::ShowNoticeDialog(uint32_t text)
 {
     IGUISystem* gui = Ydrin::GetGame().GetGUISystem();
@@ -332,6 +375,8 @@ void OnlineFeatures::Update()
     // The feature objects' steps (offers, content, download manager) join here as they come; the
     // web replies are handed over before the queues so that a dialog they raise is asked for in
     // the same frame.
+    if (m_httpManager)
+        m_httpManager->Update();
     if (!m_replies.empty())
         ShowPendingDialogs();
 
@@ -489,6 +534,12 @@ void OnlineFeatures::Shutdown()
     ReleaseScreenshotUploads();
     m_screenQueue.clear();
     m_achievementPopupQueue.clear();
+    if (m_httpManager)
+    {
+        m_httpManager->ClearQueue();
+        m_httpManager->Abort();
+        m_httpManager->Close();
+    }
     m_replies.clear();
     if (m_achievementsEnabled && m_framework && m_framework->HasAchievementManager())
     {
@@ -514,6 +565,7 @@ void OnlineFeatures::Shutdown()
         g_onlineFeaturesConsole = nullptr;
     m_servicesReady = false;
     DestroyLockerClient();
+    m_httpManager.reset();
     if (m_framework)
         m_framework->Shutdown();
     ForgetPassword();
@@ -539,29 +591,4 @@ void OnlineFeatures::RestartWithUpdater(const std::vector<int32_t>& installableO
         return;
     app->SetUpdaterRequest(true, BuildUpdaterArguments(installableOffers));
     app->RequestRestart(true);
-}
-
-void OnlineFeatures::SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t)
-{
-    if (!Ydrin::GetOptions().GetBool(u"EnableOnlineTelemetry"))
-        return;
-    YDWinApp* app = YDWinApp::Get();
-    if (app && app->IsDeveloperConsoleEnabled())
-        return;
-    m_telemetry.push_back(TelemetryEvent{group, id, text});
-    if (m_framework)
-    {
-        // The framework keeps 16 bytes of text with their terminator.
-        const YDBase::YDStringNarrow narrow = text.ToNarrow();
-        const std::string cut(narrow.c_str(), std::min<size_t>(std::char_traits<char>::length(narrow.c_str()), 15));
-        m_framework->SendTelemetry(group, id, cut.c_str());
-    }
-    char16_t codes[10] = {};
-    for (int i = 0; i < 4; ++i)
-    {
-        codes[i] = static_cast<char16_t>((group >> (24 - 8 * i)) & 0xFF);
-        codes[5 + i] = static_cast<char16_t>((id >> (24 - 8 * i)) & 0xFF);
-    }
-    codes[4] = u'/';
-    QM_LOG(OnlineFeatures, u"Telemetry %ls: %ls", codes, text.c_str());
 }

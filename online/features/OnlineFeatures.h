@@ -18,6 +18,7 @@
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
+#include "online/features/HttpManager.h"
 #include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
 #include "online/features/PlayerProfile.h"
@@ -39,6 +40,35 @@ class FileAccess;
 class IScreenshotUploadServices;
 }
 
+// The telemetry groups and event ids of the online features: four letters read from the most
+// significant byte down.
+namespace OnlineTelemetry
+{
+constexpr uint32_t Game = 0x47414D45u;         // "GAME"
+constexpr uint32_t Hardware = 0x48445752u;     // "HDWR"
+constexpr uint32_t Character = 0x43484152u;    // "CHAR"
+constexpr uint32_t Tutorial = 0x45555453u;     // "EUTS"
+constexpr uint32_t OnlineGame = 0x4F4E474Du;   // "ONGM"
+constexpr uint32_t GameMore = 0x474D4F52u;     // "GMOR"
+constexpr uint32_t HardwareMore = 0x484D4F52u; // "HMOR"
+constexpr uint32_t CharacterMore = 0x434D4F52u; // "CMOR"
+constexpr uint32_t TutorialMore = 0x454D4F52u; // "EMOR"
+constexpr uint32_t OnlineMore = 0x4F4D4F52u;   // "OMOR"
+constexpr uint32_t OtherMore = 0x554D4F52u;    // "UMOR"
+constexpr uint32_t Achievement = 0x41434849u;  // "ACHI"
+constexpr uint32_t GameVersion = 0x47564552u;  // "GVER"
+constexpr uint32_t ProcessorSpeed = 0x48435055u; // "HCPU"
+constexpr uint32_t DirectXVersion = 0x48445856u; // "HDXV"
+constexpr uint32_t VideoMemory = 0x48475055u;  // "HGPU"
+constexpr uint32_t Resolution = 0x48524553u;   // "HRES"
+constexpr uint32_t ProcessMemory = 0x48435052u; // "HCPR"
+constexpr uint32_t SpeakerMode = 0x48415544u;  // "HAUD"
+// The framework's text field: 15 bytes and the terminator; a text needs more than one event past it.
+constexpr int32_t kTextLimit = 15;
+// Chunk numbers run from 1 to this; the rest of a longer text is dropped.
+constexpr int32_t kMaxChunks = 99;
+}
+
 namespace OnlineScreens
 {
 constexpr int32_t PopupLayer = 30;
@@ -53,14 +83,8 @@ constexpr int32_t CommunityFeatures = 56;
 class OnlineFeatures final : public Ydrin::IOnlineFeatures, private IOnlineFrameworkListener
 {
 public:
-    // One reply of the web-request manager: its request kind (26 the server status), the HTTP
-    // status and the body.
-    struct HttpResponse
-    {
-        int32_t kind = 0;
-        int32_t status = 0;
-        YDBase::YDString body;
-    };
+    // One reply of the web-request manager (HttpManager.h).
+    using HttpResponse = ::HttpResponse;
     // One achievement of the achievement table (rules table 268) and the player's progress on it.
     // The record at index i of the record array is the row with id i; a default record is empty.
     struct AchievementRecord
@@ -118,11 +142,32 @@ public:
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
     // The player changed the online options (ApplyOnlineOptions).
     void UpdateSettings() override;
-    void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t count) override;
+    // One event, sent only while online telemetry is enabled, the developer console is off and the
+    // account's services are ready; a text longer than the framework's field goes as numbered
+    // chunks "1+", "2+" ... (99 at most), every chunk after the first under the group's
+    // continuation code (OnlineTelemetry.cpp). Callers pass depth 0.
+    void SendTelemetry(uint32_t group, uint32_t id, const YDBase::YDString& text, int32_t depth) override;
+    static uint32_t GetTelemetryContinuationCode(uint32_t group);
+    // After a login: the build, the processor speed, the DirectX version, the video memory, the
+    // resolution, the process's memory and the speaker mode, each left out when it is not known.
+    void SendHardwareReport();
+    // Statistics of the player on the statistics service, while its services are ready: an
+    // upload of one value (the key cut to 64 characters, the text to 255; update type 5 sends
+    // neither value nor text), and a query of one (OnlineStatistics.cpp).
+    bool UpdateStat(const YDBase::YDString& name, int32_t updateType, int32_t periodTypes, float value,
+                    const YDBase::YDString& text) override;
+    bool RequestStat(const YDBase::YDString& name, int32_t periodId) override;
+    static constexpr int32_t kStatKeyLimit = 64;
+    static constexpr int32_t kStatTextLimit = 255;
+    static constexpr int32_t kStatQueryKeyLimit = 127;
+    // The update type for which neither a value nor a text is sent.
+    static constexpr int32_t kStatUpdateWithoutValue = 5;
 
     // --- the facade's own --------------------------------------------------------------------
     // The entry for the index, or entry 0 when that one is empty or unknown.
     YDBase::YDString GetURL(int32_t index);
+    // The same without adding an entry for an unknown index.
+    YDBase::YDString LookUpURL(int32_t index) const;
     YDBase::YDString GetSKU() const { return m_sku; }
     bool CanShowScreen(int32_t screenId) const;
     void QueueScreen(int32_t screenId) override { m_screenQueue.push_back(screenId); }
@@ -148,8 +193,9 @@ public:
     // After the profile gave the manager its offline awards back: the records follow the manager.
     void ApplyAwardStateFromFramework();
     // The profile's offline award data: awards it lists under another group than the record's are
-    // granted again. The data's last byte is overwritten with a terminator. The awards granted.
-    int32_t ImportOfflineAwardText(char* data, int32_t length);
+    // granted again. The records are read from byte 128 up to the data's last byte, which is taken
+    // as the text's end; the data is not written to. The awards granted.
+    int32_t ImportOfflineAwardText(const char* data, int32_t length);
     bool GrantAwards(const char* const* names, int32_t count);
     // The enabled records ascending by SortOrder, then by Id.
     std::vector<const AchievementRecord*> GetSortedAchievements() const;
@@ -185,6 +231,11 @@ public:
     // The server-status replies, then the rest for their consumers; the list is emptied.
     void ShowPendingDialogs();
     std::vector<HttpResponse>& GetPendingReplies() { return m_replies; }
+    // The web-service calls (HttpManager.h): made by Start, which queues the server-status
+    // request; null before Start and after Shutdown.
+    HttpManager* GetHttpManager() const { return m_httpManager.get(); }
+    // Queued on the manager, when there is one.
+    void QueueWebRequest(const WebRequest& request);
     std::vector<AchievementRecord>& GetAchievementRecords() { return m_achievements; }
     // --- connection and login (OnlineLogin.cpp) ---------------------------------------------
     void SetLoginScreen(Ydrin::ILoginScreen* screen) override { m_loginScreen = screen; }
@@ -198,6 +249,8 @@ public:
     void Disconnect() override;
     void SetHoldConnectingScreen(bool hold) override;
     void SetLoginToken(const YDBase::YDString& token) { m_loginToken = token; }
+    // The account's authentication token (a secret, never logged): what a web request carries.
+    const YDBase::YDString& GetLoginToken() const { return m_loginToken; }
     void LoadLoginToken();
     void StoreLoginToken();
     void ClearLoginToken() override;
@@ -239,13 +292,6 @@ public:
     SmartData::SmartObject& GetSmartObject() { return m_smartObject; }
     IOnlineFramework* GetFramework() const { return m_framework.get(); }
 
-    struct TelemetryEvent
-    {
-        uint32_t group;
-        uint32_t id;
-        YDBase::YDString text;
-    };
-    const std::vector<TelemetryEvent>& GetTelemetry() const { return m_telemetry; }
     // The hosts of the https addresses of "URLs.ini" (section "URLs", keys "0" to "8"), read once.
     bool IsAccountWebHost(const YDBase::YDString& host) const override;
     // Only http and https addresses go to the shell; the last one asked for is kept either way.
@@ -331,6 +377,11 @@ private:
     void PrepareAutoLogin();
     void ForgetPassword();
 
+    // The manager made anew, with the server-status request queued.
+    void StartWebRequests();
+    // The waiting requests dropped and the one in flight ended (logout, a lost or closed
+    // connection).
+    void StopWebRequests();
     // The reconnect message in the interface catalogue, and its handler on the facade.
     void RegisterReConnectMessage();
     void SetDefaultURLs();
@@ -416,6 +467,7 @@ private:
     std::unique_ptr<PlayerProfile> m_profile;
     bool m_profileReady = false;
     std::vector<HttpResponse> m_replies;
+    std::unique_ptr<HttpManager> m_httpManager;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;
@@ -425,7 +477,6 @@ private:
     std::unique_ptr<YDFileAccess::IScreenshotUploadServices> m_screenshotUploads;
     bool m_addInRestart = false;
     YDBase::YDString m_locale;
-    std::vector<TelemetryEvent> m_telemetry;
     mutable std::vector<YDBase::YDString> m_accountHosts;
     mutable bool m_accountHostsRead = false;
     YDBase::YDString m_lastWebPage;

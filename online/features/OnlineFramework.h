@@ -47,12 +47,26 @@ struct AwardDefinition
     int32_t value = -1;
 };
 
-// Whose awards a grant is about: a user of the account service (owner type 1 is a player).
+// Whose awards a grant is about, or whose statistics: a user of the account service (owner type 1
+// is a player).
 struct OnlineAwardOwner
 {
     int64_t userId = 0;
     int32_t type = 1;
     int32_t reserved = 0;
+};
+
+// One statistic as the facade uploads it: the statistics service applies the value by the update
+// type to each period of the set bits (0 to 6). The key holds at most 64 characters, the text at
+// most 255; without a text none is sent.
+struct OnlineStatUpdate
+{
+    int32_t updateType = 0;
+    int32_t periodTypes = 0;
+    std::string key;
+    float value = 0.0f;
+    bool hasText = false;
+    std::string text;
 };
 
 // One award as the framework's achievement manager reports it. The date is a time value in
@@ -122,6 +136,9 @@ public:
     virtual int32_t Start() = 0;
     virtual bool IsStarted() const = 0;
     virtual void SetTelemetryEnabled(bool enabled) = 0;
+    // The telemetry manager exists once the framework runs; it takes one event at a time, its text
+    // at most 15 bytes with a terminator.
+    virtual bool HasTelemetryManager() const = 0;
     virtual void SendTelemetry(uint32_t group, uint32_t id, const char* text) = 0;
 
     // The per-frame step: the connection manager (or the transport before one exists), then the
@@ -175,6 +192,12 @@ public:
     // back (0, or the manager's negative code for data it refused).
     virtual bool ExportOfflineAwards(std::string& data) const = 0;
     virtual int32_t ImportOfflineAwards(const char* data, int32_t length) = 0;
+
+    // The statistics service, both on the one statistics transaction, answered by nothing the game
+    // reads: an update of one statistic for the owner, and a query of one key (at most 127 bytes)
+    // in one period with no past periods. True when the transaction was started.
+    virtual bool UpdateStat(const OnlineAwardOwner& owner, const OnlineStatUpdate& stat) = 0;
+    virtual bool QueryStat(const OnlineAwardOwner& owner, const char* key, int32_t periodId) = 0;
 
     // The framework stops; its client parameters, server info and allocator go.
     virtual void Shutdown() = 0;

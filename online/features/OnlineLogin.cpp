@@ -11,6 +11,7 @@
 #include "base/app/services/OnlineLogin.h"
 #include "base/log/Log.h"
 #include "client/CClientOptions.h"
+#include "online/features/WebRequest.h"
 #include "online/sdk/framework/ConnectionManager.h"
 
 #include <cstdlib>
@@ -159,7 +160,7 @@ void OnlineFeatures::Logout()
     SaveProfile();
     SendTelemetry(kOnlineLoginGame, kOnlineLoginLogout, YDBase::YDString(), 0);
     m_framework->Pump();
-    // The web requests stop here once they exist.
+    StopWebRequests();
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->HandleLogout();
     m_framework->Disconnect(kOnlineLoginGameCause, "Logout");
@@ -345,7 +346,10 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     SyncAchievementsWithServer();
     if (m_profileReady)
         TakeProfileAccountAtLogin();
-    // The hardware report and the newsletter request join here as their owners come.
+    SendHardwareReport();
+    if (m_newsletterRequested)
+        QueueWebRequest(WebRequest(WebRequest::kNewsletter, this));
+    m_newsletterRequested = false;
     QM_LOG(OnlineFeatures, u"Login successful.");
 }
 
@@ -429,6 +433,7 @@ void OnlineFeatures::OnConnectionLost(int32_t error)
     ConnectionDown();
     m_accountLoggedIn = false;
     m_servicesReady = false;
+    StopWebRequests();
     QM_LOG(OnlineFeatures, u"Online connection lost.");
     // A connection lost before the service answered anything is one more failed attempt of the
     // series under way: a server that accepts and then breaks every greeting is not connected to
@@ -456,6 +461,7 @@ void OnlineFeatures::OnConnectionClosed()
     m_signInWaiting = false;
     m_accountLoggedIn = false;
     m_servicesReady = false;
+    StopWebRequests();
     QM_LOG(OnlineFeatures, u"Online connection closed.");
 }
 

@@ -73,10 +73,14 @@ bool OnlineFeatures::ReadProfileFile(YDFileAccess::FileAccess& file)
     if (size > kLargestProfile)
         return false;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (file.Read(bytes.data(), 1, bytes.size()) < bytes.size())
+    // A read that stops short is a profile not read: nothing partial is taken, and the file is
+    // not written over later.
+    const size_t got = file.Read(bytes.data(), 1, bytes.size());
+    if (got < bytes.size())
     {
-        m_profileReady = true;
-        return true;
+        QM_LOG(OnlineFeatures, u"The player profile cannot be read: it gave %llu of its %llu bytes",
+               static_cast<unsigned long long>(got), static_cast<unsigned long long>(bytes.size()));
+        return false;
     }
     auto profile = std::make_unique<PlayerProfile>();
     YDBase::YDString reason;
@@ -103,14 +107,11 @@ bool OnlineFeatures::ApplyProfileAccount(const YDBase::YDString& name, bool fall
             continue;
         if (!account.offlineAwards.empty() && m_framework && m_framework->HasAchievementManager())
         {
-            // The manager and the award text each take their own copy: the text's reader writes
-            // a terminator into the last byte.
-            std::string data = account.offlineAwards;
+            const std::string& data = account.offlineAwards;
             const int32_t length = static_cast<int32_t>(data.size());
             const int32_t result = m_framework->ImportOfflineAwards(data.data(), length);
             if (result != 0)
                 QM_LOG(OnlineFeatures, u"The profile's offline awards were refused (%d)", result);
-            data = account.offlineAwards;
             ImportOfflineAwardText(data.data(), length);
         }
         for (const PlayerProfile::Achievement& stored : account.achievements)

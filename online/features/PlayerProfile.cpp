@@ -1,5 +1,6 @@
 #include "online/features/PlayerProfile.h"
 
+#include "base/binary/ByteReader.h"
 #include "base/binary/LittleEndian.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructDefinition.h"
@@ -74,6 +75,58 @@ bool DefineProfileStructs(GFF4DocumentForBuild& builder, ProfileStructs& structs
     root.AddField(L::AddIns, kStructList | static_cast<uint32_t>(structs.addIn));
     root.AddField(L::Offers, kStructList | static_cast<uint32_t>(structs.offer));
     return builder.SetRootStructDefinition(root) >= 0;
+}
+}
+
+namespace
+{
+// A list the struct names lies whole inside the bytes: one that starts past them, or whose stored
+// count runs past them, marks a damaged file. A missing list (or the offset -1) is no list.
+bool ProfileListWhole(const GFF4StructView& from, uint32_t label)
+{
+    if (from.IsListPastEnd(label))
+        return false;
+    const GFF4ListView list = from.GetListByLabel(label);
+    if (list.IsEmpty())
+        return true;
+    uint32_t stored = 0;
+    const YDBase::ByteReader reader(from.GetBuffer(), from.GetLength());
+    return reader.TryReadAt(static_cast<uint64_t>(list.GetAddress() - from.GetBuffer()), stored) &&
+           stored == list.GetCount();
+}
+
+bool ProfileTextWhole(const GFF4StructView& from, uint32_t label)
+{
+    return !from.IsStringCutAt(from.GetValueByLabel(label).second);
+}
+
+// Everything the profile reads lies inside the file: a file whose lists or texts point past its
+// end is damaged, and reading it as far as it goes would lose the rest when it is written back.
+bool ProfileWhole(const GFF4StructView& root)
+{
+    if (!ProfileTextWhole(root, L::CurrentAccount) || !ProfileListWhole(root, L::Accounts) ||
+        !ProfileListWhole(root, L::AddIns) || !ProfileListWhole(root, L::Offers))
+        return false;
+    const GFF4ListView accounts = root.GetListByLabel(L::Accounts);
+    for (uint32_t i = 0; i < accounts.GetCount(); ++i)
+    {
+        const GFF4StructView account = accounts.GetElement(i);
+        if (!ProfileTextWhole(account, L::AccountName) || !ProfileListWhole(account, L::OfflineAwards) ||
+            !ProfileListWhole(account, L::Achievements))
+            return false;
+        const GFF4ListView achievements = account.GetListByLabel(L::Achievements);
+        for (uint32_t j = 0; j < achievements.GetCount(); ++j)
+            if (!ProfileTextWhole(achievements.GetElement(j), L::UnlockDate))
+                return false;
+    }
+    for (const uint32_t label : {L::AddIns, L::Offers})
+    {
+        const GFF4ListView list = root.GetListByLabel(label);
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            if (!ProfileTextWhole(list.GetElement(i), L::Uid))
+                return false;
+    }
+    return true;
 }
 }
 
@@ -163,6 +216,8 @@ bool PlayerProfile::Read(const uint8_t* data, size_t size, PlayerProfile& out, Y
     const GFF4StructView root = GFF4StructView::GetRootStruct(data, size);
     if (root.IsEmpty())
         return reason = u"it has no root", false;
+    if (!ProfileWhole(root))
+        return reason = u"it is damaged: a list or a text of it lies past its end", false;
 
     PlayerProfile read;
     read.currentAccount = root.GetStringByLabel(L::CurrentAccount, YDBase::YDString());

@@ -84,7 +84,8 @@ struct PlayerProfile
 
     // The whole file; empty when the document cannot be laid out.
     std::vector<uint8_t> Write() const;
-    // False, with the reason, for bytes that are not a readable profile; fields a struct lacks
-    // read as 0 or empty.
+    // False, with the reason, for bytes that are not a readable profile, and for a profile that
+    // does not lie whole in them (a list or a text pointing past the end): nothing is read of it.
+    // Fields a struct lacks read as 0 or empty.
     static bool Read(const uint8_t* data, size_t size, PlayerProfile& out, YDBase::YDString& reason);
 };

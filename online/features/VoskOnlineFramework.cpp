@@ -379,12 +379,14 @@ bool VoskOnlineFramework::CreateTitleParameters(const char* product, const char*
                                                 int32_t port, int32_t environment)
 {
     TitleParameters* parameters = TitleParameters::Initialise(product, version, client, port, environment);
-    // The connection manager makes the telemetry and achievement managers with the rest of its
-    // init-time list; every login then waits for the achievements' synchronisation.
+    // The connection manager makes the telemetry and achievement managers and the ranking service
+    // with the rest of its init-time list; every login then waits for the achievements'
+    // synchronisation.
     if (parameters)
     {
         Vosk::RegisterTelemetryManager(*parameters);
         Vosk::RegisterAchievementManager(*parameters);
+        RegisterStatistics(*parameters);
     }
     return parameters != nullptr;
 }
@@ -734,6 +736,7 @@ int32_t VoskOnlineFramework::ImportOfflineAwards(const char* data, int32_t lengt
 void VoskOnlineFramework::Shutdown()
 {
     m_terms->Cancel();
+    CancelStatistics();
     m_achievements->facade = nullptr;
     m_achievements->Detach(true);
     if (m_started)

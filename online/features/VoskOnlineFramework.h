@@ -14,6 +14,7 @@
 #include <string>
 
 class ServiceHubImpl;
+class TitleParameters;
 
 class VoskOnlineFramework final : public IOnlineFramework
 {
@@ -32,6 +33,7 @@ public:
     int32_t Start() override;
     bool IsStarted() const override { return m_started; }
     void SetTelemetryEnabled(bool enabled) override;
+    bool HasTelemetryManager() const override;
     void SendTelemetry(uint32_t group, uint32_t id, const char* text) override;
     void Pump() override;
     bool HasConnectionManager() const override;
@@ -60,6 +62,8 @@ public:
     bool GetCurrentUserId(int64_t& userId) const override;
     bool ExportOfflineAwards(std::string& data) const override;
     int32_t ImportOfflineAwards(const char* data, int32_t length) override;
+    bool UpdateStat(const OnlineAwardOwner& owner, const OnlineStatUpdate& stat) override;
+    bool QueryStat(const OnlineAwardOwner& owner, const char* key, int32_t periodId) override;
     void Shutdown() override;
 
 private:
@@ -73,6 +77,19 @@ private:
     class Achievements;
     std::unique_ptr<Achievements> m_achievements;
     std::unique_ptr<TermsRequest> m_terms;
+    // The statistics (VoskOnlineStatistics.cpp): the ranking service with the framework's
+    // init-time list, and the one statistics transaction.
+    class Statistics;
+    struct StatisticsDeleter
+    {
+        void operator()(Statistics* statistics) const;
+    };
+    using StatisticsPointer = std::unique_ptr<Statistics, StatisticsDeleter>;
+    static StatisticsPointer MakeStatistics();
+    static void RegisterStatistics(TitleParameters& parameters);
+    // Whatever statistics transaction is out ends unanswered.
+    void CancelStatistics();
+    StatisticsPointer m_statistics = MakeStatistics();
 
     ServiceHubImpl* m_hub;
     std::unique_ptr<Listener> m_listener;

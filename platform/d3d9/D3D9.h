@@ -645,6 +645,28 @@ enum D3DTEXTUREOP : DWORD
     D3DTOP_SELECTARG1 = 2,
     D3DTOP_SELECTARG2 = 3,
     D3DTOP_MODULATE = 4,
+    D3DTOP_MODULATE2X = 5,
+    D3DTOP_MODULATE4X = 6,
+    D3DTOP_ADD = 7,
+    D3DTOP_ADDSIGNED = 8,
+    D3DTOP_ADDSIGNED2X = 9,
+    D3DTOP_SUBTRACT = 10,
+    D3DTOP_ADDSMOOTH = 11,
+    D3DTOP_BLENDDIFFUSEALPHA = 12,
+    D3DTOP_BLENDTEXTUREALPHA = 13,
+    D3DTOP_BLENDFACTORALPHA = 14,
+    D3DTOP_BLENDTEXTUREALPHAPM = 15,
+    D3DTOP_BLENDCURRENTALPHA = 16,
+    D3DTOP_PREMODULATE = 17,
+    D3DTOP_MODULATEALPHA_ADDCOLOR = 18,
+    D3DTOP_MODULATECOLOR_ADDALPHA = 19,
+    D3DTOP_MODULATEINVALPHA_ADDCOLOR = 20,
+    D3DTOP_MODULATEINVCOLOR_ADDALPHA = 21,
+    D3DTOP_BUMPENVMAP = 22,
+    D3DTOP_BUMPENVMAPLUMINANCE = 23,
+    D3DTOP_DOTPRODUCT3 = 24,
+    D3DTOP_MULTIPLYADD = 25,
+    D3DTOP_LERP = 26,
 };
 enum D3DTEXTURETRANSFORMFLAGS : DWORD
 {
@@ -657,6 +679,9 @@ inline constexpr DWORD D3DTA_TFACTOR = 0x00000003;
 inline constexpr DWORD D3DTA_SPECULAR = 0x00000004;
 inline constexpr DWORD D3DTA_TEMP = 0x00000005;
 inline constexpr DWORD D3DTA_CONSTANT = 0x00000006;
+inline constexpr DWORD D3DTA_SELECTMASK = 0x0000000F;
+inline constexpr DWORD D3DTA_COMPLEMENT = 0x00000010;
+inline constexpr DWORD D3DTA_ALPHAREPLICATE = 0x00000020;
 
 inline constexpr DWORD D3DCOLORWRITEENABLE_RED = 1u << 0;
 inline constexpr DWORD D3DCOLORWRITEENABLE_GREEN = 1u << 1;
@@ -1398,6 +1423,9 @@ struct IDirect3DDevice9 : IUnknown
     virtual HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) = 0;
     virtual HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) = 0;
     virtual HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
+    // A user clip plane (a, b, c, d): with shaders in clip space, without them in world space.
+    virtual HRESULT SetClipPlane(DWORD index, const float* plane) = 0;
+    virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;

@@ -547,9 +547,13 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* destSurface, const PALETTE
         (d.left % 4 || d.top % 4 || (d.right % 4 && UINT(d.right) != to->desc.Width) ||
          (d.bottom % 4 && UINT(d.bottom) != to->desc.Height)))
         return D3DERR_INVALIDCALL;
+    from->device->ReadTexels(*from);
     D3DXArgbImage image;
     D3DXReadRect(*from, s, image);
+    // A rectangle of the destination is written here: GL's newer texels around it come first.
+    to->device->ReadTexels(*to);
     D3DXWriteRect(*to, d, image);
+    to->device->WroteTexels(*to, d);
     return D3D_OK;
 }
 
@@ -568,6 +572,7 @@ HRESULT D3DXSaveSurfaceToFileW(const char16_t* destFile, D3DXIMAGE_FILEFORMAT de
     const RECT rect = sourceRect ? *sourceRect : D3DXWhole(*surface);
     if (!D3DXReadable(surface->desc.Format) || !D3DXRectInside(rect, *surface) || surface->texels.locked)
         return D3DERR_INVALIDCALL;
+    surface->device->ReadTexels(*surface);
     return D3DXSaveLevels(destFile, destFormat, {surface}, rect);
 }
 
@@ -586,5 +591,7 @@ HRESULT D3DXSaveTextureToFileW(const char16_t* destFile, D3DXIMAGE_FILEFORMAT de
             return D3DERR_INVALIDCALL;
     if (!D3DXReadable(texture->common.format))
         return D3DERR_INVALIDCALL;
+    for (SurfaceImpl* level : texture->surfaces)
+        texture->device->ReadTexels(*level);
     return D3DXSaveLevels(destFile, destFormat, texture->surfaces, D3DXWhole(*texture->surfaces.front()));
 }

@@ -17,14 +17,6 @@ DWORD D3D9FloatBits(float value)
     return bits;
 }
 
-D3DMATRIX D3D9Identity()
-{
-    D3DMATRIX m{};
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1.0f;
-    return m;
-}
-
 bool D3D9IsTransform(DWORD state)
 {
     return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
@@ -36,20 +28,6 @@ bool D3D9IsStageState(DWORD type)
     return (type >= D3DTSS_COLOROP && type <= D3DTSS_TEXCOORDINDEX) ||
            (type >= D3DTSS_BUMPENVLSCALE && type <= D3DTSS_TEXTURETRANSFORMFLAGS) ||
            (type >= D3DTSS_COLORARG0 && type <= D3DTSS_RESULTARG) || type == D3DTSS_CONSTANT;
-}
-
-UINT D3D9VerticesOf(D3DPRIMITIVETYPE type, UINT primitives)
-{
-    switch (type)
-    {
-    case D3DPT_POINTLIST: return primitives;
-    case D3DPT_LINELIST: return primitives * 2;
-    case D3DPT_LINESTRIP: return primitives + 1;
-    case D3DPT_TRIANGLELIST: return primitives * 3;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return primitives + 2;
-    }
-    return 0;
 }
 
 // Shader constants: a range of registers inside the bank, data present.
@@ -70,6 +48,28 @@ HRESULT D3D9GetConstants(const T* bank, UINT registers, UINT width, UINT start, 
     std::copy(bank + size_t(start) * width, bank + size_t(start + count) * width, data);
     return D3D_OK;
 }
+}
+
+UINT PrimitiveVertices(D3DPRIMITIVETYPE type, UINT primitives)
+{
+    switch (type)
+    {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+    }
+    return 0;
+}
+
+D3DMATRIX IdentityMatrix()
+{
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1.0f;
+    return m;
 }
 
 bool IsRenderState(DWORD state)
@@ -185,6 +185,7 @@ SurfaceImpl* DeviceImpl::NewSurface(UINT width, UINT height, D3DFORMAT format, D
     surface->lockable = lockable;
     surface->desc = D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, pool, multiSample, 0, width, height};
     surface->texels.Allocate(format, width, height, 1, World::Get().PitchAlignment());
+    MirrorSurface(*surface);
     ObjectRecord record;
     record.kind = ObjectKind::Surface;
     record.width = width;
@@ -205,7 +206,10 @@ void DeviceImpl::ResizeSwapChain(SwapChainImpl& chain, const D3DPRESENT_PARAMETE
 {
     World& world = World::Get();
     for (SurfaceImpl* old : chain.backBuffers)
+    {
+        ForgetSurface(*old);
         world.Kill(old->id);
+    }
     chain.backBuffers.clear();
     chain.parameters = parameters;
     const bool lockable = (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
@@ -252,6 +256,7 @@ void DeviceImpl::Start(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND fo
     DeviceCall call(this);
     direct3D = d3d;
     creation = D3DDEVICE_CREATION_PARAMETERS{adapter, type, focusWindow, flags};
+    StartDrawing();
     d3d->GetDeviceCaps(adapter, type, &caps);
     displayMode = DisplayModeFor(parameters);
     NewSwapChain(parameters, true);
@@ -260,6 +265,7 @@ void DeviceImpl::Start(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND fo
                                parameters.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false,
                                parameters.MultiSampleType, true, nullptr);
     SetDefaultStates();
+    SendAllStates();
 }
 
 void DeviceImpl::SetDefaultStates()
@@ -338,6 +344,9 @@ void DeviceImpl::OnFinalRelease()
         world.Kill(autoDepth->id);
         autoDepth->texels.bytes = {};
     }
+    // The GL objects of every object of the device go with its context.
+    renderer.reset();
+    fvfDeclarations.clear();
     if (direct3D)
         direct3D->Release();
 }
@@ -389,7 +398,11 @@ HRESULT DeviceImpl::Present(const RECT* source, const RECT* dest, HWND window, c
     DeviceCall call(this);
     Note("Present", [&] { return Arguments(source ? "rect" : "null", dest ? "rect" : "null", window ? "window" : "null",
                                            dirty ? "region" : "null"); });
-    return Presented(*swapChains[0]) ? D3D_OK : D3DERR_DEVICELOST;
+    if (!Presented(*swapChains[0]))
+        return D3DERR_DEVICELOST;
+    if (renderer && !swapChains[0]->backBuffers.empty())
+        renderer->Present(ViewOf(swapChains[0]->backBuffers[0]));
+    return D3D_OK;
 }
 
 HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters)
@@ -452,7 +465,10 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters)
     {
         ResizeSwapChain(*swapChains[0], completed);
         if (autoDepth)
+        {
+            ForgetSurface(*autoDepth);
             World::Get().Kill(autoDepth->id);
+        }
         autoDepth = completed.EnableAutoDepthStencil
                         ? NewSurface(completed.BackBufferWidth, completed.BackBufferHeight,
                                      completed.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false,
@@ -477,6 +493,7 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters)
     lostPolls = 0;
     inScene = false;
     SetDefaultStates();
+    SendAllStates();
     *parameters = completed;
     Win32::TraceEvent("graphics device reset",
                       std::to_string(completed.BackBufferWidth) + " x " + std::to_string(completed.BackBufferHeight) +
@@ -654,6 +671,15 @@ HRESULT DeviceImpl::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
         state.viewport = D3DVIEWPORT9{0, 0, impl->desc.Width, impl->desc.Height, 0.0f, 1.0f};
         state.scissor = RECT{0, 0, static_cast<LONG>(impl->desc.Width), static_cast<LONG>(impl->desc.Height)};
     }
+    if (renderer)
+    {
+        renderer->RenderTarget(index, ViewOf(impl));
+        if (index == 0)
+        {
+            renderer->Viewport(state.viewport);
+            renderer->Scissor(state.scissor);
+        }
+    }
     return D3D_OK;
 }
 
@@ -691,6 +717,8 @@ HRESULT DeviceImpl::SetDepthStencilSurface(IDirect3DSurface9* surface)
     if (surface && (!IsInside(impl) || !(impl->desc.Usage & D3DUSAGE_DEPTHSTENCIL)))
         return D3DERR_INVALIDCALL;
     state.depthStencil = impl;
+    if (renderer)
+        renderer->DepthStencil(ViewOf(impl));
     return D3D_OK;
 }
 
@@ -770,6 +798,15 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) && !depthInfo.stencil)
         return D3DERR_INVALIDCALL;
+    if (renderer)
+    {
+        renderer->Clear(count, rects, flags, color, z, stencil);
+        TargetsWritten((flags & D3DCLEAR_TARGET) != 0, (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0);
+        DrawTestSceneAfterClear(flags);
+        if (flags & D3DCLEAR_TARGET)
+            ++targetClears;
+        return D3D_OK;
+    }
     // The area: the viewport, the scissor rectangle when the test is on, and the rectangles.
     LONG left = static_cast<LONG>(state.viewport.X), top = static_cast<LONG>(state.viewport.Y);
     LONG right = left + static_cast<LONG>(state.viewport.Width), bottom = top + static_cast<LONG>(state.viewport.Height);
@@ -865,6 +902,8 @@ HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m
     Note("SetTransform", [&] { return Arguments(which); });
     if (!matrix || !D3D9IsTransform(which))
         return D3DERR_INVALIDCALL;
+    if (renderer)
+        renderer->Transform(which, *matrix);
     for (auto& [key, value] : state.transforms)
         if (key == which)
         {
@@ -881,7 +920,7 @@ HRESULT DeviceImpl::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* matrix)
     Note("GetTransform", [&] { return Arguments(which); });
     if (!matrix || !D3D9IsTransform(which))
         return D3DERR_INVALIDCALL;
-    *matrix = D3D9Identity();
+    *matrix = IdentityMatrix();
     for (const auto& [key, value] : state.transforms)
         if (key == which)
             *matrix = value;
@@ -903,6 +942,8 @@ HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT9* viewport)
         !(viewport->MaxZ <= 1.0f) || viewport->MinZ > viewport->MaxZ)
         return D3DERR_INVALIDCALL;
     state.viewport = *viewport;
+    if (renderer)
+        renderer->Viewport(*viewport);
     return D3D_OK;
 }
 
@@ -923,6 +964,8 @@ HRESULT DeviceImpl::SetMaterial(const D3DMATERIAL9* material)
     if (!material)
         return D3DERR_INVALIDCALL;
     state.material = *material;
+    if (renderer)
+        renderer->Material(*material);
     return D3D_OK;
 }
 
@@ -943,6 +986,8 @@ HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE which, DWORD value)
     if (!IsRenderState(which))
         return D3DERR_INVALIDCALL;
     state.renderStates[which] = value;
+    if (renderer)
+        renderer->RenderState(which, value);
     return D3D_OK;
 }
 
@@ -980,6 +1025,8 @@ HRESULT DeviceImpl::SetTexture(DWORD sampler, IDirect3DBaseTexture9* texture)
                                  common->pool == D3DPOOL_SCRATCH)))
         return D3DERR_INVALIDCALL;
     state.textures[slot] = texture;
+    if (renderer)
+        renderer->Texture(static_cast<uint32_t>(slot), common ? common->gl : nullptr);
     return D3D_OK;
 }
 
@@ -1000,6 +1047,8 @@ HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
     if (stage >= kStageCount || !D3D9IsStageState(type))
         return D3DERR_INVALIDCALL;
     state.stageStates[stage][type] = value;
+    if (renderer)
+        renderer->StageState(stage, type, value);
     return D3D_OK;
 }
 
@@ -1022,6 +1071,30 @@ HRESULT DeviceImpl::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
     if (slot < 0 || type < D3DSAMP_ADDRESSU || type > D3DSAMP_DMAPOFFSET)
         return D3DERR_INVALIDCALL;
     state.samplerStates[slot][type] = value;
+    if (renderer)
+        renderer->SamplerState(static_cast<uint32_t>(slot), type, value);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::SetClipPlane(DWORD index, const float* plane)
+{
+    DeviceCall call(this);
+    Note("SetClipPlane", [&] { return Arguments(index); });
+    if (!plane || index >= std::min<DWORD>(caps.MaxUserClipPlanes, kClipPlaneCount))
+        return D3DERR_INVALIDCALL;
+    std::copy(plane, plane + 4, state.clipPlanes[index].begin());
+    if (renderer)
+        renderer->ClipPlane(index, plane);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::GetClipPlane(DWORD index, float* plane)
+{
+    DeviceCall call(this);
+    Note("GetClipPlane", [&] { return Arguments(index); });
+    if (!plane || index >= std::min<DWORD>(caps.MaxUserClipPlanes, kClipPlaneCount))
+        return D3DERR_INVALIDCALL;
+    std::copy(state.clipPlanes[index].begin(), state.clipPlanes[index].end(), plane);
     return D3D_OK;
 }
 
@@ -1034,6 +1107,8 @@ HRESULT DeviceImpl::SetScissorRect(const RECT* rect)
     if (!rect || rect->left > rect->right || rect->top > rect->bottom)
         return D3DERR_INVALIDCALL;
     state.scissor = *rect;
+    if (renderer)
+        renderer->Scissor(*rect);
     return D3D_OK;
 }
 
@@ -1054,7 +1129,7 @@ namespace
 // What every draw needs: a scene, a known primitive type, primitives, a vertex layout.
 HRESULT D3D9CheckDrawBasics(const DeviceImpl& device, D3DPRIMITIVETYPE type, UINT primitives)
 {
-    if (!device.inScene || D3D9VerticesOf(type, 1) == 0 || primitives == 0 ||
+    if (!device.inScene || PrimitiveVertices(type, 1) == 0 || primitives == 0 ||
         primitives > device.caps.MaxPrimitiveCount)
         return D3DERR_INVALIDCALL;
     if (!device.state.declaration && device.state.fvf == 0)
@@ -1098,9 +1173,14 @@ HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
     DeviceCall call(this);
     Note("DrawPrimitive", [&] { return Arguments(type, startVertex, primitiveCount); });
     if (D3D9CheckDrawBasics(*this, type, primitiveCount) != D3D_OK ||
-        !D3D9StreamsHold(*this, startVertex, D3D9VerticesOf(type, primitiveCount)))
+        !D3D9StreamsHold(*this, startVertex, PrimitiveVertices(type, primitiveCount)))
         return D3DERR_INVALIDCALL;
     ++draws;
+    if (renderer)
+    {
+        renderer->Draw(type, startVertex, primitiveCount);
+        TargetsWritten(true, true);
+    }
     return D3D_OK;
 }
 
@@ -1114,11 +1194,16 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIn
     if (D3D9CheckDrawBasics(*this, type, primitiveCount) != D3D_OK || !state.indices || numVertices == 0)
         return D3DERR_INVALIDCALL;
     const uint64_t indexSize = state.indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2;
-    const uint64_t indexEnd = (uint64_t(startIndex) + D3D9VerticesOf(type, primitiveCount)) * indexSize;
+    const uint64_t indexEnd = (uint64_t(startIndex) + PrimitiveVertices(type, primitiveCount)) * indexSize;
     if (indexEnd > state.indices->bytes.size() ||
         !D3D9StreamsHold(*this, int64_t(baseVertexIndex) + minVertexIndex, numVertices))
         return D3DERR_INVALIDCALL;
     ++draws;
+    if (renderer)
+    {
+        renderer->DrawIndexed(type, baseVertexIndex, startIndex, primitiveCount);
+        TargetsWritten(true, true);
+    }
     return D3D_OK;
 }
 
@@ -1129,10 +1214,17 @@ HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, 
     Note("DrawPrimitiveUP", [&] { return Arguments(type, primitiveCount, vertexStride); });
     if (D3D9CheckDrawBasics(*this, type, primitiveCount) != D3D_OK || !vertexData || vertexStride == 0)
         return D3DERR_INVALIDCALL;
+    if (renderer)
+    {
+        renderer->DrawUser(type, primitiveCount, vertexData, PrimitiveVertices(type, primitiveCount) * vertexStride,
+                           vertexStride, nullptr, 0, D3DFMT_INDEX16);
+        TargetsWritten(true, true);
+    }
     // The caller's memory stood in for stream 0, which is left unbound afterwards.
     state.streams[0].buffer = nullptr;
     state.streams[0].offset = 0;
     state.streams[0].stride = 0;
+    SendStream(0);
     ++draws;
     return D3D_OK;
 }
@@ -1148,11 +1240,24 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
     if (D3D9CheckDrawBasics(*this, type, primitiveCount) != D3D_OK || !indexData || !vertexData ||
         vertexStride == 0 || numVertices == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
+    if (renderer)
+    {
+        // The vertices from 0 to the last one the indices may name.
+        const uint32_t indexBytes = PrimitiveVertices(type, primitiveCount) * (indexFormat == D3DFMT_INDEX32 ? 4 : 2);
+        renderer->DrawUser(type, primitiveCount, vertexData, (minVertexIndex + numVertices) * vertexStride,
+                           vertexStride, indexData, indexBytes, indexFormat);
+        TargetsWritten(true, true);
+    }
     // Stream 0 and the indices were the caller's memory; both are left unbound.
     state.streams[0].buffer = nullptr;
     state.streams[0].offset = 0;
     state.streams[0].stride = 0;
     state.indices = nullptr;
+    if (renderer)
+    {
+        SendStream(0);
+        renderer->Indices(nullptr, D3DFMT_INDEX16);
+    }
     ++draws;
     return D3D_OK;
 }
@@ -1168,6 +1273,8 @@ HRESULT DeviceImpl::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaratio
         return D3DERR_INVALIDCALL;
     state.declaration = impl;
     state.fvf = 0;
+    if (renderer)
+        renderer->Declaration(impl ? impl->gl : nullptr);
     return D3D_OK;
 }
 
@@ -1186,7 +1293,11 @@ HRESULT DeviceImpl::SetFVF(DWORD fvf)
         return D3DERR_INVALIDCALL;
     state.fvf = fvf;
     if (fvf != 0)
+    {
         state.declaration = nullptr;
+        if (renderer)
+            renderer->Declaration(DeclarationOfFvf(fvf));
+    }
     return D3D_OK;
 }
 
@@ -1208,6 +1319,8 @@ HRESULT DeviceImpl::SetVertexShader(IDirect3DVertexShader9* shader)
     if (shader && !IsInside(impl))
         return D3DERR_INVALIDCALL;
     state.vertexShader = impl;
+    if (renderer)
+        renderer->VertexShader(impl ? impl->gl : nullptr);
     return D3D_OK;
 }
 
@@ -1226,6 +1339,8 @@ HRESULT DeviceImpl::SetPixelShader(IDirect3DPixelShader9* shader)
     if (shader && !IsInside(impl))
         return D3DERR_INVALIDCALL;
     state.pixelShader = impl;
+    if (renderer)
+        renderer->PixelShader(impl ? impl->gl : nullptr);
     return D3D_OK;
 }
 
@@ -1240,7 +1355,10 @@ HRESULT DeviceImpl::SetVertexShaderConstantF(UINT start, const float* data, UINT
 {
     DeviceCall call(this);
     Note("SetVertexShaderConstantF", [&] { return Arguments(start, count); });
-    return D3D9SetConstants(state.vertexFloats.data(), kVertexFloatConstants, 4, start, data, count);
+    const HRESULT result = D3D9SetConstants(state.vertexFloats.data(), kVertexFloatConstants, 4, start, data, count);
+    if (renderer && result == D3D_OK)
+        renderer->Constants(0, start, data, count);
+    return result;
 }
 
 HRESULT DeviceImpl::GetVertexShaderConstantF(UINT start, float* data, UINT count)
@@ -1254,7 +1372,10 @@ HRESULT DeviceImpl::SetVertexShaderConstantI(UINT start, const int* data, UINT c
 {
     DeviceCall call(this);
     Note("SetVertexShaderConstantI", [&] { return Arguments(start, count); });
-    return D3D9SetConstants(state.vertexInts.data(), kIntConstants, 4, start, data, count);
+    const HRESULT result = D3D9SetConstants(state.vertexInts.data(), kIntConstants, 4, start, data, count);
+    if (renderer && result == D3D_OK)
+        renderer->Constants(1, start, data, count);
+    return result;
 }
 
 HRESULT DeviceImpl::GetVertexShaderConstantI(UINT start, int* data, UINT count)
@@ -1268,7 +1389,10 @@ HRESULT DeviceImpl::SetVertexShaderConstantB(UINT start, const BOOL* data, UINT 
 {
     DeviceCall call(this);
     Note("SetVertexShaderConstantB", [&] { return Arguments(start, count); });
-    return D3D9SetConstants(state.vertexBools.data(), kBoolConstants, 1, start, data, count);
+    const HRESULT result = D3D9SetConstants(state.vertexBools.data(), kBoolConstants, 1, start, data, count);
+    if (renderer && result == D3D_OK)
+        renderer->Constants(2, start, data, count);
+    return result;
 }
 
 HRESULT DeviceImpl::GetVertexShaderConstantB(UINT start, BOOL* data, UINT count)
@@ -1282,7 +1406,10 @@ HRESULT DeviceImpl::SetPixelShaderConstantF(UINT start, const float* data, UINT 
 {
     DeviceCall call(this);
     Note("SetPixelShaderConstantF", [&] { return Arguments(start, count); });
-    return D3D9SetConstants(state.pixelFloats.data(), kPixelFloatConstants, 4, start, data, count);
+    const HRESULT result = D3D9SetConstants(state.pixelFloats.data(), kPixelFloatConstants, 4, start, data, count);
+    if (renderer && result == D3D_OK)
+        renderer->Constants(3, start, data, count);
+    return result;
 }
 
 HRESULT DeviceImpl::GetPixelShaderConstantF(UINT start, float* data, UINT count)
@@ -1296,7 +1423,10 @@ HRESULT DeviceImpl::SetPixelShaderConstantI(UINT start, const int* data, UINT co
 {
     DeviceCall call(this);
     Note("SetPixelShaderConstantI", [&] { return Arguments(start, count); });
-    return D3D9SetConstants(state.pixelInts.data(), kIntConstants, 4, start, data, count);
+    const HRESULT result = D3D9SetConstants(state.pixelInts.data(), kIntConstants, 4, start, data, count);
+    if (renderer && result == D3D_OK)
+        renderer->Constants(4, start, data, count);
+    return result;
 }
 
 HRESULT DeviceImpl::GetPixelShaderConstantI(UINT start, int* data, UINT count)
@@ -1310,7 +1440,10 @@ HRESULT DeviceImpl::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT c
 {
     DeviceCall call(this);
     Note("SetPixelShaderConstantB", [&] { return Arguments(start, count); });
-    return D3D9SetConstants(state.pixelBools.data(), kBoolConstants, 1, start, data, count);
+    const HRESULT result = D3D9SetConstants(state.pixelBools.data(), kBoolConstants, 1, start, data, count);
+    if (renderer && result == D3D_OK)
+        renderer->Constants(5, start, data, count);
+    return result;
 }
 
 HRESULT DeviceImpl::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count)
@@ -1332,6 +1465,7 @@ HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
     s.buffer = impl;
     s.offset = offset;
     s.stride = stride;
+    SendStream(stream);
     return D3D_OK;
 }
 
@@ -1356,6 +1490,8 @@ HRESULT DeviceImpl::SetStreamSourceFreq(UINT stream, UINT setting)
         (stream == 0 && flags == D3DSTREAMSOURCE_INSTANCEDATA) || (setting & ~flags) == 0)
         return D3DERR_INVALIDCALL;
     state.streams[stream].frequency = setting;
+    if (renderer)
+        renderer->StreamFrequency(stream, setting);
     return D3D_OK;
 }
 
@@ -1377,6 +1513,8 @@ HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer9* indices)
     if (indices && !IsInside(impl))
         return D3DERR_INVALIDCALL;
     state.indices = impl;
+    if (renderer)
+        renderer->Indices(impl ? impl->gl : nullptr, impl ? impl->desc.Format : D3DFMT_INDEX16);
     return D3D_OK;
 }
 

@@ -512,10 +512,17 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion)
     auto owned = std::make_unique<Direct3DImpl>();
     Direct3DImpl* impl = owned.get();
     World& world = World::Get();
+    std::optional<bool> drawing;
     {
         std::lock_guard<std::mutex> guard(world.lock);
         impl->profile = world.profile;
+        drawing = world.drawing;
     }
+    // A machine that draws names the GL renderer as its adapter, as a player's log names the card.
+    if (drawing.value_or(true) && ProbeDrawing().available)
+        for (AdapterProfile& adapter : impl->profile.adapters)
+            D3D9CopyText(adapter.identifier.Description, sizeof adapter.identifier.Description,
+                         ProbeDrawing().renderer.c_str());
     ObjectRecord record;
     record.kind = ObjectKind::Direct3D;
     record.refCount = 1;

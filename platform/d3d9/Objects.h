@@ -12,6 +12,7 @@
 // Locks: a device call takes the device's lock first and the registry's lock inside it, never
 // the other way round.
 
+#include "platform/d3d9/Renderer.h"
 #include "platform/d3d9/StandIn.h"
 
 #include <array>
@@ -100,6 +101,10 @@ struct Texels
     uint32_t rows = 0;
     TexelBytes bytes;
     bool locked = false;
+    // The box of the lock being held (in texels), and whether it may write: what its unlock
+    // hands to the renderer.
+    uint32_t lockLeft = 0, lockTop = 0, lockRight = 0, lockBottom = 0, lockFront = 0, lockBack = 0;
+    bool lockWrites = false;
 
     void Allocate(D3DFORMAT fmt, uint32_t w, uint32_t h, uint32_t d, uint32_t alignment);
     uint8_t* Row(uint32_t row, uint32_t slice = 0) { return bytes.data() + (size_t(slice) * rows + row) * pitch; }
@@ -140,6 +145,10 @@ public:
     uint64_t journalSequence = 0;
     std::vector<JournalEntry> journal;
     std::function<void(std::string_view)> callHook;
+    // Whether the journal is on or a hook is set: without either a device call notes nothing and
+    // takes no lock of the registry for it.
+    std::atomic<bool> callsWatched{false};
+    void UpdateCallsWatched() { callsWatched.store(journalEnabled || callHook != nullptr, std::memory_order_relaxed); }
     struct Fault
     {
         uint32_t count = 0;
@@ -154,6 +163,9 @@ public:
         std::optional<DWORD> count;
     };
     std::deque<QueryScript> queryScripts;
+    // Whether devices created from now on draw: unset in a program (which draws unless
+    // QM_D3D9_DRAW=0), off after ResetAll until a test asks for drawing.
+    std::optional<bool> drawing;
 
     // Registers an object (taking ownership) with its record; returns its id.
     uint32_t Register(std::unique_ptr<ObjectBase> object, ObjectRecord record);
@@ -214,6 +226,7 @@ inline constexpr uint32_t kVertexFloatConstants = 256;
 inline constexpr uint32_t kPixelFloatConstants = 224;
 inline constexpr uint32_t kIntConstants = 16;
 inline constexpr uint32_t kBoolConstants = 16;
+inline constexpr uint32_t kClipPlaneCount = 6;
 
 struct StateBlock
 {
@@ -246,12 +259,16 @@ struct StateBlock
     std::array<float, kPixelFloatConstants * 4> pixelFloats{};
     std::array<int, kIntConstants * 4> pixelInts{};
     std::array<BOOL, kBoolConstants> pixelBools{};
+    std::array<std::array<float, 4>, kClipPlaneCount> clipPlanes{};
 };
 // The published default of a render state (0 for numbers that are no render state).
 DWORD DefaultRenderState(DWORD state, bool autoDepth);
 bool IsRenderState(DWORD state);
 // The slot of a sampler number, or -1.
 int SamplerSlot(DWORD sampler);
+// The vertices a draw of that many primitives reads (0 for an unknown type).
+UINT PrimitiveVertices(D3DPRIMITIVETYPE type, UINT primitives);
+D3DMATRIX IdentityMatrix();
 
 class SurfaceImpl final : public StandInObject<IDirect3DSurface9>
 {
@@ -266,6 +283,10 @@ public:
     D3DSURFACE_DESC desc{};
     bool lockable = false;
     Texels texels;
+    // Drawing devices: the GL level the surface stands for (its own image for a surface that is
+    // no texture level), and whether GL holds newer texels than `texels`.
+    SurfaceView gl;
+    bool gpuNewer = false;
 };
 
 // Locks a rectangle of texels with the published rules (block alignment, bounds, one lock).
@@ -299,6 +320,7 @@ struct TextureCommon
     D3DPOOL pool = D3DPOOL_DEFAULT;
     UINT levels = 0;
     D3DTEXTUREFILTERTYPE autoGenFilter = D3DTEXF_LINEAR;
+    GLImage* gl = nullptr;
 };
 
 class TextureImpl final : public StandInObject<IDirect3DTexture9>
@@ -363,6 +385,16 @@ public:
 // The shared part of a texture of any kind, or null.
 TextureCommon* CommonOf(ObjectBase* texture);
 
+// The bytes the locks of a buffer may have written since its last unlock, and how.
+struct BufferLock
+{
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    bool writes = false;
+    bool discard = false;
+    bool noOverwrite = true;
+};
+
 class VertexBufferImpl final : public StandInObject<IDirect3DVertexBuffer9>
 {
 public:
@@ -376,6 +408,8 @@ public:
     D3DVERTEXBUFFER_DESC desc{};
     std::vector<uint8_t> bytes;
     uint32_t locks = 0;
+    BufferLock lock;
+    GLBuffer* gl = nullptr;
 };
 
 class IndexBufferImpl final : public StandInObject<IDirect3DIndexBuffer9>
@@ -391,38 +425,47 @@ public:
     D3DINDEXBUFFER_DESC desc{};
     std::vector<uint8_t> bytes;
     uint32_t locks = 0;
+    BufferLock lock;
+    GLBuffer* gl = nullptr;
 };
 
 class DeclarationImpl final : public StandInObject<IDirect3DVertexDeclaration9>
 {
 public:
+    void OnFinalRelease() override;
     HRESULT GetDevice(IDirect3DDevice9** out) override;
     HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) override;
 
     std::vector<D3DVERTEXELEMENT9> elements; // with the end element
+    GLDeclaration* gl = nullptr;
 };
 
 class VertexShaderImpl final : public StandInObject<IDirect3DVertexShader9>
 {
 public:
+    void OnFinalRelease() override;
     HRESULT GetDevice(IDirect3DDevice9** out) override;
     HRESULT GetFunction(void* data, UINT* size) override;
 
     std::vector<DWORD> function;
+    GLShader* gl = nullptr;
 };
 
 class PixelShaderImpl final : public StandInObject<IDirect3DPixelShader9>
 {
 public:
+    void OnFinalRelease() override;
     HRESULT GetDevice(IDirect3DDevice9** out) override;
     HRESULT GetFunction(void* data, UINT* size) override;
 
     std::vector<DWORD> function;
+    GLShader* gl = nullptr;
 };
 
 class QueryImpl final : public StandInObject<IDirect3DQuery9>
 {
 public:
+    void OnFinalRelease() override;
     HRESULT GetDevice(IDirect3DDevice9** out) override;
     D3DQUERYTYPE GetType() override { return type; }
     DWORD GetDataSize() override;
@@ -440,6 +483,9 @@ public:
     uint64_t drawsAtBegin = 0;
     uint32_t pendingPolls = 0;
     DWORD result = 0;
+    GLQuery* gl = nullptr;
+    // The answer comes from GL (no script took this end).
+    bool fromRenderer = false;
 };
 
 // Checks shader byte code: the version token of the kind (0xFFFE vertex, 0xFFFF pixel) with a
@@ -584,6 +630,8 @@ public:
     HRESULT SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
     HRESULT GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override;
     HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** out) override;
+    HRESULT SetClipPlane(DWORD index, const float* plane) override;
+    HRESULT GetClipPlane(DWORD index, float* plane) override;
 
     void OnFinalRelease() override;
 
@@ -610,6 +658,34 @@ public:
     SwapChainImpl* NewSwapChain(const D3DPRESENT_PARAMETERS& parameters, bool implicit);
     void ResizeSwapChain(SwapChainImpl& swapChain, const D3DPRESENT_PARAMETERS& parameters);
     bool IsInside(const ObjectBase* object) const { return object && object->device == this; }
+
+    // ---- Drawing (RendererLink.cpp); each does nothing on a device that does not draw.
+    // Starts the renderer when devices draw (World::drawing); without a GL context the device
+    // counts as it always did, and the process is told once that frames are not drawn.
+    void StartDrawing();
+    // Sends every state to the renderer, after the device's start and after a reset.
+    void SendAllStates();
+    // The GL image of a new surface that is no texture level, and of a new texture.
+    void MirrorSurface(SurfaceImpl& surface);
+    GLImage* MirrorTexture(ImageKind kind, const TextureCommon& common, UINT width, UINT height, UINT depth);
+    // Before the texels of a surface are read or written on this side: GL's newer texels come
+    // back first.
+    void ReadTexels(SurfaceImpl& surface);
+    // After texels were written on this side: the box goes to GL.
+    void WroteTexels(SurfaceImpl& surface, const RECT& rect);
+    void WroteVolume(VolumeTextureImpl& texture, UINT level, const D3DBOX& box);
+    // GL wrote the surface (a draw, clear or copy): its texels are read back before use.
+    void GpuWrote(SurfaceImpl* surface);
+    void TargetsWritten(bool colour, bool depth);
+    void ForgetSurface(SurfaceImpl& surface);
+    GLDeclaration* DeclarationOfFvf(DWORD fvf);
+    void SendStream(UINT index);
+    // The test picture after each clear of the back buffer, when QM_D3D9_TEST_SCENE is 1.
+    void DrawTestSceneAfterClear(DWORD flags);
+    static SurfaceView ViewOf(const SurfaceImpl* surface) { return surface ? surface->gl : SurfaceView{}; }
+    std::unique_ptr<Renderer> renderer;
+    std::map<DWORD, GLDeclaration*> fvfDeclarations;
+    bool testScene = false;
 
     std::recursive_mutex mutex;
     Direct3DImpl* direct3D = nullptr;

@@ -607,11 +607,13 @@ void Control::ResetAll()
         world.journalSequence = 0;
         world.journalEnabled = true;
         world.callHook = nullptr;
+        world.UpdateCallsWatched();
         world.faults = {};
         world.pitchAlignment = 0;
         world.meshFault = MeshFault::None;
         world.queryScripts.clear();
         world.profile = DefaultProfile();
+        world.drawing = false;
     }
     entries.clear();
 }
@@ -714,6 +716,7 @@ void Control::SetJournalEnabled(bool enabled)
     World& world = World::Get();
     std::lock_guard<std::mutex> guard(world.lock);
     world.journalEnabled = enabled;
+    world.UpdateCallsWatched();
 }
 
 std::vector<JournalEntry> Control::Journal()
@@ -742,11 +745,14 @@ void Control::SetCallHook(std::function<void(std::string_view)> hook)
     World& world = World::Get();
     std::lock_guard<std::mutex> guard(world.lock);
     world.callHook = std::move(hook);
+    world.UpdateCallsWatched();
 }
 
 bool DeviceImpl::journalOn() const
 {
     World& world = World::Get();
+    if (!world.callsWatched.load(std::memory_order_relaxed))
+        return false;
     std::lock_guard<std::mutex> guard(world.lock);
     return world.journalEnabled;
 }
@@ -755,6 +761,8 @@ bool DeviceImpl::journalOn() const
 static void NoteJournalCall(uint32_t deviceId, const char* name, std::string arguments)
 {
     World& world = World::Get();
+    if (!world.callsWatched.load(std::memory_order_relaxed))
+        return;
     std::function<void(std::string_view)> hook;
     {
         std::lock_guard<std::mutex> guard(world.lock);
@@ -806,6 +814,8 @@ std::vector<uint8_t> Control::SurfaceBytes(IDirect3DSurface9* surface)
     if (!impl)
         return {};
     const auto guard = D3D9ControlLock(*impl);
+    if (impl->device && !impl->device->gone)
+        impl->device->ReadTexels(*impl);
     std::vector<uint8_t> bytes;
     for (uint32_t row = 0; row < impl->texels.rows; ++row)
     {
@@ -824,10 +834,16 @@ bool Control::FillBackBuffer(IDirect3DSwapChain9* swapChain, uint32_t index,
     const auto guard = D3D9ControlLock(*chain);
     if (index >= chain->backBuffers.size())
         return false;
-    Texels& texels = chain->backBuffers[index]->texels;
+    SurfaceImpl& back = *chain->backBuffers[index];
+    Texels& texels = back.texels;
     for (uint32_t y = 0; y < texels.height; ++y)
         for (uint32_t x = 0; x < texels.width; ++x)
             WriteColour(texels, x, y, pattern(x, y));
+    if (chain->device && !chain->device->gone)
+    {
+        back.gpuNewer = false;
+        chain->device->WroteTexels(back, RECT{0, 0, static_cast<LONG>(texels.width), static_cast<LONG>(texels.height)});
+    }
     return true;
 }
 
@@ -838,6 +854,42 @@ uint32_t Control::PresentCount(IDirect3DSwapChain9* swapChain)
         return 0;
     const auto guard = D3D9ControlLock(*chain);
     return chain->presents;
+}
+
+void Control::SetDrawing(bool on)
+{
+    World& world = World::Get();
+    std::lock_guard<std::mutex> guard(world.lock);
+    world.drawing = on;
+}
+
+bool Control::DrawingAvailable()
+{
+    return ProbeDrawing().available;
+}
+
+std::string Control::DrawingRenderer()
+{
+    return ProbeDrawing().available ? ProbeDrawing().renderer : std::string();
+}
+
+bool Control::Draws(IDirect3DDevice9* device)
+{
+    DeviceImpl* impl = DeviceOf(device);
+    if (!impl)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(impl->mutex);
+    return impl->renderer != nullptr;
+}
+
+void Control::FinishDrawing(IDirect3DDevice9* device)
+{
+    DeviceImpl* impl = DeviceOf(device);
+    if (!impl)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(impl->mutex);
+    if (impl->renderer)
+        impl->renderer->Finish();
 }
 
 uint64_t Control::DrawCount(IDirect3DDevice9* device)

@@ -1,6 +1,7 @@
 #include "platform/d3d9/Objects.h"
 
 #include "platform/d3d9/Arguments.h"
+#include "platform/d3d9/ShaderTranslator.h"
 #include "platform/win32/Trace.h"
 
 #include <algorithm>
@@ -209,14 +210,33 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
         *locked = D3DLOCKED_RECT{0, nullptr};
         return *fault;
     }
-    return LockTexels(texels, locked, rect, flags, lockable);
+    DeviceImpl* live = D3D9LiveDevice(*this);
+    if (live && lockable && !texels.locked)
+        live->ReadTexels(*this);
+    const HRESULT result = LockTexels(texels, locked, rect, flags, lockable);
+    if (result == D3D_OK)
+    {
+        const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(texels.width), static_cast<LONG>(texels.height)};
+        texels.lockLeft = static_cast<uint32_t>(r.left);
+        texels.lockTop = static_cast<uint32_t>(r.top);
+        texels.lockRight = static_cast<uint32_t>(r.right);
+        texels.lockBottom = static_cast<uint32_t>(r.bottom);
+        texels.lockWrites = !(flags & D3DLOCK_READONLY);
+    }
+    return result;
 }
 
 HRESULT SurfaceImpl::UnlockRect()
 {
-    DeviceCall call(D3D9LiveDevice(*this));
+    DeviceImpl* live = D3D9LiveDevice(*this);
+    DeviceCall call(live);
     D3D9NoteOn(*this, "UnlockRect", std::string());
-    return UnlockTexels(texels);
+    const bool writes = texels.locked && texels.lockWrites;
+    const HRESULT result = UnlockTexels(texels);
+    if (result == D3D_OK && writes && live)
+        live->WroteTexels(*this, RECT{static_cast<LONG>(texels.lockLeft), static_cast<LONG>(texels.lockTop),
+                                      static_cast<LONG>(texels.lockRight), static_cast<LONG>(texels.lockBottom)});
+    return result;
 }
 
 // ---- Textures -----------------------------------------------------------------------------------------
@@ -384,24 +404,37 @@ HRESULT VolumeTextureImpl::LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DB
     locked->RowPitch = static_cast<INT>(v.pitch);
     locked->SlicePitch = static_cast<INT>(v.pitch * v.rows);
     v.locked = true;
+    v.lockLeft = b.Left;
+    v.lockTop = b.Top;
+    v.lockRight = b.Right;
+    v.lockBottom = b.Bottom;
+    v.lockFront = b.Front;
+    v.lockBack = b.Back;
+    v.lockWrites = !(flags & D3DLOCK_READONLY);
     return D3D_OK;
 }
 
 HRESULT VolumeTextureImpl::UnlockBox(UINT level)
 {
-    DeviceCall call(D3D9LiveDevice(*this));
+    DeviceImpl* live = D3D9LiveDevice(*this);
+    DeviceCall call(live);
     D3D9NoteOn(*this, "UnlockBox", Arguments(level));
     if (level >= volumes.size())
         return D3DERR_INVALIDCALL;
-    return UnlockTexels(volumes[level]);
+    Texels& v = volumes[level];
+    const bool writes = v.locked && v.lockWrites;
+    const HRESULT result = UnlockTexels(v);
+    if (result == D3D_OK && writes && live)
+        live->WroteVolume(*this, level, D3DBOX{v.lockLeft, v.lockTop, v.lockRight, v.lockBottom, v.lockFront, v.lockBack});
+    return result;
 }
 
 // ---- Buffers -----------------------------------------------------------------------------------------
 
 namespace
 {
-HRESULT D3D9LockBytes(ObjectBase& object, std::vector<uint8_t>& bytes, uint32_t& locks, UINT offset, UINT size,
-                      void** data, DWORD flags)
+HRESULT D3D9LockBytes(ObjectBase& object, std::vector<uint8_t>& bytes, uint32_t& locks, BufferLock& lock, UINT offset,
+                      UINT size, void** data, DWORD flags)
 {
     DeviceCall call(D3D9LiveDevice(object));
     D3D9NoteOn(object, "Lock", Arguments(offset, size, flags));
@@ -414,17 +447,42 @@ HRESULT D3D9LockBytes(ObjectBase& object, std::vector<uint8_t>& bytes, uint32_t&
     if (offset > bytes.size() || (size != 0 && size > bytes.size() - offset) || (size == 0 && offset == bytes.size()))
         return D3DERR_INVALIDCALL;
     *data = bytes.data() + offset;
+    // What the locks held at once may write, for the unlock that ends them.
+    const uint32_t end = size == 0 ? static_cast<uint32_t>(bytes.size()) : offset + size;
+    if (!(flags & D3DLOCK_READONLY))
+    {
+        if (!lock.writes)
+        {
+            lock = BufferLock{offset, end, true, false, true};
+        }
+        else
+        {
+            lock.begin = std::min<uint32_t>(lock.begin, offset);
+            lock.end = std::max(lock.end, end);
+        }
+        lock.discard = lock.discard || (flags & D3DLOCK_DISCARD);
+        lock.noOverwrite = lock.noOverwrite && (flags & D3DLOCK_NOOVERWRITE);
+    }
     ++locks;
     return D3D_OK;
 }
 
-HRESULT D3D9UnlockBytes(ObjectBase& object, uint32_t& locks)
+HRESULT D3D9UnlockBytes(ObjectBase& object, std::vector<uint8_t>& bytes, uint32_t& locks, BufferLock& lock,
+                        GLBuffer* gl)
 {
-    DeviceCall call(D3D9LiveDevice(object));
+    DeviceImpl* live = D3D9LiveDevice(object);
+    DeviceCall call(live);
     D3D9NoteOn(object, "Unlock", std::string());
     if (locks == 0)
         return D3DERR_INVALIDCALL;
     --locks;
+    if (locks == 0 && lock.writes)
+    {
+        if (live && live->renderer && gl && lock.end > lock.begin)
+            live->renderer->UploadBuffer(gl, lock.begin, lock.end - lock.begin, bytes.data() + lock.begin, lock.discard,
+                                         lock.noOverwrite && !lock.discard);
+        lock = BufferLock{};
+    }
     return D3D_OK;
 }
 }
@@ -436,12 +494,12 @@ HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice9** out)
 
 HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
-    return D3D9LockBytes(*this, bytes, locks, offset, size, data, flags);
+    return D3D9LockBytes(*this, bytes, locks, lock, offset, size, data, flags);
 }
 
 HRESULT VertexBufferImpl::Unlock()
 {
-    return D3D9UnlockBytes(*this, locks);
+    return D3D9UnlockBytes(*this, bytes, locks, lock, gl);
 }
 
 HRESULT VertexBufferImpl::GetDesc(D3DVERTEXBUFFER_DESC* out)
@@ -459,12 +517,12 @@ HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice9** out)
 
 HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags)
 {
-    return D3D9LockBytes(*this, bytes, locks, offset, size, data, flags);
+    return D3D9LockBytes(*this, bytes, locks, lock, offset, size, data, flags);
 }
 
 HRESULT IndexBufferImpl::Unlock()
 {
-    return D3D9UnlockBytes(*this, locks);
+    return D3D9UnlockBytes(*this, bytes, locks, lock, gl);
 }
 
 HRESULT IndexBufferImpl::GetDesc(D3DINDEXBUFFER_DESC* out)
@@ -485,7 +543,11 @@ HRESULT SwapChainImpl::Present(const RECT* source, const RECT* dest, HWND window
     DeviceCall call(live);
     D3D9NoteOn(*this, "SwapChainPresent", Arguments(source ? "rect" : "null", dest ? "rect" : "null",
                                                     window ? "window" : "null", dirty ? "region" : "null", flags));
-    return live->Presented(*this) ? D3D_OK : D3DERR_DEVICELOST;
+    if (!live->Presented(*this))
+        return D3DERR_DEVICELOST;
+    if (live->renderer && !backBuffers.empty())
+        live->renderer->Present(DeviceImpl::ViewOf(backBuffers[0]));
+    return D3D_OK;
 }
 
 HRESULT SwapChainImpl::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** out)
@@ -522,6 +584,9 @@ HRESULT SwapChainImpl::GetPresentParameters(D3DPRESENT_PARAMETERS* out)
 
 void SwapChainImpl::OnFinalRelease()
 {
+    if (DeviceImpl* live = D3D9LiveDevice(*this))
+        for (SurfaceImpl* back : backBuffers)
+            live->ForgetSurface(*back);
     D3D9KillLevels(backBuffers);
     if (DeviceImpl* live = D3D9LiveDevice(*this))
     {
@@ -535,32 +600,83 @@ void SwapChainImpl::OnFinalRelease()
 
 void SurfaceImpl::OnFinalRelease()
 {
+    if (DeviceImpl* live = D3D9LiveDevice(*this))
+        live->ForgetSurface(*this);
     texels.bytes = {};
+}
+
+namespace
+{
+// The GL image of a texture goes with it.
+void D3D9ForgetTexture(ObjectBase& texture, TextureCommon& common)
+{
+    if (DeviceImpl* live = D3D9LiveDevice(texture); live && live->renderer)
+        live->renderer->DestroyImage(common.gl);
+    common.gl = nullptr;
+}
 }
 
 void TextureImpl::OnFinalRelease()
 {
+    D3D9ForgetTexture(*this, common);
     D3D9KillLevels(surfaces);
 }
 
 void CubeTextureImpl::OnFinalRelease()
 {
+    D3D9ForgetTexture(*this, common);
     D3D9KillLevels(surfaces);
 }
 
 void VolumeTextureImpl::OnFinalRelease()
 {
+    D3D9ForgetTexture(*this, common);
     volumes = {};
 }
 
+// `bytes = {}` would only empty the vector and keep its capacity for as long as the record stays.
 void VertexBufferImpl::OnFinalRelease()
 {
-    bytes = {};
+    if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
+        live->renderer->DestroyBuffer(gl);
+    gl = nullptr;
+    std::vector<uint8_t>().swap(bytes);
 }
 
 void IndexBufferImpl::OnFinalRelease()
 {
-    bytes = {};
+    if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
+        live->renderer->DestroyBuffer(gl);
+    gl = nullptr;
+    std::vector<uint8_t>().swap(bytes);
+}
+
+void DeclarationImpl::OnFinalRelease()
+{
+    if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
+        live->renderer->DestroyDeclaration(gl);
+    gl = nullptr;
+}
+
+void VertexShaderImpl::OnFinalRelease()
+{
+    if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
+        live->renderer->DestroyShader(gl);
+    gl = nullptr;
+}
+
+void PixelShaderImpl::OnFinalRelease()
+{
+    if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
+        live->renderer->DestroyShader(gl);
+    gl = nullptr;
+}
+
+void QueryImpl::OnFinalRelease()
+{
+    if (DeviceImpl* live = D3D9LiveDevice(*this); live && live->renderer)
+        live->renderer->DestroyQuery(gl);
+    gl = nullptr;
 }
 
 // ---- Declarations, shaders, queries ----------------------------------------------------------------
@@ -674,6 +790,8 @@ HRESULT QueryImpl::Issue(DWORD flags)
         phase = Phase::Issued;
         pendingPolls = 0;
         result = TRUE;
+        if (live->renderer)
+            live->renderer->EndQuery(gl);
         return D3D_OK;
     }
     if (flags == D3DISSUE_BEGIN)
@@ -682,6 +800,8 @@ HRESULT QueryImpl::Issue(DWORD flags)
             return D3DERR_INVALIDCALL;
         phase = Phase::Building;
         drawsAtBegin = live->draws;
+        if (live->renderer)
+            live->renderer->BeginQuery(gl);
         return D3D_OK;
     }
     if (phase != Phase::Building)
@@ -699,6 +819,10 @@ HRESULT QueryImpl::Issue(DWORD flags)
     }
     pendingPolls = script.pendingPolls;
     result = script.count ? *script.count : static_cast<DWORD>((live->draws - drawsAtBegin) * 100);
+    // A drawing device counts the samples GL let through, unless a script gives the answer.
+    fromRenderer = live->renderer && !script.count;
+    if (live->renderer)
+        live->renderer->EndQuery(gl);
     return D3D_OK;
 }
 
@@ -717,6 +841,11 @@ HRESULT QueryImpl::GetData(void* data, DWORD size, DWORD flags)
     {
         --pendingPolls;
         return S_FALSE;
+    }
+    if (fromRenderer && live->renderer)
+    {
+        result = live->renderer->QueryResult(gl);
+        fromRenderer = false;
     }
     if (data)
         std::memcpy(data, &result, sizeof result);
@@ -749,12 +878,16 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
         TextureImpl* texture = owned.get();
         texture->device = this;
         texture->common = TextureCommon{format, usage, pool, levels, D3DTEXF_LINEAR};
+        texture->common.gl = MirrorTexture(ImageKind::Flat, texture->common, width, height, 1);
         World::Get().Register(std::move(owned), D3D9ResourceRecord<uint32_t>(ObjectKind::Texture, width, height, 1,
                                                                              levels, format, usage, pool, id));
         for (UINT level = 0; level < levels; ++level)
+        {
             texture->surfaces.push_back(NewSurface(std::max(1u, width >> level), std::max(1u, height >> level),
                                                    format, usage, pool, D3D9LevelLockable(texture->common),
                                                    D3DMULTISAMPLE_NONE, true, texture));
+            texture->surfaces.back()->gl = SurfaceView{texture->common.gl, level, 0};
+        }
         *out = texture;
         if (usage & D3DUSAGE_RENDERTARGET)
             Win32::TraceEvent("graphics render texture created", std::to_string(width) + " x " + std::to_string(height));
@@ -791,6 +924,7 @@ HRESULT DeviceImpl::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage,
         CubeTextureImpl* texture = owned.get();
         texture->device = this;
         texture->common = TextureCommon{format, usage, pool, levels, D3DTEXF_LINEAR};
+        texture->common.gl = MirrorTexture(ImageKind::Cube, texture->common, edgeLength, edgeLength, 1);
         World::Get().Register(std::move(owned),
                               D3D9ResourceRecord<uint32_t>(ObjectKind::CubeTexture, edgeLength, edgeLength, 1, levels,
                                                            format, usage, pool, id));
@@ -801,6 +935,7 @@ HRESULT DeviceImpl::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage,
                 texture->surfaces.push_back(NewSurface(edge, edge, format, usage, pool,
                                                        D3D9LevelLockable(texture->common), D3DMULTISAMPLE_NONE, true,
                                                        texture));
+                texture->surfaces.back()->gl = SurfaceView{texture->common.gl, level, face};
             }
         *out = texture;
         return D3D_OK;
@@ -837,6 +972,7 @@ HRESULT DeviceImpl::CreateVolumeTexture(UINT width, UINT height, UINT depth, UIN
         VolumeTextureImpl* texture = owned.get();
         texture->device = this;
         texture->common = TextureCommon{format, usage, pool, levels, D3DTEXF_LINEAR};
+        texture->common.gl = MirrorTexture(ImageKind::Volume, texture->common, width, height, depth);
         const uint32_t alignment = World::Get().PitchAlignment();
         for (UINT level = 0; level < levels; ++level)
         {
@@ -872,6 +1008,8 @@ HRESULT D3D9CreateBuffer(DeviceImpl& device, FaultPoint point, ObjectKind kind, 
         buffer->device = &device;
         buffer->desc = desc;
         buffer->bytes.assign(desc.Size, 0);
+        if (device.renderer)
+            buffer->gl = device.renderer->CreateBuffer(desc.Size);
         World::Get().Register(std::move(owned), D3D9ResourceRecord<uint32_t>(kind, desc.Size, 1, 1, 1, desc.Format,
                                                                              desc.Usage, desc.Pool, device.id));
         *out = buffer;
@@ -1034,6 +1172,8 @@ HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, I
     DeclarationImpl* declaration = owned.get();
     declaration->device = this;
     declaration->elements = std::move(list);
+    if (renderer)
+        declaration->gl = renderer->CreateDeclaration(declaration->elements);
     ObjectRecord record;
     record.kind = ObjectKind::VertexDeclaration;
     record.levels = static_cast<uint32_t>(declaration->elements.size());
@@ -1042,6 +1182,25 @@ HRESULT DeviceImpl::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, I
     World::Get().Register(std::move(owned), record);
     *out = declaration;
     return D3D_OK;
+}
+
+namespace
+{
+// A drawing device translates the code once, at creation; code it cannot translate is refused
+// with one line naming what is missing.
+bool D3D9TranslateForDrawing(DeviceImpl& device, const std::vector<DWORD>& code, GLShader*& gl)
+{
+    if (!device.renderer)
+        return true;
+    TranslatedShader translated = TranslateShader(code);
+    if (!translated.error.empty())
+    {
+        ReportDrawing("shader refused: " + translated.error);
+        return false;
+    }
+    gl = device.renderer->CreateShader(std::move(translated));
+    return true;
+}
 }
 
 HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** out)
@@ -1054,10 +1213,14 @@ HRESULT DeviceImpl::CreateVertexShader(const DWORD* function, IDirect3DVertexSha
     std::vector<DWORD> code = CheckShaderCode(function, 0xFFFE, D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion));
     if (code.empty())
         return D3DERR_INVALIDCALL;
+    GLShader* gl = nullptr;
+    if (!D3D9TranslateForDrawing(*this, code, gl))
+        return D3DERR_INVALIDCALL;
     auto owned = std::make_unique<VertexShaderImpl>();
     VertexShaderImpl* shader = owned.get();
     shader->device = this;
     shader->function = std::move(code);
+    shader->gl = gl;
     ObjectRecord record;
     record.kind = ObjectKind::VertexShader;
     record.width = static_cast<uint32_t>(shader->function.size() * sizeof(DWORD));
@@ -1078,10 +1241,14 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD* function, IDirect3DPixelShade
     std::vector<DWORD> code = CheckShaderCode(function, 0xFFFF, D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion));
     if (code.empty())
         return D3DERR_INVALIDCALL;
+    GLShader* gl = nullptr;
+    if (!D3D9TranslateForDrawing(*this, code, gl))
+        return D3DERR_INVALIDCALL;
     auto owned = std::make_unique<PixelShaderImpl>();
     PixelShaderImpl* shader = owned.get();
     shader->device = this;
     shader->function = std::move(code);
+    shader->gl = gl;
     ObjectRecord record;
     record.kind = ObjectKind::PixelShader;
     record.width = static_cast<uint32_t>(shader->function.size() * sizeof(DWORD));
@@ -1112,6 +1279,8 @@ HRESULT DeviceImpl::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** out)
     QueryImpl* query = owned.get();
     query->device = this;
     query->type = type;
+    if (renderer)
+        query->gl = renderer->CreateQuery(type);
     ObjectRecord record;
     record.kind = ObjectKind::Query;
     record.format = static_cast<D3DFORMAT>(type);
@@ -1141,6 +1310,17 @@ std::string CopyPointArg(const POINT* point)
 }
 }
 
+namespace
+{
+// A whole level copied from the caller's texels: what GL had of it before no longer counts.
+void D3D9UpdateLevel(DeviceImpl& device, const Texels& from, SurfaceImpl& to)
+{
+    D3D9CopyWhole(from, to.texels);
+    to.gpuNewer = false;
+    device.WroteTexels(to, RECT{0, 0, static_cast<LONG>(to.texels.width), static_cast<LONG>(to.texels.height)});
+}
+}
+
 HRESULT DeviceImpl::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                   const POINT* destPoint)
 {
@@ -1164,6 +1344,7 @@ HRESULT DeviceImpl::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceR
         !D3D9BlockAligned(target, to->texels))
         return D3DERR_INVALIDCALL;
     D3D9CopyTexels(from->texels, rect, to->texels, at.x, at.y);
+    WroteTexels(*to, target);
     return D3D_OK;
 }
 
@@ -1191,7 +1372,7 @@ HRESULT DeviceImpl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTe
         if (skip + destLevels > src->surfaces.size())
             return D3DERR_INVALIDCALL;
         for (UINT level = 0; level < destLevels; ++level)
-            D3D9CopyWhole(src->surfaces[skip + level]->texels, dst->surfaces[level]->texels);
+            D3D9UpdateLevel(*this, src->surfaces[skip + level]->texels, *dst->surfaces[level]);
         return D3D_OK;
     }
     if (auto* src = dynamic_cast<CubeTextureImpl*>(from))
@@ -1204,7 +1385,7 @@ HRESULT DeviceImpl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTe
             return D3DERR_INVALIDCALL;
         for (DWORD face = 0; face < 6; ++face)
             for (UINT level = 0; level < destLevels; ++level)
-                D3D9CopyWhole(src->Face(face, skip + level)->texels, dst->Face(face, level)->texels);
+                D3D9UpdateLevel(*this, src->Face(face, skip + level)->texels, *dst->Face(face, level));
         return D3D_OK;
     }
     auto* src = static_cast<VolumeTextureImpl*>(from);
@@ -1217,7 +1398,11 @@ HRESULT DeviceImpl::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTe
     if (skip + destLevels > src->volumes.size())
         return D3DERR_INVALIDCALL;
     for (UINT level = 0; level < destLevels; ++level)
+    {
         D3D9CopyWhole(src->volumes[skip + level], dst->volumes[level]);
+        const Texels& v = dst->volumes[level];
+        WroteVolume(*dst, level, D3DBOX{0, 0, v.width, v.height, 0, v.depth});
+    }
     return D3D_OK;
 }
 
@@ -1232,6 +1417,7 @@ HRESULT DeviceImpl::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect
         to->desc.Pool != D3DPOOL_SYSTEMMEM || from->desc.Format != to->desc.Format ||
         from->desc.Width != to->desc.Width || from->desc.Height != to->desc.Height || to->texels.locked)
         return D3DERR_INVALIDCALL;
+    ReadTexels(*from);
     D3D9CopyWhole(from->texels, to->texels);
     return D3D_OK;
 }
@@ -1265,6 +1451,12 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     if (info.depth && (inScene || sourceRect || destRect || from->desc.Width != to->desc.Width ||
                        from->desc.Height != to->desc.Height))
         return D3DERR_INVALIDCALL;
+    if (renderer)
+    {
+        renderer->Blit(ViewOf(from), s, ViewOf(to), d, filter);
+        GpuWrote(to);
+        return D3D_OK;
+    }
     const LONG sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     for (LONG y = 0; y < dh; ++y)
     {
@@ -1291,6 +1483,12 @@ HRESULT DeviceImpl::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DC
         rect ? *rect : RECT{0, 0, static_cast<LONG>(impl->desc.Width), static_cast<LONG>(impl->desc.Height)};
     if (!D3D9RectInside(r, impl->desc.Width, impl->desc.Height))
         return D3DERR_INVALIDCALL;
+    if (renderer)
+    {
+        renderer->Fill(ViewOf(impl), r, color);
+        GpuWrote(impl);
+        return D3D_OK;
+    }
     for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x)
             WriteColour(impl->texels, static_cast<uint32_t>(x), static_cast<uint32_t>(y), color);

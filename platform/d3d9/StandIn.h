@@ -159,7 +159,8 @@ class Control
 public:
     // Forgets every object, the journal, the errors, the faults, the scripts and the hooks, and
     // restores the default machine; the journal is on afterwards (it is off in a program that never
-    // called this). Objects handed out before are invalid afterwards.
+    // called this) and devices only count (they draw in such a program). Objects handed out before
+    // are invalid afterwards.
     static void ResetAll();
 
     // The machine: one HAL adapter "StandIn Adapter", desktop X8R8G8B8 1920 x 1080 at 60 Hz,
@@ -224,7 +225,8 @@ public:
     // converted to the back-buffer format as Clear converts it.
     static bool FillBackBuffer(IDirect3DSwapChain9* swapChain, uint32_t index,
                                const std::function<D3DCOLOR(uint32_t x, uint32_t y)>& pattern);
-    // The bytes of a surface's texels, row by row without the padding (empty when unknown).
+    // The bytes of a surface's texels, row by row without the padding (empty when unknown); on a
+    // drawing device what GL drew there.
     static std::vector<uint8_t> SurfaceBytes(IDirect3DSurface9* surface);
 
     // ---- Queries: the next occlusion queries to end answer S_FALSE `pendingPolls` times, then
@@ -234,6 +236,18 @@ public:
 
     // ---- Meshes: the next mesh D3DXLoadMeshFromXW makes carries the fault (once).
     static void SetNextMeshFault(MeshFault fault);
+
+    // ---- Drawing: devices created from now on draw through OpenGL (when this machine can make
+    // a context) or, as after ResetAll, only count. A program that never called ResetAll draws
+    // unless QM_D3D9_DRAW=0.
+    static void SetDrawing(bool on);
+    // Whether an OpenGL 4.5 context can be made here (asked once per process), and the GL
+    // renderer's name (empty without one).
+    static bool DrawingAvailable();
+    static std::string DrawingRenderer();
+    static bool Draws(IDirect3DDevice9* device);
+    // Waits until the device's GL thread has done everything asked of it so far.
+    static void FinishDrawing(IDirect3DDevice9* device);
 
     // ---- Counters
     static uint32_t PresentCount(IDirect3DSwapChain9* swapChain);

@@ -42,13 +42,20 @@ PhysxLayerState& PhysxState()
     return state;
 }
 
+// The journal keeps the latest calls only: every create and release of a running game's physics
+// objects lands in it, and a journal without end would grow with the session.
+constexpr size_t kJournalLines = 65536;
+
 // Built by appending: g++ 12 warns falsely on `std::string + literal` of short texts.
 void PhysxJournal(std::string_view head, std::string_view tail = {})
 {
+    std::vector<std::string>& journal = PhysxState().journal;
+    if (journal.size() >= kJournalLines)
+        journal.erase(journal.begin(), journal.begin() + kJournalLines / 4);
     std::string line;
     line.reserve(head.size() + tail.size());
     line.append(head).append(tail);
-    PhysxState().journal.push_back(std::move(line));
+    journal.push_back(std::move(line));
 }
 
 std::string PhysxNumber(double value)
@@ -1148,6 +1155,13 @@ NxU32 NxScene::getNbMaterials() const
 NxMaterialIndex NxScene::getHighestMaterialIndex() const
 {
     return static_cast<NxMaterialIndex>(PhysxSceneOf(this).materials.count);
+}
+
+const NxMaterialDesc& PhysxMaterialOf(const NxScene& scene, NxMaterialIndex index)
+{
+    const PhysxSceneImpl& impl = PhysxSceneOf(&scene);
+    const PhysxMaterialImpl* material = index < impl.materials.count ? impl.materials.items[index] : nullptr;
+    return (material ? material : impl.materials.items[0])->desc;
 }
 
 NxMaterialIndex NxMaterial::getMaterialIndex() const

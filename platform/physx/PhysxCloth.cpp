@@ -35,7 +35,14 @@ struct PhysxClothImpl final : NxCloth
     std::vector<Attachment> attachments;
     bool sleeping = false;
     NxReal wakeCounter = 0;
+    // The first time the wind moved the cloth was told; where its vertices were made.
+    bool windTold = false;
+    std::vector<btVector3> start;
 };
+
+// A cloth vertex carried this far (metres) from where the cloth was made, while the wind blows on
+// it, tells that the wind moves the cloth.
+constexpr btScalar kClothWindToldDistance = 0.02f;
 
 namespace
 {
@@ -265,6 +272,8 @@ NxCloth* NxScene::createCloth(const NxClothDesc& desc)
         return nullptr;
     }
     cloth->wakeCounter = desc.wakeUpCounter;
+    for (int i = 0; i < cloth->body->m_nodes.size(); ++i)
+        cloth->start.push_back(cloth->body->m_nodes[i].m_x);
     PhysxMeshReference(*desc.clothMesh, +1);
     ClothWriteMeshData(*cloth);
     dynamics->cloths.push_back(cloth.get());
@@ -316,6 +325,20 @@ void PhysxClothsStep(PhysxDynamics& dynamics, NxReal stepTime)
         body.predictMotion(stepTime);
         body.solveConstraints();
         body.integrateMotion();
+        if (!cloth->windTold && !DynamicsVector(cloth->desc.windAcceleration).isZero())
+        {
+            // A test of the program sees the wind reach a cloth and carry it off where it hung, once.
+            bool moved = false;
+            for (int i = 0; i < body.m_nodes.size() && size_t(i) < cloth->start.size() && !moved; ++i)
+                moved = (body.m_nodes[i].m_x - cloth->start[size_t(i)]).length2() >
+                        kClothWindToldDistance * kClothWindToldDistance;
+            if (moved)
+            {
+                cloth->windTold = true;
+                Win32::TraceEvent("physx", "cloth moves in the wind: " +
+                                               (cloth->name.empty() ? cloth->meshDataName : cloth->name));
+            }
+        }
 
         cloth->wakeCounter -= stepTime;
         if (cloth->wakeCounter > 0)

@@ -170,14 +170,16 @@ bool ControllerSweep(PhysxControllerCore& core, bool capsule, const ControllerVe
         volume.p0 = ControllerNx(ControllerAdd(from, core.up, -0.5 * core.height));
         volume.p1 = ControllerNx(ControllerAdd(from, core.up, 0.5 * core.height));
         volume.radius = core.radius;
-        PhysxControllerSweep(*core.scene, &volume, nullptr, ControllerNx(motion), flags, report, activeGroups, mask);
+        PhysxControllerSweep(*core.scene, &volume, nullptr, ControllerNx(motion), flags, report, activeGroups, mask,
+                             core.actor);
     }
     else
     {
         NxBox volume;
         volume.center = ControllerNx(from);
         volume.extents = core.extents;
-        PhysxControllerSweep(*core.scene, nullptr, &volume, ControllerNx(motion), flags, report, activeGroups, mask);
+        PhysxControllerSweep(*core.scene, nullptr, &volume, ControllerNx(motion), flags, report, activeGroups, mask,
+                             core.actor);
     }
     if (report.any)
         hit = report.found;

@@ -8,13 +8,18 @@
 #include "platform/physx/PhysxDynamicsImpl.h"
 #include "platform/win32/Trace.h"
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -225,6 +230,76 @@ void DynamicsDeleteActor(PhysxDynamics& dynamics, PhysxActorImpl* actor)
     delete actor;
 }
 
+// ---- Materials in contacts
+
+// Which of the actor's shapes a contact's wrapper stands for: the wrapper or one of its parents
+// holds the shape's own Bullet shape (a compound's child, or the mesh above one of its triangles).
+const PhysxShapeImpl* DynamicsContactShape(const btCollisionObjectWrapper* wrapper)
+{
+    const auto* actor = static_cast<const PhysxActorImpl*>(wrapper->getCollisionObject()->getUserPointer());
+    if (!actor || actor->shapes.empty())
+        return nullptr;
+    for (const btCollisionObjectWrapper* at = wrapper; at; at = at->m_parent)
+        for (const auto& shape : actor->shapes)
+            if (shape->collision.get() == at->getCollisionShape())
+                return shape.get();
+    return actor->shapes.front().get();
+}
+
+// The SDK's rule: of the two materials' modes the one of higher rank (average, minimum,
+// multiply, maximum) decides.
+NxReal DynamicsCombine(NxU32 modeA, NxU32 modeB, NxReal a, NxReal b)
+{
+    switch (std::max(modeA, modeB))
+    {
+    case NX_CM_MIN:
+        return std::min(a, b);
+    case NX_CM_MULTIPLY:
+        return a * b;
+    case NX_CM_MAX:
+        return std::max(a, b);
+    default:
+        return (a + b) * 0.5f;
+    }
+}
+
+// Below this sliding speed at a contact its materials' static friction holds, above it their
+// dynamic friction acts.
+constexpr btScalar kDynamicsStaticFrictionSpeed = 0.05f;
+// Contacts closing slower than this (metres a second) do not bounce, whatever their restitution.
+constexpr btScalar kDynamicsBounceThreshold = 2.0f;
+
+btVector3 DynamicsVelocityAt(const btCollisionObject* object, const btVector3& point)
+{
+    const btRigidBody* body = btRigidBody::upcast(object);
+    return body ? body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition()) : btVector3(0, 0, 0);
+}
+
+// Bullet asks every new or refreshed contact point: each point takes the friction and the
+// restitution of the two shapes' materials, combined as the SDK combines them.
+bool DynamicsContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int,
+                          const btCollisionObjectWrapper* wrapper1, int, int)
+{
+    const PhysxShapeImpl* shape0 = DynamicsContactShape(wrapper0);
+    const PhysxShapeImpl* shape1 = DynamicsContactShape(wrapper1);
+    if (!shape0 || !shape1 || !shape0->actor->scene)
+        return false;
+    const NxScene& scene = *shape0->actor->scene;
+    const NxMaterialDesc& a = PhysxMaterialOf(scene, shape0->material);
+    const NxMaterialDesc& b = PhysxMaterialOf(scene, shape1->material);
+    const btVector3 relative = DynamicsVelocityAt(wrapper0->getCollisionObject(), point.getPositionWorldOnA()) -
+                               DynamicsVelocityAt(wrapper1->getCollisionObject(), point.getPositionWorldOnB());
+    const btVector3 sliding = relative - point.m_normalWorldOnB * relative.dot(point.m_normalWorldOnB);
+    const bool holds = sliding.length2() < kDynamicsStaticFrictionSpeed * kDynamicsStaticFrictionSpeed;
+    point.m_combinedFriction = holds ? DynamicsCombine(a.frictionCombineMode, b.frictionCombineMode, a.staticFriction,
+                                                       b.staticFriction)
+                                     : DynamicsCombine(a.frictionCombineMode, b.frictionCombineMode, a.dynamicFriction,
+                                                       b.dynamicFriction);
+    point.m_combinedRestitution =
+        DynamicsCombine(a.restitutionCombineMode, b.restitutionCombineMode, a.restitution, b.restitution);
+    return true;
+}
+
 bool DynamicsShapeAllowed(const NxShapeDesc& shape, const NxBodyDesc* body)
 {
     const bool kinematic = body && (body->flags & NX_BF_KINEMATIC);
@@ -259,6 +334,16 @@ PhysxDynamics* PhysxCreateDynamics(NxScene& scene, const NxVec3& gravity)
     dynamics->filter = std::make_unique<PhysxDynamics::Filter>(*dynamics);
     dynamics->world->getPairCache()->setOverlapFilterCallback(dynamics->filter.get());
     dynamics->world->setGravity(DynamicsVector(gravity));
+    // The SDK's bounce threshold: slower approaches than this do not bounce, so bodies settle.
+    btContactSolverInfo& solver = dynamics->world->getSolverInfo();
+    solver.m_restitutionVelocityThreshold = kDynamicsBounceThreshold;
+    // Every penetration is pushed out apart from the velocities: a bounce gives back what its
+    // restitution says and nothing more.
+    solver.m_splitImpulse = 1;
+    solver.m_splitImpulsePenetrationThreshold = 0;
+    // One function for every scene: it reads the materials of each contact's own scene.
+    static std::once_flag installed;
+    std::call_once(installed, [] { gContactAddedCallback = &DynamicsContactAdded; });
     return dynamics.release();
 }
 
@@ -281,6 +366,26 @@ void PhysxSetDynamicsGravity(PhysxDynamics& dynamics, const NxVec3& gravity)
     for (PhysxActorImpl* actor : dynamics.actors)
         if (actor->dynamic && !(actor->bodyFlags & NX_BF_DISABLE_GRAVITY))
             actor->body->setGravity(DynamicsVector(gravity));
+}
+
+namespace
+{
+// The first time a named body (a model's) falls asleep, where it came to rest: a test of the
+// program sees its bodies settle without a line per step.
+void DynamicsTellFirstRests(PhysxDynamics& dynamics)
+{
+    for (PhysxActorImpl* actor : dynamics.actors)
+    {
+        if (actor->restTold || !actor->dynamic || actor->name.empty() || (actor->bodyFlags & NX_BF_KINEMATIC) ||
+            actor->body->getActivationState() != ISLAND_SLEEPING)
+            continue;
+        actor->restTold = true;
+        const btVector3& at = actor->body->getWorldTransform().getOrigin();
+        char where[96];
+        std::snprintf(where, sizeof where, " at (%.2f, %.2f, %.2f)", double(at.x()), double(at.y()), double(at.z()));
+        Win32::TraceEvent("physx", "actor at rest: " + actor->name + where);
+    }
+}
 }
 
 void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
@@ -314,7 +419,10 @@ void PhysxStepDynamics(PhysxDynamics& dynamics, NxReal stepTime, NxU32 steps)
     PhysxJointsAfterStep(dynamics);
     PhysxClothsAfterSimulate(dynamics);
     if (steps > 0)
+    {
         dynamics.Gather();
+        DynamicsTellFirstRests(dynamics);
+    }
 }
 
 // ---- Contact and trigger reports
@@ -701,6 +809,8 @@ NxActor* NxScene::createActor(const NxActorDesc& desc)
     actor->body = std::make_unique<btRigidBody>(info);
     actor->body->setMotionState(nullptr);
     actor->body->setUserPointer(actor.get());
+    // Every contact point takes its friction and restitution from the shapes' materials.
+    actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (kinematic)
     {
         actor->body->setCollisionFlags(actor->body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);

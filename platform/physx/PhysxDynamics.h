@@ -35,13 +35,16 @@ void PhysxMeshReference(NxConvexMesh& mesh, int delta);
 void PhysxMeshReference(NxTriangleMesh& mesh, int delta);
 bool PhysxMeshIsLive(const NxClothMesh* mesh);
 void PhysxMeshReference(NxClothMesh& mesh, int delta);
+// The scene's material of that index; the default material (index 0) for an index without one.
+const NxMaterialDesc& PhysxMaterialOf(const NxScene& scene, NxMaterialIndex index);
 
 // Controllers meet each other's volumes through their manager, whatever the shapes' trigger flags
 // (a creature's capsule reports what it stands in and still blocks another creature). The
 // controller's sweep is the scene's sweep of the capsule or the box, except that the shapes of
 // actors marked as controllers' are met even where they are triggers; every other trigger shape
-// is passed over as in the scene's sweeps.
+// is passed over as in the scene's sweeps. The shapes of `passedOver` (the controller's own actor,
+// which the volume starts inside of) are not met at all, so no contact with them is worked out.
 NxU32 PhysxControllerSweep(NxScene& scene, const NxCapsule* capsule, const NxBox* box, const NxVec3& motion,
                            NxU32 flags, NxUserEntityReport<NxSweepQueryHit>& report, NxU32 activeGroups,
-                           const NxGroupsMask* groupsMask);
+                           const NxGroupsMask* groupsMask, const NxActor* passedOver = nullptr);
 void PhysxMarkControllerActor(NxActor& actor);

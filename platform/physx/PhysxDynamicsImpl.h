@@ -86,6 +86,8 @@ struct PhysxActorImpl : NxActor
     uint64_t serial = 0;
     // A character controller's own actor (PhysxMarkControllerActor).
     bool controllerVolume = false;
+    // The first time the body came to rest was told (named bodies only).
+    bool restTold = false;
 };
 
 struct PhysxDynamics

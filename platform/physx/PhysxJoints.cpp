@@ -1,6 +1,7 @@
 // The SDK layer's joints over Bullet constraints; what is solved and how is told in PhysxJoints.h.
 
 #include "platform/physx/PhysxDynamicsImpl.h"
+#include "platform/win32/Trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +353,16 @@ NxJoint* NxScene::createJoint(const NxJointDesc& desc)
     joint->View().userData = desc.userData;
     JointBuildConstraint(*joint);
     dynamics->joints.push_back(joint.get());
+    // A test of the program sees which bodies its models' joints hold together.
+    static constexpr const char* kKinds[] = {"prismatic", "revolute",  "cylindrical", "spherical", "point on line",
+                                             "point in plane", "distance", "pulley", "fixed", "six-axis"};
+    const auto nameOf = [](const NxActor* actor) {
+        const std::string& name = actor ? static_cast<const PhysxActorImpl*>(actor)->name : std::string();
+        return actor ? (name.empty() ? std::string("an unnamed actor") : name) : std::string("the world");
+    };
+    const NxU32 kind = desc.getType();
+    Win32::TraceEvent("physx", std::string("joint created: ") + (kind < std::size(kKinds) ? kKinds[kind] : "joint") +
+                                   ", " + nameOf(desc.actor[0]) + " to " + nameOf(desc.actor[1]));
     return &joint.release()->View();
 }
 

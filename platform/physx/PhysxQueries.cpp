@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -84,7 +85,7 @@ struct QueryGather final : btBroadphaseRayCallback
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const auto* actor = object ? static_cast<const PhysxActorImpl*>(object->getUserPointer()) : nullptr;
-        if (!actor)
+        if (!actor || actor == passedOver)
             return true;
         for (size_t i = 0; i < actor->shapes.size(); ++i)
         {
@@ -102,6 +103,8 @@ struct QueryGather final : btBroadphaseRayCallback
     bool skipTriggers;
     // A controller's sweep meets the other controllers' volumes, trigger shapes or not.
     bool meetControllers = false;
+    // The controller's own actor, which its sweep starts inside of and never meets.
+    const NxActor* passedOver = nullptr;
     std::vector<QueryCandidate>& out;
 };
 
@@ -151,6 +154,142 @@ bool QueryClipToBox(const btVector3& origin, const btVector3& direction, double 
     return true;
 }
 
+// The first point of [0, limit] along the ray in a sphere, a box or a capsule, found exactly in the
+// shape's own frame (Bullet's ray test meets these through a convex cast, which stops short by its
+// tolerance). A ray that starts inside meets the shape where it starts. False for other kinds,
+// and when the ray misses.
+bool QueryRayPrimitive(const PhysxShapeImpl& shape, const btTransform& pose, const btVector3& origin,
+                       const btVector3& direction, double limit, double& t, btVector3& normal)
+{
+    const btMatrix3x3 toLocal = pose.getBasis().transpose();
+    const btVector3 o = toLocal * (origin - pose.getOrigin());
+    const btVector3 d = toLocal * direction;
+    const double dd = d.dot(d);
+    // The nearest root of |p + d t|^2 = r^2 at or beyond 0 for a sphere of centre c (local).
+    const auto ball = [&](const btVector3& centre, double radius, double& at) {
+        const btVector3 p = o - centre;
+        const double c = double(p.dot(p)) - radius * radius;
+        if (c <= 0)
+        {
+            at = 0;
+            return true;
+        }
+        const double b = p.dot(d);
+        const double disc = b * b - dd * c;
+        if (b >= 0 || disc < 0)
+            return false;
+        at = c / (-b + std::sqrt(disc));
+        return true;
+    };
+    double best = std::numeric_limits<double>::infinity();
+    btVector3 hitLocal;
+    switch (shape.type)
+    {
+    case NX_SHAPE_SPHERE:
+    {
+        const double r = static_cast<const btSphereShape&>(*shape.collision).getRadius();
+        double at = 0;
+        if (!ball(btVector3(0, 0, 0), r, at))
+            return false;
+        best = at;
+        hitLocal = o + d * btScalar(at);
+        normal = at > 0 ? hitLocal / btScalar(r) : -d.normalized();
+        break;
+    }
+    case NX_SHAPE_BOX:
+    {
+        const btVector3 e = static_cast<const btBoxShape&>(*shape.collision).getHalfExtentsWithMargin();
+        double enter = 0;
+        double leave = std::numeric_limits<double>::infinity();
+        int face = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (d[i] == 0)
+            {
+                if (o[i] < -e[i] || o[i] > e[i])
+                    return false;
+                continue;
+            }
+            double t0 = (-double(e[i]) - o[i]) / d[i];
+            double t1 = (double(e[i]) - o[i]) / d[i];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            if (t0 > enter)
+            {
+                enter = t0;
+                face = i;
+            }
+            leave = std::min(leave, t1);
+            if (enter > leave)
+                return false;
+        }
+        best = enter;
+        normal = btVector3(0, 0, 0);
+        if (face < 0)
+            normal = -d.normalized();
+        else
+            normal[face] = d[face] > 0 ? -1 : 1;
+        break;
+    }
+    case NX_SHAPE_CAPSULE:
+    {
+        const auto& capsule = static_cast<const btCapsuleShape&>(*shape.collision);
+        const int up = capsule.getUpAxis();
+        const double r = capsule.getRadius();
+        const double h = capsule.getHalfHeight();
+        btVector3 axis(0, 0, 0);
+        axis[up] = 1;
+        // The side: the cylinder about the axis, where the axial coordinate lies within the ends.
+        const btVector3 oSide = o - axis * o[up];
+        const btVector3 dSide = d - axis * d[up];
+        const double a = dSide.dot(dSide);
+        const double c = double(oSide.dot(oSide)) - r * r;
+        if (c <= 0 && std::fabs(o[up]) <= h)
+        {
+            best = 0;
+            normal = -d.normalized();
+            break;
+        }
+        if (a > 0 && c > 0)
+        {
+            const double b = oSide.dot(dSide);
+            const double disc = b * b - a * c;
+            if (b < 0 && disc >= 0)
+            {
+                const double at = c / (-b + std::sqrt(disc));
+                const double y = o[up] + d[up] * at;
+                if (std::fabs(y) <= h)
+                {
+                    best = at;
+                    const btVector3 p = o + d * btScalar(at);
+                    normal = (p - axis * p[up]) / btScalar(r);
+                }
+            }
+        }
+        for (const double end : {-h, h})
+        {
+            double at = 0;
+            if (ball(axis * btScalar(end), r, at) && at < best)
+            {
+                best = at;
+                const btVector3 p = o + d * btScalar(at);
+                normal = at > 0 ? (p - axis * btScalar(end)) / btScalar(r) : -d.normalized();
+            }
+        }
+        if (!std::isfinite(best))
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (best > limit)
+        return false;
+    t = best;
+    normal = pose.getBasis() * normal;
+    return true;
+}
+
 // The ray against one shape within [0, limit]. Bullet's ray test takes a segment, so the ray is
 // cut to the part that can meet the shape (its bounds, or around the crossing of a plane) with a
 // little room on both sides, which keeps far rays precise.
@@ -197,6 +336,18 @@ bool QueryRayShape(const PhysxShapeImpl& shape, const btTransform& pose, const b
             hit.faceID = hit.internalFaceID = 0;
             return true;
         }
+        double at = 0;
+        btVector3 normal;
+        if (QueryRayPrimitive(shape, pose, origin, direction, limit, at, normal))
+        {
+            hit.distance = static_cast<NxReal>(at);
+            hit.worldImpact = DynamicsVec3(origin + direction * static_cast<btScalar>(at));
+            hit.worldNormal = DynamicsVec3(normal.normalized());
+            hit.faceID = hit.internalFaceID = 0;
+            return true;
+        }
+        if (shape.type == NX_SHAPE_SPHERE || shape.type == NX_SHAPE_BOX || shape.type == NX_SHAPE_CAPSULE)
+            return false;
         enter = std::max(0.0, enter - kQueryRayPad);
         leave = std::min<double>(limit, leave + kQueryRayPad);
     }
@@ -305,11 +456,13 @@ NxU32 QueryRayAll(const NxScene& scene, const NxRay& ray, NxUserRaycastReport& r
     return count;
 }
 
-// A query volume as a temporary Bullet object: the shape and where it stands.
+// A query volume as a temporary Bullet object: the shape and where it stands; a sphere also
+// keeps its radius, so that it is tested exactly against the primitives.
 struct QueryVolume
 {
     std::unique_ptr<btConvexShape> shape;
     btTransform pose;
+    std::optional<btScalar> sphereRadius;
 };
 
 btMatrix3x3 QueryBasis(const NxReal rot[3][3])
@@ -353,16 +506,54 @@ QueryVolume QueryBoxVolume(const NxBox& box)
     return volume;
 }
 
+// The pair test hands out points up to the collision library's contact distance: only points
+// at or inside the surfaces are a touch.
 struct QueryContact final : btCollisionWorld::ContactResultCallback
 {
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
                              const btCollisionObjectWrapper*, int, int) override
     {
-        touched = true;
+        if (point.getDistance() <= 0)
+            touched = true;
         return 0;
     }
     bool touched = false;
 };
+
+// Whether a sphere (world centre and radius) touches a sphere, a box or a capsule, measured
+// exactly in the shape's frame: the collision library rounds a box's edges and corners by its
+// margin. Unset for other kinds.
+std::optional<bool> QuerySphereTouches(const PhysxShapeImpl& shape, const btTransform& pose, const btVector3& centre,
+                                       btScalar radius)
+{
+    const btVector3 c = pose.getBasis().transpose() * (centre - pose.getOrigin());
+    switch (shape.type)
+    {
+    case NX_SHAPE_SPHERE:
+    {
+        const btScalar reach = radius + static_cast<const btSphereShape&>(*shape.collision).getRadius();
+        return c.length2() <= reach * reach;
+    }
+    case NX_SHAPE_BOX:
+    {
+        const btVector3 e = static_cast<const btBoxShape&>(*shape.collision).getHalfExtentsWithMargin();
+        const btVector3 nearest(std::clamp(c.x(), -e.x(), e.x()), std::clamp(c.y(), -e.y(), e.y()),
+                                std::clamp(c.z(), -e.z(), e.z()));
+        return (c - nearest).length2() <= radius * radius;
+    }
+    case NX_SHAPE_CAPSULE:
+    {
+        const auto& capsule = static_cast<const btCapsuleShape&>(*shape.collision);
+        btVector3 nearest(0, 0, 0);
+        const int up = capsule.getUpAxis();
+        nearest[up] = std::clamp(c[up], -capsule.getHalfHeight(), capsule.getHalfHeight());
+        const btScalar reach = radius + capsule.getRadius();
+        return (c - nearest).length2() <= reach * reach;
+    }
+    default:
+        return std::nullopt;
+    }
+}
 
 NxU32 QueryOverlap(NxScene& scene, const QueryVolume& volume, NxShapesType kinds, NxU32 capacity, NxShape** shapes,
                    NxUserEntityReport<NxShape*>* report, NxU32 groups, const NxGroupsMask* groupsMask, bool accurate)
@@ -390,7 +581,16 @@ NxU32 QueryOverlap(NxScene& scene, const QueryVolume& volume, NxShapesType kinds
         candidate.shape->collision->getAabb(candidate.pose, shapeLow, shapeHigh);
         if (!TestAabbAgainstAabb2(low, high, shapeLow, shapeHigh))
             continue;
-        if (accurate || candidate.shape->type == NX_SHAPE_PLANE)
+        const std::optional<bool> exact =
+            accurate && volume.sphereRadius
+                ? QuerySphereTouches(*candidate.shape, candidate.pose, volume.pose.getOrigin(), *volume.sphereRadius)
+                : std::nullopt;
+        if (exact)
+        {
+            if (!*exact)
+                continue;
+        }
+        else if (accurate || candidate.shape->type == NX_SHAPE_PLANE)
         {
             btCollisionObject other;
             other.setCollisionShape(candidate.shape->collision.get());
@@ -439,7 +639,7 @@ struct QuerySweepOrder
 
 NxU32 QuerySweep(NxScene& scene, const QueryVolume& volume, const NxVec3& motion, NxU32 flags, void* userData,
                  NxU32 capacity, NxSweepQueryHit* hits, NxUserEntityReport<NxSweepQueryHit>* report, NxU32 groups,
-                 const NxGroupsMask* groupsMask, bool meetControllers)
+                 const NxGroupsMask* groupsMask, bool meetControllers, const NxActor* passedOver = nullptr)
 {
     PhysxDynamics* dynamics = PhysxDynamicsOf(scene);
     const btVector3 move = DynamicsVector(motion);
@@ -455,6 +655,7 @@ NxU32 QuerySweep(NxScene& scene, const QueryVolume& volume, const NxVec3& motion
     std::vector<QueryCandidate> candidates;
     QueryGather gather(*dynamics, static_cast<NxShapesType>(kinds), groups, groupsMask, true, candidates);
     gather.meetControllers = meetControllers;
+    gather.passedOver = passedOver;
     const btTransform from = volume.pose;
     btTransform to = volume.pose;
     to.setOrigin(from.getOrigin() + move);
@@ -584,6 +785,7 @@ NxU32 NxScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType kinds, N
     volume.shape = std::make_unique<btSphereShape>(sphere.radius);
     volume.pose.setIdentity();
     volume.pose.setOrigin(DynamicsVector(sphere.center));
+    volume.sphereRadius = sphere.radius;
     return QueryOverlap(*this, volume, kinds, capacity, shapes, report, activeGroups, groupsMask, accurate);
 }
 
@@ -629,14 +831,14 @@ NxU32 NxScene::linearOBBSweep(const NxBox& worldBox, const NxVec3& motion, NxU32
 
 NxU32 PhysxControllerSweep(NxScene& scene, const NxCapsule* capsule, const NxBox* box, const NxVec3& motion,
                            NxU32 flags, NxUserEntityReport<NxSweepQueryHit>& report, NxU32 activeGroups,
-                           const NxGroupsMask* groupsMask)
+                           const NxGroupsMask* groupsMask, const NxActor* passedOver)
 {
     if (capsule && capsule->radius > 0)
         return QuerySweep(scene, QueryCapsuleVolume(*capsule), motion, flags, nullptr, 0, nullptr, &report,
-                          activeGroups, groupsMask, true);
+                          activeGroups, groupsMask, true, passedOver);
     if (box && box->extents.x > 0 && box->extents.y > 0 && box->extents.z > 0)
         return QuerySweep(scene, QueryBoxVolume(*box), motion, flags, nullptr, 0, nullptr, &report, activeGroups,
-                          groupsMask, true);
+                          groupsMask, true, passedOver);
     return 0;
 }
 

@@ -14,7 +14,8 @@ namespace PhysxTestAccess
 void Reset();
 
 // One line per call into the layer, e.g. "NxCreatePhysicsSDK", "setParameter 1 0.05",
-// "remoteDebugger.connect localhost 5425 4294967295", "NxInitCooking", "NxCookConvexMesh".
+// "remoteDebugger.connect localhost 5425 4294967295", "NxInitCooking", "NxCookConvexMesh"; the
+// latest 65536 calls at most, the oldest quarter dropped when it is full.
 const std::vector<std::string>& Journal();
 
 // The n-th creation from now on (1 = the next) fails as if memory ran out. Creations counted:

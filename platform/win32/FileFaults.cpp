@@ -9,11 +9,20 @@ namespace Win32
 {
 namespace
 {
+// One set of patterns, read from its environment setting on first use.
+struct FaultPatterns
+{
+    explicit FaultPatterns(const char* name) : setting(name) {}
+    const char* setting;
+    bool initialised = false;
+    std::string patterns;
+};
+
 struct FaultState
 {
     std::mutex lock;
-    bool initialised = false;
-    std::string patterns;
+    FaultPatterns write{"QM_FILE_WRITE_FAIL"};
+    FaultPatterns read{"QM_FILE_READ_FAIL"};
 };
 
 FaultState& State()
@@ -54,32 +63,31 @@ bool Matches(std::string_view name, std::string_view pattern)
         ++p;
     return p == pattern.size();
 }
-}
 
-void SetWriteFault(std::string_view patterns)
+void SetFault(FaultPatterns& which, std::string_view patterns)
 {
     FaultState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    state.initialised = true;
-    state.patterns.assign(patterns);
+    which.initialised = true;
+    which.patterns.assign(patterns);
 }
 
-bool IsWriteFaulted(const std::string& nativePath)
+bool IsFaulted(FaultPatterns& which, const std::string& nativePath)
 {
     FaultState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (!state.initialised)
+    if (!which.initialised)
     {
-        state.initialised = true;
-        if (const char* setting = std::getenv("QM_FILE_WRITE_FAIL"))
-            state.patterns = setting;
+        which.initialised = true;
+        if (const char* setting = std::getenv(which.setting))
+            which.patterns = setting;
     }
-    if (state.patterns.empty())
+    if (which.patterns.empty())
         return false;
     const size_t slash = nativePath.find_last_of('/');
     const std::string_view name =
         slash == std::string::npos ? std::string_view(nativePath) : std::string_view(nativePath).substr(slash + 1);
-    std::string_view rest(state.patterns);
+    std::string_view rest(which.patterns);
     while (!rest.empty())
     {
         const size_t comma = rest.find(',');
@@ -93,5 +101,26 @@ bool IsWriteFaulted(const std::string& nativePath)
             return true;
     }
     return false;
+}
+}
+
+void SetWriteFault(std::string_view patterns)
+{
+    SetFault(State().write, patterns);
+}
+
+bool IsWriteFaulted(const std::string& nativePath)
+{
+    return IsFaulted(State().write, nativePath);
+}
+
+void SetReadFault(std::string_view patterns)
+{
+    SetFault(State().read, patterns);
+}
+
+bool IsReadFaulted(const std::string& nativePath)
+{
+    return IsFaulted(State().read, nativePath);
 }
 }

@@ -188,9 +188,11 @@ std::string ParentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// Handles opened for writing under a name that the write fault names (FileFaults.h).
+// Handles opened for writing under a name that the write fault names, and opened for reading
+// under one the read fault names (FileFaults.h).
 std::mutex g_faultLock;
 std::set<int> g_faultedHandles;
+std::set<int> g_readFaultedHandles;
 
 bool IsFaultedHandle(int fd)
 {
@@ -198,13 +200,23 @@ bool IsFaultedHandle(int fd)
     return g_faultedHandles.count(fd) != 0;
 }
 
-void SetHandleFaulted(int fd, bool faulted)
+bool IsReadFaultedHandle(int fd)
+{
+    std::lock_guard<std::mutex> guard(g_faultLock);
+    return g_readFaultedHandles.count(fd) != 0;
+}
+
+void SetHandleFaulted(int fd, bool faulted, bool readFaulted)
 {
     std::lock_guard<std::mutex> guard(g_faultLock);
     if (faulted)
         g_faultedHandles.insert(fd);
     else
         g_faultedHandles.erase(fd);
+    if (readFaulted)
+        g_readFaultedHandles.insert(fd);
+    else
+        g_readFaultedHandles.erase(fd);
 }
 
 void SyncFolder(const std::string& folder)
@@ -361,14 +373,14 @@ FileHandle CreateFile(const char16_t* path, uint32_t access, uint32_t dispositio
     else if (hint == AccessHint::Random)
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     // A number the system reuses must not keep the fault of the file that had it before.
-    SetHandleFaulted(fd, write && IsWriteFaulted(p));
+    SetHandleFaulted(fd, write && IsWriteFaulted(p), !write && IsReadFaulted(p));
     return fd;
 }
 
 bool CloseHandle(FileHandle handle)
 {
     if (handle >= 0)
-        SetHandleFaulted(handle, false);
+        SetHandleFaulted(handle, false, false);
     return handle >= 0 && ::close(handle) == 0;
 }
 
@@ -378,6 +390,12 @@ bool ReadFile(FileHandle handle, void* buffer, size_t count, size_t* done)
         *done = 0;
     if (handle < 0 || (!buffer && count))
         return false;
+    if (IsReadFaultedHandle(handle))
+    {
+        // As a failing drive: part of the bytes arrive, the rest do not.
+        ReadAll(handle, buffer, count / 2, done);
+        return false;
+    }
     return ReadAll(handle, buffer, count, done);
 }
 

@@ -1,5 +1,7 @@
 #include "resources/gff4/AnimEventTable.h"
 
+#include "base/binary/ByteReader.h"
+
 #include <cmath>
 
 namespace
@@ -35,6 +37,9 @@ void AnimEventTable::Open(std::span<const uint8_t> bytes)
     const GFF4StructView root = GFF4StructView::GetRootStruct(bytes.data(), bytes.size());
     m_events = root.GetListByLabel(EventListLabel);
     m_loaded = !m_events.IsEmpty();
+    m_storedCount = m_loaded ? YDBase::ByteReader(bytes).ReadAt<uint32_t>(
+                                   static_cast<uint64_t>(m_events.GetAddress() - bytes.data()), 0)
+                             : 0;
 }
 
 GFF4StructView AnimEventTable::FindEvent(int32_t eventId) const
@@ -92,7 +97,8 @@ bool AnimEventTable::GetEvent(uint32_t i, AnimEventRecord& out) const
             return false;
     }
     const GFF4StructView event = m_events.GetElement(i);
-    if (event.IsEmpty())
+    // A text cut by the end of the file is a damaged event, not a shorter name.
+    if (event.IsEmpty() || event.IsStringCut(fields[3]))
         return false;
     out.time = event.GetDouble(fields[0], 0.0);
     out.type = event.GetInt32(fields[1], 0);

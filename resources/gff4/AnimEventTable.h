@@ -45,15 +45,18 @@ public:
     uint32_t GetKey() const { return m_key; }
 
     uint32_t GetEventCount() const { return m_loaded ? m_events.GetCount() : 0; }
+    // The count the list claims: above GetEventCount when the file is cut inside the list.
+    uint32_t GetStoredCount() const { return m_loaded ? m_storedCount : 0; }
     // The time of the first event with that id, in milliseconds truncated toward zero, or -1 when
     // the table is not loaded or has no such event.
     int32_t GetEventTimeMs(int32_t eventId) const;
     // The same time in seconds, as stored; -1 when the table is not loaded or has no such event.
     double GetEventTime(int32_t eventId) const;
 
-    // Element i as a whole event. False, leaving `out` alone, when i is past the count or the
+    // Element i as a whole event. False, leaving `out` alone, when i is past the count, the
     // element's struct has fewer than four fields or other types than float64, int32, int32 and
-    // string at positions 0 to 3: such an event is not fired.
+    // string at positions 0 to 3, or its text runs past the end of the file: such an event is not
+    // fired.
     bool GetEvent(uint32_t i, AnimEventRecord& out) const;
 
 private:
@@ -65,5 +68,6 @@ private:
     YDResMan::ResourceHandle m_resource;
     GFF4ListView m_events;
     uint32_t m_key;
+    uint32_t m_storedCount = 0;
     bool m_loaded = false;
 };

@@ -1,5 +1,7 @@
 #include "resources/gff4/GFF4StructView.h"
 
+#include "resources/gff4/GFF4Schema.h"
+
 namespace
 {
 // The pointer `offset` bytes into the buffer when at least `count` bytes lie there, else null.
@@ -57,6 +59,11 @@ bool GFF4StructView::IsReadableFile(const uint8_t* buffer, size_t length)
     return reader.ReadAt<uint32_t>(GFF4::HeaderMagic, 0) == GFF4::Magic &&
            reader.ReadAt<uint32_t>(GFF4::HeaderVersion, 0) == GFF4::Version &&
            !GFF4::IsBigEndianPlatform(reader.ReadAt<uint32_t>(GFF4::HeaderPlatform, 0));
+}
+
+bool GFF4StructView::HasSoundDefinitions(const uint8_t* buffer, size_t length)
+{
+    return IsReadableFile(buffer, length) && GFF4Schema().LoadSchema(buffer, length);
 }
 
 bool GFF4StructView::IsRootCut(const uint8_t* buffer, size_t length)

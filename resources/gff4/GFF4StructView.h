@@ -58,6 +58,11 @@ public:
     // or its definition's size reaches past them): the file is cut, and its root would answer
     // defaults. A file without definitions is not cut.
     static bool IsRootCut(const uint8_t* buffer, size_t length);
+    // Whether a readable file's struct definitions fit in its bytes and describe a sound layout
+    // (GFF4Schema::LoadSchema): labels in order, slots inside their structs, no reserved type
+    // bits. A view reads through whatever the definitions say, so a reader that must not take a
+    // damaged file (bytes flipped in its field tables) refuses one that fails this.
+    static bool HasSoundDefinitions(const uint8_t* buffer, size_t length);
     // Whether the struct has the list field and it names a list that starts past the end of the
     // bytes, which GetListByLabel leaves out as if there were none.
     bool IsListPastEnd(uint32_t label) const;

@@ -225,8 +225,9 @@ public:
     bool IsAmbientLine(int32_t line) const { return m_file.GetFlag(line, ConversationFile::AmbientLabel); }
     bool IsHiddenLine(int32_t line) const { return m_file.GetFlag(line, ConversationFile::HiddenLabel); }
     bool HasCutsceneReference(int32_t line) const;
+    bool HasLineCutscene(int32_t line) const override { return HasCutsceneReference(line); }
     // The line's cutscene, loaded, bound to this conversation and set to start; null when the line
-    // has none or it does not load.
+    // has none or it does not load (logged with its file).
     std::unique_ptr<GameModeDialogData::LineCutscene> StartLineCutscene(int32_t line) override;
     YDBase::YDString GetVoiceOverFolder() const override { return m_file.GetVoiceOverFolder(); }
     GFF4StructView GetLineView(int32_t line) const { return m_file.GetLine(line); }

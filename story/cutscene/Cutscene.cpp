@@ -10,6 +10,7 @@
 #include "story/cutscene/CutsceneAction.h"
 #include "story/cutscene/CutsceneActor.h"
 #include "story/cutscene/CutsceneCurve.h"
+#include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Types.h"
 #include "world/objects/IAnimatedModel.h"
 
@@ -107,11 +108,19 @@ Cutscene* Cutscene::Load(const YDBase::YDString& name, Environment* environment)
 
 bool Cutscene::ReadDocument(const YDBase::YDString& name)
 {
-    if (!m_env->RequestDocument(name, CutscenePriority, true, m_document) || !IsCutsceneDocument(m_document))
+    if (!m_env->RequestDocument(name, CutscenePriority, true, m_document))
+        return false;
+    if (!IsCutsceneDocument(m_document))
     {
+        QM_LOG(Error, u"Cutscene \"%ls\" is refused: it is no GFF V4.0 document", name.c_str());
         m_document = Document();
         return false;
     }
+    // The cutscene is read in place, and what lies outside its bytes reads as absent (a list past
+    // the end has no elements): a file whose structure does not hold together still plays what it
+    // holds, and is named so that whoever shipped it can find it.
+    if (!GFF4Document().Load(m_document.Data(), m_document.Size()))
+        QM_LOG(Error, u"Cutscene \"%ls\" is cut or damaged: what cannot be read is left out", name.c_str());
     ReadCutscene(GFF4StructView::GetRootStruct(m_document.Data(), m_document.Size()), true);
     return true;
 }

@@ -104,7 +104,8 @@ float Cutscene::Environment::GetForcedFrameRate()
 bool Cutscene::Environment::RequestDocument(const YDBase::YDString& name, uint32_t priority, bool wait, Document& out)
 {
     out = Document();
-    out.handle = wait ? YDResMan::RequestResourceAndWait(name, priority) : YDResMan::RequestResource(name, priority);
+    // An empty or unreadable cutscene file is named in the log when it is waited for.
+    out.handle = wait ? YDResMan::RequestContentAndWait(name, priority) : YDResMan::RequestResource(name, priority);
     if (out.handle.IsEmpty() || (wait && !out.handle.GetData()))
     {
         out = Document();

@@ -1,5 +1,6 @@
 #include "story/cutscene/CutsceneLine.h"
 
+#include "base/log/Log.h"
 #include "story/conversation/CConversation.h"
 #include "story/cutscene/Cutscene.h"
 
@@ -86,20 +87,26 @@ std::unique_ptr<GameModeDialogData::LineCutscene> CConversation::StartLineCutsce
         kind == ConversationFile::CutsceneFileType ? reference.GetStringByLabel(ConversationFile::CutsceneFileLabel, {})
                                                    : YDBase::YDString();
     std::unique_ptr<YD::Cutscene> cutscene;
+    YDBase::YDString name;
     if (!file.IsEmpty())
     {
-        YDBase::YDString name = file;
+        name = file;
         name += u".cut";
         cutscene.reset(YD::Cutscene::Load(name));
     }
     else if (kind == ConversationFile::InlineCutsceneType)
     {
-        YDBase::YDString name;
         name.Format(u"StringID_%d.___", static_cast<int32_t>(GetLineStringId(line)));
         cutscene.reset(YD::Cutscene::LoadEmbedded(reference, name));
     }
     if (!cutscene || cutscene->GetState() == YD::Cutscene::Failed)
+    {
+        // The dialogue mode passes over the line, which would otherwise wait for its cutscene.
+        if (kind != 0)
+            QM_LOG(Error, u"Dialogue: the cutscene \"%ls\" of line %d of \"%ls\" cannot be read; the line is skipped",
+                   name.IsEmpty() ? u"(unnamed)" : name.c_str(), line, GetName().c_str());
         return nullptr;
+    }
     const bool speakerSwitch = m_file.GetFlag(line, ConversationFile::CutsceneSpeakerLabel);
     const ObjectId speaker = speakerSwitch ? GetLineSpeaker(line) : InvalidObjectId;
     cutscene->SetConversation(this, m_ownerId, speakerSwitch, speaker);

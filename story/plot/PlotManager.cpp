@@ -154,6 +154,13 @@ bool PlotManager::LoadAllPlots()
             QM_LOG(Warning, u"Plots: the plot file \"%ls\" did not load; skipped", names[i].c_str());
             continue;
         }
+        // Plot files are read in place, where a cut or damaged one would answer defaults for the
+        // flags it lost: one whose structure does not hold together is left out whole.
+        if (!GFF4Document().Load(handle.GetData(), handle.GetSize()))
+        {
+            QM_LOG(Error, u"Plots: the plot file \"%ls\" is cut or damaged; skipped", names[i].c_str());
+            continue;
+        }
         HeldFile file;
         file.name = names[i];
         file.handle = std::move(handle);

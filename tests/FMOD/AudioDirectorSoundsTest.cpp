@@ -91,15 +91,6 @@ std::string DirectorNarrow(const YDString& text)
     return text.ToNarrow().c_str();
 }
 
-int32_t DirectorStartsOf(const std::string& path)
-{
-    int32_t starts = 0;
-    for (const FmodStandIn::InstanceRecord& record : Control::Instances())
-        if (record.path == path)
-            starts += record.starts;
-    return starts;
-}
-
 const FmodStandIn::InstanceRecord* DirectorLastInstance(std::vector<FmodStandIn::InstanceRecord>& records,
                                                         const std::string& path)
 {
@@ -291,7 +282,7 @@ TEST_F(SoundFrame, AFireAndForgetSoundGoesWhenItEndsAndAFailedStartLeavesNothing
     Ydrin::IAudioDirector& audio = director;
     audio.PlaySound(W("fx/once/click"));
     EXPECT_EQ(director.GetActiveCount(), 1u);
-    EXPECT_EQ(DirectorStartsOf("fx/once/click"), 1);
+    EXPECT_EQ(StartsOf("fx/once/click"), 1);
     Frames(300);
     EXPECT_EQ(director.GetActiveCount(), 0u) << "destroyed once it ended";
 
@@ -386,7 +377,10 @@ TEST_F(SoundFrame, SoundNamesComeFromTheRulesTablesByKind)
     tables.Add(148, DirectorValueTable(u"sound", Kind::String, {S(u"fx/once/click")}));
     tables.Add(151, DirectorValueTable(u"sound", Kind::String, {S(u"fx/timed/sting")}));
     tables.Add(146, DirectorValueTable(u"sound", Kind::String, {S(u"fx/VO/chatter")}));
-    tables.Add(150, DirectorValueTable(u"sound", Kind::String, {S(u"fx/duck/cue")}));
+    Table steps;
+    steps.columns = {{H(u"ID"), Kind::Int}, {H(u"sound"), Kind::String}, {H(u"walk"), Kind::String}};
+    steps.rows = {{I(0), S(u"fx/duck/cue"), S(u"fx/limited/step")}};
+    tables.Add(150, steps);
     Table variants;
     variants.columns = {{H(u"ID"), Kind::Int}, {0xB4498545u, Kind::String}};
     variants.rows = {{I(0), S(u"fx/duck/pitched")}};
@@ -436,17 +430,51 @@ TEST_F(SoundFrame, SoundNamesComeFromTheRulesTablesByKind)
         EXPECT_EQ(names, test.names) << test.request.kind << " " << test.request.labelRow;
     }
 
+    // An animation event's description: each kind's values land where the request takes them.
+    struct EventCase
+    {
+        Ydrin::SoundParameters parameters;
+        std::vector<std::string> names;
+    };
+    const int32_t soundColumn = static_cast<int32_t>(sound);
+    const EventCase events[] = {
+        {{1, soundColumn, 0, 0}, {"fx/once/click"}},
+        {{1, soundColumn, 0, 1}, {"fx/once/click", "fx/loop/hum"}},
+        {{2, 0, soundColumn, 0}, {"fx/timed/sting"}},
+        {{3, soundColumn, 0, 0}, {"fx/VO/chatter"}},
+        {{4, 1, 147, 0}, {"fx/loop/hum"}},
+        {{4, 0, 154, 0}, {}},
+        {{5, 0, 0, 0}, {"fx/limited/step"}},
+        {{5, 0, 1, 0}, {}},
+        {{5, 0, 0, 1}, {"fx/duck/pitched"}},
+        {{1, soundColumn, -1, 0}, {}},
+        {{0, soundColumn, 0, 0}, {}},
+        {{6, soundColumn, 0, 0}, {}},
+    };
+    Ydrin::IAudioDirector& asked = director;
+    for (const EventCase& test : events)
+    {
+        std::vector<YDString> found{W("kept")};
+        asked.GetEventSounds(18, test.parameters, YDString(), found);
+        std::vector<std::string> names;
+        for (size_t i = 1; i < found.size(); ++i)
+            names.push_back(DirectorNarrow(found[i]));
+        EXPECT_EQ(DirectorNarrow(found[0]), "kept") << "the list is added to";
+        EXPECT_EQ(names, test.names) << test.parameters.kind << " " << test.parameters.a << " " << test.parameters.b
+                                     << " " << test.parameters.c;
+    }
+
     const Math::Vector3f at(1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(director.PlayTableSound(0, 0, at));
-    EXPECT_EQ(DirectorStartsOf("fx/once/click"), 1);
+    EXPECT_EQ(StartsOf("fx/once/click"), 1);
     EXPECT_TRUE(director.PlayTableSound(0, 1, at)) << "an empty surface is Unknown";
     EXPECT_TRUE(director.PlayTableSound(0, 2, at)) << "INVALID is Unknown";
-    EXPECT_EQ(DirectorStartsOf("fx/loop/hum"), 2);
+    EXPECT_EQ(StartsOf("fx/loop/hum"), 2);
     EXPECT_FALSE(director.PlayTableSound(0, 3, at)) << "an empty cell plays nothing";
     EXPECT_FALSE(director.PlayTableSound(-1, 0, at));
     EXPECT_FALSE(director.PlayTableSound(0, -1, at));
     Ydrin::IAudioDirector& audio = director;
     audio.PlayImpactSound(0, 0, at);
-    EXPECT_EQ(DirectorStartsOf("fx/once/click"), 2);
+    EXPECT_EQ(StartsOf("fx/once/click"), 2);
 }
 }

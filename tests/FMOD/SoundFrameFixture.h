@@ -94,6 +94,16 @@ inline Fixtures::SoundProject FrameProject()
     return project;
 }
 
+// How often the kit started instances of the event.
+inline int32_t StartsOf(const std::string& path)
+{
+    int32_t starts = 0;
+    for (const FmodStandIn::InstanceRecord& record : Control::Instances())
+        if (record.path == path)
+            starts += record.starts;
+    return starts;
+}
+
 class SoundFrame : public ::testing::Test
 {
 protected:

@@ -114,6 +114,8 @@ TEST_F(ModelSetFixture, TheHeadMorphAndTintsOfABuildGoOnEveryObjectTheModelShows
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->modelName, "hero_0+hair_0") << "the morph's parts, the body merged once";
     EXPECT_EQ(*shown->GetMorph(), head->GetMorph());
+    ASSERT_EQ(models.mergeMorphs.size(), 1u);
+    EXPECT_EQ(models.mergeMorphs[0], head->GetMorph()) << "the merge is built wearing the head";
     EXPECT_EQ(TintedNodes(*shown), (std::vector<std::string>{"body"}));
 
     // Another level is another object: it wears the same head.

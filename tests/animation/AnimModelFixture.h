@@ -171,8 +171,10 @@ public:
     // A merged build in the background waits in the streaming queue like a single one.
     std::unique_ptr<GraphicsStructures::ConstructionTask> CreateMergeObjectTask(
         std::shared_ptr<GraphicsStructures::ConstructionBatch> batch, const std::vector<YDBase::YDString>& names,
-        std::shared_ptr<const void>, const GraphicsStructures::ObjectConstructionRequest& values) override
+        std::shared_ptr<const GraphicsStructures::MergeMorph> morph,
+        const GraphicsStructures::ObjectConstructionRequest& values) override
     {
+        mergeMorphs.push_back(morph ? morph->morph : nullptr);
         return std::make_unique<BuildTask>(*this, std::move(batch), MergedRequest(names, values));
     }
     std::unique_ptr<GraphicsStructures::ConstructionTask> CreateConstructObjectTask(
@@ -184,6 +186,8 @@ public:
 
     std::atomic<int32_t> live{0};
     std::vector<std::string> built;
+    // The morph each background merge was asked to build its object with.
+    std::vector<GraphicsStructures::MorphReference> mergeMorphs;
 
 private:
     Graphics::IGraphicsStructuresManager* m_previous = nullptr;

@@ -6,6 +6,7 @@
 
 #include "resources/manager/ResourceHandle.h"
 #include "tests/support/AnimationTestFiles.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScriptFolder.h"
 #include "world/objects/IAnimatedModel.h"
 
@@ -194,6 +195,64 @@ TEST(ModelAnimation, MissingResourcesGiveAnEmptyAnimation)
     EXPECT_EQ(missing.FindEventCursor(1.0), -1);
 }
 
+// A length below a millisecond (or none that is a number) refuses the file, and an animation or
+// events file that holds parts outside its bytes keeps what lies inside: each names its file in
+// the log, where a default log shows it.
+TEST(ModelAnimation, DamagedFilesAreNamedAndATooShortLengthIsRefused)
+{
+    QmTest::ScriptFolder folder;
+    QmTest::LogCapture log{QmTest::LogCapture::Borrowed{}};
+    const std::vector<uint8_t> whole = QmTest::MakeAnimation(WholeFile());
+    const std::vector<uint8_t> events = QmTest::MakeEventTable({{0.5, 4, 1, u"hit"}, {1.0, 5, 1, u"step"}}, true, true);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> animation;
+        std::vector<uint8_t> events;
+        float length;
+        uint32_t eventCount;
+        const char* logged;
+    };
+    std::vector<Case> cases;
+    for (const float length : {1e-6f, -1.0f, std::numeric_limits<float>::infinity()})
+    {
+        QmTest::AnimationFile file = WholeFile();
+        file.length = length;
+        cases.push_back({"short", QmTest::MakeAnimation(file), events, 0.0f, 0u, "is refused: its length"});
+    }
+    cases.push_back({"cut", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 3 / 4)),
+                     events, -1.0f, 2u, "\"cut.ani\" is cut or damaged"});
+    cases.push_back({"events", whole, std::vector<uint8_t>(events.begin(), events.end() - 4), 2.0f, 1u,
+                     "events \"events.evt\" are cut or damaged"});
+    cases.push_back({"emptied", whole, {}, 2.0f, 0u, "events \"emptied.evt\" are cut or damaged"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        folder.Add(name + ".ani", QmTest::AsText(c.animation));
+        folder.Add(name + ".evt", QmTest::AsText(c.events));
+        YDBase::YDString wide;
+        wide.AssignNarrow(name.c_str());
+        Animation::ModelAnimation animation(YDResMan::RequestResourceAndWait(wide + u".ani", 3),
+                                            YDResMan::RequestResourceAndWait(wide + u".evt", 3));
+        if (c.length >= 0.0f)
+            EXPECT_EQ(animation.GetLength(), c.length);
+        EXPECT_EQ(animation.GetEventCount(), c.eventCount);
+        const std::vector<std::string> lines = log.Lines("Error");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(name), std::string::npos) << lines.back();
+    }
+    // The whole files read without a line.
+    const size_t before = log.Lines("Error").size();
+    folder.Add("fine.ani", QmTest::AsText(whole));
+    folder.Add("fine.evt", QmTest::AsText(events));
+    Animation::ModelAnimation fine(YDResMan::RequestResourceAndWait(u"fine.ani", 3),
+                                   YDResMan::RequestResourceAndWait(u"fine.evt", 3));
+    EXPECT_EQ(fine.GetEventCount(), 2u);
+    EXPECT_EQ(log.Lines("Error").size(), before);
+}
+
 class AnimationEvents : public ::testing::Test
 {
 protected:
@@ -266,6 +325,25 @@ TEST_F(AnimationEvents, ASingleEventLoopsOncePerLengthAndNoLengthMeansNoWalk)
     Load(std::numeric_limits<float>::quiet_NaN(), {{0.0, 5}, {0.1, 6}});
     Fire(1e30, 0.0, 0, true);
     EXPECT_TRUE(Fired(Owner).empty());
+}
+
+// A step that covers many loops (a long frame, or a very short animation) posts each event at
+// most once per loop the bound allows, and its cursor ends where the whole step would leave it.
+TEST_F(AnimationEvents, AStepOverManyLoopsPostsEachEventABoundedNumberOfTimes)
+{
+    Load(0.01f, {{0.0025, 1}, {0.0075, 2}});
+    const int32_t bounded = Fire(1000.005, 0.0, -1, true);
+    const Steps fired = Fired(Owner);
+    const auto most = static_cast<size_t>(2.0 * (Animation::ModelAnimation::MostLoopsPerStep + 2.0));
+    EXPECT_GE(fired.size(), 2u);
+    EXPECT_LE(fired.size(), most);
+    // 1000.005 s is 100000 whole loops and half of one: the last event passed is the first.
+    EXPECT_EQ(bounded, 0);
+    for (size_t i = 1; i < fired.size(); ++i)
+        EXPECT_NE(fired[i].first, fired[i - 1].first) << "the events alternate, in order";
+    // Backwards the same: from just after the second event, 100000 loops and 0.004 s back.
+    EXPECT_EQ(Fire(0.0075 - 1000.004, 0.0075, 1, true), 1);
+    EXPECT_LE(Fired(Owner).size(), most);
 }
 
 TEST_F(AnimationEvents, EventsCarryTheirFieldsAndDamagedOnesAreLeftOut)

@@ -2,10 +2,12 @@
 // QM_AUDIO_CAPTURE on the demo writes a WAV file whose cues mark each sound event's start and stop
 // at the frame it was heard. The area's music is there while its main track plays (its first two
 // notes, 220 Hz and 261.63 Hz, stand out of the wind around them), and nothing is heard from the
-// music's stop on the way into the second area until the first area's sounds start again.
+// music's stop on the way into the second area until the first area's sounds start again. The
+// fight's cries are heard where the sound kit starts them.
 
 #include "ProgramRun.h"
 
+#include "tools/fixtures/FightSoundSet.h"
 #include "tools/fixtures/SoundFixtureSet.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +145,11 @@ TEST(AudioCaptureProgram, TheDemosMusicIsHeardWhileItPlaysAndSilenceFollowsItsSt
     const std::string main = std::string("qm_music/entry/main");
     const size_t started = FindCue(capture, "started " + main);
     ASSERT_NE(started, std::string::npos);
-    const size_t stopped = FindCue(capture, "stopped " + main, started);
+    // The fight switches the music to its combat track and back, stopping the main track on the
+    // way; the stop that matters here is the one on leaving the area, after its wind stops.
+    const size_t left = FindCue(capture, "stopped qm_sounds/ambient/wind", started);
+    ASSERT_NE(left, std::string::npos);
+    const size_t stopped = FindCue(capture, "stopped " + main, left);
     ASSERT_NE(stopped, std::string::npos);
 
     // The main track's first two notes, each a second long, stand 10 dB over the frequencies
@@ -177,5 +183,21 @@ TEST(AudioCaptureProgram, TheDemosMusicIsHeardWhileItPlaysAndSilenceFollowsItsSt
     EXPECT_LT(LevelDb(capture, stop, next), -90.0);
     // And the music comes back with the hero.
     EXPECT_NE(FindCue(capture, "started " + main, stopped), std::string::npos);
+
+    // Each of the fight's lines is heard at the cue where it starts: over its first 0.15 s the
+    // capture holds at least 10 dB more of its own sound than over the 0.15 s before it, at a
+    // frequency that marks it and that the music and the wind hardly hold (the hit's 90 Hz thump,
+    // the last breath's first note at 196 Hz, the swing's rush of noise at 3 kHz).
+    for (const Fixtures::FightSoundLine& line : Fixtures::FightSoundLines())
+    {
+        const size_t cue = FindCue(capture, "started " + Fixtures::FightLinePath(line.line));
+        ASSERT_NE(cue, std::string::npos) << line.line;
+        const double start = double(capture.cues[cue].first) / capture.rate;
+        const double window = 0.15;
+        const double hz = line.wave == Fixtures::SwingWave ? 3000.0 : line.wave == Fixtures::HitWave ? 90.0 : 196.0;
+        const double rise = 10.0 * std::log10(Power(capture, hz, start + 0.01, start + 0.01 + window) /
+                                              (Power(capture, hz, start - window, start) + 1e-12));
+        EXPECT_GT(rise, 10.0) << "line " << line.line << " at " << start << " s";
+    }
 }
 }

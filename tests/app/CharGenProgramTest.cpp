@@ -175,8 +175,12 @@ TEST(CharGenProgram, ABadlyNamedHeroIsSavedAsOneHeroFileAndOneStatisticsExportIn
         ASSERT_TRUE(run.WriteFixture());
         ASSERT_TRUE(WriteSavingCharGenMovie(run));
         ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", NamedHeroEventScript("../Bad:Name")));
-        ASSERT_TRUE(run.EnableScriptLog());
+        ASSERT_TRUE(WriteLogSwitches(run, "Script=1\r\nGUI=1\r\n"));
         RunCreation(run, failing ? std::vector<std::string>{"QM_FILE_WRITE_FAIL=*.chr"} : std::vector<std::string>{});
+        // This movie asks for no creature: the hero stands on the stage because the script's
+        // creature reached the generator's screen (through the game's interface services).
+        EXPECT_EQ(run.LogLinesWith("Paperdoll: display creature requested").size(), 0u);
+        EXPECT_GE(run.LogLinesWith("Paperdoll: display creature placed at once").size(), 1u);
 
         const std::vector<std::string> heroFiles = CharacterFiles(run, ".chr");
         const std::vector<std::string> exports = CharacterFiles(run, ".xml");

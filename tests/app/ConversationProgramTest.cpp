@@ -150,6 +150,10 @@ TEST(ConversationProgram, AScriptsConversationEntersTheDialogueModeShowsItsFirst
     const int64_t ended = at("Dialogue: \"qm_talk.dlg\" ended");
     EXPECT_GE(endAction, 0) << "leaving the mode destroys the conversation, which runs its end action";
     EXPECT_GT(ended, endAction);
+    // The line waits for the player's reply, which never comes: the quit leaves the conversation
+    // rather than wait for it, and its save is written.
+    EXPECT_GE(at("SaveBeforeExit: mode 4 holds the save back; it is left"), 0);
+    EXPECT_GE(at("SaveBeforeExit: the save finished"), 0);
 }
 }
 

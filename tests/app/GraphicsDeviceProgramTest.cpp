@@ -1,8 +1,10 @@
 // The running program opens its graphics device through the Direct3D driver: the device is made
 // for the main window, and the driver's capabilities report the adapter and its GPU count in the
-// log, as a player's log file shows them.
+// log, as a player's log file shows them. A machine that draws names its GL renderer as the adapter.
 
 #include "ProgramRun.h"
+
+#include "platform/d3d9/StandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,8 @@ TEST(GraphicsDeviceProgram, TheDeviceIsOpenedForTheMainWindowAndItsAdapterIsLogg
     for (const std::string& line : graphics)
         if (line.find("Adapter is") != std::string::npos || line.find("GPU") != std::string::npos)
             capabilities.push_back(line);
-    EXPECT_EQ(capabilities, (std::vector<std::string>{"Graphics\tAdapter is 'StandIn Adapter'",
+    const std::string adapter = D3D9StandIn::Control::DrawingAvailable() ? D3D9StandIn::Control::DrawingRenderer()
+                                                                          : std::string("StandIn Adapter");
+    EXPECT_EQ(capabilities, (std::vector<std::string>{"Graphics\tAdapter is '" + adapter + "'",
                                                       "Graphics\tUnrecognized vendor ID, assuming single GPU present."}));
 }

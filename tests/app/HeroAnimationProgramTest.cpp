@@ -2,7 +2,8 @@
 // its appearance names, a module script has it play the bow (a one-shot of the bank) and then walk
 // to (6, 1). Half a second in, the bow still plays (its command lasts the bow's length, which comes
 // from the bank: without it the command would end at once); once the queue is empty the hero's
-// position is logged, where the walk ended.
+// position is logged, where the walk ended. The hero's type names its transition table, by which
+// the bow sets out its way back to the idle.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
@@ -133,7 +134,7 @@ TEST(HeroAnimationProgram, TheHeroBowsForTheLengthItsBankGivesThenWalksToItsPoin
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_heroanim.ncs", WatchScript()));
-    ASSERT_TRUE(run.EnableScriptLog());
+    ASSERT_TRUE(run.EnableLogTypes({"Script", "Animation"}));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     const std::vector<std::string> lines = run.WaitForLoggedValue("qm-anim walked");
@@ -145,5 +146,8 @@ TEST(HeroAnimationProgram, TheHeroBowsForTheLengthItsBankGivesThenWalksToItsPoin
     const std::vector<float> where = NumbersOf(ScriptLineAfter(lines, "qm-anim walked"));
     ASSERT_GE(where.size(), 3u) << "the walk never ended";
     EXPECT_LT(std::hypot(where[where.size() - 3] - 6.0f, where[where.size() - 2] - 1.0f), 0.1f);
+    // The hero's type names its transitions: the bow sets out its way back to the idle.
+    EXPECT_EQ(run.LogLinesWith("Animation: the transition table \"qm_hero_moves.gff\" holds 2 transitions").size(), 1u);
+    EXPECT_FALSE(run.LogLinesWith("Animation: \"qm_bow\" turns back to \"qm_idle\" 0.40 s before its end").empty());
 }
 }

@@ -421,10 +421,16 @@ bool ProgramRun::WriteCircleZoneTable(int32_t row, float radius) const
 
 bool ProgramRun::EnableScriptLog(bool commandTrace) const
 {
+    return EnableLogTypes(commandTrace ? std::vector<std::string>{"Script", "AI Manager"}
+                                       : std::vector<std::string>{"Script"});
+}
+
+bool ProgramRun::EnableLogTypes(const std::vector<std::string>& types) const
+{
     std::ofstream switches(ProgramFolder() + "/YDLog.ini", std::ios::binary | std::ios::trunc);
-    switches << "[LogTypes]\r\nScript=1\r\n";
-    if (commandTrace)
-        switches << "AI Manager=1\r\n";
+    switches << "[LogTypes]\r\n";
+    for (const std::string& type : types)
+        switches << type << "=1\r\n";
     return static_cast<bool>(switches);
 }
 

@@ -43,7 +43,7 @@ public:
     bool WriteModuleFile(const std::string& relative, const std::string& bytes) const;
     // An interface movie of the stand-in kit's own form, "packages/core/data/<name>.gfx", in place
     // of the fixture's: its script's lines run at their frames.
-    bool WriteInterfaceMovie(const std::string& name, const std::string& script, uint16_t frames) const;
+    bool WriteInterfaceMovie(const std::string& name, const std::string& script, uint16_t frames = 1) const;
     // Gives the module a base-item table (rules table 6) named `sheet`, with a stack size for
     // each listed base item, and the table master "data/m2da_<master>.gda" that names it.
     bool WriteBaseItemStackSizes(const std::string& master, const std::string& sheet,
@@ -55,6 +55,8 @@ public:
     // folder says otherwise), so that what scripts print reaches the log; with `commandTrace` the
     // "AI Manager" channel too, where objects trace their commands.
     bool EnableScriptLog(bool commandTrace = false) const;
+    // Turns the log's channels of those names on (the log switches file, written anew).
+    bool EnableLogTypes(const std::vector<std::string>& types) const;
     // Turns the log's "SniffTest" channel on, where the client script's prints go.
     bool EnableClientScriptLog() const;
     // The value a script printed on the line after the line ending in `label`; empty when it is

@@ -1,14 +1,15 @@
 // A screenshot taken by a module script in the running program is a picture of the frame: the
 // JPEG in the user screenshot folder has the frame's size and the frame's pixels, as the program
 // writes the same frames in movie-capture mode ("-capturemovie"), and carries the program's
-// metadata with the script's title. (Nothing clears the headless program's main target, so its
-// frames are the device's untouched black; the front end's own tests show the clear colour through
-// the same path.)
+// metadata with the script's title. The test campaign's materials draw nothing yet, so the device
+// draws its own test picture (QM_D3D9_TEST_SCENE=1: a shaded quad over the middle of the back
+// buffer after each clear); where the machine cannot draw, every frame is the cleared colour.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
 
 #include "platform/d3d9/D3DXImageDecode.h"
+#include "platform/d3d9/StandIn.h"
 #include "resources/images/JPGFileAccess.h"
 #include "tests/graphics/renderer/TgaTestSupport.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ TEST(ScreenshotProgram, AScriptsScreenshotIsAPictureOfTheFrame)
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
-    const pid_t pid = run.Start({"-autologin=testmod", "-capturemovie=frames"});
+    const pid_t pid = run.Start({"-autologin=testmod", "-capturemovie=frames"}, {"QM_D3D9_TEST_SCENE=1"});
     ASSERT_GT(pid, 0);
     const bool taken = run.WaitForLogLines("Graphics\tScreenshot ");
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
@@ -65,11 +67,23 @@ TEST(ScreenshotProgram, AScriptsScreenshotIsAPictureOfTheFrame)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(" taken"), std::string::npos) << lines[0];
 
-    // The frames as the program shows them: one picture, the same in every frame.
-    const GraphicsTest::TgaImage frame = GraphicsTest::ReadTga(run.WritableFolder() + "/Logs/frames/00000.tga");
+    // The frames as the program shows them: the test picture over the cleared colour where the
+    // machine draws, else the cleared colour alone. A frame is captured before it is drawn, so
+    // the first one holds nothing yet.
+    const GraphicsTest::TgaImage frame = GraphicsTest::ReadTga(run.WritableFolder() + "/Logs/frames/00001.tga");
     ASSERT_TRUE(frame.valid);
-    for (const uint32_t rgb : frame.rgb)
-        ASSERT_EQ(rgb, frame.rgb.front());
+    const uint32_t corner = frame.rgb.front();
+    const uint32_t centre = frame.rgb[size_t(frame.height / 2) * frame.width + frame.width / 2];
+    const std::set<uint32_t> colours(frame.rgb.begin(), frame.rgb.end());
+    if (D3D9StandIn::Control::DrawingAvailable())
+    {
+        EXPECT_NE(centre, corner);
+        EXPECT_GT(colours.size(), 16u) << "the quad is shaded";
+    }
+    else
+    {
+        EXPECT_EQ(colours.size(), 1u);
+    }
 
     // Kind 0 is the story label, so the picture is filed with the story's.
     const std::string folder = run.WritableFolder() + "/Screenshots/Story/";
@@ -83,10 +97,10 @@ TEST(ScreenshotProgram, AScriptsScreenshotIsAPictureOfTheFrame)
     ASSERT_TRUE(D3DXDecodeJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image));
     EXPECT_EQ(image.width, frame.width);
     EXPECT_EQ(image.height, frame.height);
-    size_t same = 0;
-    for (const uint32_t texel : image.texels)
-        same += Near(texel, frame.rgb.front()) ? 1 : 0;
-    EXPECT_EQ(same, image.texels.size());
+    // The picture is the frame: its corner and centre, within what a JPEG keeps.
+    ASSERT_EQ(image.texels.size(), frame.rgb.size());
+    EXPECT_TRUE(Near(image.texels.front(), corner));
+    EXPECT_TRUE(Near(image.texels[size_t(image.height / 2) * image.width + image.width / 2], centre));
 
     // The program's metadata: the script's title from the talk table.
     YDFileAccess::JPGFileAccess picture(YDBase::YDString(pictures[0].c_str()), YDFileAccess::kGenericRead,

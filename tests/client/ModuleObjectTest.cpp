@@ -319,6 +319,29 @@ public:
     }
 };
 
+// Tags added after a look-up, and many at once, still come ahead of the older ones of their tag.
+TEST_F(ModuleObject, TagsAddedBetweenLookUpsKeepTheNewestFirst)
+{
+    CCModule module(u"tags");
+    module.AddObjectTag(u"door", 100);
+    EXPECT_EQ(module.GetObjectByTag(u"door", 0), 100u);
+    module.AddObjectTag(u"door", 200);
+    module.AddObjectTag(u"arch", 1);
+    module.AddObjectTag(u"door", 300);
+    for (ObjectId id = 1000; id < 3000; ++id)
+        module.AddObjectTag(id % 2 ? u"wall" : u"floor", id);
+    EXPECT_EQ(module.GetObjectByTag(u"door", 0), 300u);
+    EXPECT_EQ(module.GetObjectByTag(u"door", 1), 200u);
+    EXPECT_EQ(module.GetObjectByTag(u"door", 2), 100u);
+    EXPECT_EQ(module.GetObjectByTag(u"arch", 0), 1u);
+    EXPECT_EQ(module.GetObjectByTag(u"wall", 0), 2999u);
+    EXPECT_EQ(module.GetObjectByTag(u"floor", 999), 1000u);
+    EXPECT_EQ(module.RemoveObjectTag(u"door", 300), 1);
+    module.AddObjectTag(u"door", 400);
+    EXPECT_EQ(module.GetObjectByTag(u"door", 0), 400u);
+    EXPECT_EQ(module.GetObjectByTag(u"door", 1), 200u);
+}
+
 TEST_F(ModuleObject, TheTagIndexFindsTheNewestFirstAndCutsTagsTo64Characters)
 {
     CCModule module(u"tags");

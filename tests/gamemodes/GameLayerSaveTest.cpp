@@ -12,6 +12,7 @@
 #include "client/SaveLoadProxy.h"
 #include "client/module/CCModule.h"
 #include "client/saves/SaveParticipants.h"
+#include "gamemodes/GameMode.h"
 #include "gamemodes/GameModeController.h"
 #include "gamemodes/GameModeLoading.h"
 #include "messages/core/MessageManager.h"
@@ -160,6 +161,94 @@ TEST_F(GameLayerWithModes, SaveBeforeExitEndsWhenTheSaveNeverDoes)
     // each of which ran the save's step once.
     EXPECT_GE(g_saveSteps, 9999);
     EXPECT_LE(g_saveSteps, 10000);
+}
+
+// A conversation or cutscene that runs until something ends it (the player's reply); it counts
+// its exits and can be told to end after a number of updates.
+class HeldScene final : public GameMode
+{
+public:
+    explicit HeldScene(int32_t number) : GameMode(number, nullptr, true, false) {}
+    void OnExit(int32_t next) override
+    {
+        ++exits;
+        GameMode::OnExit(next);
+    }
+    void Update(float) override { ++updates; }
+    bool IsFinished() const override { return endsAfter >= 0 && updates >= endsAfter; }
+
+    int exits = 0;
+    int updates = 0;
+    int endsAfter = -1;
+};
+
+std::vector<int32_t> g_savedTypes;
+
+// A save that takes three steps and records its type when it is written.
+void RegisterThreeStepSave()
+{
+    g_saveSteps = 0;
+    g_savedTypes.clear();
+    GameModeLoading::RegisterSteps(GameModeLoadingData::Save, {[](GameModeLoading& mode, float) -> int32_t {
+                                       if (++g_saveSteps % 3 != 0)
+                                           return GameModeLoading::Again;
+                                       g_savedTypes.push_back(mode.GetCurrentData()->values[1]);
+                                       return GameModeLoading::Done;
+                                   }});
+}
+
+// A quit while a save is asked for or already running lets that save finish, then writes its own:
+// the proxy, which takes no save while one runs, would otherwise refuse the exit save and the
+// quit would leave no save at all.
+TEST_F(GameLayerWithModes, SaveBeforeExitLetsASaveAskedForOrRunningFinishThenWritesItsOwn)
+{
+    StartGame();
+    for (const bool running : {false, true})
+    {
+        RegisterThreeStepSave();
+        ASSERT_TRUE(app->RequestSave(2, 0, YDBase::YDString(), YDBase::YDString()));
+        if (running)
+        {
+            Frame(0.016f);
+            ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+            ASSERT_EQ(g_saveSteps, 1);
+        }
+        app->SaveBeforeExit();
+        EXPECT_EQ(g_savedTypes, (std::vector<int32_t>{0, 1})) << "the manual save, then the automatic exit save";
+        EXPECT_TRUE(Controller().IsLoadingFinished());
+        // Back to the game for the next round.
+        while (app->GetGameMode() != GameModeNumber::Explore)
+            Frame(0.016f);
+    }
+}
+
+// A conversation on screen holds a queued save back until it ends: one that ends within a few
+// steps ends by itself, one that waits for the player is left, and the exit save is written.
+TEST_F(GameLayerWithModes, SaveBeforeExitNeverWaitsOnAConversationThatDoesNotEnd)
+{
+    StartGame();
+    for (const int endsAfter : {2, -1})
+    {
+        auto held = std::make_unique<HeldScene>(GameModeNumber::Dialog);
+        HeldScene& scene = *held;
+        scene.endsAfter = endsAfter;
+        ASSERT_TRUE(Controller().ReplaceMode(GameModeNumber::Dialog, std::move(held)));
+        Controller().SetGameMode(GameModeNumber::Dialog, 0, nullptr);
+        Frame(0.016f);
+        ASSERT_EQ(app->GetGameMode(), GameModeNumber::Dialog);
+        EXPECT_TRUE(Controller().HoldsQueuedModes());
+        RegisterThreeStepSave();
+        app->SaveBeforeExit();
+        EXPECT_EQ(g_savedTypes, (std::vector<int32_t>{1})) << endsAfter;
+        EXPECT_EQ(scene.exits, 1) << endsAfter;
+        if (endsAfter >= 0)
+            EXPECT_EQ(scene.updates, endsAfter) << "it ended by itself";
+        while (app->GetGameMode() != GameModeNumber::Explore)
+        {
+            Controller().SetGameMode(GameModeNumber::Explore, 0, nullptr);
+            Frame(0.016f);
+        }
+    }
 }
 
 TEST_F(GameLayerWithModes, ControllerMessagesSwitchModesAndPause)

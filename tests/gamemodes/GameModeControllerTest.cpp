@@ -483,6 +483,25 @@ TEST_F(Controller, TheWalkingPlayerEasesTheCameraOutsideCombatAndARefusedStepEnd
     EXPECT_FALSE(rig.IsYawFollowDelayRunning()) << "the combat camera does not follow the walk";
 }
 
+TEST_F(Controller, OnlyTheCombatModeGivesPartyMembersOffTheScreenTheirIndicators)
+{
+    const IGameModeController& asked = Modes();
+    EXPECT_FALSE(asked.ShowsPartyOffscreenIndicators()) << "no mode runs yet";
+    const struct
+    {
+        int32_t mode;
+        bool shows;
+    } cases[] = {{GameModeNumber::Explore, false}, {GameModeNumber::Combat, true}, {GameModeNumber::Explore, false}};
+    Frame(0.016f);
+    for (const auto& c : cases)
+    {
+        Modes().SetGameMode(c.mode, 0, nullptr);
+        Frame(0.016f);
+        ASSERT_EQ(Modes().GetCurrentGameMode(), c.mode);
+        EXPECT_EQ(asked.ShowsPartyOffscreenIndicators(), c.shows) << c.mode;
+    }
+}
+
 TEST_F(Controller, TheSceneCameraTakesTheRigsPoseAndItsZoomOnlyWhileAnOrbitRunsOutsideTheSceneModes)
 {
     struct SceneCamera final : Ydrin::IGraphicsInternal

@@ -268,6 +268,23 @@ protected:
         return body;
     }
     void Pick() { mode().UpdatePick(); }
+    // The left button held over a box of 40 pixels around the body, drawn over three frames; the
+    // box's corner.
+    std::pair<int32_t, int32_t> DragBoxAround(const Body& body)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        screen.Project(body.creature->GetPositionValue(), x, y);
+        input.cursorX = x - 20;
+        input.cursorY = y - 20;
+        input.held.insert(Explore::DragSelectAction);
+        mode().UpdateDragSelect();
+        input.cursorX = x + 20;
+        input.cursorY = y + 20;
+        mode().UpdateDragSelect();
+        mode().UpdateDragSelect();
+        return {x - 20, y - 20};
+    }
     void Deselect() { party->GetFollowers().SetSelected({}); }
     std::vector<std::string> Take()
     {
@@ -575,23 +592,35 @@ TEST_F(ExploreMode, DragSelectionStartsSidewaysAndAnEmptyBoxKeepsTheSelection)
     EXPECT_EQ(ui->box, "hidden");
 
     // A box around the second member selects it alone.
-    int32_t x = 0;
-    int32_t y = 0;
-    screen.Project(other.creature->GetPositionValue(), x, y);
-    input.cursorX = x - 20;
-    input.cursorY = y - 20;
-    input.held.insert(Explore::DragSelectAction);
-    mode().UpdateDragSelect();
-    input.cursorX = x + 20;
-    input.cursorY = y + 20;
-    mode().UpdateDragSelect();
-    mode().UpdateDragSelect();
+    const auto [left, top] = DragBoxAround(other);
     EXPECT_TRUE(other.creature->HasBoxMark());
-    EXPECT_EQ(ui->box, std::to_string(x - 20) + "," + std::to_string(y - 20) + " 40x40");
+    EXPECT_EQ(ui->box, std::to_string(left) + "," + std::to_string(top) + " 40x40");
     input.held.clear();
     mode().UpdateDragSelect();
     EXPECT_EQ(party->GetFollowers().GetSelected(), std::vector<ObjectId>{other.Id()});
     EXPECT_FALSE(other.creature->HasBoxMark());
+}
+
+TEST_F(ExploreMode, TheReleasesMessageEndsARunningDragSelectionWithWhatItsBoxHolds)
+{
+    Body& other = Make({5, 0, 0});
+    party->AddActiveMember(other.Id());
+    party->GetFollowers().SetSelected({hero->Id()});
+    ExploreFamilyState& family = Explore::GetFamilyState();
+    // Made from its text, as the left button's release binding makes it.
+    EXPECT_TRUE(Send(u"StopDragSelectMessage")) << "taken with no box running";
+    EXPECT_EQ(party->GetFollowers().GetSelected(), std::vector<ObjectId>{hero->Id()});
+
+    DragBoxAround(other);
+    ASSERT_TRUE(family.dragSelecting);
+    ASSERT_TRUE(other.creature->HasBoxMark());
+    // The message comes before the frame that would see the button up.
+    EXPECT_TRUE(Send(u"StopDragSelectMessage"));
+    EXPECT_FALSE(family.dragSelecting);
+    EXPECT_EQ(party->GetFollowers().GetSelected(), std::vector<ObjectId>{other.Id()});
+    EXPECT_FALSE(other.creature->HasBoxMark());
+    EXPECT_EQ(ui->box, "hidden");
+    EXPECT_EQ(family.dragAnchorX, -1);
 }
 
 TEST_F(ExploreMode, HoldingTheRadialTargetingInputPausesTheGameEveryFrame)

@@ -579,6 +579,76 @@ TEST_F(LoadingMode, TheModuleLoadRunsItsWorkInItsNumberedStepsWithOverlaysLetInO
     }
 }
 
+// Steps that finish at once run one after the other in the same frame; a step that waits ends the
+// frame's run, and only the frame's first step is handed its seconds.
+TEST_F(LoadingMode, TheModuleLoadRunsAsManyStepsAFrameAsFinishAtOnce)
+{
+    struct Ran
+    {
+        int32_t frame;
+        int32_t step;
+        float seconds;
+    };
+    static std::vector<Ran> ran;
+    static int32_t frame = 0;
+    static int32_t waits = 0;
+    static GameModeLoading* mode = nullptr;
+    ran.clear();
+    frame = 0;
+    waits = 2;
+    mode = &Loading();
+    std::vector<std::vector<GameModeLoading::WorkStep>> work(GameModeLoading::ModuleLoadStepCount);
+    for (auto& calls : work)
+        calls = {[](GameModeLoadingData*, float seconds) {
+            ran.push_back({frame, mode->GetProgress().moduleStep, seconds});
+            return int32_t(GameModeLoading::Done);
+        }};
+    // Step 6 waits two frames for its work, as a step waiting for a resource does.
+    work[5] = {[](GameModeLoadingData*, float seconds) {
+        ran.push_back({frame, 6, seconds});
+        return int32_t(waits-- > 0 ? GameModeLoading::Again : GameModeLoading::Done);
+    }};
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, work);
+    // However slow the machine, a frame's share of time is not what ends a run here.
+    GameModeLoading::SetWorkPerFrame(std::chrono::seconds(60));
+    RequestNewGame();
+    Frame(0.016f);
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Loading);
+    for (frame = 1; frame < 60 && app->GetGameMode() != GameModeNumber::Explore; ++frame)
+        Frame(0.016f);
+    GameModeLoading::RegisterWork(GameModeLoadingData::StartModule, {});
+    GameModeLoading::SetWorkPerFrame(std::chrono::milliseconds(12));
+    ASSERT_EQ(app->GetGameMode(), GameModeNumber::Explore);
+    // Steps 1 to 5 in one frame, step 6 once in each of three frames, then on.
+    std::vector<int32_t> framesOfStep6;
+    for (const Ran& r : ran)
+        if (r.step == 6)
+            framesOfStep6.push_back(r.frame);
+    ASSERT_EQ(framesOfStep6.size(), 3u);
+    EXPECT_EQ(framesOfStep6[1], framesOfStep6[0] + 1);
+    EXPECT_EQ(framesOfStep6[2], framesOfStep6[1] + 1);
+    for (const Ran& r : ran)
+    {
+        if (r.step < 6)
+        {
+            EXPECT_EQ(r.frame, framesOfStep6[0]) << r.step;
+        }
+        if (r.step > 6 && r.step != GameModeLoading::StartScriptsStep + 1)
+        {
+            EXPECT_LE(r.frame, framesOfStep6[2] + 2) << r.step;
+        }
+    }
+    // The first step run in a frame sees the frame's time; the ones after it in the frame see none.
+    for (size_t i = 1; i < ran.size(); ++i)
+    {
+        if (ran[i].frame == ran[i - 1].frame)
+        {
+            EXPECT_EQ(ran[i].seconds, 0.0f) << ran[i].step;
+        }
+    }
+    EXPECT_LT(frame, 12) << "a load of steps that finish at once takes a few frames, not one a step";
+}
+
 // The module is marked started only once the finishing steps have put the party into the world.
 TEST_F(LoadingMode, TheFinishingStepsMarkTheModuleStarted)
 {

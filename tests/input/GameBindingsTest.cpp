@@ -268,27 +268,24 @@ TEST_F(GameBindings, TheQuickSaveKeyWorksWhileExploringButNotDuringATrainingTuto
 TEST_F(GameBindings, ReleasingTheLeftButtonSendsItsBindingsInOrderAndShiftPicksItsOwn)
 {
     QmTest::LogCapture log;
-    // A context that lets every message through: the order is the bindings' alone. The text
-    // "StopDragSelectMessage" names no message class, so its two bindings are passed over, each
-    // reported once for the process (an earlier run in this process may have done it).
+    // A context that lets every message through: the order is the bindings' alone.
     Activate(u"MapInputs");
     Feed::Button(kLeftButton, true);
     EXPECT_EQ(Frame(), (Texts{"GUICursorLeftButtonDownMessage"}));
     Feed::Button(kLeftButton, false);
     EXPECT_EQ(Frame(), (Texts{"SelectPartyMemberUnderCursorMessage 0", "SelectHostileUnderCursorMessage",
-                              "PerformAbilityOnTargetUnderCursorMessage", "GUICursorLeftButtonUpMessage"}));
+                              "StopDragSelectMessage", "PerformAbilityOnTargetUnderCursorMessage",
+                              "GUICursorLeftButtonUpMessage"}));
     Feed::Key(kShiftKey, true);
     for (int32_t click = 0; click < 2; ++click)
     {
         Feed::Button(kLeftButton, true);
         Frame();
         Feed::Button(kLeftButton, false);
-        EXPECT_EQ(Frame(), (Texts{"SelectPartyMemberUnderCursorMessage 1", "GUICursorLeftButtonUpMessage"}));
+        EXPECT_EQ(Frame(), (Texts{"SelectPartyMemberUnderCursorMessage 1", "StopDragSelectMessage",
+                                  "GUICursorLeftButtonUpMessage"}));
     }
-    size_t reported = 0;
-    for (const std::string& line : log.Lines("Error"))
-        reported += line.find("\"StopDragSelectMessage\"") != std::string::npos;
-    EXPECT_LE(reported, 2u);
+    EXPECT_TRUE(log.Lines("Error").empty()) << "every binding names a message class";
 }
 
 TEST_F(GameBindings, ARightPressAndARightDoubleClickBothMoveTheCharacter)

@@ -159,9 +159,9 @@ TEST_F(GameMessagesTest, EveryClassIsCataloguedAndReadsItsFieldsInOrder)
     QM_TEST_FAMILY(QM_STORY_MESSAGES)
     QM_TEST_FAMILY(QM_GAME_FLOW_MESSAGES)
     QM_TEST_FAMILY(QM_RIM_MESSAGES)
-    EXPECT_EQ(classes, 144);
-    EXPECT_EQ(MessageCatalogue::GetInterfaceCatalogue().GetEntryCount(), 144);
-    EXPECT_EQ(MessageCatalogue::GetInputCatalogue().GetEntryCount(), 144);
+    EXPECT_EQ(classes, 145);
+    EXPECT_EQ(MessageCatalogue::GetInterfaceCatalogue().GetEntryCount(), 145);
+    EXPECT_EQ(MessageCatalogue::GetInputCatalogue().GetEntryCount(), 145);
 }
 
 template <class M>

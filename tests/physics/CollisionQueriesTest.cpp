@@ -599,7 +599,7 @@ TEST_F(CollisionQueries, RandomRaysMeetEveryShapeKindWhereBruteForceDoes)
             EXPECT_LE(hit.distance, expected + 2e-2f) << "ray " << ray;
         }
         else
-            EXPECT_NEAR(hit.distance, expected, 2e-2f) << "ray " << ray << " expected shape " << expectedShape
+            EXPECT_NEAR(hit.distance, expected, 1e-4f) << "ray " << ray << " expected shape " << expectedShape
                                                        << " of kind " << nearest.kind << " got " << hit.objectId;
         ASSERT_FALSE(all.empty());
         EXPECT_NEAR(all.front().distance, hit.distance, 1e-4f);
@@ -640,6 +640,92 @@ TEST_F(CollisionQueries, RandomRaysMeetEveryShapeKindWhereBruteForceDoes)
                                             [&](const auto& h) { return h.objectId == static_cast<uint32_t>(i); });
             EXPECT_EQ(listed, gap < 0.0f) << "probe " << probe << " shape " << i << " kind " << s.kind;
         }
+    }
+}
+
+// Rays end on the surfaces of spheres, boxes and capsules, whatever their angle, and a ray that
+// starts inside meets its shape where it starts; a hit exactly at the segment's end counts and
+// fills nothing.
+TEST_F(CollisionQueries, RaysEndOnThePrimitivesSurfaces)
+{
+    Sphere({0, 0, 0}, 1.0f, 1, 0);
+    Box({10, 0, 0}, {1, 2, 0.5f}, 1, 1);
+    // Upright: its axis runs from z -1 to 1.
+    Capsule({20, 0, 0}, 0.5f, 2.0f, 1, 2);
+    struct Case
+    {
+        const char* what;
+        V3 from;
+        V3 to;
+        uint32_t shape;
+        float distance;
+    };
+    const Case cases[] = {
+        {"sphere, off its centre", {-5, 0.3f, 0}, {5, 0.3f, 0}, 0, 5.0f - std::sqrt(1.0f - 0.09f)},
+        {"sphere, at a slant", {-3, -3, 0.5f}, {0, 0, 0.5f}, 0, 3.0f * std::sqrt(2.0f) - std::sqrt(0.75f)},
+        {"sphere, from inside", {0.2f, 0, 0}, {0.2f, 0, -5}, 0, 0.0f},
+        {"box top", {10.3f, 1.9f, 5}, {10.3f, 1.9f, -5}, 1, 4.5f},
+        {"box face beside its edge", {5, 1.999f, 0.499f}, {15, 1.999f, 0.499f}, 1, 4.0f},
+        {"box at a slant", {6, -4, 0}, {12, 2, 0}, 1, std::sqrt(2.0f) * 3.0f},
+        {"capsule side", {15, 0, 0.7f}, {25, 0, 0.7f}, 2, 4.5f},
+        {"capsule cap", {20.2f, 0, 6}, {20.2f, 0, -6}, 2, 5.0f - std::sqrt(0.25f - 0.04f)},
+        {"capsule side at a slant", {20, -5, -0.5f}, {20, 5, 0.5f}, 2,
+         std::sqrt(100.0f + 1.0f) * (4.5f / 10.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CollisionOutputParameter hit;
+        ASSERT_TRUE(scene->RaycastClosest(hit, c.from, c.to, 1, false));
+        EXPECT_EQ(hit.objectId, c.shape);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        const V3 along = (c.to - c.from) * (1.0f / (c.to - c.from).Length());
+        EXPECT_NEAR((hit.point - (c.from + along * c.distance)).Length(), 0.0f, 1e-4f);
+        Hits all;
+        scene->RaycastAll(all, c.from, c.to, 1, 0, false);
+        ASSERT_FALSE(all.empty());
+        EXPECT_NEAR(all.front().distance, c.distance, 1e-4f);
+    }
+
+    // The sphere's surface lies exactly 4 along this segment, at its end.
+    CollisionOutputParameter end;
+    EXPECT_TRUE(scene->RaycastClosest(end, V3(-5, 0, 0), V3(-1, 0, 0), 1, false));
+    EXPECT_EQ(end.validity, 0u);
+    EXPECT_FALSE(scene->RaycastClosest(end, V3(-5, 0, 0), V3(-1.001f, 0, 0), 1, false));
+}
+
+// An overlap lists only what the sphere reaches: a sphere 1 cm off a box's face, edge or corner,
+// or off a sphere or a capsule, touches nothing, and 1 cm nearer it touches.
+TEST_F(CollisionQueries, ASphereOverlapsOnlyWhatItReaches)
+{
+    Box({0, 0, 0}, {1, 2, 0.5f}, 1, 0);
+    Sphere({10, 0, 0}, 1.0f, 1, 1);
+    Capsule({20, 0, 0}, 0.5f, 2.0f, 1, 2);
+    constexpr float kRadius = 0.5f;
+    const float diagonal2 = 1.0f / std::sqrt(2.0f);
+    const float diagonal3 = 1.0f / std::sqrt(3.0f);
+    struct Case
+    {
+        const char* what;
+        V3 surface;
+        V3 outward;
+    };
+    const Case cases[] = {
+        {"box face", {1, 0, 0}, {1, 0, 0}},
+        {"box edge", {1, 0, 0.5f}, {diagonal2, 0, diagonal2}},
+        {"box corner", {1, 2, 0.5f}, {diagonal3, diagonal3, diagonal3}},
+        {"sphere", {10 + diagonal3, diagonal3, diagonal3}, {diagonal3, diagonal3, diagonal3}},
+        {"capsule side", {20.5f, 0, 0.3f}, {1, 0, 0}},
+        {"capsule cap", {20, 0.5f * diagonal2, 1 + 0.5f * diagonal2}, {0, diagonal2, diagonal2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Hits off;
+        EXPECT_FALSE(scene->OverlapSphere(off, c.surface + c.outward * (kRadius + 0.01f), kRadius, 1, nullptr));
+        Hits in;
+        ASSERT_TRUE(scene->OverlapSphere(in, c.surface + c.outward * (kRadius - 0.01f), kRadius, 1, nullptr));
+        EXPECT_EQ(in.size(), 1u);
     }
 }
 

@@ -104,6 +104,36 @@ TEST(PHYReader, RefusesWhatIsNoDocumentWithoutACall)
     EXPECT_TRUE(builder.calls.empty());
 }
 
+// A whole asset walks whole; one cut inside its data walks what lies in its bytes and says it was
+// not whole; one whose field tables are damaged is refused before the builder hears anything.
+TEST(PHYReader, ACutAssetIsReportedAndOneWithDamagedDefinitionsIsRefused)
+{
+    const std::vector<uint8_t> bytes = Fixtures::WritePhyFile(PhyTestAsset());
+    Fixtures::PhyRecordingBuilder builder;
+    bool whole = false;
+    EXPECT_TRUE(GraphicsStructures::PHYReader::Walk(bytes.data(), bytes.size(), builder, whole));
+    EXPECT_TRUE(whole);
+
+    // Cut where the walk still finds the root, but not every child it names.
+    bool anyShort = false;
+    for (size_t size = bytes.size() - 1; size > bytes.size() / 2; --size)
+    {
+        Fixtures::PhyRecordingBuilder cut;
+        if (GraphicsStructures::PHYReader::Walk(bytes.data(), size, cut, whole) && !whole)
+            anyShort = true;
+    }
+    EXPECT_TRUE(anyShort) << "a cut asset is never whole";
+
+    // The first field entry's type word with reserved bits set.
+    std::vector<uint8_t> damaged = bytes;
+    uint32_t tableOffset = 0;
+    std::memcpy(&tableOffset, damaged.data() + 28 + 8, 4);
+    damaged[tableOffset + 4 + 3] ^= 0x0F;
+    Fixtures::PhyRecordingBuilder refused;
+    EXPECT_FALSE(GraphicsStructures::PHYReader::Walk(damaged.data(), damaged.size(), refused, whole));
+    EXPECT_TRUE(refused.calls.empty());
+}
+
 TEST(PHYReader, EmptyRootGivesOnlyTheNameAndValue)
 {
     PhyFileStruct root{"mdlh"};

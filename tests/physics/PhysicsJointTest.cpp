@@ -243,6 +243,22 @@ TEST_F(PhysicsJointTest, AnActorJoinsItsBodysTargetsAndReleasesItsJointsWithItse
     actor->GetJoints()[1]->GetActors(ends[0], ends[1]);
     EXPECT_EQ(ends[1], nullptr) << "a target that names no node joins the world";
     EXPECT_EQ(SdkJoints(), 2u);
+    // Found by the other end, the world being null; appended to what the list held.
+    const struct
+    {
+        const IPhysicsActor* other;
+        size_t joint;
+    } found[] = {{second.get(), 0}, {nullptr, 1}};
+    for (const auto& f : found)
+    {
+        std::vector<IPhysicsJoint*> joints = {nullptr};
+        actor->FindJoints(f.other, joints);
+        ASSERT_EQ(joints.size(), 2u);
+        EXPECT_EQ(joints[1], actor->GetJoints()[f.joint].get());
+    }
+    std::vector<IPhysicsJoint*> own;
+    actor->FindJoints(actor.get(), own);
+    EXPECT_EQ(own.size(), 2u) << "the actor is each joint's first end";
     scene->Step(1.0f / 30.0f);
     actor.reset();
     EXPECT_EQ(SdkJoints(), 0u);

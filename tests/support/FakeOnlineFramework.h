@@ -5,6 +5,7 @@
 
 #include "online/features/OnlineFramework.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,7 +27,25 @@ public:
     int32_t port = 0;
     int32_t environment = -1;
     std::string locale;
-    std::vector<std::string> telemetry;
+    // The telemetry events in the order they were sent: group, id and text.
+    struct TelemetryEvent
+    {
+        uint32_t group = 0;
+        uint32_t id = 0;
+        std::string text;
+        bool operator==(const TelemetryEvent&) const = default;
+    };
+    std::vector<TelemetryEvent> telemetry;
+    bool telemetryManager = true;
+    // The texts of the events of one id, in order.
+    std::vector<std::string> TelemetryTexts(uint32_t id) const
+    {
+        std::vector<std::string> texts;
+        for (const TelemetryEvent& event : telemetry)
+            if (event.id == id)
+                texts.push_back(event.text);
+        return texts;
+    }
     IOnlineFrameworkListener* listener = nullptr;
     int32_t pumps = 0;
     std::string lastToken;
@@ -62,7 +81,11 @@ public:
     }
     bool IsStarted() const override { return m_started; }
     void SetTelemetryEnabled(bool) override { Record("SetTelemetryEnabled"); }
-    void SendTelemetry(uint32_t, uint32_t, const char* text) override { telemetry.push_back(text); }
+    bool HasTelemetryManager() const override { return m_started && telemetryManager; }
+    void SendTelemetry(uint32_t group, uint32_t id, const char* text) override
+    {
+        telemetry.push_back(TelemetryEvent{group, id, text});
+    }
     void Pump() override
     {
         Record("Pump");
@@ -214,6 +237,27 @@ public:
     {
         importedOfflineAwards.assign(data, static_cast<size_t>(length));
         return 0;
+    }
+
+    // The statistics service: each started transaction as "UpdateStat <owner> <type> <periods>
+    // <key> <value> <text or ->" or "QueryStat <owner> <key> <period>", with the last update kept
+    // whole. startsStats false makes every start fail.
+    bool startsStats = true;
+    OnlineStatUpdate lastStat;
+    bool UpdateStat(const OnlineAwardOwner& owner, const OnlineStatUpdate& stat) override
+    {
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", static_cast<double>(stat.value));
+        Record("UpdateStat " + std::to_string(owner.userId) + " " + std::to_string(stat.updateType) + " " +
+               std::to_string(stat.periodTypes) + " " + stat.key + " " + value + " " +
+               (stat.hasText ? stat.text : std::string("-")));
+        lastStat = stat;
+        return startsStats;
+    }
+    bool QueryStat(const OnlineAwardOwner& owner, const char* key, int32_t periodId) override
+    {
+        Record("QueryStat " + std::to_string(owner.userId) + " " + (key ? key : "") + " " + std::to_string(periodId));
+        return startsStats;
     }
 
     void Shutdown() override

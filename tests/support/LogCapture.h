@@ -7,6 +7,7 @@
 #include "base/text/YDString.h"
 #include "tests/base/files/TestFolder.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
         YDBase::CoreServices::Create();
         YDBase::GetLog()->SetFolder(m_folder.Engine("Logs\\"));
         YDBase::GetLog()->Open(YDBase::YDString(u"Capture"), 1, 100000);
+        SkipWhatIsThere();
     }
     // Over core services that a fixture owns and ends itself: only the log is opened, and closed
     // again when the capture goes, which must be before the fixture ends them.
@@ -30,6 +32,7 @@ public:
     {
         YDBase::GetLog()->SetFolder(m_folder.Engine("Logs\\"));
         YDBase::GetLog()->Open(YDBase::YDString(u"Capture"), 1, 100000);
+        SkipWhatIsThere();
     }
     ~LogCapture()
     {
@@ -48,7 +51,7 @@ public:
         const std::string prefix = kind + "\t";
         std::vector<std::string> lines;
         std::string line;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        for (size_t i = m_start; i + 1 < bytes.size(); i += 2)
         {
             const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
@@ -67,7 +70,12 @@ public:
     }
 
 private:
+    // The log's first opening writes out what it was given before it had a file, which may be
+    // what earlier tests of the process logged: the capture reads from past it (and the header).
+    void SkipWhatIsThere() { m_start = std::max<size_t>(2, m_folder.ReadBytes("Logs/Capture_1.log").size()); }
+
     TestFolder m_folder;
     bool m_owned = true;
+    size_t m_start = 2;
 };
 }

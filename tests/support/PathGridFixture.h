@@ -8,6 +8,7 @@
 // `AreaGrid` registers such a grid for an area with the path-finding system and keeps the file's
 // bytes alive (the grid reads its heights in place) until it takes the grid out again.
 
+#include "base/math/Vector4f.h"
 #include "resources/gff4/GFF4DocumentForBuild.h"
 #include "resources/gff4/GFF4StructView.h"
 #include "world/areas/PathGrid.h"
@@ -46,6 +47,9 @@ struct GridSpec
     std::vector<uint8_t> pool;
     // The layout's area bounds (root fields 3138 and 3139), written when set.
     std::optional<std::pair<Math::Vector3f, Math::Vector3f>> areaBounds;
+    // The layout's key light, the sun of an exterior: its colour (root field 3152) and the
+    // direction it shines in (3150), written when set.
+    std::optional<std::pair<Math::Vector4f, Math::Vector3f>> mainLight;
     // The layout's room table (root field 3016): id, name and two corners per room.
     struct Room
     {
@@ -152,6 +156,11 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
     const int32_t pathIndex = builder.AddStructDefinition(path);
     GFF4StructDefinition root(YDBase::FourCC("ROOT"));
     root.AddField(PathGrid::LayoutPathField, GFF4::StructFlag | static_cast<uint32_t>(pathIndex));
+    if (spec.mainLight)
+    {
+        root.AddField(3152, GFF4::Vector4);
+        root.AddField(3150, GFF4::Vector3);
+    }
     if (spec.areaBounds)
     {
         root.AddField(3138, GFF4::Vector3);
@@ -222,6 +231,15 @@ inline std::vector<uint8_t> WriteLayout(const GridSpec& spec)
         top.WriteValueByLabel<int32_t>(3124, spec.exterior->columns);
         top.WriteValueByLabel<float>(3125, spec.exterior->extentX);
         top.WriteValueByLabel<float>(3126, spec.exterior->extentY);
+    }
+    if (spec.mainLight)
+    {
+        const Math::Vector4f& c = spec.mainLight->first;
+        const Math::Vector3f& d = spec.mainLight->second;
+        const float colour[4] = {c.x, c.y, c.z, c.w};
+        const float direction[3] = {d.x, d.y, d.z};
+        top.WriteFloats(top.FindField(3152), colour, 4);
+        top.WriteFloats(top.FindField(3150), direction, 3);
     }
     if (spec.areaBounds)
     {

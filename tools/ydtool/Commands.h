@@ -18,4 +18,6 @@ int RunFaceCommand(int argc, char** argv);
 int RunPhyCommand(int argc, char** argv);
 // An area's stored physics state written from described static boxes.
 int RunPhysicsStateCommand(int argc, char** argv);
+// Compiled shader code in the shader assembler's text.
+int RunShaderCommand(int argc, char** argv);
 }

@@ -27,6 +27,7 @@ const Command Commands[] = {
      &YDTool::RunFaceCommand},
     {"physics-state", "physics-state DESCRIPTION OUT   write an area's \".bin\" physics state from described boxes",
      &YDTool::RunPhysicsStateCommand},
+    {"shader", "shader FILE     print compiled shader code (.fxo) in the shader assembler's text", &YDTool::RunShaderCommand},
 };
 
 void PrintUsage()

@@ -329,6 +329,8 @@ void CCParty::OnJoinedActive(ObjectId id)
             creature->SetActive(true);
         creature->GetPortraitRenderer();
         creature->UpdatePlotMarker();
+        // A member points out where it stands once the camera has lost it.
+        creature->ShowMarker(CCCreature::PartyMarker);
     }
     PublishSelection();
     UpdateSurvival();
@@ -349,6 +351,7 @@ void CCParty::OnLeftActive(ObjectId id)
         if (!m_inCamp.Value())
             creature->ReleasePortraitRenderer();
         creature->UpdatePlotMarker();
+        creature->HideMarker(CCCreature::PartyMarker);
     }
     std::vector<ObjectId> selected = m_followers.GetSelected();
     std::erase(selected, id);

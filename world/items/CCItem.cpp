@@ -320,6 +320,10 @@ bool CCItem::Load(const ResRef& name, bool fromSave, const YDBase::YDString& new
     // The template's own tag gives way to the one asked for.
     if (loaded && !newTag.empty())
         SetTag(newTag);
+    // The item is saved under the template it was made from, whatever the template's own field
+    // says (or whether it has one): a load makes it again from that name.
+    if (loaded)
+        SetTemplateName(name.ToString());
     return loaded;
 }
 

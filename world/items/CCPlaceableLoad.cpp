@@ -31,8 +31,9 @@ bool CCPlaceable::LoadTemplate(const YDBase::YDString& name, bool fromSave, cons
     CResStruct top;
     if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
         return false;
-    SetTemplateName(name);
     LoadFromGffStruct(gff, top, fromSave ? PlaceableSaveLoadFlags : 1u);
+    // Saved under the template it came from, whatever the template's own field says.
+    SetTemplateName(name);
     if (!tag.IsEmpty())
         SetTag(tag);
     return true;

@@ -223,8 +223,9 @@ bool CCTrigger::LoadTemplate(const YDBase::YDString& name, bool saveFlag)
     CResStruct top;
     if (!gff.IsLoaded() || !gff.GetTopLevelStruct(&top))
         return false;
-    SetTemplateName(name);
     LoadFromGffStruct(gff, top, saveFlag ? 9u : 1u);
+    // Saved under the template it came from, whatever the template's own field says.
+    SetTemplateName(name);
     return true;
 }
 

@@ -415,8 +415,9 @@ bool Store::LoadTemplate(const YDBase::YDString& name, bool fromSave)
         QM_LOG(Error, u"Stores: template \"%ls\" does not open", name.c_str());
         return false;
     }
-    SetTemplateName(name);
     LoadFromGffStruct(gff, top, fromSave ? StoreSaveLoadFlags : 1u);
+    // Saved under the template it came from, whatever the template's own field says.
+    SetTemplateName(name);
     return true;
 }
 

@@ -28,7 +28,8 @@ ModelLoadRequest::ModelLoadRequest(const GraphicsStructures::ObjectConstructionR
     m_task = GraphicsStructures::GetGraphicsStructuresManager().CreateConstructObjectTask(m_done, request, -1, -1);
 }
 
-void ModelLoadRequest::InitMerged(const std::vector<YDBase::YDString>& names, std::shared_ptr<const void> morphData,
+void ModelLoadRequest::InitMerged(const std::vector<YDBase::YDString>& names,
+                                  std::shared_ptr<const GraphicsStructures::MergeMorph> morph,
                                   const GraphicsStructures::ObjectConstructionRequest& values)
 {
     if (m_task)
@@ -36,8 +37,8 @@ void ModelLoadRequest::InitMerged(const std::vector<YDBase::YDString>& names, st
     for (const YDBase::YDString& name : names)
         m_loaders.push_back(std::make_unique<ModelDependencyLoader>(name));
     m_done = std::make_shared<GraphicsStructures::ConstructionBatch>(1);
-    m_task = GraphicsStructures::GetGraphicsStructuresManager().CreateMergeObjectTask(m_done, names,
-                                                                                     std::move(morphData), values);
+    m_task = GraphicsStructures::GetGraphicsStructuresManager().CreateMergeObjectTask(m_done, names, std::move(morph),
+                                                                                     values);
 }
 
 ModelLoadRequest::~ModelLoadRequest()

@@ -28,8 +28,8 @@ public:
     ModelLoadRequest& operator=(const ModelLoadRequest&) = delete;
 
     // Several models merged into one object: one loader per name (an empty name for a missing
-    // entry); with morph data the morphs are merged too. Only on a request made empty.
-    void InitMerged(const std::vector<YDBase::YDString>& names, std::shared_ptr<const void> morphData,
+    // entry); with a morph the object is built wearing it. Only on a request made empty.
+    void InitMerged(const std::vector<YDBase::YDString>& names, std::shared_ptr<const GraphicsStructures::MergeMorph> morph,
                     const GraphicsStructures::ObjectConstructionRequest& values);
 
     // The frame's poll: true once the task is done. The object built is handed out once, on the

@@ -508,6 +508,8 @@ public:
     void ReleaseRingSlotOn(ObjectId target);
     // Gives up what this creature holds on the rings of every creature of its area.
     void ReleaseRingsInArea();
+    // The holder's rings took this creature as an occupant or an approacher.
+    void NoteRingHolder(ObjectId holder);
     // Joining an area sizes the path agent and lays out the engagement rings for the creature's
     // appearance; leaving it gives up every place held on the rings there (CCCreatureArea.cpp).
     void AddToArea(IPlacementArea* area, const Math::Vector3f& position, bool rejoin) override;
@@ -1398,6 +1400,9 @@ private:
 
     // --- command updates and engagement rings ---
     EngagementRingSet m_rings;
+    // The creatures whose rings may hold this one (once each): leaving the area visits only them,
+    // not every object of the area.
+    std::vector<ObjectId> m_ringHolders;
     std::set<ObjectId> m_perceived;
     int32_t m_nextRingUpdate = 0;
 

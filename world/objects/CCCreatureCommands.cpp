@@ -377,7 +377,10 @@ void CCCreature::UpdateEngagementRing(int32_t index)
             continue;
         CCCreature* other = CCCreature::Find(id);
         if (other && !other->IsDead())
+        {
             ring.RegisterOccupant(id, other->GetPositionValue(), other->GetRadius());
+            other->NoteRingHolder(GetId());
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 // only: a creature that is gone, or whose pending appearance was dropped, is left alone.
 
 #include "world/objects/CCCreature.h"
+
+#include "resources/rules/C2DASource.h"
 #include "world/objects/PortraitRenderer.h"
 
 #include "base/hash/Crc32.h"
@@ -31,6 +33,15 @@ namespace
 constexpr std::array<uint32_t, 7> TypeAnimationSetColumns = {0x500976ECu, 0x367842F0u, 0xEB48D02Au, 0xDE80B418u,
                                                              0x75F492ECu, 0x4375DAC6u, 0xD56E6E09u};
 constexpr uint32_t ModelAnimationSetColumn = 0xC351732Au;
+
+// The type's transition table: how its animations change into one another. A type that names
+// none leaves the model without one.
+void ApplyTypeTransitions(IAnimatedModel& model, int32_t type)
+{
+    static const uint32_t column = C2DASource::HashColumnName(u"TransitionTable");
+    model.SetTransitionTable(ItemRules::Get().StringOr(ItemRules::AppearanceTable, type, column));
+}
+
 constexpr uint32_t HumanoidSetColumn = 0xDE80B418u;
 // The coloured parts whose colour parameter the hair colour sets.
 constexpr std::array<int32_t, 3> ColouredParts = {2, 3, 5};
@@ -194,6 +205,7 @@ void CCCreature::AddAppearanceAnimationSets(IAnimatedModel& model, int32_t type)
     const YDBase::YDString whole = rules.StringOr(ItemRules::AppearanceTable, type, ModelAnimationSetColumn);
     if (!whole.IsEmpty())
         model.AddAnimationSet(whole, 15, false);
+    ApplyTypeTransitions(model, type);
 }
 
 void CCCreature::PrepareModelForRebuild(IAnimatedModel& model)
@@ -406,6 +418,8 @@ bool CCCreature::FinishAppearanceChange(const CAppearance& appearance, bool chan
         const YDBase::YDString whole = rules.StringOr(ItemRules::AppearanceTable, newType, ModelAnimationSetColumn);
         if (!whole.IsEmpty())
             model->AddAnimationSet(whole, 15, false);
+        if (oldType != newType)
+            ApplyTypeTransitions(*model, newType);
     }
     // A rebuilt body lost what hung on it; otherwise only other items in the hands change them. A
     // first body still building takes them when it shows (OnModelLoadFinished): hung now they

@@ -209,6 +209,8 @@ bool CCCreature::GetApproachPosition(ObjectId approacherId, Math::Vector3f& out,
     // The rings stand where the creature stands now: a script, a jump or its own walk may have
     // moved it since they were last refreshed.
     PlaceEngagementRings();
+    if (approacher != this)
+        approacher->NoteRingHolder(GetId());
     const bool found = EngagementRing::FindApproachSlot(
         m_rings, out, approacherId, approacher->GetAreaId(), approacher->GetPositionValue(), approacher->GetRadius(),
         approacher->GetEngagementRings()[0].approachOffset, reserve);
@@ -244,13 +246,19 @@ void CCCreature::ReleaseRingsInArea()
     IPlacementArea* area = GetArea();
     if (!area)
         return;
-    std::vector<ObjectId> ids;
-    area->ListObjects(ids);
-    for (const ObjectId id : ids)
+    // Only the rings that took this creature can hold it. Holders elsewhere keep their place in
+    // the list: this creature gives up what it holds there when it leaves their area.
+    std::vector<ObjectId> elsewhere;
+    for (const ObjectId id : m_ringHolders)
     {
         CCCreature* other = id == GetId() ? nullptr : Find(id);
         if (!other)
             continue;
+        if (other->GetArea() != area)
+        {
+            elsewhere.push_back(id);
+            continue;
+        }
         EngagementRingSet& rings = other->GetEngagementRings();
         for (int32_t i = 0; i < EngagementRingSet::RingCount; ++i)
         {
@@ -258,6 +266,17 @@ void CCCreature::ReleaseRingsInArea()
             rings[i].ReleaseOccupant(GetId());
         }
     }
+    m_ringHolders = std::move(elsewhere);
+}
+
+void CCCreature::NoteRingHolder(ObjectId holder)
+{
+    if (std::find(m_ringHolders.begin(), m_ringHolders.end(), holder) != m_ringHolders.end())
+        return;
+    // A crowd's holders come and go: the gone ones are dropped before the list grows past 32.
+    if (m_ringHolders.size() >= 32)
+        std::erase_if(m_ringHolders, [](ObjectId id) { return Find(id) == nullptr; });
+    m_ringHolders.push_back(holder);
 }
 
 // --- placeables, path region and area registration -----------------------------------------------

@@ -475,8 +475,10 @@ int32_t CCCreature::LoadFromSaveGff(const GFF4Struct& data)
         }
     }
 
-    // The backpack first: a saved item whose equipment place does not exist goes there.
-    if (Inventory* inventory = GetInventory())
+    // The backpack first: a saved item whose equipment place does not exist goes there. A
+    // follower's belongings are the party's, saved and loaded with the party: its own struct holds
+    // no inventory, and reading that empty list would empty the party's backpack it carries.
+    if (Inventory* inventory = GetInventory(); inventory && data.GetInt8Field(FollowerStateField, 0) == 0)
         inventory->LoadFromStruct(data);
     if (Equipment* equipment = GetEquipment())
         equipment->Load(data);

@@ -470,6 +470,9 @@ public:
     // Exchanges the normal and the alternate locomotion set nodes.
     virtual void SwapSetNodes() {}
     virtual void SetTransitionBlend(float /*value*/) {}
+    // How the model changes from one animation to the next: the transition table resource of that
+    // name (shared by every model that names it; a missing one has no transitions).
+    virtual void SetTransitionTable(const YDBase::YDString& /*name*/) {}
     virtual void SetRootMotionScale(float /*scale*/) {}
     virtual void SetRotationScale(float /*scale*/) {}
     // The base layer of the locomotion tree: reset while standing, restored with a blend.

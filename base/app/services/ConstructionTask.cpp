@@ -152,8 +152,8 @@ std::unique_ptr<GraphicsStructures::ConstructionTask> IGraphicsStructuresManager
 }
 
 std::unique_ptr<GraphicsStructures::ConstructionTask> IGraphicsStructuresManager::CreateMergeObjectTask(
-    std::shared_ptr<ConstructionBatch> batch, const std::vector<YDBase::YDString>& names, std::shared_ptr<const void>,
-    const ObjectConstructionRequest& values)
+    std::shared_ptr<ConstructionBatch> batch, const std::vector<YDBase::YDString>& names,
+    std::shared_ptr<const MergeMorph>, const ObjectConstructionRequest& values)
 {
     const bool anyModel =
         std::any_of(names.begin(), names.end(), [](const YDBase::YDString& name) { return !name.IsEmpty(); });

@@ -93,6 +93,8 @@ public:
     virtual void SetPositionImmediate(const Math::Vector4f& position) { SetPosition(position); }
     virtual void SetOrientation(const Math::Quaternion& /*orientation*/) {}
     virtual void SetLightmapName(const YDBase::YDString& /*name*/) {}
+    // The texture variant the object's meshes draw with (empty: their materials' own textures).
+    virtual void SetTextureVariant(const YDBase::YDString& /*name*/) {}
     // The names of the light-mapped meshes, each followed by a zero and a final zero after the last;
     // false when they do not fit the capacity (what fitted stays written).
     virtual bool GetLightmappedMeshNames(char16_t* /*buffer*/, uint32_t /*capacity*/) { return false; }

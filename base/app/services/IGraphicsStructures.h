@@ -46,6 +46,14 @@ struct ObjectConstructionRequest
     std::vector<Entry> entries;
 };
 
+// The morph a merged object is built to wear: given to the object on the thread that builds it
+// (Object::ApplyMorph with the morph and the value).
+struct MergeMorph
+{
+    MorphReference morph;
+    float value = 0.0f;
+};
+
 // The signal a group of construction tasks shares. Workers finish in any order, so each task counts
 // itself done and the one that brings the count to 0 sets the event.
 class ConstructionBatch
@@ -163,6 +171,7 @@ public:
     using BlueprintRequest = GraphicsStructures::BlueprintRequest;
     using BlueprintObjectRequest = GraphicsStructures::BlueprintObjectRequest;
     using MorphReference = GraphicsStructures::MorphReference;
+    using MergeMorph = GraphicsStructures::MergeMorph;
     using ObjectList = std::vector<Graphics::IBaseObject*>;
 
     virtual ~IGraphicsStructuresManager() = default;
@@ -213,11 +222,12 @@ public:
                                                                  Graphics::IBaseObject& object,
                                                                  const ObjectConstructionRequest& request,
                                                                  int32_t firstPool, int32_t secondPool);
-    // A task that builds one object from several models (a missing entry is an empty name), with
-    // their morphs when morph data is given; `values` carries the rest of the construction values.
+    // A task that builds one object from several models (a missing entry is an empty name); with
+    // a morph, the object it builds wears it before the task ends. `values` carries the rest of
+    // the construction values.
     virtual std::unique_ptr<ConstructionTask> CreateMergeObjectTask(std::shared_ptr<ConstructionBatch> batch,
                                                                     const std::vector<YDBase::YDString>& names,
-                                                                    std::shared_ptr<const void> morphData,
+                                                                    std::shared_ptr<const MergeMorph> morph,
                                                                     const ObjectConstructionRequest& values);
 
     // ---- The registry of renderable objects

@@ -211,6 +211,9 @@ public:
     virtual void Update(int32_t /*gameMode*/, float /*frameSeconds*/) {}
     // The level a creature's sound instances take while it is in stealth.
     virtual float GetStealthLevel() const { return 0.0f; }
+    // The output's speaker mode ("RAW", "Mono", "Stereo", "Quad", "Surround", "5.1", "7.1",
+    // "ProLogic" or "Other"); false without an output or when it names none.
+    virtual bool GetSpeakerModeName(YDBase::YDString& /*name*/) const { return false; }
 
     // The music system's intensity, reached over the transition value.
     virtual void SetMusicIntensity(float /*intensity*/, float /*transition*/) {}
@@ -491,13 +494,15 @@ public:
     virtual bool HasAchievementById(int32_t /*index*/) const { return false; }
     // Adds to the achievement's progress; true only when this call unlocked it.
     virtual bool IncrementAchievementCount(int32_t /*index*/, int32_t /*amount*/) { return false; }
-    // Statistics: a new value for the named stat, and a request for its current one (the answer
-    // comes later, from the online service).
-    virtual void UpdateStat(const YDBase::YDString& /*stat*/, int32_t /*i1*/, int32_t /*i2*/, float /*value*/,
-                            const YDBase::YDString& /*text*/)
+    // Statistics: a new value for the named stat (its update type and period bits), and a request
+    // for its current one in a period (the answer stays with the online service). True when the
+    // request went out.
+    virtual bool UpdateStat(const YDBase::YDString& /*stat*/, int32_t /*updateType*/, int32_t /*periodTypes*/,
+                            float /*value*/, const YDBase::YDString& /*text*/)
     {
+        return false;
     }
-    virtual void RequestStat(const YDBase::YDString& /*stat*/, int32_t /*i*/) {}
+    virtual bool RequestStat(const YDBase::YDString& /*stat*/, int32_t /*periodId*/) { return false; }
     // One file upload to the player's remote store: 1 queued, 0 refused (the same file is already
     // queued), -1 when uploads cannot be taken. Callable from any thread; the request (and its
     // body) is dropped in every case.

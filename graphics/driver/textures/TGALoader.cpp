@@ -8,9 +8,8 @@
 #include "graphics/driver/textures/TextureFileLoading.h"
 #include "platform/d3d9/D3D9.h"
 
+#include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
 
 namespace TexManager
 {
@@ -36,6 +35,16 @@ bool TGAIsRunLength(const uint8_t* header)
     return std::memcmp(header, kTGARunLengthTemplate, sizeof kTGARunLengthTemplate) == 0;
 }
 
+// Level 0 as it is locked: `height` rows of `rowBytes` texel bytes, each `pitch` bytes after the
+// one before. The decoders write straight into it, so the image is never held twice.
+struct TGALevelRows
+{
+    uint8_t* bits;
+    size_t pitch;
+    size_t rowBytes;
+    uint32_t height;
+};
+
 // One texel of the file into one of the device; the bytes the file lacks (a 24-bit alpha) are 255.
 void TGAWidenTexel(const uint8_t* source, uint8_t* target, const TGADescriptor& descriptor)
 {
@@ -43,8 +52,35 @@ void TGAWidenTexel(const uint8_t* source, uint8_t* target, const TGADescriptor& 
     std::memset(target + descriptor.sourceBytes, 255, descriptor.deviceBytes - descriptor.sourceBytes);
 }
 
+// `count` texels of the file, one after the other, into one stretch of a row.
+void TGAWidenTexels(const uint8_t* source, uint8_t* target, size_t count, const TGADescriptor& descriptor)
+{
+    if (descriptor.sourceBytes == descriptor.deviceBytes)
+    {
+        std::memcpy(target, source, count * descriptor.deviceBytes);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        TGAWidenTexel(source + i * descriptor.sourceBytes, target + i * descriptor.deviceBytes, descriptor);
+}
+
+// `count` copies of one device texel into one stretch of a row.
+void TGARepeatTexel(const uint8_t* texel, uint8_t* target, size_t count, uint32_t deviceBytes)
+{
+    if (deviceBytes == 4)
+    {
+        uint32_t value;
+        std::memcpy(&value, texel, 4);
+        for (size_t i = 0; i < count; ++i)
+            std::memcpy(target + i * 4, &value, 4);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(target + i * deviceBytes, texel, deviceBytes);
+}
+
 bool TGADecodeUncompressed(const uint8_t* file, uint32_t size, const TGADescriptor& descriptor,
-                           std::vector<uint8_t>& texels)
+                           const TGALevelRows& level)
 {
     const uint32_t width = TGAWidth(file), height = TGAHeight(file);
     // The image ID, as long as byte 0 says, comes before the texels.
@@ -57,29 +93,22 @@ bool TGADecodeUncompressed(const uint8_t* file, uint32_t size, const TGADescript
     }
     const uint8_t* source = file + start;
     const bool topFirst = (file[17] & kTGATopFirst) != 0;
-    if (topFirst && descriptor.sourceBytes == descriptor.deviceBytes)
-    {
-        std::memcpy(texels.data(), source, texels.size());
-        return true;
-    }
-    const size_t targetRowBytes = size_t{width} * descriptor.deviceBytes;
     for (uint32_t row = 0; row < height; ++row)
     {
         // Rows are stored bottom first unless bit 5 says otherwise: the image is turned top side up.
         const uint8_t* from = source + size_t(topFirst ? row : height - 1 - row) * rowBytes;
-        uint8_t* to = texels.data() + size_t(row) * targetRowBytes;
-        for (uint32_t x = 0; x < width; ++x)
-            TGAWidenTexel(from + size_t(x) * descriptor.sourceBytes, to + size_t(x) * descriptor.deviceBytes,
-                          descriptor);
+        TGAWidenTexels(from, level.bits + size_t(row) * level.pitch, width, descriptor);
     }
     return true;
 }
 
-bool TGADecodeRunLength(const uint8_t* file, uint32_t size, const TGADescriptor& descriptor,
-                        std::vector<uint8_t>& texels)
+bool TGADecodeRunLength(const uint8_t* file, uint32_t size, const TGADescriptor& descriptor, const TGALevelRows& level)
 {
-    const size_t end = texels.size();
+    const size_t end = level.rowBytes * level.height;
     size_t written = 0;
+    // Where the next texel goes: a packet may run on from one row into the next.
+    uint32_t row = 0;
+    size_t column = 0;
     uint64_t read = kTGAHeaderSize;
     while (written < end)
     {
@@ -102,10 +131,29 @@ bool TGADecodeRunLength(const uint8_t* file, uint32_t size, const TGADescriptor&
             QM_LOG(Graphics, u"LoadTGA: the run-length image ends inside a packet");
             return false;
         }
-        for (uint32_t i = 0; i < count; ++i)
-            TGAWidenTexel(file + read + (run ? 0 : size_t(i) * descriptor.sourceBytes), texels.data() + written +
-                                                                                            size_t(i) * descriptor.deviceBytes,
-                          descriptor);
+        uint8_t repeated[4];
+        if (run)
+            TGAWidenTexel(file + read, repeated, descriptor);
+        const uint8_t* from = file + read;
+        for (size_t left = count; left > 0;)
+        {
+            const size_t stretch = std::min(left, (level.rowBytes - column) / descriptor.deviceBytes);
+            uint8_t* to = level.bits + size_t(row) * level.pitch + column;
+            if (run)
+                TGARepeatTexel(repeated, to, stretch, descriptor.deviceBytes);
+            else
+            {
+                TGAWidenTexels(from, to, stretch, descriptor);
+                from += stretch * descriptor.sourceBytes;
+            }
+            left -= stretch;
+            column += stretch * descriptor.deviceBytes;
+            if (column == level.rowBytes)
+            {
+                column = 0;
+                ++row;
+            }
+        }
         written += size_t{count} * descriptor.deviceBytes;
         read += sourceBytes;
     }
@@ -158,20 +206,6 @@ bool FillTGADataOp::Execute()
     if (!texture || !m_bytes || m_size < kTGAHeaderSize)
         return false;
     const uint32_t width = TGAWidth(m_header), height = TGAHeight(m_header);
-    std::vector<uint8_t> texels;
-    try
-    {
-        texels.resize(size_t{width} * height * m_descriptor.deviceBytes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        QM_LOG(Graphics, u"LoadTGA: no memory to decode a %u x %u image", width, height);
-        return false;
-    }
-    const bool decoded = TGAIsRunLength(m_header) ? TGADecodeRunLength(m_bytes, m_size, m_descriptor, texels)
-                                                  : TGADecodeUncompressed(m_bytes, m_size, m_descriptor, texels);
-    if (!decoded)
-        return false;
     const RECT rect{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     Graphics::LockedRect locked;
     texture->Lock(0, &rect, locked, 0);
@@ -183,10 +217,11 @@ bool FillTGADataOp::Execute()
         QM_LOG(Graphics, u"LoadTGA: level 0 of %u x %u did not lock", width, height);
         return false;
     }
-    for (uint32_t row = 0; row < height; ++row)
-        std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch),
-                    texels.data() + size_t(row) * rowBytes, rowBytes);
+    // A decode that fails half-way leaves the level half written: the caller lets the texture go.
+    const TGALevelRows level{static_cast<uint8_t*>(locked.bits), size_t(locked.pitch), rowBytes, height};
+    const bool decoded = TGAIsRunLength(m_header) ? TGADecodeRunLength(m_bytes, m_size, m_descriptor, level)
+                                                  : TGADecodeUncompressed(m_bytes, m_size, m_descriptor, level);
     texture->Unlock(0);
-    return true;
+    return decoded;
 }
 }

@@ -52,6 +52,9 @@ public:
     static constexpr uint32_t kDriverDrawnKind = 0x10;
     // Bit 1 of the engine lock flags: a read-only lock.
     static constexpr uint32_t kReadOnlyLock = 0x2;
+    // A recorded unlock whose writer wrote nothing: it keeps its place in the stream of commands,
+    // and its replay copies nothing (a size of 0 would mean the rest of the stream).
+    static constexpr uint32_t kNothingWritten = 0x80000000u;
 
     virtual ~RecordedResources() = default;
 

@@ -502,7 +502,7 @@ void RenderCommandProcessorTask::ReplayCommand(CommandBuffer& buffer)
         const uint32_t offset = in.Word();
         const uint32_t size = in.Word();
         const uint32_t flags = in.Word();
-        if (in.Broken())
+        if (in.Broken() || (flags & RecordedResources::kNothingWritten))
             break;
         // The producer may be writing its next lock of this stream's copy: the copy lock keeps
         // the upload from reading it half-written.

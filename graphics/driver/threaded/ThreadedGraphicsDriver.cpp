@@ -17,6 +17,7 @@
 #include "graphics/driver/threaded/RecordedResources.h"
 #include "platform/d3d9/D3D9.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -852,6 +853,11 @@ void* ThreadedGraphicsDriver::LockStream(Graphics::RenderStream* stream, uint32_
 
 void ThreadedGraphicsDriver::UnlockStream(Graphics::RenderStream* stream)
 {
+    UnlockStreamWritten(stream, UINT32_MAX);
+}
+
+void ThreadedGraphicsDriver::UnlockStreamWritten(Graphics::RenderStream* stream, uint32_t writtenBytes)
+{
     RecordedResources& resources = GetRecordedResources();
     StreamLockFields* fields = resources.GetStreamLockFields(stream);
     if (!fields)
@@ -863,10 +869,13 @@ void ThreadedGraphicsDriver::UnlockStream(Graphics::RenderStream* stream)
         lock->Unlock();
     if (locked.flags & RecordedResources::kReadOnlyLock)
         return;
-    // A size of 0 locked the stream from the offset to its end.
-    const uint32_t size = locked.size ? locked.size : resources.GetStreamSize(stream) - locked.offset;
+    // A size of 0 locked the stream from the offset to its end. The render thread copies only
+    // what the writer wrote: a pool mapped whole every frame fills a little of it.
+    const uint32_t size =
+        std::min(locked.size ? locked.size : resources.GetStreamSize(stream) - locked.offset, writtenBytes);
+    const uint32_t flags = size == 0 ? locked.flags | RecordedResources::kNothingWritten : locked.flags;
     QM_RECORD(4 * kWord + kAddress, "UnlockStream",
-              w.Word(OpUnlockStream).Address(stream).Word(locked.offset).Word(size).Word(locked.flags));
+              w.Word(OpUnlockStream).Address(stream).Word(locked.offset).Word(size).Word(flags));
 }
 
 Renderer::IUmbraRenderer* ThreadedGraphicsDriver::GetOcclusionRenderer()

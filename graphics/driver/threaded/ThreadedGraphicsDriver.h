@@ -209,6 +209,7 @@ public:
     void* LockStream(Graphics::RenderStream* stream, uint32_t offset, uint32_t size, uint32_t flags) override;
     // A read-only lock records nothing; any other records the upload of the locked range.
     void UnlockStream(Graphics::RenderStream* stream) override;
+    void UnlockStreamWritten(Graphics::RenderStream* stream, uint32_t writtenBytes) override;
 
     bool RecoverLostDevice() override { return true; }
     Renderer::IUmbraRenderer* GetOcclusionRenderer() override;

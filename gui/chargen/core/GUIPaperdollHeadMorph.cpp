@@ -2,6 +2,7 @@
 // reset, head selection, head files, the bake and both compositions.
 
 #include "base/app/services/IGraphicsStructures.h"
+#include "base/binary/ByteReader.h"
 #include "base/log/Log.h"
 #include "graphics/models/MorphBuilderXML.h"
 #include "graphics/scene/Morph.h"
@@ -119,12 +120,16 @@ private:
 
     // The list's stored count, when its block lies in the bytes; a count the bytes do not hold
     // whole is a damaged file, not a shorter list.
-    static bool StoredCountFits(const GFF4ListView& list)
+    // The list starts inside the bytes, but its count word may not: it is read only when its four
+    // bytes are there.
+    bool StoredCountFits(const GFF4ListView& list) const
     {
         if (list.IsEmpty())
             return true;
         uint32_t stored = 0;
-        std::memcpy(&stored, list.GetAddress(), sizeof(stored));
+        const YDBase::ByteReader bytes(m_root.GetBuffer(), m_root.GetLength());
+        if (!bytes.TryReadAt(static_cast<uint64_t>(list.GetAddress() - m_root.GetBuffer()), stored))
+            return false;
         return stored == list.GetCount();
     }
 

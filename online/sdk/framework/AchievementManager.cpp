@@ -242,10 +242,19 @@ AchievementRecord* AchievementManager::FindAchievement(const char* group, const 
 
 AchievementRecord* AchievementManager::FindAchievementAnyGroup(const char* name)
 {
-    for (AchievementGroupRecord& group : m_groups)
-        if (AchievementRecord* record = FindAchievement(group.name, name))
-            return record;
-    return nullptr;
+    if (!name)
+        return nullptr;
+    if (m_firstByNameStale)
+    {
+        // Groups in their order, so that a name held by several keeps its first group.
+        m_firstByName.clear();
+        for (uint32_t g = 0; g < m_groups.size(); ++g)
+            for (uint32_t r = 0; r < m_groups[g].achievements.size(); ++r)
+                m_firstByName.try_emplace(m_groups[g].achievements[r].name, g, r);
+        m_firstByNameStale = false;
+    }
+    const auto found = m_firstByName.find(std::string_view(name));
+    return found == m_firstByName.end() ? nullptr : &m_groups[found->second.first].achievements[found->second.second];
 }
 
 void AchievementManager::InsertDefinition(const char* group, const char* name, const AchievementRecord& values)
@@ -257,6 +266,7 @@ void AchievementManager::InsertDefinition(const char* group, const char* name, c
         AchievementGroupRecord fresh;
         AchievementCopyName(fresh.name, group);
         at = m_groups.insert(at, std::move(fresh));
+        m_firstByNameStale = true;
     }
     at->kind = values.tierPosition >= 0 ? 1 : 0;
     auto& list = at->achievements;
@@ -270,6 +280,7 @@ void AchievementManager::InsertDefinition(const char* group, const char* name, c
     std::sort(record.attributes.begin(), record.attributes.end(),
               [](const auto& a, const auto& b) { return AchievementKeyLess(a.first, b.first); });
     list.insert(it, std::move(record));
+    m_firstByNameStale = true;
 }
 
 std::vector<std::string> AchievementManager::GroupNames() const
@@ -505,6 +516,7 @@ void AchievementManager::OnGroupDefinitions(Txn& reply, void*, int32_t)
             AchievementGroupRecord fresh;
             AchievementCopyName(fresh.name, definition.name);
             group = &*m_groups.insert(at, std::move(fresh));
+            m_firstByNameStale = true;
         }
         AchievementMergeAttributes(group->attributes, definition.attributes);
         if (const std::string* display = group->Attribute("display_name"))
@@ -1021,6 +1033,7 @@ void AchievementManager::OnDisconnected()
     m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(),
                                   [](const AchievementGroupRecord& g) { return g.achievements.empty(); }),
                    m_groups.end());
+    m_firstByNameStale = true;
     if (TransactorImpl* transactor = Transactor())
         transactor->CancelOwner(this);
     m_pending.clear();

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TitleParameters;
@@ -216,6 +218,15 @@ private:
     TransactorImpl* m_transactor;
     ConnectionPointerList m_listeners;
     std::vector<AchievementGroupRecord> m_groups; // sorted by name
+    // Each name's first holder, as (group, record) positions in m_groups: made again at the first
+    // look-up by name after the catalogue changed.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, std::pair<uint32_t, uint32_t>, NameHash, std::equal_to<>> m_firstByName;
+    bool m_firstByNameStale = true;
     AchievementViewList m_achievementViews;
     GroupViewList m_groupViews;
     TieredGroupViewList m_tieredViews;

@@ -68,9 +68,9 @@ bool TxnDigits(const char* value, char (&digits)[64])
 }
 
 // Sets a value already in its written form (no further escaping).
-int32_t TxnSetRaw(char* text, int32_t size, const char* name, const char* value, int32_t valueLength)
+int32_t TxnSetRaw(char* text, int32_t size, const char* name, const char* value, int32_t valueLength, bool replace)
 {
-    const int32_t length = TagPrepare(text, size, name, valueLength);
+    const int32_t length = TagPrepare(text, size, name, valueLength, replace);
     if (length < 0)
         return -1;
     std::memcpy(text + length, value, static_cast<size_t>(valueLength));
@@ -128,6 +128,29 @@ void Txn::Release()
         m_capacity = 0;
     }
     m_text = nullptr;
+    BodyEmptied();
+}
+
+void Txn::BodyChanged() const
+{
+    m_findsSinceChange = 0;
+    if (m_indexed)
+    {
+        m_index.Clear();
+        m_indexed = false;
+    }
+}
+
+void Txn::BodyEmptied()
+{
+    BodyChanged();
+    m_setterBody = true;
+    m_written.clear();
+}
+
+bool Txn::MayHold(const char* name) const
+{
+    return !m_setterBody || !TagIsPlainName(name) || m_written.count(TagNameHash(name)) != 0;
 }
 
 char* Txn::Clear()
@@ -152,6 +175,7 @@ char* Txn::Clear()
     }
     else if (m_text)
         OPENSSL_cleanse(m_text, std::strlen(m_text));
+    BodyEmptied();
     error = 0;
     requiredStage = TxnStageGreeted;
     return m_text;
@@ -192,6 +216,7 @@ void Txn::AppendChunk(TxnChunk* chunk)
 template <class Write>
 int32_t Txn::WriteLine(const char* name, int64_t lineLength, Write write)
 {
+    BodyChanged();
     if (!m_owned)
     {
         if (!m_text)
@@ -209,7 +234,7 @@ int32_t Txn::WriteLine(const char* name, int64_t lineLength, Write write)
             return TxnErrorNoRoom;
         }
         std::memcpy(saved.bytes, m_text, static_cast<size_t>(before) + 1);
-        const int32_t n = write(m_text, m_capacity);
+        const int32_t n = write(m_text, m_capacity, true);
         if (n < 0)
         {
             std::memcpy(m_text, saved.bytes, static_cast<size_t>(before) + 1);
@@ -218,11 +243,21 @@ int32_t Txn::WriteLine(const char* name, int64_t lineLength, Write write)
         }
         return n;
     }
-    if (name)
+    // A name the setters never wrote into this body is not in it: neither the chunks nor the last
+    // chunk's text are searched for its old line.
+    const bool replace = !name || MayHold(name);
+    if (name && replace)
         Remove(name);
+    if (name)
+    {
+        if (TagIsPlainName(name))
+            m_written.insert(TagNameHash(name));
+        else
+            m_setterBody = false; // a name with a blank or '=' makes words TagFind would find
+    }
     if (m_last)
     {
-        const int32_t n = write(m_last->Text(), m_last->capacity);
+        const int32_t n = write(m_last->Text(), m_last->capacity, replace);
         if (n >= 0)
         {
             m_last->used = n;
@@ -239,7 +274,7 @@ int32_t Txn::WriteLine(const char* name, int64_t lineLength, Write write)
             error = TxnErrorNoRoom;
             return TxnErrorNoRoom;
         }
-        const int32_t n = write(chunk->Text(), chunk->capacity);
+        const int32_t n = write(chunk->Text(), chunk->capacity, false);
         if (n >= 0)
         {
             chunk->used = n;
@@ -254,7 +289,8 @@ int32_t Txn::WriteLine(const char* name, int64_t lineLength, Write write)
 int32_t Txn::SetNumber(const char* name, int32_t value)
 {
     const int64_t line = name ? int64_t(std::strlen(name)) + 14 : 14;
-    return WriteLine(name, line, [&](char* text, int32_t size) { return TagSetNumber(text, size, name, value); });
+    return WriteLine(name, line,
+                     [&](char* text, int32_t size, bool replace) { return TagSetNumber(text, size, name, value, replace); });
 }
 
 int32_t Txn::SetString(const char* name, const char* text)
@@ -267,7 +303,8 @@ int32_t Txn::SetString(const char* name, const char* text)
     const char* value = text ? text : "";
     // The escaped form is at most three bytes a byte, and two quotes.
     const int64_t line = (name ? int64_t(std::strlen(name)) : 0) + 3 * int64_t(std::strlen(value)) + 5;
-    return WriteLine(name, line, [&](char* t, int32_t size) { return TagSetString(t, size, name, value); });
+    return WriteLine(name, line,
+                     [&](char* t, int32_t size, bool replace) { return TagSetString(t, size, name, value, replace); });
 }
 
 int32_t Txn::SetHex(const char* name, const void* bytes, int32_t count)
@@ -278,7 +315,9 @@ int32_t Txn::SetHex(const char* name, const void* bytes, int32_t count)
         return TxnErrorNoRoom;
     }
     const int64_t line = (name ? int64_t(std::strlen(name)) : 0) + 2 * int64_t(count) + 4;
-    return WriteLine(name, line, [&](char* t, int32_t size) { return TagSetBinary(t, size, name, bytes, count); });
+    return WriteLine(name, line, [&](char* t, int32_t size, bool replace) {
+        return TagSetBinary(t, size, name, bytes, count, replace);
+    });
 }
 
 int32_t Txn::SetBase64(const char* name, const void* bytes, int32_t count)
@@ -312,12 +351,23 @@ int32_t Txn::SetBase64(const char* name, const void* bytes, int32_t count)
             escaped.bytes[length++] = static_cast<char>(c);
     }
     const int64_t line = (name ? int64_t(std::strlen(name)) : 0) + length + 3;
-    return WriteLine(name, line,
-                     [&](char* t, int32_t size) { return TxnSetRaw(t, size, name, escaped.bytes, length); });
+    return WriteLine(name, line, [&](char* t, int32_t size, bool replace) {
+        return TxnSetRaw(t, size, name, escaped.bytes, length, replace);
+    });
 }
 
 const char* Txn::Find(const char* name) const
 {
+    if (!m_indexed && ++m_findsSinceChange >= kIndexAfterFinds)
+    {
+        if (!m_owned)
+            m_index.Add(m_text);
+        for (const TxnChunk* chunk = m_owned ? m_first : nullptr; chunk; chunk = chunk->next)
+            m_index.Add(chunk->Text());
+        m_indexed = true;
+    }
+    if (m_indexed)
+        return m_index.Find(name);
     if (!m_owned)
         return m_text ? TagFind(m_text, name) : nullptr;
     for (const TxnChunk* chunk = m_first; chunk; chunk = chunk->next)
@@ -399,6 +449,7 @@ bool Txn::Remove(const char* name)
 {
     if (!m_owned || !name)
         return false;
+    BodyChanged();
     for (TxnChunk* chunk = m_first; chunk; chunk = chunk->next)
         if (TagDelete(chunk->Text(), name) == 0)
         {
@@ -410,6 +461,9 @@ bool Txn::Remove(const char* name)
 
 int32_t Txn::SetBody(const void* bytes, int32_t length)
 {
+    // Received lines are not the setters': every setter looks for an old line again.
+    BodyChanged();
+    m_setterBody = false;
     if (length < 0 || (length > 0 && !bytes))
     {
         error = TxnErrorNoRoom;

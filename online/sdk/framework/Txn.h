@@ -9,7 +9,10 @@
 // Sizes from a peer are never trusted: every length is checked against the record and against the
 // framework's largest chunked size before anything is allocated from it.
 
+#include "online/sdk/kit/KitTag.h"
+
 #include <cstdint>
+#include <unordered_set>
 
 namespace Vosk
 {
@@ -111,9 +114,15 @@ public:
     uint8_t flags = 0;
 
 private:
-    // Writes one line through `write` (a kit setter over a text and its size).
+    // Writes one line through `write` (a kit setter over a text, its size and whether an old line
+    // of the name may have to go).
     template <class Write>
     int32_t WriteLine(const char* name, int64_t lineLength, Write write);
+    // Every change of the body drops what the look-ups and the setters know of it.
+    void BodyChanged() const;
+    void BodyEmptied();
+    // False only when no line of the name can be in the body.
+    bool MayHold(const char* name) const;
     TxnChunk* NewChunk(int64_t capacity);
     void AppendChunk(TxnChunk* chunk);
     int32_t FragmentSize() const;
@@ -124,6 +133,17 @@ private:
     TxnChunk* m_last = nullptr;
     int32_t m_chunkCount = 0;
     bool m_owned = false;
+    // A growable body written by the setters alone holds exactly the names of m_written (hashes of
+    // the names as TagFind compares them): a setter of another name looks for no old line.
+    bool m_setterBody = true;
+    std::unordered_set<size_t> m_written;
+    // A reader asking for many names gets them from an index of the body, made at the
+    // kIndexAfterFinds-th look-up since the body last changed. The record's text is only read
+    // meanwhile: a caller writes into its own buffer through the record, or before reading it.
+    static constexpr int32_t kIndexAfterFinds = 4;
+    mutable TagIndex m_index;
+    mutable int32_t m_findsSinceChange = 0;
+    mutable bool m_indexed = false;
 };
 
 class TxnMapView

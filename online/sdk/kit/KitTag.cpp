@@ -97,6 +97,73 @@ const char* TagFind(const char* text, const char* name)
     return nullptr;
 }
 
+size_t TagNameHash(std::string_view name)
+{
+    // FNV-1a over the letters folded as the kit's case-blind compare folds them.
+    uint64_t hash = 1469598103934665603ull;
+    for (const char c : name)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        hash = (hash ^ ((u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u)) * 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+bool TagIsPlainName(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (const char c : name)
+        if (c == '=' || TagIsBreak(c))
+            return false;
+    return true;
+}
+
+size_t TagIndex::NoCaseHash::operator()(std::string_view name) const
+{
+    return TagNameHash(name);
+}
+
+bool TagIndex::NoCaseEqual::operator()(std::string_view a, std::string_view b) const
+{
+    return a.size() == b.size() && KitCompareNoCaseN(a.data(), b.data(), static_cast<int32_t>(a.size())) == 0;
+}
+
+void TagIndex::Add(const char* text)
+{
+    if (!text)
+        return;
+    m_texts.push_back(text);
+    // The same walk as TagFind's: every '=' in turn until one straight after a blank or control
+    // character, each naming the word that ends at it.
+    for (const char* p = std::strchr(text, '='); p; p = std::strchr(p + 1, '='))
+    {
+        if (p > text && TagIsBreak(p[-1]))
+            break;
+        const char* start = p;
+        while (start > text && !TagIsBreak(start[-1]))
+            --start;
+        if (start < p)
+            m_first.try_emplace(std::string_view(start, static_cast<size_t>(p - start)), p + 1);
+    }
+}
+
+const char* TagIndex::Find(const char* name) const
+{
+    if (!name || !*name)
+        return nullptr;
+    const std::string_view key(name);
+    if (!TagIsPlainName(key))
+    {
+        for (const char* text : m_texts)
+            if (const char* value = TagFind(text, name))
+                return value;
+        return nullptr;
+    }
+    const auto found = m_first.find(key);
+    return found == m_first.end() ? nullptr : found->second;
+}
+
 int32_t TagGetNumber(const char* value, int32_t defaultValue)
 {
     if (!value)
@@ -261,7 +328,7 @@ int32_t TagDelete(char* text, const char* name)
     return 0;
 }
 
-int32_t TagPrepare(char* text, int32_t size, const char* name, int32_t valueLength)
+int32_t TagPrepare(char* text, int32_t size, const char* name, int32_t valueLength, bool replace)
 {
     if (!text || size < 1 || valueLength < 0 || text[0] == '=')
         return -1;
@@ -272,7 +339,8 @@ int32_t TagPrepare(char* text, int32_t size, const char* name, int32_t valueLeng
         text[0] = 0;
         return 0;
     }
-    TagDelete(text, name);
+    if (replace)
+        TagDelete(text, name);
     int32_t length = static_cast<int32_t>(std::strlen(text));
     const bool separator = length > 0 && !TagIsControl(text[length - 1]);
     const int64_t need = int64_t(length) + (separator ? 1 : 0) + int64_t(std::strlen(name)) + 1 + valueLength + 1 + 1;
@@ -288,22 +356,22 @@ int32_t TagPrepare(char* text, int32_t size, const char* name, int32_t valueLeng
     return length;
 }
 
-int32_t TagSetNumber(char* text, int32_t size, const char* name, int32_t number)
+int32_t TagSetNumber(char* text, int32_t size, const char* name, int32_t number, bool replace)
 {
     char digits[16];
     const int32_t digitCount = KitFormat(digits, sizeof digits, "%d", number);
-    const int32_t length = TagPrepare(text, size, name, digitCount);
+    const int32_t length = TagPrepare(text, size, name, digitCount, replace);
     if (length < 0)
         return -1;
     std::memcpy(text + length, digits, static_cast<size_t>(digitCount));
     return TagFinish(text, name, length + digitCount);
 }
 
-int32_t TagSetBinary(char* text, int32_t size, const char* name, const void* data, int32_t length)
+int32_t TagSetBinary(char* text, int32_t size, const char* name, const void* data, int32_t length, bool replace)
 {
     if (length < 0 || (length > 0 && !data) || length > (INT32_MAX - 1) / 2)
         return -1;
-    const int32_t start = TagPrepare(text, size, name, 1 + 2 * length);
+    const int32_t start = TagPrepare(text, size, name, 1 + 2 * length, replace);
     if (start < 0)
         return -1;
     char* out = text + start;
@@ -317,15 +385,16 @@ int32_t TagSetBinary(char* text, int32_t size, const char* name, const void* dat
     return TagFinish(text, name, start + 1 + 2 * length);
 }
 
-int32_t TagSetString(char* text, int32_t size, const char* name, const char* value)
+int32_t TagSetString(char* text, int32_t size, const char* name, const char* value, bool replace)
 {
     if (!value)
     {
-        TagDelete(text, name);
+        if (replace)
+            TagDelete(text, name);
         return 0;
     }
     const int32_t encoded = TagEncodeString(value, nullptr);
-    const int32_t start = TagPrepare(text, size, name, encoded);
+    const int32_t start = TagPrepare(text, size, name, encoded, replace);
     if (start < 0)
         return -1;
     TagEncodeString(value, text + start);

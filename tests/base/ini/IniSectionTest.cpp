@@ -95,3 +95,35 @@ TEST(IniSection, EntryQueue)
     EXPECT_EQ(section.EntryCount(), 0);
     EXPECT_EQ(section.GetName(), u"");
 }
+
+// A settings file that is there but damaged (emptied, cut inside a line, bytes flipped into what
+// is no text, a NUL) is told from a sound one, which may hold blank lines, comments, spaces and
+// UTF-8 text; a file that is not there is no damage.
+TEST(IniSection, TheFileCheckTellsADamagedSettingsFileFromASoundOne)
+{
+    TestFolder dir;
+    const std::string sound = "\xEF\xBB\xBF[Options]\r\nName = K\xC3\xA9thra\r\n\r\n; a comment\r\n# another\r\n\tFlag=1\n";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        IniSection::Damage damage;
+    };
+    const Case cases[] = {
+        {"sound", sound, IniSection::Damage::None},
+        {"emptied", "", IniSection::Damage::Empty},
+        {"cut", "[Options]\r\nName = K\xC3\xA9th", IniSection::Damage::Cut},
+        {"cut inside a character", "[Options]\r\nName = K\xC3", IniSection::Damage::Garbled},
+        {"flipped", "[Options]\r\nName=\xBE\x9A\x8B\r\nFlag=1\r\n", IniSection::Damage::Garbled},
+        {"a NUL", std::string("[Options]\r\nName=a") + '\0' + "b\r\n", IniSection::Damage::Garbled},
+        {"no key", "[Options]\r\nthis is no setting\r\n", IniSection::Damage::Garbled},
+        {"a broken section", "[Options\r\n", IniSection::Damage::Garbled},
+        {"a value without key", "[Options]\r\n=1\r\n", IniSection::Damage::Garbled},
+    };
+    for (const Case& c : cases)
+    {
+        dir.Write("check.ini", c.bytes);
+        EXPECT_EQ(IniSection::CheckFile(dir.Engine("check.ini")), c.damage) << c.what;
+    }
+    EXPECT_EQ(IniSection::CheckFile(dir.Engine("none.ini")), IniSection::Damage::None);
+}

@@ -350,7 +350,6 @@ TEST_F(TextureTest, RegionCopiesOfOtherFormatsOrPastTheLevelWriteNothing)
         {"source past the right", source, target, {6, 0, 9, 2}, {0, 0, 3, 2}, 0},
         {"target past the bottom", source, target, {0, 0, 2, 2}, {0, 7, 2, 9}, 0},
         {"negative corner", source, target, {-1, 0, 1, 1}, {0, 0, 2, 1}, 0},
-        {"same corners", source, target, {3, 3, 3, 3}, {3, 3, 3, 3}, 0},
         {"inverted", source, target, {4, 4, 2, 2}, {4, 4, 2, 2}, 0},
         {"sizes differ", source, target, {0, 0, 2, 2}, {0, 0, 3, 2}, 0},
         {"level past the target's chain", source, target, {0, 0, 1, 1}, {0, 0, 1, 1}, 1},
@@ -365,6 +364,20 @@ TEST_F(TextureTest, RegionCopiesOfOtherFormatsOrPastTheLevelWriteNothing)
         EXPECT_FALSE(c.to->CopyRegionFrom(*c.from, c.sourceRect, c.targetRect, c.level));
         EXPECT_EQ(log.GraphicsLines().size(), linesBefore + 1);
     }
+    EXPECT_EQ(LevelBytes(target), std::vector<uint8_t>(8 * 8 * 4, 0x11));
+    // Rectangles of no texels within their levels copy, read and write nothing and succeed; an
+    // empty one outside its level is still refused.
+    const RECT empties[] = {{3, 3, 3, 3}, {0, 5, 8, 5}, {8, 0, 8, 8}};
+    uint8_t untouched[4] = {0xAB, 0xAB, 0xAB, 0xAB};
+    for (const RECT& empty : empties)
+    {
+        EXPECT_TRUE(target->CopyRegionFrom(*source, empty, empty, 0));
+        EXPECT_TRUE(target->ReadRect(0, empty, untouched, 4));
+        EXPECT_TRUE(target->WriteRect(0, empty, untouched, 4));
+    }
+    EXPECT_EQ(untouched[0], 0xAB);
+    EXPECT_FALSE(target->ReadRect(0, RECT{9, 0, 9, 2}, untouched, 4));
+    EXPECT_FALSE(target->CopyRegionFrom(*source, RECT{3, 3, 3, 3}, RECT{3, 3, 4, 3}, 0)) << "sizes differ";
     EXPECT_EQ(LevelBytes(target), std::vector<uint8_t>(8 * 8 * 4, 0x11));
     EXPECT_FALSE(cube->CopyRegionFrom(*source, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 0)) << "cube maps copy nothing";
     EXPECT_EQ(cube->GetWidth(), -1);

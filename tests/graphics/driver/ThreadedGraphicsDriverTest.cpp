@@ -530,6 +530,38 @@ TEST_F(ThreadedDriverTest, StreamLocksServeTheCopyAndTheUploadWaitsForTheCopyLoc
     }
 }
 
+// A stream mapped whole whose writer filled only its start uploads only that; one that got nothing
+// uploads nothing.
+TEST_F(ThreadedDriverTest, AnUnlockOfWhatWasWrittenUploadsOnlyThatMuch)
+{
+    CallLog wrapped;
+    Rig rig(&wrapped);
+    Graphics::RenderStream* stream = Fake<Graphics::RenderStream>(0x400);
+    rig.StartRenderThread();
+    const struct
+    {
+        uint32_t offset;
+        uint32_t written;
+        size_t uploaded;
+    } cases[] = {{0, 12, 12}, {8, 100, 56}, {0, UINT32_MAX, 64}, {0, 0, 0}};
+    for (const auto& c : cases)
+    {
+        resources.uploads.clear();
+        auto* bytes = static_cast<uint8_t*>(rig.recorder.LockStream(stream, c.offset, 0, Graphics::LockDiscard));
+        ASSERT_NE(bytes, nullptr);
+        std::memset(bytes, 'w', sizeof resources.copy - c.offset);
+        rig.recorder.UnlockStreamWritten(stream, c.written);
+        rig.frontEnd.WaitForRenderCommands();
+        if (c.uploaded == 0)
+        {
+            EXPECT_TRUE(resources.uploads.empty());
+            continue;
+        }
+        ASSERT_EQ(resources.uploads.size(), 1u) << c.written;
+        EXPECT_EQ(resources.uploads[0].bytes, std::string(c.uploaded, 'w')) << c.written;
+    }
+}
+
 // A scripted frame mix over the headless device: straight on the Direct3D driver, and recorded
 // on this thread while a render thread replays it. The device sees the same calls in the same
 // order.

@@ -7,6 +7,7 @@
 #include "base/threads/ThreadManager.h"
 #include "graphics/models/GraphicsStructuresManager.h"
 #include "graphics/models/ModelAssetDependencies.h"
+#include "graphics/scene/Morph.h"
 #include "graphics/scene/Object.h"
 #include "graphics/scene/ObjectBlueprint.h"
 #include "graphics/scene/ObjectDependencies.h"
@@ -361,6 +362,22 @@ TEST(GraphicsStructuresManagerTest, MergesLeaveOutMissingPartsAndFindPartsWhatev
     ASSERT_TRUE(task->Start());
     EXPECT_TRUE(done->IsDone());
     EXPECT_EQ(task->TakeResult(), nullptr);
+
+    // With a morph the task's object comes wearing it; the failed merge wears nothing.
+    const auto worn = std::make_shared<const MergeMorph>(MergeMorph{std::make_shared<Morph>(), 0.0f});
+    for (const bool fails : {false, true})
+    {
+        auto built = std::make_shared<ConstructionBatch>(1);
+        std::unique_ptr<ConstructionTask> morphed = manager.CreateMergeObjectTask(
+            built, fails ? std::vector<YDBase::YDString>{u"missing"} : std::vector<YDBase::YDString>{u"body", u"boots"},
+            worn, values);
+        ASSERT_TRUE(morphed->Start());
+        EXPECT_TRUE(built->IsDone());
+        std::unique_ptr<Object> object = AsObject(morphed->TakeResult());
+        EXPECT_EQ(object == nullptr, fails);
+        if (object)
+            EXPECT_EQ(*object->GetMorph(), worn->morph);
+    }
 }
 
 TEST(GraphicsStructuresManagerTest, TheRegistryFindsObjectsByModelAndDestroyTakesThemApartOnce)

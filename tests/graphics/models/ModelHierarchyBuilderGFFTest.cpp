@@ -14,6 +14,7 @@
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "graphics/scene/ObjectServices.h"
 #include "resources/xml/XMLResourceRequest.h"
+#include "tests/support/LogCapture.h"
 #include "tools/fixtures/ModelFixtureSet.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,7 @@ TEST(ModelHierarchyGFF, TheRootsFieldsAndTheirDefaults)
     bare.remoteFresnel = 2.5f;
     bare.remoteAlpha = 0.3f;
     bare.remoteInvertFresnel = 1;
+    bare.nodes.push_back(HierarchyNode("root"));
     const std::shared_ptr<ObjectBlueprint> old = ReadModel(bare);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(HierarchyText(old->name), "lamp.mmh.old");
@@ -164,8 +166,10 @@ TEST(ModelHierarchyGFF, TheRootsFieldsAndTheirDefaults)
     EXPECT_EQ(old->remoteMaterialFresnelFalloff, 1.0f);
     EXPECT_EQ(old->remoteMaterialAlpha, 0.0f);
     EXPECT_FALSE(old->remoteMaterialInvertFresnel);
-    EXPECT_EQ(old->rootNode, nullptr) << "a model without nodes is read; the manager will not build it";
     EXPECT_TRUE(old->meshes.empty());
+
+    bare.nodes.clear();
+    EXPECT_EQ(ReadModel(bare), nullptr) << "a model without a node has nothing to build from";
 }
 
 TEST(ModelHierarchyGFF, TheLastTopLevelNodeIsTheRootAndUnknownTypesAreSkippedWithTheirSubtrees)
@@ -318,20 +322,40 @@ TEST(ModelHierarchyGFF, AModelOfBonesAndMeshesLoadsThroughTheManagerWithItsRestT
     EXPECT_EQ(manager.FindBlueprint(u"cup")->GetBoxMaximum().x, 1.0f);
 }
 
+// A cut model, a cut mesh, a model whose only node is a cloth without its mesh (the root makes no
+// node) and a missing model give no object; each damaged file is named in the log.
 TEST(ModelHierarchyGFF, AModelThatCannotBeReadGivesNoObject)
 {
+    QmTest::LogCapture log;
     HierarchyFiles folder;
     folder.Add(Fixtures::FixtureMeshModelFiles("crate"));
     std::vector<uint8_t>& crate = folder.files["crate.mmh"];
     crate.resize(crate.size() / 2);
+    folder.Add(Fixtures::FixtureMeshModelFiles("barrel"));
+    std::vector<uint8_t>& barrel = folder.files["barrel.msh"];
+    barrel.resize(barrel.size() / 2);
+    ModelFile torn = Fixtures::FixtureClothModel("torn");
+    ModelFileNode cloth = torn.nodes[0].children.back();
+    cloth.cloth->meshGroup = false;
+    torn.nodes = {cloth};
+    folder.files["torn.mmh"] = Fixtures::WriteModelFile(torn);
     GraphicsStructuresManager manager(folder.Fetch());
     ObjectConstructionRequest request;
-    for (const char16_t* name : {u"crate", u"absent"})
+    for (const char16_t* name : {u"crate", u"absent", u"torn"})
     {
         request.modelName = name;
         EXPECT_EQ(manager.CreateObjectNow(request, -1), nullptr) << HierarchyText(name);
     }
-    EXPECT_EQ(manager.GetBlueprintCacheSize(), 0u);
+    request.modelName = u"barrel";
+    std::unique_ptr<Graphics::IBaseObject> meshless = manager.CreateObjectNow(request, -1);
+    EXPECT_NE(meshless, nullptr) << "a model whose mesh is damaged is built without it";
+    const std::vector<std::string> lines = log.Lines("Error");
+    const std::vector<std::string> expected = {
+        "Models: \"crate.mmh\" is refused: it is cut or damaged",
+        "Models: \"torn.mmh\" builds no object (its root node makes none); it shows as missing",
+        "Models: \"barrel.msh\" is refused: it is cut or damaged",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(ModelHierarchyGFF, DamagedCyclicAndRunawayDocumentsAreRefused)

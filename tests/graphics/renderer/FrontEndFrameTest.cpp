@@ -351,9 +351,10 @@ TEST_F(FrontEndFrame, TheLoadingScreenRunsOneTaskThatEndsAndIsDeletedAfterIt)
     EXPECT_EQ(frontEnd->GetLoadingScreen().GetTask(), task);
     Control::ClearJournal();
     frontEnd->SetLoadingScreenActive(false);
-    // The update waits for the task's last step; the next frame deletes it and draws again.
+    // The next frame ends the task (its last step finished, or taken out of its queue), deletes
+    // it and draws again.
     frontEnd->RenderFrame();
-    EXPECT_TRUE(task->IsDone());
+    EXPECT_EQ(frontEnd->GetLoadingScreen().GetTask(), nullptr);
     frontEnd->EndFrame();
     EXPECT_EQ(frontEnd->GetLoadingScreen().GetTask(), nullptr);
     const std::vector<std::string> calls = FrameCalls();

@@ -2,6 +2,7 @@
 // shutdown leaves no device object alive, also after a start-up that failed, that a failed
 // start-up can be started again, and the video mode changes.
 
+#include "base/app/services/IGraphicsStructures.h"
 #include "graphics/renderer/Camera.h"
 #include "graphics/renderer/FrameBufferGlobals.h"
 #include "graphics/renderer/GraphicsInternal.h"
@@ -21,6 +22,19 @@ namespace FrontEndStartupTestLocal
 {
 using D3D9StandIn::Control;
 using D3DDriver::D3DGraphicsDriverManager;
+
+// A model library that notes whether the device was still there when it was told to let go.
+class ReleasingModels final : public Graphics::IGraphicsStructuresManager
+{
+public:
+    void ReleaseDeviceResources() override
+    {
+        ++releases;
+        driverThere = D3DGraphicsDriverManager::GetInstance()->GetDriver() != nullptr;
+    }
+    int releases = 0;
+    bool driverThere = false;
+};
 
 class FrontEndStartup : public DriverTest::ManagerFixture
 {
@@ -75,7 +89,12 @@ TEST_F(FrontEndStartup, StartUpMakesTheRenderersAndServicesAndShutdownLeavesNoDe
     frontEnd.RenderFrame();
     frontEnd.EndFrame();
 
+    ReleasingModels models;
+    Graphics::IGraphicsStructuresManager* previous = Graphics::IGraphicsStructuresManager::Install(&models);
     EXPECT_TRUE(frontEnd.Shutdown());
+    Graphics::IGraphicsStructuresManager::Install(previous);
+    EXPECT_EQ(models.releases, 1);
+    EXPECT_TRUE(models.driverThere) << "the model library lets go of its device objects before the device goes";
     EXPECT_EQ(frontEnd.GetMainRenderTarget(), nullptr);
     EXPECT_EQ(frontEnd.GetConsoleRenderer(), nullptr);
     EXPECT_EQ(frontEnd.GetNullQueue(), nullptr);

@@ -17,7 +17,7 @@
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tests/support/RunningThreadManager.h"
 #include "tests/support/ScriptFolder.h"
-#include "tools/fixtures/CompiledShaderWriter.h"
+#include "tools/fixtures/InterfaceShaders.h"
 #include "tools/fixtures/InterfaceMovieWriter.h"
 
 #include <gtest/gtest.h>

@@ -197,9 +197,10 @@ TEST_F(LoadingScreenTest, OneTaskServesTheScreenOnTheRenderThreadAndIsDeletedAft
     EXPECT_EQ(renderWaits, 1);
     ASSERT_TRUE(Eventually([] { return Presents() >= 3; }));
 
-    // Off: the switch returns once the task has finished its step; the next frame deletes it.
+    // Off: the switch returns once the task has finished its step (or was taken out of its
+    // queue), and deletes it; no step runs after.
     screen.SetActive(false, true);
-    EXPECT_TRUE(task->IsDone());
+    EXPECT_EQ(screen.GetTask(), nullptr);
     const size_t presents = Presents();
     EXPECT_FALSE(screen.BeginRenderFrame());
     EXPECT_EQ(screen.GetTask(), nullptr);

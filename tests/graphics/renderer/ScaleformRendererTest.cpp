@@ -10,7 +10,7 @@
 #include "platform/win32/Trace.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
-#include "tools/fixtures/CompiledShaderWriter.h"
+#include "tools/fixtures/InterfaceShaders.h"
 #include "graphics/driver/textures/TextureManager.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +292,40 @@ TEST_F(InterfaceRenderer, ATriangleNamingAVertexPastTheDataIsLeftOut)
     renderer->DrawIndexedTriList(0, 0, 4, 0, 5);
     EXPECT_EQ(Draws(), std::vector<std::string>{
                            "DrawDriverBatch(plain, kind 0, 6 elements at 0, base 0, min 0, 6 vertices, first index 0)"});
+}
+
+TEST_F(InterfaceRenderer, AnIndexPastTheVerticesOfALongListIsNeverHandedToTheDevice)
+{
+    ASSERT_NE(Make(), nullptr);
+    BeginDisplay();
+    renderer->FillStyleColor(0xFFFFFFFFu);
+    // Forty vertices: long enough to be drawn indexed when the indices stay within them.
+    std::vector<int16_t> vertices(80, 3);
+    const std::vector<uint16_t> indices{0, 1, 2, 1, 2, 40000, 3, 2, 39};
+    struct Case
+    {
+        const char* name;
+        int32_t base;
+        int32_t start;
+        int32_t triangles;
+        std::string draw;
+    };
+    const Case cases[] = {
+        {"one index past the vertices: that triangle is left out", 0, 0, 3,
+         "DrawDriverBatch(plain, kind 0, 6 elements at 0, base 0, min 0, 6 vertices, first index 0)"},
+        {"the draw's own indices stay within", 0, 0, 1,
+         "DrawDriverBatch(indexed, kind 0, 3 elements at 36, base 0, min 0, 40 vertices, first index 0)"},
+        {"the base vertex moves the last index past them", 1, 6, 1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        driver.ClearLog();
+        renderer->SetVertexData(vertices.data(), 40, KitVertex_XY16i, nullptr);
+        renderer->SetIndexData(indices.data(), int32_t(indices.size()), KitIndex_16, nullptr);
+        renderer->DrawIndexedTriList(c.base, 0, 40, c.start, c.triangles);
+        EXPECT_EQ(Draws(), c.draw.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.draw});
+    }
 }
 
 TEST_F(InterfaceRenderer, BitmapListsGoInChunksOfElevenHundredFiftyTwoVertices)

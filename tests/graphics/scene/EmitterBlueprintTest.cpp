@@ -84,6 +84,10 @@ TEST(EmitterAgeMap, OneElementEmptyAndNonIncreasingMapsGiveNoNaN)
     const AgeMapSample empty = SampleAgeMap(AgeMap{}, 0.5f, Vector4f(1, 1, 1, 1), 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(empty.color.x, 0.0f);
     EXPECT_EQ(empty.xScale, 0.0f);
+    // The colour alone answers the same, whatever the multiplier.
+    const Vector4f colour = SampleAgeMap(AgeMap{}, 0.5f, Vector4f(0.5f, 1, 1, 1));
+    EXPECT_EQ(colour.x, 0.0f);
+    EXPECT_EQ(colour.w, 0.0f);
 
     // Equal and decreasing fractions have no finite inverse span.
     AgeMap bad = {Element(0.0f, 0.0f, 1.0f), Element(0.5f, 1.0f, 1.0f), Element(0.5f, 0.0f, 1.0f),

@@ -18,6 +18,8 @@
 #include "graphics/scene/ObjectNodeMeshBlueprint.h"
 #include "tests/graphics/materials/MaterialTestSupport.h"
 #include "tests/graphics/scene/SceneTestSupport.h"
+#include "tests/support/TextureFileWriter.h"
+#include "graphics/renderer/RendererSettings.h"
 
 #include <cstring>
 #include <limits>
@@ -43,7 +45,9 @@ std::vector<Fixtures::MaterialSetFile> MeshMaterialSet()
         {Fixtures::MaterialObjectFile{"Ground", "MeshClasses.mat", {}},
          Fixtures::MaterialObjectFile{"Shadowed", "MeshShadowed.mat", {}},
          Fixtures::MaterialObjectFile{"Plain", "MeshPlain.mat", {}},
-         Fixtures::MaterialObjectFile{"Skin", "Static.mat", {}}});
+         Fixtures::MaterialObjectFile{"Skin", "Static.mat", {}},
+         Fixtures::MaterialObjectFile{"Painted", "MeshPlain.mat", {}}.Texture("mml_tDiffuse", "stone.dds")
+             .Texture("mml_tNormal", "ridge.dds")});
     files.push_back({"MeshClasses.mat.xml", Library("MeshClasses.mat", {SimpleSemantic("Default", "terrain, prop", pass())})
                                                 .Document()});
     files.push_back({"MeshShadowed.mat.xml",
@@ -408,6 +412,46 @@ TEST_F(MeshNodes, ASecondMeshDrawsAsStreamOneAndOneWithoutChunksChangesNothing)
     second->AccumulateVideoMemory(collector);
     EXPECT_EQ(collector.GetTotal(), total) << "already counted";
     Graphics::IGraphicsStructuresManager::Install(previous);
+}
+
+// An object's texture variant reaches its mesh nodes' materials followed by each node's "ID": a
+// texture with a variant of that name takes it, one without keeps its own, and the empty name or
+// the material option off gives every texture back. A new node draws with its material's own.
+TEST_F(MeshNodes, AnObjectsTextureVariantSwapsTheTexturesThatHaveOne)
+{
+    for (const char* name : {"stone.dds", "ridge.dds", "stone_snowQ1.dds"})
+    {
+        const TextureFileWriter::Bytes dds = TextureFileWriter::MakeDDS({});
+        WriteFile(name, std::string(dds.begin(), dds.end()));
+    }
+    std::shared_ptr<ObjectBlueprint> model = MakeModel("Painted");
+    std::unique_ptr<Object> object(model->CreateObject(u"o", 0, 0, 0));
+    Graphics::MaterialObjectInstance* instance = MeshOf(*object).GetMaterialInstance();
+    ASSERT_NE(instance, nullptr);
+    // The recording driver decodes no texture: a variant shows as the instance's own value for
+    // the parameter, which only "stone_snowQ1" has.
+    auto textureOf = [&](const char* parameter) {
+        return std::string(instance->GetTextureParameter(Wide(parameter)) ? "variant" : "own");
+    };
+    EXPECT_EQ(textureOf("mml_tDiffuse"), "own");
+
+    const std::pair<const char*, const char*> steps[] = {{"snow", "variant"}, {"rain", "own"}, {"snow", "variant"},
+                                                         {"", "own"}};
+    for (const auto& [variant, diffuse] : steps)
+    {
+        SCOPED_TRACE(variant);
+        object->SetTextureVariant(Wide(variant));
+        EXPECT_EQ(textureOf("mml_tDiffuse"), diffuse);
+        EXPECT_EQ(textureOf("mml_tNormal"), "own") << "no variant of its own";
+    }
+    // With the material option off a variant gives the material's own textures.
+    object->SetTextureVariant(u"snow");
+    ASSERT_EQ(textureOf("mml_tDiffuse"), "variant");
+    Renderer::SetMaterialOption(false);
+    MeshOf(*object).ApplyTextureVariant();
+    EXPECT_EQ(textureOf("mml_tDiffuse"), "own");
+    Renderer::SetMaterialOption(true);
+    EXPECT_EQ(object->GetTextureVariant(), u"snow");
 }
 
 // What the occlusion scene's handler was told about a node's main object.

@@ -207,6 +207,14 @@ TEST(ObjectSimulation, CreationBindsTheNodesAndWritesFlagsGivenBeforehand)
     EXPECT_NE(test->FindSimulatableNode(u"chest")->GetSimulationActor(), nullptr);
     EXPECT_EQ(test->FindSimulatableNode(u"missing"), nullptr);
 
+    // Placed before its simulation existed, the object's actors stand where its nodes do: its
+    // update moves nothing, a later move carries them by that move alone.
+    physics.log.clear();
+    test->UpdateTransform(nullptr);
+    EXPECT_TRUE(physics.log.empty()) << physics.log.front();
+    test->SetPosition(Math::Vector4f(3.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(physics.log, (std::vector<std::string>{"move 2 0 0"}));
+
     // Without pending flags the object takes the new simulation object's flags.
     physics.log.clear();
     ASSERT_TRUE(test->CreateSimulation(&scene));

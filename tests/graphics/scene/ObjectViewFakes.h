@@ -117,8 +117,18 @@ public:
         simulatable = view;
         Note(view ? "simulatable" : "no simulatable");
     }
-    void Move(const Math::Vector4f&) override {}
-    void Rotate(const Math::Quaternion&, const Math::Quaternion&) override {}
+    void Move(const Math::Vector4f& difference) override
+    {
+        if (m_log)
+            m_log->push_back("move " + std::to_string(static_cast<int>(difference.x)) + " " +
+                           std::to_string(static_cast<int>(difference.y)) + " " +
+                           std::to_string(static_cast<int>(difference.z)));
+    }
+    void Rotate(const Math::Quaternion&, const Math::Quaternion&) override
+    {
+        if (m_log)
+            m_log->push_back("rotate");
+    }
     void MakeKinematic() override {}
     void MakeDynamic() override {}
     void AddFlags(uint32_t bits) override { flags |= bits; }

@@ -289,7 +289,7 @@ TEST(InterfaceQueryNames, EveryQueryIsItsOwnKeyBesideTheBuiltInCommands)
     EXPECT_EQ(table.GetTextCommandCount(), text + 16) << "a second registration replaces";
 }
 
-TEST_F(InterfaceQueries, TacticListsAreWrittenAsIntegerArraysAndReadTheirArgumentsAsThePartSays)
+TEST_F(InterfaceQueries, TacticListsAreWrittenAsIntegerArraysAndReadTheirArgumentsAsLeadingNumbers)
 {
     struct Case
     {

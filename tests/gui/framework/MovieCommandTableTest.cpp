@@ -141,6 +141,9 @@ TEST(MovieCommandTable, KeysAreTheStandardCrcOfTheNameAndTheLastRegistrationWins
     EXPECT_FALSE(table.HasCallCommand("PostMessage")) << "the maps are separate";
 
     static int firstRuns = 0, secondRuns = 0;
+    // The counts are the process's: a repeated run starts them again.
+    firstRuns = 0;
+    secondRuns = 0;
     const size_t before = table.GetTextCommandCount();
     table.AddTextCommand(u"Probe", [](GUI::ScaleformMovie*, const char*) { ++firstRuns; });
     table.AddTextCommand(u"Probe", [](GUI::ScaleformMovie*, const char*) { ++secondRuns; });
@@ -398,12 +401,18 @@ TEST_F(MovieCommands, MemberNamesAreSetAsAnArrayAndNothingWhenThereAreNone)
     const std::vector<std::string> roots = names();
     EXPECT_NE(std::find(roots.begin(), roots.end(), "GUI"), roots.end());
     EXPECT_NE(std::find(roots.begin(), roots.end(), "Probe"), roots.end());
-    ASSERT_LT(roots.size(), members.size());
     YDBase::YDDynArray<YDString> rootNames;
     SmartData::TokenManager::GetInstance().ListRootMemberNames(rootNames);
-    EXPECT_EQ(roots.size(), size_t(rootNames.Size())) << "a shorter list leaves no tail of the longer one";
+    EXPECT_EQ(roots.size(), size_t(rootNames.Size()));
+    // The roots are the process's, as many as earlier tests left: whichever list is the longer,
+    // the shorter one set after it leaves no tail of it.
+    const bool rootsLonger = roots.size() > members.size();
+    Command("ListMemberNames", rootsLonger ? "" : "GUI");
+    Command("ListMemberNames", rootsLonger ? "GUI" : "");
+    const std::vector<std::string> last = names();
+    EXPECT_EQ(last, rootsLonger ? members : roots) << "a shorter list leaves no tail of the longer one";
     Command("ListMemberNames", "GUI.NoSuchThing");
-    EXPECT_EQ(names(), roots) << "no names set nothing";
+    EXPECT_EQ(names(), last) << "no names set nothing";
 }
 
 TEST_F(MovieCommands, ModuleNamesAbilitiesTelemetryAndTheStartMenuBranch)

@@ -456,7 +456,9 @@ TEST_F(GameGUI, ADialogWhosePopupMovieIsMissingOrWhoseModuleLeftDoesNotBlockTheN
     ASSERT_TRUE(game->ShowDialogBox(Box({u"Yes"})));
     EXPECT_TRUE(game->DisplayPendingDialogBox());
     EXPECT_FALSE(game->IsDialogShowing()) << "no popup movie: nothing can answer it";
-    const std::vector<std::string> errors = log.Lines("Error");
+    // The fixture's interface kit has no font movie, which is an error of its own.
+    std::vector<std::string> errors = log.Lines("Error");
+    std::erase_if(errors, [](const std::string& line) { return line.find("the font movie") != std::string::npos; });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("the popup layer's movie \"PopupLayer\" is not loaded"), std::string::npos) << errors[0];
     EXPECT_TRUE(game->ShowDialogBox(Box({u"Next"})));
@@ -962,12 +964,16 @@ TEST_F(GameGUI, ACallbackInvokesTheNamedMovieWithTheTrimmedArgument)
     EXPECT_EQ(invokes[0].args[0].wideText, u"3 4");
 
     QmTest::LogCapture log;
+    // The report is once for the process: a repeated run asks for a movie of another name.
+    static int runs = 0;
+    const std::string missing = "Nowhere" + std::to_string(runs++);
+    YDString name;
+    name.AssignNarrow(missing.c_str());
     for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE(Messages::Send(
-            GUI::InvokeCallbackMessage(YDString(u"Nowhere"), YDString(u"Nowhere.Go"), YDString()), game.get()));
+        EXPECT_FALSE(Messages::Send(GUI::InvokeCallbackMessage(name, name + u".Go", YDString()), game.get()));
     size_t reported = 0;
     for (const std::string& line : log.Lines("Warning"))
-        reported += line.find("\"Nowhere\"") != std::string::npos ? 1 : 0;
+        reported += line.find("\"" + missing + "\"") != std::string::npos ? 1 : 0;
     EXPECT_EQ(reported, 1u) << "logged once";
 }
 

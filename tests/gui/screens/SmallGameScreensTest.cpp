@@ -321,6 +321,8 @@ TEST(CreditsTextRead, TakesTheCodeUnitsAfterTheMarkAndCountsCrLfPairs)
         {std::string("\xFE\xFF\x41\x00", 4), u"", 0},
         {CreditsBytes(u"AB") + "\x0D", u"AB", 0},
         {CreditsBytes(u"\u00E9\u4E2D"), u"\u00E9\u4E2D", 0},
+        // A NUL unit is left out; the text after it stays, and a pair around it is a pair.
+        {CreditsBytes(std::u16string(u"A\0B\r\0\nC", 7)), u"AB\r\nC", 1},
     };
     for (size_t i = 0; i < cases.size(); ++i)
     {

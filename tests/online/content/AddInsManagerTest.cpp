@@ -7,6 +7,7 @@
 #include "client/GameLayerServices.h"
 #include "online/content/AddInsManager.h"
 #include "online/content/ContentUid.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,33 @@ TEST_F(AddInsList, WithoutAFileTheDefaultIsWrittenAndNothingIsLoaded)
     std::filesystem::remove(m_dir / "Settings/AddIns.xml");
     m_manager->LoadList(path, false, false);
     EXPECT_FALSE(m_dir.Exists("Settings/AddIns.xml"));
+}
+
+// A list that is there but does not read whole (a NUL inside the declaration, bytes that are no
+// UTF-8 text, no list at all after a cut) is named in a warning, gives no add-in, and is not
+// written back: its bytes stay as they were.
+TEST_F(AddInsList, ADamagedListIsNamedAndNeitherReadInPartNorWrittenBack)
+{
+    QmTest::LogCapture log;
+    AddFolder("AddIns", "dlc");
+    const std::string entry = "<AddInItem UID=\"dlc\" Priority=\"1\" Enabled=\"1\" Format=\"1\"><Type>1</Type></AddInItem>";
+    const std::string cases[] = {
+        std::string("<?xml version=\"1.0\" encoding=\"u\xd1") + '\0' + "-8\"?>\n<AddInsList>" + entry + "</AddInsList>\n",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<AddInsList>" + entry + "<!-- \xff\xfe\xfd -->\n</AddInsList>\n",
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<!-",
+    };
+    for (const std::string& bytes : cases)
+    {
+        m_dir.Write("Settings/AddIns.xml", bytes);
+        EXPECT_FALSE(m_manager->LoadAddIns());
+        EXPECT_TRUE(m_manager->GetInstalledAddIns().empty());
+        const std::vector<std::string> warnings = log.Lines("Warning");
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_NE(warnings.back().find("AddIns.xml : the file '"), std::string::npos) << warnings.back();
+        EXPECT_NE(warnings.back().find("is cut or damaged"), std::string::npos) << warnings.back();
+        EXPECT_FALSE(m_manager->SaveAddIns());
+        EXPECT_EQ(ListFile(), bytes);
+    }
 }
 
 TEST(AddInsVersions, RequirementsCompareAsDecimalNumbers)

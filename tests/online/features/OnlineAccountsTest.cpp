@@ -154,7 +154,10 @@ protected:
     std::vector<std::string> FeatureLines() const
     {
         std::vector<std::string> lines = log.Lines("OnlineFeatures");
-        std::erase_if(lines, [](const std::string& line) { return line.rfind("LoadProfile() :", 0) == 0; });
+        // The start-up's own lines: the profile of a first run, the server status asked for.
+        std::erase_if(lines, [](const std::string& line) {
+            return line.rfind("LoadProfile() :", 0) == 0 || line == "Server Closed Status requested.";
+        });
         return lines;
     }
     void Fire(std::function<void(IOnlineFrameworkListener&)> call)

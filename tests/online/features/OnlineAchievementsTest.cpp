@@ -5,6 +5,7 @@
 
 #include "tests/online/features/OnlineFeaturesHarness.h"
 
+#include "platform/win32/FileFaults.h"
 #include "resources/rules/C2DAManager.h"
 #include "resources/rules/CRules.h"
 #include "tests/support/ScriptFolder.h"
@@ -12,6 +13,8 @@
 #include "tools/fixtures/LocaleFormatTable.h"
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 
@@ -135,7 +138,7 @@ TEST_F(OnlineAchievementsTest, TheTableGivesRecordsByIdTheSortedListAndTheAwardD
     rows.push_back(Row(400, u"ACH_TOO_FAR"));
     OnlineFeatures& features = StartedWith(rows);
 
-    ASSERT_EQ(features.GetAchievementRecords().size(), 401u) << "the largest id plus one";
+    ASSERT_EQ(features.GetAchievementRecords().size(), 400u) << "the largest accepted id plus one";
     const Record& b = At(2);
     EXPECT_EQ(AchievementsTestText(b.Name), "ACH_B");
     EXPECT_TRUE(b.IsDefaultGroup);
@@ -156,10 +159,10 @@ TEST_F(OnlineAchievementsTest, TheTableGivesRecordsByIdTheSortedListAndTheAwardD
     EXPECT_EQ(At(1).RequiredCount, -1);
     EXPECT_EQ(At(3).Id, -1) << "a name of 32 characters is no achievement";
     EXPECT_EQ(Logged("row 3 is skipped"), 1u);
-    EXPECT_EQ(At(400).Id, 400);
-    EXPECT_EQ(AchievementsTestText(At(400).Name), "ACH_TOO_FAR");
-    EXPECT_EQ(AchievementsTestText(At(400).Title), "") << "id 400 is named but not completed";
     EXPECT_EQ(Logged("Achievement ID is too large! (400 > 400)"), 1u);
+    EXPECT_EQ(features.GetAchievement(400).Id, -1) << "id 400 gets no record";
+    EXPECT_FALSE(features.UnlockAchievementById(400));
+    EXPECT_FALSE(features.UnlockAchievement(YDBase::YDString(u"ACH_TOO_FAR"))) << "nor its name";
 
     std::vector<std::string> sorted;
     for (const Record* record : features.GetSortedAchievements())
@@ -176,7 +179,7 @@ TEST_F(OnlineAchievementsTest, TheTableGivesRecordsByIdTheSortedListAndTheAwardD
 
     // The community screen's view of the same records.
     const std::vector<Ydrin::IOnlineFeatures::AchievementEntry> entries = features.GetAchievementEntries();
-    ASSERT_EQ(entries.size(), 401u);
+    ASSERT_EQ(entries.size(), 400u);
     EXPECT_EQ(entries[2].id, 2);
     EXPECT_EQ(AchievementsTestText(entries[2].requirement), "#202");
     EXPECT_EQ(AchievementsTestText(entries[2].howToUnlock), "#203");
@@ -221,8 +224,24 @@ TEST_F(OnlineAchievementsTest, RowsPastTheLimitAreNotReadAndAFarIdGrowsTheArrayN
 
     online.reset();
     StartedWith({Row(0, u"ACH_A"), Row(5000, u"ACH_FAR")});
-    EXPECT_EQ(online->GetAchievementRecords().size(), 401u);
+    EXPECT_EQ(online->GetAchievementRecords().size(), 400u);
     EXPECT_EQ(Logged("Achievement ID is too large! (5000 > 400)"), 1u);
+
+    // Ids 0, 2 and 400 with 3 disabled: the id past the limit neither sizes the array nor is saved.
+    online.reset();
+    OnlineFeatures& limited =
+        StartedWith({Row(0, u"ACH_A"), Row(2, u"ACH_C"), Row(3, u"ACH_D", u"default", 0, -1), Row(400, u"ACH_FAR")});
+    EXPECT_EQ(limited.GetAchievementRecords().size(), 400u);
+    EXPECT_EQ(Logged("Achievement ID is too large! (400 > 400)"), 1u);
+    EXPECT_FALSE(limited.UnlockAchievementById(400));
+    EXPECT_EQ(At(3).RequiredCount, -1);
+    ASSERT_TRUE(limited.SaveProfile());
+    PlayerProfile saved;
+    YDBase::YDString reason;
+    const std::string bytes = folder.ReadBytes("Profile.dap");
+    ASSERT_TRUE(PlayerProfile::Read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), saved, reason));
+    ASSERT_EQ(saved.accounts.size(), 1u);
+    EXPECT_EQ(saved.accounts[0].achievements.size(), 400u) << "one ACHV entry a record";
 }
 
 TEST_F(OnlineAchievementsTest, ARebuildKeepsProgressWhileNewAndReenabledRowsStartFromTheirColumns)
@@ -246,7 +265,7 @@ TEST_F(OnlineAchievementsTest, UnlocksGrantOfflineUntilTheServicesAreReadyThenFo
     OnlineFeatures& features = StartedWith(ThreeAchievements());
     EXPECT_TRUE(features.UnlockAchievement(YDBase::YDString(u"ACH_B")));
     EXPECT_EQ(Count("GrantAwards - ACH_B"), 1u);
-    EXPECT_EQ(fake->telemetry, (std::vector<std::string>{"2"})) << "GAME/ACHI with the id";
+    EXPECT_TRUE(fake->telemetry.empty()) << "offline, no telemetry goes out";
     EXPECT_TRUE(At(2).Unlocked);
     EXPECT_TRUE(At(2).IsNew);
     EXPECT_TRUE(features.UnlockAchievementById(2)) << "already unlocked";
@@ -266,15 +285,21 @@ TEST_F(OnlineAchievementsTest, UnlocksGrantOfflineUntilTheServicesAreReadyThenFo
     EXPECT_FALSE(features.UnlockAchievementById(-1));
     EXPECT_EQ(Logged("UnlockAchievementById(-1): no achievement has that id"), 1u);
 
-    fake->Fire([](IOnlineFrameworkListener& listener) { listener.OnServicesReady(); });
+    fake->Fire([](IOnlineFrameworkListener& listener) {
+        listener.OnConnected();
+        listener.OnServicesReady();
+    });
     features.Update();
     EXPECT_FALSE(features.UnlockAchievement(YDBase::YDString(u"ACH_A"))) << "no player to own the award";
     EXPECT_TRUE(At(0).Unlocked) << "the record stays unlocked";
-    EXPECT_EQ(fake->telemetry.size(), 1u) << "a failed grant sends no telemetry";
+    EXPECT_TRUE(fake->telemetry.empty()) << "a failed grant sends no telemetry";
     fake->userKnown = true;
     fake->userId = 42;
     EXPECT_TRUE(features.UnlockAchievement(YDBase::YDString(u"ACH_LATE")));
     EXPECT_EQ(Count("GrantAwards 42 ACH_LATE"), 1u);
+    EXPECT_EQ(fake->telemetry, (std::vector<FakeOnlineFramework::TelemetryEvent>{
+                                   {OnlineTelemetry::Game, OnlineTelemetry::Achievement, "4"}}))
+        << "GAME/ACHI with the id";
 
     fake->achievementManager = false;
     EXPECT_FALSE(features.UnlockAchievementById(1)) << "no manager takes the award";
@@ -360,17 +385,27 @@ TEST_F(OnlineAchievementsTest, TheOfflineImportGrantsAgainOnlyAwardsFiledUnderAn
         bytes.resize(128, '\0');
         return bytes + entries + '\0';
     };
-    std::string text = data("3;-4242", "ach_b;other;1@ACH_A;SPECIALIZATION;2@ACH_LATE;elsewhere;0@ACH_NONE;x;1@");
+    const std::string text =
+        data("3;-4242", "ach_b;other;1@ACH_A;SPECIALIZATION;2@ACH_LATE;elsewhere;0@ACH_NONE;x;1@");
+    const std::string before = text;
     EXPECT_EQ(features.ImportOfflineAwardText(text.data(), static_cast<int32_t>(text.size())), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"SetAchievementListener none", "GrantAwards - ach_b",
                                                "SetAchievementListener"}))
-        << "the name as the data has it, and no pop-up for the profile's own grants";
+        << "the name as the data has it, matched ignoring case, and no pop-up for the profile's own grants";
+    EXPECT_EQ(text, before) << "the caller's bytes are only read";
 
-    std::string old = data("1;0", "ach_b;other;1@");
+    // The last byte ends the text: a record that runs into it is not whole.
+    calls.clear();
+    const std::string cut = data("3;0", "ach_b;other;1@ach_b;other;1@").substr(0, 128 + 28);
+    EXPECT_EQ(features.ImportOfflineAwardText(cut.data(), static_cast<int32_t>(cut.size())), 1);
+
+    const std::string old = data("1;0", "ach_b;other;1@");
     EXPECT_EQ(features.ImportOfflineAwardText(old.data(), static_cast<int32_t>(old.size())), 0);
-    char shortData[] = "3;-1;ach_b;other;1@";
+    const char shortData[] = "3;-1;ach_b;other;1@";
     EXPECT_EQ(features.ImportOfflineAwardText(shortData, static_cast<int32_t>(sizeof shortData)), 0)
         << "shorter than its head";
+    const std::string head = data("3;0", "").substr(0, 128);
+    EXPECT_EQ(features.ImportOfflineAwardText(head.data(), 128), 0) << "a head and nothing else";
     EXPECT_EQ(features.ImportOfflineAwardText(nullptr, 10), 0);
 }
 
@@ -568,4 +603,48 @@ TEST_F(OnlineAchievementsTest, AProfileThatCannotBeReadStaysAsItIsAndAnEmptyOneI
     StartedWith(ThreeAchievements());
     EXPECT_EQ(ProfileAccounts(ReadProfileIn(folder)), std::vector<std::string>{"default"})
         << "the empty file went and the start-up's save made a new one";
+}
+
+// A profile that does not read whole is refused with the line and never written over from what
+// was read of it: a read that stops short (the file layer's read fault), and a file whose account
+// list points past its end (16 bytes flipped in the middle of a real profile).
+TEST_F(OnlineAchievementsTest, AProfileThatDoesNotReadWholeIsRefusedAndNeverWrittenBack)
+{
+    // A good profile of this build to cut short.
+    StartedWith(ThreeAchievements());
+    ASSERT_TRUE(online->UnlockAchievementById(2));
+    ASSERT_TRUE(online->SaveProfile());
+    const std::string good = folder.ReadBytes("Profile.dap");
+    online.reset();
+    std::ifstream repro(std::string(QM_SOURCE_DIR) + "/fuzz/corpus/PlayerProfile/flipped_middle.dap",
+                        std::ios::binary);
+    const std::string flipped((std::istreambuf_iterator<char>(repro)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(flipped.size(), 844u);
+
+    const struct
+    {
+        const char* what;
+        const std::string& bytes;
+        const char* readFault;
+        const char* reason;
+    } cases[] = {
+        {"a short read", good, "Profile.dap", "it gave"},
+        {"a list past the end", flipped, "", "a list or a text of it lies past its end"},
+    };
+    for (const auto& c : cases)
+    {
+        folder.Write("Profile.dap", c.bytes);
+        const size_t failedBefore = Logged("LoadProfile() : Failed to load profile save file:");
+        Win32::SetReadFault(c.readFault);
+        OnlineFeatures& features = StartedWith(ThreeAchievements());
+        Win32::SetReadFault("");
+        EXPECT_EQ(Logged("LoadProfile() : Failed to load profile save file:"), failedBefore + 1) << c.what;
+        EXPECT_EQ(Logged(c.reason), 1u) << c.what;
+        EXPECT_FALSE(features.IsProfileReady()) << c.what;
+        EXPECT_EQ(features.GetProfile(), nullptr) << c.what;
+        EXPECT_FALSE(features.SaveProfile()) << c.what;
+        features.Shutdown();
+        EXPECT_EQ(folder.ReadBytes("Profile.dap"), c.bytes) << c.what << ": left byte for byte";
+        online.reset();
+    }
 }

@@ -91,11 +91,23 @@ class RecordingOptions final : public Ydrin::IClientOptions
 {
 public:
     std::map<std::u16string, bool> flags{{u"EnableOnlineFeatures", true}};
+    std::map<std::u16string, int32_t> numbers;
     int32_t saves = 0;
     bool GetBool(const char16_t* name) const override
     {
         auto found = flags.find(name);
         return found != flags.end() && found->second;
+    }
+    int32_t GetInt(const char16_t* name) const override
+    {
+        auto found = numbers.find(name);
+        return found != numbers.end() ? found->second : 0;
+    }
+    std::map<std::u16string, std::u16string> texts;
+    YDBase::YDString GetString(const char16_t* name) const override
+    {
+        auto found = texts.find(name);
+        return found != texts.end() ? YDBase::YDString(found->second.c_str()) : YDBase::YDString();
     }
     void SetBool(const char16_t* name, bool value) override { flags[name] = value; }
     bool Save() override

@@ -569,9 +569,9 @@ TEST(OnlineLoginToken, TheOptionsFileHoldsTheTokenSealedAndLogoutEmptiesIt)
         calls.clear();
         features->Logout();
         EXPECT_EQ(Count(calls, "Disconnect 5 Logout"), 1u);
-        EXPECT_NE(std::find(fake->telemetry.begin(), fake->telemetry.end(), ""), fake->telemetry.end());
-        ASSERT_FALSE(features->GetTelemetry().empty());
-        EXPECT_EQ(features->GetTelemetry().back().id, 0x4C4F474Fu);
+        ASSERT_FALSE(fake->telemetry.empty());
+        EXPECT_EQ(fake->telemetry.back(), (FakeOnlineFramework::TelemetryEvent{OnlineTelemetry::Game, 0x4C4F474Fu, ""}))
+            << "GAME/LOGO with no text";
         features->Update();
         EXPECT_TRUE(features->GetAuthToken().IsEmpty());
         const std::string file = world.ReadIni();

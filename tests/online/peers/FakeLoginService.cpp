@@ -76,6 +76,9 @@ FakeLoginService::FakeLoginService(const TlsIdentity& identity, int32_t timeoutM
     socklen_t size = sizeof bound;
     ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&bound), &size);
     m_port = ntohs(bound.sin_port);
+    // A service without telemetry says so at once, as the login asks for its token on the way:
+    // no login waits out the token's ten seconds. A test that needs a token scripts its own.
+    m_script["GetTelemetryToken"] = {"TXN=GetTelemetryToken\nerrorCode=99\n", Fault::None};
     m_thread = std::thread([this] { Serve(); });
 }
 

@@ -3,7 +3,8 @@
 // the tests' own authority, 12-byte frames (tag, word, total length, big-endian) and key=value
 // bodies. It answers each request by its "TXN" text with a scripted body (the reply word carries
 // the request's id), sends pushes the test queues, and can fail a request by closing the
-// connection half-way through its reply or by never answering. One connection at a time, on
+// connection half-way through its reply or by never answering. "GetTelemetryToken" is answered with
+// an error unless a test scripts it. One connection at a time, on
 // its own thread; every wait is bounded by the service's time-out.
 
 #include "tests/online/peers/TlsPeer.h"

@@ -213,3 +213,26 @@ TEST_F(D3D9Registry, ReleasedObjectsGoSoThatMemoryFollowsTheLiveOnes)
     EXPECT_EQ(device->Release(), 0u);
     EXPECT_TRUE(Control::Leaks().empty());
 }
+
+TEST_F(D3D9Registry, AReleasedBuffersBytesGoAtOnceThoughItsRecordStays)
+{
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    Control::SetJournalEnabled(false);
+    constexpr UINT kBytes = 1u << 20;
+    const uint64_t heapBefore = RegistryTestHeapInUse();
+    for (int i = 0; i < 64; ++i)
+    {
+        IDirect3DVertexBuffer9* vertices = nullptr;
+        IDirect3DIndexBuffer9* indices = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(kBytes, 0, 0, D3DPOOL_DEFAULT, &vertices, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(kBytes, 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices, nullptr), D3D_OK);
+        EXPECT_EQ(vertices->Release(), 0u);
+        EXPECT_EQ(indices->Release(), 0u);
+    }
+    const uint64_t heapAfter = RegistryTestHeapInUse();
+    // The 128 records are kept; had their bytes stayed with them, that would be 128 MiB.
+    EXPECT_LT(heapAfter, heapBefore + (8u << 20)) << heapBefore << " bytes before, " << heapAfter << " after";
+    EXPECT_EQ(device->Release(), 0u);
+    EXPECT_TRUE(Control::Leaks().empty());
+}

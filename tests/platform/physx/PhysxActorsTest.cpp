@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -100,7 +101,7 @@ protected:
         ASSERT_NE(sdk, nullptr);
         NxSceneDesc desc;
         desc.gravity = NxVec3{0, 0, -9.8f};
-        desc.maxTimestep = 1.0f / 60.0f;
+        desc.maxTimestep = step;
         desc.maxIter = 1;
         scene = sdk->createScene(desc);
         ASSERT_NE(scene, nullptr);
@@ -113,10 +114,11 @@ protected:
         PhysxTestAccess::Reset();
     }
 
-    NxActor* Ground(NxU16 group = 5)
+    NxActor* Ground(NxU16 group = 5, NxMaterialIndex material = 0)
     {
         NxPlaneShapeDesc plane;
         plane.group = group;
+        plane.materialIndex = material;
         NxActorDesc desc;
         desc.shapes[desc.shapeCount++] = &plane;
         return scene->createActor(desc);
@@ -140,12 +142,14 @@ protected:
     {
         for (int i = 0; i < steps; ++i)
         {
-            scene->simulate(1.0f / 60.0f);
+            scene->simulate(step);
             scene->flushStream();
             scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
         }
     }
 
+    // The scene's fixed step, simulated whole by Run.
+    float step = 1.0f / 60.0f;
     PlainAllocator allocator;
     CountingOutput output;
     NxPhysicsSDK* sdk = nullptr;
@@ -415,5 +419,119 @@ TEST_F(PhysxActors, ContactsAreReportedByTheGroupsPairFlagsWithTheShapesTheyTouc
     EXPECT_EQ(report.eventsSeen[0], NxU32(NX_NOTIFY_ON_END_TOUCH));
     EXPECT_TRUE(report.points.empty());
     scene->setUserContactReport(nullptr);
+}
+}
+
+namespace PhysxActorsMaterialsLocal
+{
+using PhysxActorsTestLocal::At;
+using PhysxActorsTestLocal::PhysxActors;
+
+// Materials meet in every contact: a ball dropped onto a plane bounces back to the height its
+// combined restitution gives (e^2 of the drop), and a box pushed over the plane slides as far as
+// its combined friction lets it (v^2 / 2 mu g). The ground's material averages, so the moving
+// body's mode, the higher, decides every pair. A fine fixed step keeps Bullet's discrete
+// contacts close to the figures.
+class PhysxMaterials : public PhysxActors
+{
+protected:
+    PhysxMaterials() { step = 1.0f / 240.0f; }
+
+    NxMaterialIndex Material(float restitution, float friction, NxU32 mode)
+    {
+        NxMaterialDesc desc;
+        desc.restitution = restitution;
+        desc.staticFriction = friction;
+        desc.dynamicFriction = friction;
+        desc.restitutionCombineMode = mode;
+        desc.frictionCombineMode = mode;
+        NxMaterial* material = scene->createMaterial(desc);
+        EXPECT_NE(material, nullptr);
+        return material ? material->getMaterialIndex() : 0;
+    }
+    NxActor* Body(NxShapeDesc& shape, NxMaterialIndex material, const NxMat34& pose, const NxVec3& velocity)
+    {
+        shape.group = 1;
+        shape.materialIndex = material;
+        NxBodyDesc body;
+        body.linearVelocity = velocity;
+        body.angularDamping = 0;
+        NxActorDesc desc;
+        desc.globalPose = pose;
+        desc.body = &body;
+        desc.density = 1.0f;
+        desc.shapes[desc.shapeCount++] = &shape;
+        return scene->createActor(desc);
+    }
+};
+
+TEST_F(PhysxMaterials, ABallBouncesToTheHeightOfItsCombinedRestitution)
+{
+    ASSERT_NE(Ground(5, Material(0.5f, 0.5f, NX_CM_AVERAGE)), nullptr);
+    constexpr float kRadius = 0.1f;
+    constexpr float kDrop = 2.0f;
+    struct Case
+    {
+        NxU32 mode;
+        float restitution;
+        float combined;
+    };
+    const Case cases[] = {
+        {NX_CM_AVERAGE, 0.0f, 0.25f}, {NX_CM_AVERAGE, 0.5f, 0.5f}, {NX_CM_AVERAGE, 0.7f, 0.6f},
+        {NX_CM_MIN, 0.0f, 0.0f},      {NX_CM_MIN, 0.5f, 0.5f},     {NX_CM_MIN, 0.7f, 0.5f},
+        {NX_CM_MULTIPLY, 0.0f, 0.0f}, {NX_CM_MULTIPLY, 0.5f, 0.25f}, {NX_CM_MULTIPLY, 0.7f, 0.35f},
+        {NX_CM_MAX, 0.0f, 0.5f},      {NX_CM_MAX, 0.5f, 0.5f},     {NX_CM_MAX, 0.7f, 0.7f},
+    };
+    float x = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", restitution " << c.restitution);
+        NxSphereShapeDesc sphere;
+        sphere.radius = kRadius;
+        // Balls stand apart and never meet.
+        NxActor* ball = Body(sphere, Material(c.restitution, 0.5f, c.mode), At(x, 0, kRadius + kDrop), NxVec3{0, 0, 0});
+        x += 1.0f;
+        ASSERT_NE(ball, nullptr);
+        // Down to the first bounce, then up to its top.
+        float peak = 0;
+        bool bounced = false;
+        for (int i = 0; i < 4 * 240; ++i)
+        {
+            Run(1);
+            const float vz = ball->getLinearVelocity().z;
+            bounced = bounced || vz > 0;
+            if (bounced)
+            {
+                peak = std::max(peak, ball->getGlobalPosition().z - kRadius);
+                if (vz < 0)
+                    break;
+            }
+        }
+        EXPECT_NEAR(peak, c.combined * c.combined * kDrop, 0.01f * kDrop);
+        scene->releaseActor(*ball);
+    }
+    EXPECT_TRUE(output.codes.empty());
+}
+
+TEST_F(PhysxMaterials, ABoxSlidesAsFarAsItsCombinedFrictionLetsIt)
+{
+    ASSERT_NE(Ground(5, Material(0.0f, 0.4f, NX_CM_AVERAGE)), nullptr);
+    constexpr float kSpeed = 3.0f;
+    const std::pair<NxU32, float> cases[] = {
+        {NX_CM_AVERAGE, 0.6f}, {NX_CM_MIN, 0.4f}, {NX_CM_MULTIPLY, 0.32f}, {NX_CM_MAX, 0.8f}};
+    float y = 0;
+    for (const auto& [mode, friction] : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3{0.25f, 0.25f, 0.25f};
+        NxActor* slider = Body(box, Material(0.0f, 0.8f, mode), At(0, y, 0.25f), NxVec3{kSpeed, 0, 0});
+        y += 2.0f;
+        ASSERT_NE(slider, nullptr);
+        Run(6 * 240);
+        EXPECT_NEAR(slider->getGlobalPosition().x, kSpeed * kSpeed / (2 * friction * 9.8f), 0.05f);
+        EXPECT_NEAR(slider->getLinearVelocity().x, 0.0f, 1e-3f) << "held by its static friction";
+    }
+    EXPECT_TRUE(output.codes.empty());
 }
 }

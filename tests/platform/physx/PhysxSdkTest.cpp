@@ -221,6 +221,20 @@ TEST_F(PhysxSdk, KeepsItsParametersRefusesOthersAndRecordsTheDebugger)
     EXPECT_EQ(error, NXCE_IN_USE_ERROR);
 }
 
+// The journal holds the latest calls only, so that a long session's creates and releases do not
+// grow it without end.
+TEST_F(PhysxSdk, TheJournalKeepsTheLatestCallsOnly)
+{
+    PhysxTestAccess::Reset();
+    for (int i = 0; i < 70000; ++i)
+        sdk->setParameter(NX_SKIN_WIDTH, i == 69999 ? 0.5f : 0.05f);
+    const std::vector<std::string>& journal = PhysxTestAccess::Journal();
+    EXPECT_LE(journal.size(), 65536u);
+    EXPECT_GE(journal.size(), 65536u * 3 / 4);
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "setParameter 1 0.5");
+}
+
 TEST_F(PhysxSdk, CookingACubeTwiceGivesTheSameBytesAndAnEightVertexTwelveTriangleHull)
 {
     const std::vector<NxU8> first = CookCube();

@@ -1,8 +1,11 @@
+#include "platform/win32/FileFaults.h"
 #include "platform/win32/Files.h"
 #include "platform/win32/WideText.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using Win32::FromUtf8;
 
@@ -94,4 +97,29 @@ TEST(Win32Files, ReplaceFileSwapsContentAndLeavesNoTemporaryBehind)
     }
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(Win32::ReplaceFile((FromUtf8(dir.Path()) + u"/missing/x.ini").c_str(), "a", 1));
+}
+
+// A file named by the read fault reads as on a failing drive: half of each read, then failure;
+// the same file opened for writing, and other files, read whole.
+TEST(Win32Files, TheReadFaultGivesHalfOfEachReadOfTheFilesItNames)
+{
+    QmTest::ScratchFolder dir;
+    dir.Write("Settings/Profile.dap", std::string(100, 'p'));
+    dir.Write("Settings/Other.dap", std::string(100, 'o'));
+    Win32::SetReadFault("profile.DAP");
+    const auto read = [&](const char* name, uint32_t access) {
+        const std::u16string path = FromUtf8(dir / name);
+        Win32::FileHandle h = Win32::CreateFile(path.c_str(), access, Win32::kOpenExisting, Win32::AccessHint::None);
+        std::string bytes(100, '\0');
+        size_t done = 0;
+        const bool ok = Win32::ReadFile(h, bytes.data(), bytes.size(), &done);
+        Win32::CloseHandle(h);
+        return std::make_pair(ok, done);
+    };
+    EXPECT_EQ(read("Settings/Profile.dap", Win32::kGenericRead), std::make_pair(false, size_t(50)));
+    EXPECT_EQ(read("Settings/Other.dap", Win32::kGenericRead), std::make_pair(true, size_t(100)));
+    EXPECT_EQ(read("Settings/Profile.dap", Win32::kGenericRead | Win32::kGenericWrite),
+              std::make_pair(true, size_t(100)));
+    Win32::SetReadFault("");
+    EXPECT_EQ(read("Settings/Profile.dap", Win32::kGenericRead), std::make_pair(true, size_t(100)));
 }

@@ -65,6 +65,7 @@ TEST_F(ResourceSoakTest, RequestsReleasesEditsAndFrameStepsTogether)
     scratch.Write("soak/sub/deep.dat", "deep");
 
     std::atomic<int> loaded{0};
+    std::atomic<int> readersDone{0};
     std::atomic<int> wrongBytes{0};
     std::mutex firstWrongLock;
     std::string firstWrong;
@@ -116,10 +117,15 @@ TEST_F(ResourceSoakTest, RequestsReleasesEditsAndFrameStepsTogether)
                 if (bytes != "deep" && bytes.find('|') == std::string::npos)
                     noteWrong(handle.GetName(), bytes);
             }
+            ++readersDone;
         });
     }
 
     std::thread editor([&] {
+        // The edits begin once the readers are under way, so that they meet reads in flight on a
+        // loaded machine too, where the threads may start long after one another.
+        while (loaded.load() < kReaders && readersDone.load() < kReaders)
+            std::this_thread::yield();
         std::mt19937 random(99);
         for (int e = 1; e <= kEdits; ++e)
         {

@@ -47,15 +47,17 @@ public:
         unlocked.insert(index);
         return true;
     }
-    void UpdateStat(const YDBase::YDString& stat, int32_t i1, int32_t i2, float value,
+    bool UpdateStat(const YDBase::YDString& stat, int32_t i1, int32_t i2, float value,
                     const YDBase::YDString& text) override
     {
         calls.push_back("stat " + N(stat) + " " + std::to_string(i1) + " " + std::to_string(i2) + " " +
                         std::to_string(value) + " " + N(text));
+        return true;
     }
-    void RequestStat(const YDBase::YDString& stat, int32_t i) override
+    bool RequestStat(const YDBase::YDString& stat, int32_t i) override
     {
         calls.push_back("request " + N(stat) + " " + std::to_string(i));
+        return true;
     }
 
     std::vector<std::string> calls;

@@ -1,6 +1,7 @@
 #include "PlayerWorldFixture.h"
 
 #include "client/CCPlayer.h"
+#include "client/GameLayerServices.h"
 #include "client/module/CCModule.h"
 #include "world/core/ObjectRegistry.h"
 #include "messages/MessageCatalogue.h"
@@ -306,6 +307,37 @@ TEST_F(Party, FollowerStatesMoveCreaturesBetweenPoolAndParty)
     EXPECT_TRUE(party->RemoveFromPool(hero, true));
     EXPECT_EQ(party->GetHeroId(), InvalidObjectId);
     EXPECT_EQ(party->GetFocusCreatureId(), InvalidObjectId);
+}
+
+TEST_F(Party, AMemberGetsItsOffscreenIndicatorOnJoiningAndLosesItOnLeaving)
+{
+    struct Indicators final : Client::IFloatyManager
+    {
+        void Flush() override {}
+        int32_t CreateObjectFloaty(ObjectId object, int32_t kind) override
+        {
+            log.push_back("create " + std::to_string(kind) + " for " + std::to_string(object));
+            return next++;
+        }
+        void DestroyFloaty(int32_t id) override { log.push_back("destroy " + std::to_string(id)); }
+        int32_t next = 40;
+        std::vector<std::string> log;
+    } indicators;
+    const Client::GameLayerFactories previous = Client::GetGameLayerFactories();
+    Client::GameLayerFactories factories = previous;
+    factories.floatyManager = [&]() -> Client::IFloatyManager* { return &indicators; };
+    Client::RegisterGameLayerFactories(factories);
+
+    const ObjectId hero = Join(1);
+    const ObjectId follower = Join(2);
+    party->SetFollowerState(follower, 2);
+    party->SetFollowerState(follower, 1);
+    const std::string h = std::to_string(hero);
+    const std::string f = std::to_string(follower);
+    EXPECT_EQ(indicators.log, (std::vector<std::string>{"create 5 for " + h, "create 5 for " + f, "destroy 41",
+                                                       "create 5 for " + f}));
+    EXPECT_EQ(static_cast<CCCreature*>(&Make())->GetMarker(CCCreature::PartyMarker), -1) << "only members have one";
+    Client::RegisterGameLayerFactories(previous);
 }
 
 TEST_F(Party, MembersTakeTheirPlacesByCharType)

@@ -12,6 +12,7 @@
 #include "world/items/CCItem.h"
 #include "world/items/Inventory.h"
 #include "world/items/ItemLocation.h"
+#include "resources/resref/ResRef.h"
 #include "world/items/CCPlaceable.h"
 #include "world/items/PlaceableBodyBags.h"
 #include "world/objects/CCCreature.h"
@@ -26,6 +27,11 @@ std::string Bytes(const Gff32Test::Builder& builder, const char* type)
 {
     const std::vector<uint8_t> bytes = builder.Write(type);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Text(const YDBase::YDString& text)
+{
+    return std::string(text.begin(), text.end());
 }
 
 class TemplateObjects : public ::testing::Test
@@ -60,6 +66,23 @@ protected:
         bag.String(0, "Tag", "body_bag");
         bag.Word(0, "Useable", GFF32::TypeBYTE, 0);
         folder.Add("gen_ip_bodybag.utp", Bytes(bag, "UTP "));
+        // Templates whose own field names another template, as copied ones do.
+        Gff32Test::Builder copiedRat;
+        copiedRat.ResRef(0, "TemplateResRef", "c_rat");
+        folder.Add("c_rat_copy.utc", Bytes(copiedRat, "UTC "));
+        Gff32Test::Builder copiedDagger;
+        copiedDagger.Word(0, "BaseItem", GFF32::TypeINT, 12);
+        copiedDagger.ResRef(0, "TemplateResRef", "i_dagger");
+        folder.Add("i_dagger_copy.uti", Bytes(copiedDagger, "UTI "));
+        Gff32Test::Builder copiedChest;
+        copiedChest.ResRef(0, "TemplateResRef", "p_chest");
+        folder.Add("p_chest_copy.utp", Bytes(copiedChest, "UTP "));
+        Gff32Test::Builder shop;
+        shop.ResRef(0, "TemplateResRef", "m_other");
+        folder.Add("m_shop.utm", Bytes(shop, "UTM "));
+        Gff32Test::Builder zone;
+        zone.ResRef(0, "TemplateResRef", "t_other");
+        folder.Add("t_zone.utt", Bytes(zone, "UTT "));
 
         area = std::make_unique<CCArea>(u"field", InvalidObjectId);
     }
@@ -122,6 +145,34 @@ TEST_F(TemplateObjects, MakesCreaturesItemsAndPlaceablesFromTheirTemplatesInTheA
     delete rat;
     delete dagger;
     delete made;
+}
+
+// A save makes every object again from its template name: each kind made from a template by a
+// script carries the name it was made from, whether the template names itself or another.
+TEST_F(TemplateObjects, EveryKindMadeFromATemplateKeepsTheTemplateNameItsSaveIsLoadedBy)
+{
+    struct Case
+    {
+        GameObjectType type;
+        const char16_t* name;
+    };
+    const Case cases[] = {{GameObjectType::Creature, u"c_rat"},        {GameObjectType::Creature, u"c_rat_copy"},
+                          {GameObjectType::Item, u"i_dagger"},         {GameObjectType::Item, u"i_dagger_copy"},
+                          {GameObjectType::Placeable, u"p_chest"},     {GameObjectType::Placeable, u"p_chest_copy"},
+                          {GameObjectType::Store, u"m_shop"},          {GameObjectType::Trigger, u"t_zone"}};
+    for (const Case& c : cases)
+    {
+        CCObject* made = Make(c.type, c.name);
+        ASSERT_NE(made, nullptr) << static_cast<int>(c.type);
+        EXPECT_EQ(Text(made->GetTemplateName()), Text(YDBase::YDString(c.name))) << static_cast<int>(c.type);
+        delete made;
+    }
+    // The script command's path: items made in a count, each a copy of the first.
+    std::vector<std::unique_ptr<CCItem>> items;
+    ASSERT_TRUE(CCItem::CreateItems(ResRef(u"i_dagger_copy"), YDBase::YDString(), 2, items));
+    ASSERT_EQ(items.size(), 2u);
+    for (const std::unique_ptr<CCItem>& item : items)
+        EXPECT_EQ(Text(item->GetTemplateName()), "i_dagger_copy");
 }
 
 TEST_F(TemplateObjects, AMissingTemplateOrAnotherTypeMakesNothing)

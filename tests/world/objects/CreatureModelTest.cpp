@@ -56,6 +56,7 @@ struct SetModel final : IAnimatedModel
     }
     YDBase::YDString GetCurrentAnimationSetName() const override { return YDBase::YDString(currentSet.c_str()); }
     void ClearAnimationState() override { log.push_back("clear state"); }
+    void SetTransitionTable(const YDBase::YDString& name) override { log.push_back("transitions " + Text(name)); }
     void SetLayerWeightByIndex(int32_t layer, bool, float, float blendTime) override
     {
         log.push_back("blend " + std::to_string(layer) + " " + std::to_string(blendTime).substr(0, 4));
@@ -437,6 +438,18 @@ TEST_F(CreatureModel, SetChangesResetTheHeadsPartsAndAHumanoidLookBlendsIntoItsW
     model->log.clear();
     ASSERT_EQ(creature->SetAppearance(Look(3), false, false, true), 1);
     EXPECT_NE(std::find(model->log.begin(), model->log.end(), "blend 0 0.05"), model->log.end());
+    EXPECT_EQ(std::find(model->log.begin(), model->log.end(), "transitions wolf_moves.gff"), model->log.end());
+
+    // The type's transition table comes with it, and a type of none leaves the model without.
+    // Rules tables hash their column names lower-cased.
+    String(2, 3, u"transitiontable", u"wolf_moves.gff");
+    creature->GetAppearance()->SetAppearanceType(1);
+    model->log.clear();
+    ASSERT_EQ(creature->SetAppearance(Look(3), false, false, true), 1);
+    EXPECT_NE(std::find(model->log.begin(), model->log.end(), "transitions wolf_moves.gff"), model->log.end());
+    model->log.clear();
+    ASSERT_EQ(creature->SetAppearance(Look(4), false, false, true), 1);
+    EXPECT_NE(std::find(model->log.begin(), model->log.end(), "transitions "), model->log.end());
     EXPECT_EQ(creature->IsHeadTrackingEnabled(), !creature->IsDead());
     EXPECT_TRUE(allAtRest());
 }

@@ -433,6 +433,41 @@ TEST_F(CreatureSave, RestoringHandsTheFollowerRecordsToTheParty)
     }
 }
 
+// A follower's belongings are the party's backpack, which the party saves: the follower's own
+// struct holds none, and loading it leaves the backpack the creature carries as it is. A creature
+// on its own gets its saved backpack back.
+TEST_F(CreatureSave, AFollowersLoadLeavesTheBackpackItCarriesAndOneOnItsOwnGetsItsOwnBack)
+{
+    const auto addItem = [](CCCreature& creature, const char16_t* templateName) {
+        auto item = std::make_unique<CCItem>(InvalidObjectId);
+        ASSERT_TRUE(item->Load(ResRef(templateName), false, YDBase::YDString()));
+        ASSERT_TRUE(creature.GetInventory()->AddItem(std::move(item)).Succeeded());
+    };
+    for (const bool follower : {true, false})
+    {
+        SCOPED_TRACE(follower);
+        auto saved = FromTemplate();
+        addItem(*saved, u"letter");
+        party.followers.clear();
+        if (follower)
+            party.followers.insert(saved->GetId());
+        party.status[saved->GetId()] = FollowerStatus{follower ? 1 : 0, 0, 0, 0};
+        CreatureSaveDocument save;
+        GFF4Struct data = save.Get(PlayerLabel);
+        saved->SaveToGff(data);
+        saved.reset();
+        save.Reload();
+
+        auto loaded = MakeCreature(nullptr);
+        addItem(*loaded, u"potion");
+        ASSERT_EQ(loaded->LoadFromSaveGff(save.Get(PlayerLabel)), 1);
+        std::vector<CCItem*> items;
+        loaded->GetInventory()->CollectItems(items);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(Narrow(items[0]->GetTemplateName()), follower ? "potion" : "letter");
+    }
+}
+
 TEST_F(CreatureSave, EmptyStructsListsAndUnsetFields)
 {
     // An empty handle: nothing written, nothing read.

@@ -1,6 +1,7 @@
 #include "world/objects/creature/CreaturePropertySet.h"
 
 #include "base/log/Log.h"
+#include "world/objects/CCCreature.h"
 #include "resources/gff4/GFF4Block.h"
 #include "resources/gff4/GFF4Document.h"
 #include "resources/gff4/GFF4Struct.h"
@@ -59,7 +60,13 @@ int32_t CreaturePropertySet::GetLiveSetCount()
 CreaturePropertySet::CreaturePropertySet()
 {
     if (s_liveSets == 0 && GetTemplates().empty())
+    {
         CreatureProperty::LoadPropertyTable(GetTemplates());
+        // A creature shows the interface one view of each row of the table (its "Attributes"):
+        // the number is the table's as it was loaded.
+        if (!GetTemplates().empty())
+            CCCreature::SetPropertyViewCount(static_cast<int32_t>(GetTemplates().size()));
+    }
     ++s_liveSets;
     CloneTemplates();
 }

@@ -187,8 +187,10 @@ TEST_F(Sliders, EachSetterChangesTheHeadAndAsksForOneRebuildOnlyWhenItMust)
          2},
         {"tattoo 0 clears the mask", [](GUIPaperdoll& p) { p.SetSliderValue(34, 2.0f); }, 34, 0.0f, true, [&] {
              EXPECT_TRUE(Texture(u"mml_tTattooMask").IsEmpty());
-             for (int32_t channel = 0; channel < 4; ++channel)
-                 EXPECT_NE(Parameter(u"FaceM1", u"mml_vTattooParameters", channel), 1.0f) << channel;
+             // The channel of the tattoo chosen before holds its weight, back to 0.
+             ASSERT_GT(paperdoll->GetTattooChoices().size(), 2u);
+             const int32_t channel = paperdoll->GetTattooChoices()[2].channel;
+             EXPECT_EQ(Parameter(u"FaceM1", u"mml_vTattooParameters", channel), 0.0f) << channel;
              EXPECT_FALSE(paperdoll->HasTattoo());
          }},
         {"tattoo intensity without a tattoo", nullptr, 36, 0.8f, false,

@@ -595,6 +595,37 @@ TEST_F(AchievementManagerTest, TiersAdvanceAndStepBackWithRefusalsAfterTheCallRe
     EXPECT_EQ(m_recorder.calls.back(), "stepped back ranks -717");
 }
 
+TEST_F(AchievementManagerTest, ALookUpByNameFindsTheFirstGroupsAndFollowsTheCatalogue)
+{
+    const Vosk::OfflineAward awards[] = {{"duel", "zeal", 3}, {"duel", "arena", 2}, {"lone", "zeal", 4}};
+    m_parameters->achievements.awards = awards;
+    m_parameters->achievements.count = 3;
+    m_manager->Initialise();
+    ASSERT_NE(m_manager->FindAchievementAnyGroup("duel"), nullptr);
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("duel")->xboxId, 2) << "arena comes before zeal";
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("lone")->xboxId, 4);
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("slayer"), nullptr);
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup(nullptr), nullptr);
+
+    // The service's groups and definitions come in after the first look-ups.
+    m_reports.status = 5;
+    m_manager->OnLogin();
+    Pump();
+    if (LastTxn() == "SynchAchievements")
+        Answer("");
+    Answer(kAchievementGroupReply);
+    Answer(kAchievementDefinitionReply);
+    ASSERT_NE(m_manager->FindAchievementAnyGroup("slayer"), nullptr);
+    EXPECT_STREQ(m_manager->FindAchievementAnyGroup("slayer")->groupName, "combat");
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("duel")->xboxId, 2);
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("rank-2"), m_manager->FindAchievement("ranks", "rank-2"));
+
+    // What the service defined goes with the connection; the title's own stay.
+    m_manager->OnDisconnected();
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("slayer"), nullptr);
+    EXPECT_EQ(m_manager->FindAchievementAnyGroup("lone")->xboxId, 4);
+}
+
 TEST_F(AchievementManagerTest, TheDefaultSortPutsAwardsFirstByDateThenNamesWithoutCase)
 {
     Synchronise();

@@ -105,6 +105,52 @@ TEST_F(TxnTest, AKeySetTwiceAcrossChunksLeavesOneLineAndClearKeepsTheFirstChunk)
     EXPECT_EQ(txn.Find("first"), nullptr);
 }
 
+// A set replaces the old line of its name however the body came to hold it, and a reader asking
+// for many names (through the record's index) sees each change of the body.
+TEST_F(TxnTest, ASetReplacesItsOldLineAndReadsFollowEveryChange)
+{
+    SmallFragments();
+    Txn txn;
+    for (int i = 0; i < 20; ++i)
+        txn.SetNumber(("stat" + std::to_string(i)).c_str(), i);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(txn.GetNumber(("STAT" + std::to_string(i)).c_str(), -1), i);
+    txn.SetNumber("Stat3", 33);
+    EXPECT_TRUE(txn.Remove("stat19"));
+    EXPECT_EQ(txn.GetNumber("stat3", -1), 33);
+    EXPECT_EQ(txn.GetNumber("stat19", -1), -1);
+    txn.SetNumber("fresh", 5);
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(txn.GetNumber("fresh", -1), 5);
+    EXPECT_TRUE(txn.Remove("fresh"));
+    EXPECT_EQ(txn.GetNumber("fresh", -1), -1);
+    std::string body = TxnTestBody(txn);
+    EXPECT_EQ(body.find("tat3="), body.rfind("tat3=")) << body;
+    EXPECT_NE(body.find("Stat3=33"), std::string::npos) << body;
+
+    // A name with a blank makes its last word a name of the body too.
+    txn.SetNumber("old word", 1);
+    txn.SetNumber("WORD", 2);
+    body = TxnTestBody(txn);
+    EXPECT_EQ(body.find("word="), std::string::npos) << body;
+    EXPECT_EQ(txn.GetNumber("word", -1), 2);
+
+    // Received lines are replaced as the setters' own are.
+    txn.Clear();
+    const std::string received = "TXN=Reply\ncount=4\n";
+    ASSERT_EQ(txn.SetBody(received.data(), static_cast<int32_t>(received.size())), 0);
+    txn.SetNumber("COUNT", 5);
+    body = TxnTestBody(txn);
+    EXPECT_EQ(body.find("count=4"), std::string::npos) << body;
+    EXPECT_EQ(txn.GetNumber("count", -1), 5);
+
+    // After Clear the names written before are gone with their lines.
+    txn.Clear();
+    txn.SetNumber("count", 6);
+    EXPECT_EQ(TxnTestBody(txn), "count=6\n");
+}
+
 TEST_F(TxnTest, ACallerBufferKeepsItsTextWhenALineDoesNotFit)
 {
     char buffer[256];

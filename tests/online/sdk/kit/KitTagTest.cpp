@@ -32,6 +32,53 @@ TEST(KitTag, FindNeedsTheWholeNameWithoutCase)
     EXPECT_EQ(TagFind("a =1\nb=2", "b"), nullptr);
 }
 
+// The index answers what TagFind answers, for the texts above, texts with the search's odd ends
+// (a '=' after a blank, words holding '=', names with blanks) and random texts of few letters.
+TEST(KitTag, AnIndexOfTheTextsAnswersWhatFindAnswers)
+{
+    const char* const texts[] = {
+        "TXN=Login\nPERSONA=abc\nXID=7 id=9\nname x=1\n",
+        "a =1\nb=2",
+        "a=b=c\nb=3\nB=4\n",
+        "=lead\nx=1",
+        "name x=1\nNAME X=2\ny\tz=3",
+        "",
+    };
+    const char* const names[] = {"txn", "persona", "ID", "XID", "x", "SONA", "D", "missing", "", "a", "b", "B",
+                                 "a=b", "c", "lead", "name x", "NAME X", "z", "y\tz", "=", " "};
+    for (const char* text : texts)
+    {
+        TagIndex index;
+        index.Add(text);
+        for (const char* name : names)
+            EXPECT_EQ(index.Find(name), TagFind(text, name)) << "[" << text << "] " << name;
+        EXPECT_EQ(index.Find(nullptr), nullptr);
+    }
+
+    // Several texts: the first that holds the name.
+    TagIndex both;
+    both.Add("a=1\nb=2\n");
+    both.Add("b=3\nc=4\n");
+    EXPECT_STREQ(both.Find("B"), "2\n");
+    EXPECT_STREQ(both.Find("c"), "4\n");
+    both.Clear();
+    EXPECT_EQ(both.Find("a"), nullptr);
+
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const char alphabet[] = "abAB= \n\t";
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string text;
+        for (uint32_t i = next() % 40; i > 0; --i)
+            text += alphabet[next() % (sizeof alphabet - 1)];
+        TagIndex index;
+        index.Add(text.c_str());
+        for (const char* name : {"a", "b", "ab", "BA", "aab", "a b", "a=b", "b="})
+            EXPECT_EQ(index.Find(name), TagFind(text.c_str(), name)) << "[" << text << "] " << name;
+    }
+}
+
 TEST(KitTag, NumbersAndAddresses)
 {
     const std::pair<const char*, int32_t> numbers[] = {
