@@ -80,10 +80,18 @@ const std::array<uint8_t, SDL_NUM_SCANCODES>& KeyTable()
 }
 
 // The pointer is over the client area: the system's hit test, which tells the window that the
-// mouse came in, until the window asks to hear of its leaving.
+// mouse came in, until the window asks to hear of its leaving. It is sent, not posted: a click
+// taken in the same pump goes to the devices at once, and the window must know the pointer is
+// inside before the frame reads them, or the click is dropped as one outside the window.
 void HitTest(WindowHandle window)
 {
-    if (!IsTrackingMouseLeave(window))
+    if (IsTrackingMouseLeave(window))
+        return;
+    // A window of another thread hears of it at that thread's next look at its queue, so that
+    // the desktop never waits for another thread.
+    if (GetWindowThreadId(window) == GetCurrentThreadId())
+        SendMessage(window, kWmNcHitTest, 0, 0);
+    else
         PostMessage(window, kWmNcHitTest, 0, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/win32/Trace.h"
 #include "platform/win32/UserInput.h"
 #include "platform/win32/Window.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/xvfb/XvfbDisplay.h"
 
@@ -47,8 +48,12 @@ public:
     std::string calls;
 };
 
+// The messages sent to the window (the window procedure ran at once), in order.
+std::vector<Posted> g_sent;
+
 intptr_t QuietProc(Win32::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
+    g_sent.push_back(Posted{message, wParam, lParam});
     return Win32::DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -134,9 +139,11 @@ protected:
         Win32::UnregisterClass(u"DesktopEventsWindow");
         Drain();
     }
+    // What the window got: the messages sent to it, then those posted, which are taken.
     std::vector<Posted> Drain()
     {
         std::vector<Posted> posted;
+        posted.swap(g_sent);
         Win32::Message m;
         while (Win32::PeekMessage(m, window, true))
             posted.push_back(Posted{m.message, m.wParam, m.lParam});
@@ -358,39 +365,15 @@ TEST(DesktopCursor, TheFilesImageIsWhatTheDesktopShows)
 
 namespace DesktopTestLocal
 {
-class Setting
-{
-public:
-    Setting(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        m_had = std::getenv(name) != nullptr;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Setting()
-    {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
-
 TEST(DesktopDisplay, TheApplicationWindowShowsItsTitleAndTheFramesHandedToIt)
 {
     QmTest::XvfbDisplay display(640, 480);
     if (!display.Started())
         GTEST_SKIP() << "no display of the test's own: " << display.Problem();
     QmTest::ScratchFolder dir;
-    const Setting trace("QM_PLATFORM_TRACE", dir.Path() + "/trace.txt");
-    const Setting x11("DISPLAY", display.Name());
-    const Setting headless("QM_HEADLESS", "0");
+    const QmTest::ScopedEnv trace("QM_PLATFORM_TRACE", dir.Path() + "/trace.txt");
+    const QmTest::ScopedEnv x11("DISPLAY", display.Name());
+    const QmTest::ScopedEnv headless("QM_HEADLESS", "0");
     Win32::ResetTrace();
 
     Win32::WindowClass windowClass;
