@@ -1,11 +1,13 @@
 // The game played as a person plays it, on a display of the test's own (Xvfb): the program shows
-// its main window there, shows the device's frames in it, takes the key F5 (a quick save) and a
+// its main window there, shows the frames the device draws in it (the display's picture of the
+// window is the screenshot the game takes of its frame at that moment), takes the key F5 (a quick save) and a
 // right click on open ground (the hero walks there, as the hero's logged position says) from the
 // display's keyboard and mouse, and the window manager's close request saves the game and ends
 // the program with status 0.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"
+#include "platform/d3d9/D3DXImageDecode.h"
 #include "tests/support/xvfb/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -24,31 +26,49 @@ using ProgramScript::GetHero;
 using ProgramScript::PrintToLog;
 
 constexpr int32_t WhereEvent = 1001;
+constexpr int32_t ShotEvent = 1002;
 constexpr const char* kWhereLabel = "qm-hero at ";
+constexpr const char* kShotLine = "Graphics\tScreenshot ";
+constexpr int16_t TakeScreenshot = 599;
+// The package's talk table holds strings 0 and 1: a screenshot needs a title and a text.
+constexpr int32_t TitleString = 0;
+constexpr int32_t TextString = 1;
 
-// DelayEvent(seconds, GetHero(), Event(WhereEvent), "qm_herowhere"): arguments go on last first.
-void LogPositionLater(QmTest::ScriptAssembler& code, float seconds)
+// DelayEvent(seconds, GetHero(), Event(event), "qm_herowhere"): arguments go on last first.
+void SendLater(QmTest::ScriptAssembler& code, int32_t event, float seconds)
 {
-    code.String("qm_herowhere").Int(WhereEvent).Command(ProgramScript::Event, 1);
+    code.String("qm_herowhere").Int(event).Command(ProgramScript::Event, 1);
     code.Command(GetHero, 0).Float(seconds).Command(ProgramScript::DelayEvent, 4);
 }
 
+void LogPositionLater(QmTest::ScriptAssembler& code, float seconds)
+{
+    SendLater(code, WhereEvent, seconds);
+}
+
 // When the party arrives: the hero gets the health a created hero has (the fixture's counts as
-// dead, and the dead do not walk), and its position is logged from then on.
+// dead, and the dead do not walk), its position is logged from then on, and once the hero has
+// stood for a while the game takes a screenshot of its frame.
 std::string ModuleScript()
 {
     QmTest::ScriptAssembler code;
     ProgramScript::OnEvent(code, ProgramScript::PartyArrivesEvent, "end");
     ProgramScript::GiveHeroHealth(code, 50.0f);
     LogPositionLater(code, 0.25f);
+    SendLater(code, ShotEvent, 3.0f);
     code.Label("end").Return();
     return code.File();
 }
 
-// Every quarter of a second: "qm-hero at <x> <y> <z>".
+// Every quarter of a second: "qm-hero at <x> <y> <z>"; the screenshot when it is asked for
+// (TakeScreenshot(not a story shot, title, text, kind 0, no number)).
 std::string WhereScript()
 {
     QmTest::ScriptAssembler code;
+    ProgramScript::OnEvent(code, ShotEvent, "where");
+    code.String("").Int(0).Int(TextString).Int(TitleString).Int(0).Command(TakeScreenshot, 5);
+    code.Return();
+    code.Label("where");
     ProgramScript::OnEvent(code, WhereEvent, "end");
     code.String(kWhereLabel);
     code.Command(GetHero, 0).Command(ProgramScript::GetPosition, 1).Command(ProgramScript::VectorToString, 1);
@@ -106,6 +126,31 @@ fs::path SavesFolder(const ProgramRun& run)
     return fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves";
 }
 
+// The share of the window's pixels that show the frame's pixel at their place (the frame scaled
+// to the window), within what a JPEG keeps of a colour.
+double ShareShown(const QmTest::ScreenPicture& picture, int32_t left, int32_t top, int32_t width, int32_t height,
+                  const D3DXDecodedImage& frame)
+{
+    if (width < 1 || height < 1 || frame.width < 1 || frame.height < 1)
+        return 0.0;
+    size_t near = 0, all = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            if (left + x < 0 || top + y < 0 || left + x >= picture.width || top + y >= picture.height)
+                continue;
+            const uint32_t shown = picture.At(left + x, top + y);
+            const uint32_t drawn = frame.texels[size_t(int64_t(y) * frame.height / height) * frame.width +
+                                                size_t(int64_t(x) * frame.width / width)];
+            bool same = true;
+            for (const int shift : {0, 8, 16})
+                same = same && std::abs(int((shown >> shift) & 0xFF) - int((drawn >> shift) & 0xFF)) <= 24;
+            near += same ? 1 : 0;
+            ++all;
+        }
+    return all ? double(near) / double(all) : 0.0;
+}
+
 bool WaitForSave(const fs::path& slot)
 {
     return ProgramRun::WaitForFileText((slot / "savegame.das.met").string(), "GFF ") && fs::exists(slot / "savegame.das");
@@ -124,9 +169,7 @@ TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClos
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_herowhere.ncs", WhereScript()));
     ASSERT_TRUE(run.EnableScriptLog());
-    // The device draws its own test picture until the campaign's materials draw.
-    const pid_t pid = run.Start({"-autologin=testmod"},
-                                {"DISPLAY=" + display.Name(), "QM_HEADLESS=0", "QM_D3D9_TEST_SCENE=1"});
+    const pid_t pid = run.Start({"-autologin=testmod"}, {"DISPLAY=" + display.Name(), "QM_HEADLESS=0"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace("window on screen: Quellmoor \"Quellmoor\""));
     ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
@@ -144,10 +187,12 @@ TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClos
     ASSERT_TRUE(standing) << "the hero's position was never logged";
     EXPECT_EQ(display.Xdotool({"windowfocus", "--sync", std::to_string(window)}), 0);
 
-    int32_t left = 0, top = 0, width = 0, height = 0;
-    ASSERT_TRUE(display.WindowArea(window, left, top, width, height));
+    // The display's picture as the game takes its screenshot, the hero still standing.
+    ASSERT_TRUE(run.WaitForLogLines(kShotLine)) << "the game took no screenshot";
     QmTest::ScreenPicture picture;
     const bool pictured = display.Capture(picture);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(display.WindowArea(window, left, top, width, height));
 
     EXPECT_EQ(display.Xdotool({"key", "F5"}), 0);
     EXPECT_TRUE(WaitForSave(SavesFolder(run) / "QuickSave_1")) << "F5 made no quick save";
@@ -178,14 +223,24 @@ TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClos
     EXPECT_TRUE(fs::exists(SavesFolder(run) / "AutoSave_1" / "savegame.das")) << "closing the window saved nothing";
     EXPECT_TRUE(run.LogLinesWith("Desktop").empty());
 
-    // What the display showed of the window while the game ran.
+    // What the display showed of the window while the game ran: the frame the game drew then.
     ASSERT_TRUE(pictured);
     bool drawing = false;
     for (const std::string& line : run.TraceLines())
         drawing = drawing || (line.rfind("graphics drawing: ", 0) == 0 && line.find("not drawn") == std::string::npos);
     if (!drawing)
         GTEST_SKIP() << "the graphics device does not draw here: the window's picture is not checked";
-    EXPECT_GT(picture.ColoursIn(left, top, left + width, top + height), 1u)
-        << "the window shows one colour where the device draws";
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(fs::path(run.WritableFolder()) / "Screenshots" / "Story"))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string bytes = ProgramRun::ReadFile(shots[0].string());
+    D3DXDecodedImage frame;
+    ASSERT_TRUE(D3DXDecodeJPEG(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame));
+    EXPECT_GT(picture.ColoursIn(left, top, left + width, top + height), 8u) << "the window shows no drawn scene";
+    const double share = ShareShown(picture, left, top, width, height, frame);
+    EXPECT_GT(share, 0.9) << "the window does not show the frame the game drew: " << share << " of its pixels match ("
+                          << frame.width << " x " << frame.height << " in a window of " << width << " x " << height
+                          << ")";
 }
 }
