@@ -225,21 +225,21 @@ TEST(DamagedContentProgram, ModelsMeshesAndPhysicsAssetsAreNamed)
     DamagedRuns runs;
     ASSERT_TRUE(runs.IsReady());
     runs.EachDamage({
-        {"packages/core/data/qm_banner.mmh", "\"qm_banner.mmh\" is refused: it is cut or damaged",
-         "\"qm_banner.mmh\" is refused: it is cut or damaged", "\"qm_banner.mmh\" is empty or could not be read"},
+        {"packages/core/data/qm_signpost.mmh", "\"qm_signpost.mmh\" is refused: it is cut or damaged",
+         "\"qm_signpost.mmh\" is refused: it is cut or damaged", "\"qm_signpost.mmh\" is empty or could not be read"},
         {"packages/core/data/qm_hero_0.mmh", "\"qm_hero_0.mmh\" is refused: it is cut or damaged",
          "\"qm_hero_0.mmh\" is refused: it is cut or damaged", "\"qm_hero_0.mmh\" is empty or could not be read"},
-        {"packages/core/data/qm_banner.msh", "\"qm_banner.msh\" is refused: it is cut or damaged",
-         "\"qm_banner.msh\" is refused: it is cut or damaged", "\"qm_banner.msh\" is empty or could not be read"},
-        {"packages/core/data/qm_banner.phy", "physics asset \"qm_banner.phy\" is cut or damaged",
-         "physics asset \"qm_banner.phy\" is refused", "\"qm_banner.phy\" is empty or could not be read"},
+        {"packages/core/data/qm_signpost.msh", "\"qm_signpost.msh\" is refused: it is cut or damaged",
+         "\"qm_signpost.msh\" is refused: it is cut or damaged", "\"qm_signpost.msh\" is empty or could not be read"},
+        {"packages/core/data/qm_milestone.phy", "physics asset \"qm_milestone.phy\" is cut or damaged",
+         "physics asset \"qm_milestone.phy\" is refused", "\"qm_milestone.phy\" is empty or could not be read"},
     });
-    // A model hierarchy whose only node is a cloth without its mesh, as the layout's banner and as
+    // A model hierarchy whose only node is a cloth without its mesh, as the chunk's signpost and as
     // the hero's model, once crashed the area's load: the object shows as missing.
     const std::string clothRoot =
         ProgramRun::ReadFile(QM_SOURCE_DIR "/fuzz/corpus/ModelHierarchyGff/cloth_root_without_mesh.mmh");
     ASSERT_FALSE(clothRoot.empty());
-    for (const char* model : {"qm_banner", "qm_hero_0"})
+    for (const char* model : {"qm_signpost", "qm_hero_0"})
     {
         SCOPED_TRACE(model);
         runs.Run({{(std::string("packages/core/data/") + model + ".mmh").c_str(), clothRoot}},
