@@ -109,6 +109,10 @@ bool OpenDesktop()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click that gives the window the focus is a click in the game too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The frames come drawn by the graphics device's own GL context: the window puts them on the
+    // display through the display's plain framebuffer, so that SDL neither makes nor probes a GL
+    // context of another kind beside it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         ReportUnavailable(SDL_GetError());

@@ -169,7 +169,9 @@ TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClos
     ASSERT_TRUE(run.WriteModuleFile("data/testmod_events.ncs", ModuleScript()));
     ASSERT_TRUE(run.WriteModuleFile("data/qm_herowhere.ncs", WhereScript()));
     ASSERT_TRUE(run.EnableScriptLog());
-    const pid_t pid = run.Start({"-autologin=testmod"}, {"DISPLAY=" + display.Name(), "QM_HEADLESS=0"});
+    std::vector<std::string> settings = display.ClientSettings();
+    settings.push_back("QM_HEADLESS=0");
+    const pid_t pid = run.Start({"-autologin=testmod"}, settings);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace("window on screen: Quellmoor \"Quellmoor\""));
     ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));

@@ -68,6 +68,7 @@ TEST_F(PresentWindow, TheGamesWindowOnTheDisplayShowsTheBackBuffer)
     if (!display.Started())
         GTEST_SKIP() << "no display of the test's own: " << display.Problem();
     const QmTest::ScopedEnv x11("DISPLAY", display.Name());
+    const QmTest::ScopedEnv bus(QmTest::XvfbDisplay::kSessionBus, QmTest::XvfbDisplay::kNoSessionBus);
     const QmTest::ScopedEnv headless("QM_HEADLESS", "0");
     HWND game = Win32::CreateWindow(Win32::kWsExAppWindow, u"D3D9TestWindow", u"Game", Win32::kWsPopup, 0, 0, 160,
                                     120, nullptr, nullptr);

@@ -373,6 +373,7 @@ TEST(DesktopDisplay, TheApplicationWindowShowsItsTitleAndTheFramesHandedToIt)
     QmTest::ScratchFolder dir;
     const QmTest::ScopedEnv trace("QM_PLATFORM_TRACE", dir.Path() + "/trace.txt");
     const QmTest::ScopedEnv x11("DISPLAY", display.Name());
+    const QmTest::ScopedEnv bus(QmTest::XvfbDisplay::kSessionBus, QmTest::XvfbDisplay::kNoSessionBus);
     const QmTest::ScopedEnv headless("QM_HEADLESS", "0");
     Win32::ResetTrace();
 

@@ -251,6 +251,11 @@ bool XvfbDisplay::RequestClose(unsigned long window) const
     return sent;
 }
 
+std::vector<std::string> XvfbDisplay::ClientSettings() const
+{
+    return {"DISPLAY=" + m_name, std::string(kSessionBus) + "=" + kNoSessionBus};
+}
+
 int XvfbDisplay::Xdotool(const std::vector<std::string>& arguments) const
 {
     std::vector<std::string> argv{"xdotool"};

@@ -39,6 +39,12 @@ public:
     const std::string& Problem() const { return m_problem; }
     // ":<number>", for DISPLAY.
     const std::string& Name() const { return m_name; }
+    // What a program shown on this display gets: DISPLAY, and no session bus (the display has
+    // none; looking for one leaves the bus library's own allocations behind, which a leak check
+    // would blame on the program). As "NAME=value" entries.
+    std::vector<std::string> ClientSettings() const;
+    static constexpr const char* kSessionBus = "DBUS_SESSION_BUS_ADDRESS";
+    static constexpr const char* kNoSessionBus = "disabled:";
 
     bool Capture(ScreenPicture& picture) const;
     // The first top-level window whose name is `title`; 0 when none is there.
