@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the client: installs what is missing (Debian 12, as root), builds the quellmoor program,
-# lays out its program folder from content/ with the fixture campaign, and starts it headless,
+# lays out its program folder from content/ with the fixture campaign, and starts it (in a window
+# on the desktop when there is one, else headless),
 # showing its log's lines as they are written. Ctrl+C ends it cleanly.
 # Arguments are passed to the program, e.g. ./run.sh -autologin=testmod or ./run.sh -autoload;
 # "--no-log" (run.sh's own) leaves the log in its file and shows nothing of it; "--plain" (also

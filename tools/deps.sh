@@ -6,9 +6,10 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ ccache pkg-config zlib1g-dev libexpat1-dev libtinyxml-dev nlohmann-json3-dev libssl-dev
-                libjpeg62-turbo-dev libbullet-dev libopenal-dev libopenal1 libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0)
+                libjpeg62-turbo-dev libbullet-dev libopenal-dev libopenal1 libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+                libsdl2-dev)
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-               libeigen3-dev python3 openssl)
+               libeigen3-dev python3 openssl xvfb xauth xdotool libx11-dev)
 
 case "${1:-}" in
   build) packages=("${build_packages[@]}") ;;

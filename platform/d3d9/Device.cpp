@@ -1,6 +1,7 @@
 #include "platform/d3d9/Objects.h"
 
 #include "platform/d3d9/Arguments.h"
+#include "platform/win32/Desktop.h"
 #include "platform/win32/Trace.h"
 
 #include <algorithm>
@@ -400,9 +401,21 @@ HRESULT DeviceImpl::Present(const RECT* source, const RECT* dest, HWND window, c
                                            dirty ? "region" : "null"); });
     if (!Presented(*swapChains[0]))
         return D3DERR_DEVICELOST;
-    if (renderer && !swapChains[0]->backBuffers.empty())
-        renderer->Present(ViewOf(swapChains[0]->backBuffers[0]));
+    ShowFrame(*swapChains[0], window);
     return D3D_OK;
+}
+
+void DeviceImpl::ShowFrame(const SwapChainImpl& chain, HWND window)
+{
+    if (!renderer || chain.backBuffers.empty())
+        return;
+    if (!window)
+        window = chain.parameters.hDeviceWindow ? chain.parameters.hDeviceWindow : creation.hFocusWindow;
+    // Reading the frame back costs a copy of the back buffer: only a window someone can see
+    // takes it.
+    if (window && !Win32::IsWindowOnScreen(window))
+        window = nullptr;
+    renderer->Present(ViewOf(chain.backBuffers[0]), window);
 }
 
 HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* parameters)

@@ -651,6 +651,9 @@ public:
     void NoteCall(const char* name, std::string arguments);
     bool journalOn() const;
     bool Presented(SwapChainImpl& swapChain); // counts a present; false when the device is lost
+    // Ends the chain's frame in GL and shows it in its window (`window` overrides the chain's)
+    // when that window is on a real display.
+    void ShowFrame(const SwapChainImpl& swapChain, HWND window);
     SurfaceImpl* NewSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool, bool lockable,
                             D3DMULTISAMPLE_TYPE multiSample, bool implicit, ObjectBase* container);
     void SetDefaultStates();

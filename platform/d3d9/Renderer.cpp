@@ -198,9 +198,9 @@ void Renderer::Finish()
     m_changed.wait(guard, [this] { return m_completed >= m_submitted; });
 }
 
-void Renderer::Present(SurfaceView backBuffer)
+void Renderer::Present(SurfaceView backBuffer, HWND window)
 {
-    Put(CmdPresent{backBuffer});
+    Put(CmdPresent{backBuffer, window});
     Flush();
     std::unique_lock<std::mutex> guard(m_lock);
     // The previous frame must be done before this one is handed over in full: the device runs

@@ -131,8 +131,9 @@ public:
     void Blit(SurfaceView from, const RECT& source, SurfaceView to, const RECT& dest, D3DTEXTUREFILTERTYPE filter);
     // Draws the layer's own test picture (a shaded quad) over the view.
     void DrawTestScene(SurfaceView view, uint32_t width, uint32_t height);
-    // The end of a frame: at most one frame waits behind the GL thread.
-    void Present(SurfaceView backBuffer);
+    // The end of a frame: at most one frame waits behind the GL thread. With a window, the GL
+    // thread hands the back buffer's pixels to it (Win32::PresentPixels) once the frame is drawn.
+    void Present(SurfaceView backBuffer, HWND window);
     // Waits until the GL thread has run every command given so far.
     void Finish();
 

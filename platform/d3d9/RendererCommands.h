@@ -356,6 +356,8 @@ struct CmdPresent
 {
     static constexpr GLOp kOp = GLOp::Present;
     SurfaceView backBuffer;
+    // The window shown on the display that takes the frame, or null.
+    HWND window;
 };
 
 // The GL side: runs on the GL thread only.

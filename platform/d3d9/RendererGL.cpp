@@ -5,6 +5,7 @@
 #include "platform/d3d9/GLApi.h"
 #include "platform/d3d9/Objects.h"
 #include "platform/d3d9/RendererCommands.h"
+#include "platform/win32/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -644,6 +645,9 @@ struct GLBackend::State
     void CreateImage(GLImage* image);
     void Upload(const CmdUpload& c, const uint8_t* bytes);
     void ReadBack(const CmdReadBack& c);
+    void Present(const CmdPresent& c);
+    // The pixels of the last frame handed to a window.
+    std::vector<uint32_t> shownPixels;
     void UploadBuffer(const CmdUploadBuffer& c, const uint8_t* bytes);
     void SetRenderState(DWORD state, DWORD value);
     // GL's switches and blend settings as last set, so that a draw sets only what changed.
@@ -1001,6 +1005,27 @@ void GLBackend::State::ReadBack(const CmdReadBack& c)
         for (uint32_t row = 0; row < c.rows; ++row)
             std::memcpy(c.into + (size_t(slice) * c.rows + row) * c.pitch,
                         tight.data() + (size_t(slice) * c.rows + row) * c.rowBytes, c.rowBytes);
+}
+
+void GLBackend::State::Present(const CmdPresent& c)
+{
+    GLImage* image = c.backBuffer.image;
+    if (!c.window || !image || !image->name || image->kind != ImageKind::Flat || GLFormatOf(image->format).compressed)
+    {
+        // The frame goes to the rasteriser; no window shows it.
+        glFlush();
+        return;
+    }
+    // Rows come from the top (the targets are drawn with an upper-left origin) as 0xAARRGGBB
+    // words, whatever the back buffer's format: GL converts.
+    const uint32_t level = c.backBuffer.level;
+    const uint32_t w = std::max(1u, image->width >> level), h = std::max(1u, image->height >> level);
+    shownPixels.resize(size_t(w) * h);
+    glGetTextureSubImage(image->name, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         static_cast<GLsizei>(shownPixels.size() * sizeof(uint32_t)), shownPixels.data());
+    // A window destroyed since the device presented refuses the frame.
+    Win32::PresentPixels(c.window, shownPixels.data(), static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
 void GLBackend::State::UploadBuffer(const CmdUploadBuffer& c, const uint8_t* bytes)
@@ -2222,10 +2247,7 @@ void GLBackend::State::Execute(GLOp op, const uint8_t* record)
     case GLOp::Fill: Fill(as((CmdFill*)nullptr)); break;
     case GLOp::Blit: Blit(as((CmdBlit*)nullptr)); break;
     case GLOp::TestScene: TestScene(as((CmdTestScene*)nullptr)); break;
-    case GLOp::Present:
-        // The frame goes to the rasteriser; a window would be shown here.
-        glFlush();
-        break;
+    case GLOp::Present: Present(as((CmdPresent*)nullptr)); break;
     }
 }
 }

@@ -545,8 +545,7 @@ HRESULT SwapChainImpl::Present(const RECT* source, const RECT* dest, HWND window
                                                     window ? "window" : "null", dirty ? "region" : "null", flags));
     if (!live->Presented(*this))
         return D3DERR_DEVICELOST;
-    if (live->renderer && !backBuffers.empty())
-        live->renderer->Present(DeviceImpl::ViewOf(backBuffers[0]));
+    live->ShowFrame(*this, window);
     return D3D_OK;
 }
 

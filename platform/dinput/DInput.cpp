@@ -2,7 +2,9 @@
 
 #include "platform/win32/FailureSwitch.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/Desktop.h"
 #include "platform/win32/Trace.h"
+#include "platform/win32/UserInput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,10 +32,70 @@ bool operator==(const GUID& a, const GUID& b)
 
 namespace DInputLayer
 {
+namespace
+{
+// The hardware as the window layer's feeders report it (the desktop, the test feeder): the state
+// that GetDeviceState answers and the entries of the acquired devices.
+class MachineHardware final : public Win32::InputDevices
+{
+public:
+    void Key(uint32_t scanCode, bool down) override
+    {
+        Machine& m = TheMachine();
+        std::lock_guard guard(m.lock);
+        m.keys[scanCode & 0xFF] = down ? 0x80 : 0;
+        PushToDevices(m, Device::Keyboard, scanCode & 0xFF, down ? 0x80 : 0);
+    }
+    void Motion(int32_t dx, int32_t dy) override
+    {
+        Machine& m = TheMachine();
+        std::lock_guard guard(m.lock);
+        m.mouse.lX += dx;
+        m.mouse.lY += dy;
+        if (dx != 0)
+            PushToDevices(m, Device::Mouse, DIMOFS_X, static_cast<uint32_t>(dx));
+        if (dy != 0)
+            PushToDevices(m, Device::Mouse, DIMOFS_Y, static_cast<uint32_t>(dy));
+    }
+    void Button(uint32_t button, bool down) override
+    {
+        Machine& m = TheMachine();
+        std::lock_guard guard(m.lock);
+        m.mouse.rgbButtons[button & 7] = down ? 0x80 : 0;
+        PushToDevices(m, Device::Mouse, DIMOFS_BUTTON0 + (button & 7), down ? 0x80 : 0);
+    }
+    void Wheel(int32_t delta) override
+    {
+        Machine& m = TheMachine();
+        std::lock_guard guard(m.lock);
+        m.mouse.lZ += delta;
+        PushToDevices(m, Device::Mouse, DIMOFS_Z, static_cast<uint32_t>(delta));
+    }
+    void Foreground(bool active) override
+    {
+        Machine& m = TheMachine();
+        std::lock_guard guard(m.lock);
+        m.foreground = active;
+        if (active)
+            return;
+        for (DeviceObject* device : m.devices)
+            device->Lose();
+        // What is held when the window loses the foreground is let go: the releases go to the
+        // application that has it now, so nothing held here may still read as down on return.
+        std::memset(m.keys, 0, sizeof(m.keys));
+        std::memset(m.mouse.rgbButtons, 0, sizeof(m.mouse.rgbButtons));
+    }
+};
+}
+
 Machine& TheMachine()
 {
     // Never destroyed: devices released at process exit still find it.
-    static Machine* machine = new Machine;
+    static Machine* machine = [] {
+        static MachineHardware hardware;
+        Win32::SetInputDevices(&hardware);
+        return new Machine;
+    }();
     return *machine;
 }
 
@@ -266,10 +328,15 @@ HRESULT DeviceObject::GetDeviceState(DWORD size, void* data)
 
 HRESULT DeviceObject::GetDeviceData(DWORD objectSize, DIDEVICEOBJECTDATA* data, DWORD* inOut, DWORD flags)
 {
+    // The running program's hardware reports at each look at the keyboard's buffer: the desktop
+    // first (outside the machine's lock, as the window layer calls the devices back), then the
+    // feed advances one frame.
+    const bool frameLook = kind == Device::Keyboard && (flags & DIGDD_PEEK) && !data;
+    if (frameLook)
+        Win32::PumpDesktop();
     Machine& m = TheMachine();
     std::lock_guard guard(m.lock);
-    // The running program's feed advances one frame at each look at the keyboard's buffer.
-    if (kind == Device::Keyboard && (flags & DIGDD_PEEK) && !data)
+    if (frameLook)
         ApplyFeedFrame(m);
     HRESULT result = DI_OK;
     if (TakeInjection(m, Call::GetDeviceData, kind, result))

@@ -1,14 +1,17 @@
 #pragma once
-// Stands in for DirectInput 8 with its system keyboard and mouse, headless and deterministic: the
-// calls the input device makes (DirectInput8Create, CreateDevice, SetDataFormat,
-// SetCooperativeLevel, SetProperty with the buffer size, Acquire, Unacquire, GetDeviceState,
-// GetDeviceData with peek, flush and read, counted AddRef and Release) under their published names
-// and values. The "hardware" is the feeder of StandIn.h (tests) or the file QM_INPUT_FEED names
-// (the running program); with neither, no key is ever pressed.
+// Stands in for DirectInput 8 with its system keyboard and mouse, deterministic: the calls the
+// input device makes (DirectInput8Create, CreateDevice, SetDataFormat, SetCooperativeLevel,
+// SetProperty with the buffer size, Acquire, Unacquire, GetDeviceState, GetDeviceData with peek,
+// flush and read, counted AddRef and Release) under their published names and values. The
+// "hardware" is the window layer's (platform/win32/UserInput.h): the real display's keyboard and
+// mouse (platform/win32/Desktop.h, pumped at each look at the keyboard's buffer), the feeder of
+// StandIn.h (tests) or the file QM_INPUT_FEED names (the running program); headless and without a
+// feed, no key is ever pressed.
 //  - Devices start unacquired; acquisition is refused while the window is in the background
 //    (DIERR_OTHERAPPHASPRIO), and an acquired device answers DI_NOEFFECT. Losing the foreground
-//    takes every device away: its reads answer DIERR_INPUTLOST until it is acquired again;
-//    a device never acquired, or released by Unacquire, answers DIERR_NOTACQUIRED.
+//    takes every device away: its reads answer DIERR_INPUTLOST until it is acquired again, and
+//    every key and button is up when it comes back; a device never acquired, or released by
+//    Unacquire, answers DIERR_NOTACQUIRED.
 //  - Entries are buffered only while a device is acquired, at most as many as its buffer size
 //    property (0: not buffered); once full, further entries are dropped and the next read answers
 //    DI_BUFFEROVERFLOW. One sequence counter serves both devices; time stamps are milliseconds of

@@ -1,8 +1,8 @@
 #pragma once
-// The test control of the headless DirectInput layer (DInput.h) and its feeder, the one
-// "hardware" behind both that layer and the window layer (platform/win32): a key, a mouse move,
-// a click or a change of foreground fed here reaches DirectInput's buffers and state and, as
-// window messages posted to the window the keyboard cooperates with, the window procedure.
+// The test control of the DirectInput layer (DInput.h) and its feeder, which drives the window
+// layer's hardware (platform/win32/UserInput.h) as the desktop does: a key, a mouse move, a click
+// or a change of foreground fed here reaches DirectInput's buffers and state and, as window
+// messages posted to the window the keyboard cooperates with, the window procedure.
 // Engine code never uses it. Process-wide and safe to call from any thread.
 
 #include "platform/dinput/DInput.h"

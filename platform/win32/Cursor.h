@@ -7,13 +7,18 @@
 // every image's size and offset inside the file; anything else is refused, as the system refuses
 // a file it cannot read. Changes of the current cursor go to the trace as "cursor changed" with
 // the cursor's file name (or "none").
-// Left out: cursor images and hot spots (nothing is drawn), animated cursors, system cursors,
-// shared cursors.
+// A cursor's image (DecodeCursorImage: the first image of the file, a device-independent bitmap of
+// 1, 4, 8, 24 or 32 bits with its mask) is what the desktop shows (Desktop.h); headless nothing
+// is drawn.
+// Left out: images stored as PNG (the desktop shows its arrow for them), animated cursors, system
+// cursors, shared cursors.
 
 #include "platform/win32/Window.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Win32
 {
@@ -31,11 +36,31 @@ bool DestroyCursor(CursorHandle cursor);
 // The file name the cursor was loaded from; empty for an unknown handle.
 std::u16string GetCursorFileName(CursorHandle cursor);
 
+// A cursor's picture: `width` x `height` pixels, rows from the top, each 0xAARRGGBB (alpha 0 is
+// transparent), and the hot spot.
+struct CursorImage
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t hotX = 0;
+    int32_t hotY = 0;
+    std::vector<uint32_t> pixels;
+};
+// The largest image side read.
+constexpr int32_t kMaxCursorSide = 256;
+// The first image of a cursor file; false for a file IsValidCursorFile refuses, an image stored
+// as PNG, a header or a palette it cannot read, or bitmap rows beyond the image.
+bool DecodeCursorImage(const void* bytes, size_t size, CursorImage& image);
+// The image of a loaded cursor; false for an unknown handle or an image that cannot be read.
+bool GetCursorImage(CursorHandle cursor, CursorImage& image);
+
 // Returns the cursor before.
 CursorHandle SetCursor(CursorHandle cursor);
 CursorHandle GetCursor();
 // Counts up (show) or down (hide) and returns the new count; the cursor shows at 0 and above.
 int32_t ShowCursor(bool show);
+// Whether the display count is at 0 or above.
+bool IsCursorShown();
 
 bool GetCursorPos(Point& point);
 // Moves the cursor, kept inside the clip rectangle.

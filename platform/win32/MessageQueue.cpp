@@ -1,5 +1,6 @@
 #include "platform/win32/MessageQueue.h"
 
+#include "platform/win32/Desktop.h"
 #include "platform/win32/Signals.h"
 #include "platform/win32/Window.h"
 
@@ -244,7 +245,11 @@ bool PeekMessage(Message& message, WindowHandle filter, bool remove)
     ThreadQueue& queue = OwnQueue();
     RunSentMessages(queue);
     if (!filter)
+    {
+        // What the user did on the desktop becomes this thread's messages before they are taken.
+        PumpDesktop();
         DeliverCloseSignal(queue);
+    }
 
     std::lock_guard<std::mutex> guard(queue.lock);
     for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it)

@@ -61,6 +61,13 @@ constexpr uint32_t kWmSysCommand = 0x0112;
 constexpr uint32_t kWmMouseMove = 0x0200;
 constexpr uint32_t kWmLButtonDown = 0x0201;
 constexpr uint32_t kWmLButtonUp = 0x0202;
+constexpr uint32_t kWmRButtonDown = 0x0204;
+constexpr uint32_t kWmRButtonUp = 0x0205;
+constexpr uint32_t kWmMButtonDown = 0x0207;
+constexpr uint32_t kWmMButtonUp = 0x0208;
+constexpr uint32_t kWmMouseWheel = 0x020A;
+constexpr uint32_t kWmXButtonDown = 0x020B;
+constexpr uint32_t kWmXButtonUp = 0x020C;
 constexpr uint32_t kWmMouseHover = 0x02A1;
 constexpr uint32_t kWmMouseLeave = 0x02A3;
 constexpr uint32_t kWmHotKey = 0x0312;
@@ -71,17 +78,23 @@ constexpr uintptr_t kWaInactive = 0;
 constexpr uintptr_t kWaActive = 1;
 constexpr intptr_t kHtClient = 1;
 constexpr uintptr_t kScKeyMenu = 0xF100;
+// WM_SIZE's kinds (its w-parameter).
+constexpr uintptr_t kSizeRestored = 0;
+constexpr uintptr_t kSizeMinimized = 1;
 
 // Virtual keys used by the engine.
 constexpr uint32_t kVkBack = 0x08;
 constexpr uint32_t kVkTab = 0x09;
 constexpr uint32_t kVkReturn = 0x0D;
+constexpr uint32_t kVkShift = 0x10;
+constexpr uint32_t kVkControl = 0x11;
 constexpr uint32_t kVkMenu = 0x12;
 constexpr uint32_t kVkEscape = 0x1B;
 constexpr uint32_t kVkSpace = 0x20;
 constexpr uint32_t kVkUp = 0x26;
 constexpr uint32_t kVkDown = 0x28;
 constexpr uint32_t kVkSnapshot = 0x2C;
+constexpr uint32_t kVkF10 = 0x79;
 constexpr uint32_t kVkOem3 = 0xC0; // the back-quote key
 
 // Makes the calling thread's queue now (it is otherwise made on the thread's first peek, wait or

@@ -1,5 +1,6 @@
 #include "platform/win32/Window.h"
 
+#include "platform/win32/DesktopLink.h"
 #include "platform/win32/Trace.h"
 #include "platform/win32/WideText.h"
 
@@ -88,6 +89,9 @@ std::u16string TraceName(const std::u16string& className, const std::u16string& 
     return className + u" \"" + title + u"\"";
 }
 
+bool PlaceWindow(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                 uint32_t flags);
+
 std::u16string TitleOf(WindowHandle window)
 {
     std::lock_guard<std::mutex> guard(g_windowsLock);
@@ -160,6 +164,7 @@ WindowHandle CreateWindow(uint32_t exStyle, const char16_t* className, const cha
         DestroyWindow(WindowHandleOf(id));
         return nullptr;
     }
+    DesktopWindowCreated(WindowHandleOf(id), exStyle);
     return WindowHandleOf(id);
 }
 
@@ -182,6 +187,7 @@ bool DestroyWindow(WindowHandle window)
             g_capture = 0;
         std::erase_if(g_hotKeys, [&](const HotKey& k) { return k.window == IdOf(window); });
     }
+    DesktopWindowDestroyed(window);
     TraceEvent("window destroyed", std::u16string_view(name));
     return true;
 }
@@ -208,6 +214,7 @@ bool ShowWindow(WindowHandle window, int32_t showCommand)
     }
     if (wasVisible != show)
     {
+        DesktopWindowChanged(window);
         TraceEvent(show ? "window shown" : "window hidden", std::u16string_view(name));
         SendMessage(window, kWmShowWindow, show ? 1 : 0, 0);
         if (show)
@@ -225,12 +232,16 @@ uint32_t GetWindowLong(WindowHandle window, int32_t index)
 
 uint32_t SetWindowLong(WindowHandle window, int32_t index, uint32_t value)
 {
-    std::lock_guard<std::mutex> guard(g_windowsLock);
-    WindowState* state = Find(window);
-    if (!state || index != kGwlStyle)
-        return 0;
-    const uint32_t previous = state->style;
-    state->style = value;
+    uint32_t previous = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_windowsLock);
+        WindowState* state = Find(window);
+        if (!state || index != kGwlStyle)
+            return 0;
+        previous = state->style;
+        state->style = value;
+    }
+    DesktopWindowChanged(window);
     return previous;
 }
 
@@ -248,11 +259,14 @@ bool UpdateWindow(WindowHandle window)
 
 bool SetWindowText(WindowHandle window, const char16_t* text)
 {
-    std::lock_guard<std::mutex> guard(g_windowsLock);
-    WindowState* state = Find(window);
-    if (!state)
-        return false;
-    state->title = text ? text : u"";
+    {
+        std::lock_guard<std::mutex> guard(g_windowsLock);
+        WindowState* state = Find(window);
+        if (!state)
+            return false;
+        state->title = text ? text : u"";
+    }
+    DesktopWindowChanged(window);
     return true;
 }
 
@@ -329,6 +343,7 @@ bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_
             return false;
         state->rect = Rect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
     }
+    DesktopWindowChanged(window);
     SendMessage(window, kWmMove, 0, 0);
     SendMessage(window, kWmSize, 0, 0);
     return true;
@@ -346,6 +361,17 @@ bool AdjustWindowRectEx(Rect& rect, uint32_t style, bool /*menu*/, uint32_t /*ex
 
 bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
                   uint32_t flags)
+{
+    if (!PlaceWindow(window, insertAfter, x, y, width, height, flags))
+        return false;
+    DesktopWindowChanged(window);
+    return true;
+}
+
+namespace
+{
+bool PlaceWindow(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                 uint32_t flags)
 {
     std::lock_guard<std::mutex> guard(g_windowsLock);
     WindowState* state = Find(window);
@@ -368,6 +394,7 @@ bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
     }
     state->rect = rect;
     return true;
+}
 }
 
 bool LastWindowPos(WindowHandle window, WindowPosCall& call)
@@ -450,16 +477,41 @@ bool ChangeDisplaySize(int32_t width, int32_t height)
     return true;
 }
 
-bool SetForegroundWindow(WindowHandle window)
+namespace
+{
+// How activation messages reach the windows: sent, as the system does when the program itself
+// changes the foreground, or posted, when the user did on the desktop (Desktop.h).
+using Deliver = void (*)(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+void Sent(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    SendMessage(window, message, wParam, lParam);
+}
+
+void Posted(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    PostMessage(window, message, wParam, lParam);
+}
+
+enum class Activation : uint8_t
+{
+    NoWindow,
+    Already,
+    Changed,
+};
+
+// Activates the application when it was not active (WM_ACTIVATEAPP with 1) and the window
+// (WM_ACTIVATE with kWaActive, then WM_SETFOCUS); the window before it is deactivated.
+Activation TakeForeground(WindowHandle window, Deliver deliver)
 {
     uintptr_t previous = 0;
     bool activateApplication = false;
     {
         std::lock_guard<std::mutex> guard(g_windowsLock);
         if (!Find(window))
-            return false;
+            return Activation::NoWindow;
         if (g_foreground == IdOf(window) && g_applicationActive)
-            return true;
+            return Activation::Already;
         previous = g_foreground;
         activateApplication = !g_applicationActive;
         g_foreground = IdOf(window);
@@ -467,13 +519,43 @@ bool SetForegroundWindow(WindowHandle window)
     }
     if (previous && previous != IdOf(window))
     {
-        SendMessage(WindowHandleOf(previous), kWmActivate, kWaInactive, static_cast<intptr_t>(IdOf(window)));
-        SendMessage(WindowHandleOf(previous), kWmKillFocus, IdOf(window), 0);
+        deliver(WindowHandleOf(previous), kWmActivate, kWaInactive, static_cast<intptr_t>(IdOf(window)));
+        deliver(WindowHandleOf(previous), kWmKillFocus, IdOf(window), 0);
     }
     if (activateApplication)
-        SendMessage(window, kWmActivateApp, 1, 0);
-    SendMessage(window, kWmActivate, kWaActive, static_cast<intptr_t>(previous));
-    SendMessage(window, kWmSetFocus, previous, 0);
+        deliver(window, kWmActivateApp, 1, 0);
+    deliver(window, kWmActivate, kWaActive, static_cast<intptr_t>(previous));
+    deliver(window, kWmSetFocus, previous, 0);
+    return Activation::Changed;
+}
+
+// The foreground window (only `from`, unless null) gets WM_ACTIVATE with kWaInactive,
+// WM_KILLFOCUS and WM_ACTIVATEAPP with 0; false when there was no such window in the foreground.
+bool GiveUpForeground(WindowHandle from, Deliver deliver)
+{
+    uintptr_t previous = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_windowsLock);
+        if (from && g_foreground != IdOf(from))
+            return false;
+        previous = g_foreground;
+        g_foreground = 0;
+        g_applicationActive = false;
+    }
+    if (!previous)
+        return false;
+    deliver(WindowHandleOf(previous), kWmActivate, kWaInactive, 0);
+    deliver(WindowHandleOf(previous), kWmKillFocus, 0, 0);
+    deliver(WindowHandleOf(previous), kWmActivateApp, 0, 0);
+    return true;
+}
+}
+
+bool SetForegroundWindow(WindowHandle window)
+{
+    if (TakeForeground(window, &Sent) == Activation::NoWindow)
+        return false;
+    DesktopWindowRaised(window);
     return true;
 }
 
@@ -485,19 +567,41 @@ WindowHandle GetForegroundWindow()
 
 bool DeactivateApplication()
 {
-    uintptr_t previous = 0;
-    {
-        std::lock_guard<std::mutex> guard(g_windowsLock);
-        previous = g_foreground;
-        g_foreground = 0;
-        g_applicationActive = false;
-    }
-    if (!previous)
+    return GiveUpForeground(nullptr, &Sent);
+}
+
+bool UserActivated(WindowHandle window, bool active)
+{
+    if (!active)
+        return window && GiveUpForeground(window, &Posted);
+    return TakeForeground(window, &Posted) == Activation::Changed;
+}
+
+bool UserPlacedWindow(WindowHandle window, int32_t clientX, int32_t clientY, int32_t clientWidth, int32_t clientHeight)
+{
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    WindowState* state = Find(window);
+    if (!state)
         return false;
-    SendMessage(WindowHandleOf(previous), kWmActivate, kWaInactive, 0);
-    SendMessage(WindowHandleOf(previous), kWmKillFocus, 0, 0);
-    SendMessage(WindowHandleOf(previous), kWmActivateApp, 0, 0);
+    const Rect frame = FrameOf(state->style);
+    const int32_t width =
+        clientWidth >= 0 ? clientWidth + frame.left + frame.right : state->rect.right - state->rect.left;
+    const int32_t height =
+        clientHeight >= 0 ? clientHeight + frame.top + frame.bottom : state->rect.bottom - state->rect.top;
+    const Rect rect{clientX - frame.left, clientY - frame.top, clientX - frame.left + width, clientY - frame.top + height};
+    if (rect.left == state->rect.left && rect.top == state->rect.top && rect.right == state->rect.right &&
+        rect.bottom == state->rect.bottom)
+        return false;
+    state->rect = rect;
     return true;
+}
+
+void SetDesktopArea(int32_t width, int32_t height)
+{
+    if (width < 1 || height < 1)
+        return;
+    std::lock_guard<std::mutex> guard(g_windowsLock);
+    g_desktop = Rect{0, 0, width, height};
 }
 
 bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t virtualKey)
@@ -579,11 +683,14 @@ bool IsTrackingMouseLeave(WindowHandle window)
 
 bool PresentPixels(WindowHandle window, const uint32_t* pixels, int32_t width, int32_t height)
 {
-    std::lock_guard<std::mutex> guard(g_windowsLock);
-    WindowState* state = Find(window);
-    if (!state || !pixels || width < 0 || height < 0)
-        return false;
-    state->presentedPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    {
+        std::lock_guard<std::mutex> guard(g_windowsLock);
+        WindowState* state = Find(window);
+        if (!state || !pixels || width < 0 || height < 0)
+            return false;
+        state->presentedPixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    }
+    DesktopFrame(window, pixels, width, height);
     return true;
 }
 

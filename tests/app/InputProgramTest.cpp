@@ -157,14 +157,7 @@ double Distance(const CameraPoint& a, const CameraPoint& b)
 template <class Done>
 bool WaitForCamera(const ProgramRun& run, Done done)
 {
-    for (size_t count = 10; count <= 400; count += 10)
-    {
-        if (!run.WaitForLogLines("qm-cam y", count))
-            return false;
-        if (done(CameraPoints(run)))
-            return true;
-    }
-    return false;
+    return run.WaitForLogUntil("qm-cam y", 10, 400, [&] { return done(CameraPoints(run)); });
 }
 
 // The camera's place once the game has settled in the explore mode, and whether it has moved

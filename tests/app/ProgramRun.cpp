@@ -61,12 +61,23 @@ ProgramRun::~ProgramRun()
 pid_t ProgramRun::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                         const std::vector<std::string>& prefix)
 {
+    // A name the caller sets replaces what the test's own environment has.
+    auto named = [&environment](const std::string& entry) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            return false;
+        const std::string name = entry.substr(0, equals + 1);
+        for (const std::string& e : environment)
+            if (e.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
     {
         const std::string entry = *e;
         // The run's own settings replace the caller's.
-        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QM_", 0) == 0)
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("QM_", 0) == 0 || named(entry))
             continue;
         env.push_back(entry);
     }
@@ -74,6 +85,9 @@ pid_t ProgramRun::Start(const std::vector<std::string>& arguments, const std::ve
     env.push_back("XDG_CONFIG_HOME=" + m_root + "/home/.config");
     env.push_back("QM_LOCK_DIR=" + m_root + "/lock");
     env.push_back("QM_PLATFORM_TRACE=" + m_root + "/trace.fifo");
+    // Headless unless the test hands the run a display of its own.
+    if (!named("QM_HEADLESS="))
+        env.push_back("QM_HEADLESS=1");
     env.insert(env.end(), environment.begin(), environment.end());
 
     std::vector<std::string> argv = prefix;

@@ -68,8 +68,9 @@ public:
     std::string LogPath() const { return WritableFolder() + "/Logs/Quellmoor_1.log"; }
 
     // Starts the program with the arguments (prefix: a program that runs it, such as taskset) and
-    // the extra environment settings ("NAME=value"); without a "-width=" or "-height=" argument
-    // the game draws at 320 by 240. Returns the process id, or -1.
+    // the extra environment settings ("NAME=value", each in place of the test's own of that name);
+    // without a "-width=" or "-height=" argument the game draws at 320 by 240. The run is headless
+    // (QM_HEADLESS=1) unless the settings name QM_HEADLESS. Returns the process id, or -1.
     pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                 const std::vector<std::string>& prefix = {});
     // Reads trace lines until one contains `text`; false when the trace ends, nothing came for a
@@ -93,6 +94,21 @@ public:
     // `count` lines contain `text`; false when `seconds` pass first (a hang, not a wait). A wait for
     // the end of a long scripted run gives more than the minute, for a machine busy with other work.
     bool WaitForLogLines(const std::string& text, size_t count = 1, int seconds = 60) const;
+    // For a log that grows while the game runs (a script's line every so often): each time `step`
+    // more lines contain `text`, up to `most`, asks `done` whether what is logged now is what the
+    // test waits for; false when the game stopped logging first.
+    template <class Done>
+    bool WaitForLogUntil(const std::string& text, size_t step, size_t most, Done done) const
+    {
+        for (size_t count = step; count <= most; count += step)
+        {
+            if (!WaitForLogLines(text, count))
+                return false;
+            if (done())
+                return true;
+        }
+        return false;
+    }
     // The log's lines once LoggedValue finds a value under `label`, or when a minute has passed.
     std::vector<std::string> WaitForLoggedValue(const std::string& label) const;
     // The same once `count` values are logged under `label` (a label and its value are two lines,

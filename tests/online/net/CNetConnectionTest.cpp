@@ -292,10 +292,16 @@ TEST_F(Transport, TheWindowHalvesAfterThreeResendsAndDoublesAfterAHundredAcknowl
     EXPECT_TRUE(out.IsCongested());
     EXPECT_EQ(out.GetSendWindowSize(), 16);
     pair.relay->SetDropAll(false);
+    // Acknowledgements read in the same pump after the halving lower the count seen once it is
+    // over, so the count seen before it bounds what was in flight when the window halved.
     int32_t inFlightAtShrink = 0;
+    int32_t inFlightBeforeShrink = out.GetFramesInFlight();
     ASSERT_TRUE(pair.Pump(clock, [&] {
         inFlightAtShrink = out.GetFramesInFlight();
-        return out.GetSendWindowSize() == 8;
+        if (out.GetSendWindowSize() == 8)
+            return true;
+        inFlightBeforeShrink = inFlightAtShrink;
+        return false;
     }));
     EXPECT_LE(inFlightAtShrink, 8);
     ASSERT_TRUE(pair.Pump(clock, [&] { return pair.b.Received().size() == 16; }));
@@ -310,7 +316,7 @@ TEST_F(Transport, TheWindowHalvesAfterThreeResendsAndDoublesAfterAHundredAcknowl
         }
         return out.GetSendWindowSize() == 16;
     }));
-    EXPECT_GE(sent + static_cast<size_t>(inFlightAtShrink), 16u + 100u) << "a hundred acknowledged frames since the window halved";
+    EXPECT_GE(sent + static_cast<size_t>(inFlightBeforeShrink), 16u + 100u) << "a hundred acknowledged frames since the window halved";
 }
 
 TEST_F(Transport, SequenceNumbersCrossTheWrapInOrder)

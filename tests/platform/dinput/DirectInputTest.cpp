@@ -1,9 +1,13 @@
-// The headless DirectInput: acquisition in and out of the foreground, peek, flush and read, the
+// The DirectInput stand-in: acquisition in and out of the foreground, peek, flush and read, the
 // full buffer's overflow answer, one sequence counter for both devices, injected results and
-// counted releases.
+// counted releases; the desktop's keyboard and mouse filling the buffers, and the focus lost
+// letting every held key and button go.
 
 #include "platform/dinput/DInput.h"
 #include "platform/dinput/StandIn.h"
+#include "platform/win32/DesktopEvents.h"
+#include "platform/win32/MessageQueue.h"
+#include "platform/win32/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -216,5 +220,74 @@ TEST_F(DirectInput, CreationFailuresAndCountedReleases)
     EXPECT_EQ(keyboard->Release(), 1u);
     EXPECT_EQ(input->AddRef(), 4u);
     EXPECT_EQ(input->Release(), 3u);
+}
+
+TEST_F(DirectInput, TheDesktopsKeysAndMouseFillTheBuffersAndLosingTheFocusLetsGo)
+{
+    Win32::WindowClass windowClass;
+    windowClass.procedure = &Win32::DefWindowProc;
+    windowClass.name = u"DesktopDevicesWindow";
+    ASSERT_TRUE(Win32::RegisterClass(windowClass));
+    Win32::WindowHandle window =
+        Win32::CreateWindow(0, u"DesktopDevicesWindow", u"Devices", Win32::kWsPopup, 0, 0, 200, 100, nullptr, nullptr);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    auto event = [](uint32_t type) {
+        SDL_Event e{};
+        e.type = type;
+        return e;
+    };
+    SDL_Event key = event(SDL_KEYDOWN);
+    key.key.keysym.scancode = SDL_SCANCODE_F5;
+    Win32::DeliverDesktopEvent(key, window);
+    key.key.repeat = 1;
+    Win32::DeliverDesktopEvent(key, window);
+    SDL_Event move = event(SDL_MOUSEMOTION);
+    move.motion.xrel = 4;
+    move.motion.yrel = -3;
+    Win32::DeliverDesktopEvent(move, window);
+    SDL_Event button = event(SDL_MOUSEBUTTONDOWN);
+    button.button.button = SDL_BUTTON_RIGHT;
+    Win32::DeliverDesktopEvent(button, window);
+    SDL_Event wheel = event(SDL_MOUSEWHEEL);
+    wheel.wheel.y = 1;
+    Win32::DeliverDesktopEvent(wheel, window);
+
+    auto offsetsAndData = [](const std::vector<DIDEVICEOBJECTDATA>& entries) {
+        std::vector<std::pair<DWORD, DWORD>> pairs;
+        for (const DIDEVICEOBJECTDATA& entry : entries)
+            pairs.emplace_back(entry.dwOfs, entry.dwData);
+        return pairs;
+    };
+    EXPECT_EQ(offsetsAndData(Read(keyboard, 8)), (std::vector<std::pair<DWORD, DWORD>>{{0x3F, 0x80}}))
+        << "an auto-repeat is no new entry";
+    EXPECT_EQ(offsetsAndData(Read(mouse, 8)),
+              (std::vector<std::pair<DWORD, DWORD>>{
+                  {DIMOFS_X, 4}, {DIMOFS_Y, static_cast<DWORD>(-3)}, {DIMOFS_BUTTON0 + 1, 0x80}, {DIMOFS_Z, 120}}));
+
+    // The window loses the focus with F5 and the right button held: both are up when it returns.
+    Win32::SetForegroundWindow(window);
+    SDL_Event focus = event(SDL_WINDOWEVENT);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    Win32::DeliverDesktopEvent(focus, window);
+    uint8_t keys[256];
+    EXPECT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), DIERR_INPUTLOST);
+    EXPECT_EQ(keyboard->Acquire(), DIERR_OTHERAPPHASPRIO);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Win32::DeliverDesktopEvent(focus, window);
+    ASSERT_EQ(keyboard->Acquire(), DI_OK);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+    EXPECT_EQ(keys[0x3F], 0);
+    DIMOUSESTATE2 state{};
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[1], 0);
+
+    Win32::DestroyWindow(window);
+    Win32::UnregisterClass(u"DesktopDevicesWindow");
+    Win32::Message m;
+    while (Win32::PeekMessage(m, nullptr, true))
+    {
+    }
 }
 }
