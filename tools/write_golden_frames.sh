@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the golden frames again: the demo's three screenshots at 320 x 240 (after the arrival, in
 # the conversation and in the ruins) that the program test GoldenFramesProgram compares with,
-# kept in tests/data/frames, and the README's picture docs/demo.png (the conversation's). Run it
+# kept in tests/data/frames, and the README's picture docs/demo.png (the arrival's). Run it
 # when the test campaign's content or the drawing changes on purpose, look at the pictures, and
 # commit them with the change.
 #   tools/write_golden_frames.sh [BUILD_DIR]     (default: build)
@@ -12,5 +12,5 @@ cmake --build "$build" --target test_app
 out="$PWD/tests/data/frames"
 mkdir -p "$out"
 QM_WRITE_GOLDEN_FRAMES="$out" "$build/tests/test_app" --gtest_filter='GoldenFramesProgram.*'
-cp "$out/conversation.png" docs/demo.png
+cp "$out/arrival.png" docs/demo.png
 echo "written: $out/arrival.png $out/conversation.png $out/ruins.png docs/demo.png"
