@@ -59,6 +59,8 @@
 #include "gui/screens/GUIPopupLayer.h"
 #include "input/RawInputWin32.h"
 #include "online/content/AddInsManager.h"
+#include "online/content/OfferManager.h"
+#include "online/content/QMDMClient.h"
 #include "online/features/OnlineFeatures.h"
 #include "online/net/CNetLayer.h"
 #include "online/sdk/framework/ServiceHubImpl.h"
@@ -146,6 +148,11 @@ struct GameServices
 
 struct SystemServices
 {
+    SystemServices();
+    ~SystemServices();
+    SystemServices(const SystemServices&) = delete;
+    SystemServices& operator=(const SystemServices&) = delete;
+
     YDInput::InputServices input;
     GUI::GUIFramework gui;
     ServiceHubImpl serviceHub;
@@ -154,6 +161,31 @@ struct SystemServices
     ResourceServices resources;
     ConsoleServices console;
 };
+
+// The online facade's feature objects and what follows the content: the offers and the
+// download-manager link are made at the facade's start, the offers' module layers follow each
+// module's mount after the add-ins', and the content refresh reads them again. The game layer keeps answering whether a module exists and
+// running the area scripts.
+SystemServices::SystemServices()
+{
+    online.SetOfferManagerFactory([] { return std::make_unique<OfferManager>(); });
+    online.SetDownloadManagerFactory([this] {
+        QMDMClient::Links links;
+        links.offers = [this] { return online.GetOfferManager(); };
+        links.clearDownloadingContent = [] { Ydrin::GetContentManager().ClearDownloadingContent(); };
+        return std::make_unique<QMDMClient>(std::move(links));
+    });
+    addIns.SetCampaignObserver(
+        [this](const YDBase::YDString& campaign, bool mounted) { online.SetOfferModuleLayers(campaign, mounted); });
+    ModuleRefresh::Hooks hooks;
+    hooks.refreshOffers = [this] { online.ReloadOffers(); };
+    ModuleRefresh::SetHooks(std::move(hooks));
+}
+
+SystemServices::~SystemServices()
+{
+    ModuleRefresh::SetHooks({});
+}
 
 // The areas of the module's area lists are the world's area objects; everything else keeps the
 // game layer's defaults.
@@ -372,6 +404,10 @@ void RegisterProgramServices()
         services.input = &built->input;
         services.gui = &built->gui;
         services.online = &built->online;
+        // The player's file store: the facade makes its client now and again after each logout.
+        built->online.SetLockerClientFactory([online = &built->online]() -> std::unique_ptr<ILockerClient> {
+            return std::make_unique<LockerClient>([online] { return online->GetFramework(); });
+        });
         services.addIns = &built->addIns;
         services.serviceHub = &built->serviceHub;
         services.console = &built->console;

@@ -11,6 +11,7 @@
 #include "base/app/services/IResourceService.h"
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
+#include "bench/ContentCategories.h"
 #include "bench/FigureReporter.h"
 #include "online/content/AddInsManager.h"
 #include "resources/manager/DirectorySource.h"
@@ -158,12 +159,7 @@ struct AddInsBenchLayers
         PathCategories& categories = *YDBase::CoreServices::Create()->GetPathCategories();
         categories.Add(YDBase::YDString(u"ADDINS"), YDBase::YDString((tree.root + "/AddIns/").c_str()));
         categories.Add(YDBase::YDString(u"BUILD_ADDINS"), YDBase::YDString((tree.root + "/Build/").c_str()));
-        const std::pair<const char16_t*, const char16_t*> folders[] = {
-            {u"CAMP_DATA", u"\\data\\"},   {u"CAMP_ENV", u"\\env\\"},     {u"CAMP_AUDIO_SOUND", u"\\audio\\sound\\"},
-            {u"CAMP_AUDIO_VO", u"\\audio\\vo\\en-us\\"}, {u"CAMP_LOCALE", u"\\locale\\"}, {u"CAMP_PATCH", u"\\patch\\"},
-            {u"CAMP_OVERRIDE", u"\\override\\"}};
-        for (const auto& [name, folder] : folders)
-            categories.Add(YDBase::YDString(name), YDBase::YDString(folder));
+        BenchSupport::AddContentCategories(categories);
         YDResMan::RegisterDirectorySourceFactories(YDResMan::ResourceManager::Instance());
         Ydrin::AppServices services = Ydrin::GetAppServices();
         services.resources = &resources;

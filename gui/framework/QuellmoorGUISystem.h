@@ -409,6 +409,7 @@ public:
     void ReleaseScreen(int32_t id);
     // Screen 39 when it answers for the login.
     Ydrin::ILoginScreen* GetLoginScreen() const override;
+    Ydrin::ICommunityScreen* GetCommunityScreen() const override;
     // The in-game overlays go when the main menu comes up, whether or not each was shown.
     void HideOverlayScreens();
 

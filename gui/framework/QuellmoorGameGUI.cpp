@@ -1,4 +1,5 @@
 #include "base/app/YDWinApp.h"
+#include "base/app/services/CommunityScreen.h"
 #include "base/app/services/DialogBoxDescription.h"
 #include "base/app/services/OnlineLogin.h"
 #include "base/hash/Crc32.h"
@@ -454,6 +455,8 @@ void QuellmoorGUISystem::AddAlert(const YDBase::YDString& text, const YDBase::YD
         Notifications::Get().SetCustomAlert(text, icon, false);
     else if (kind == static_cast<int32_t>(AlertType::OnlineStatus))
         Notifications::Get().AddOnlineStatusAlert();
+    else if (kind == static_cast<int32_t>(AlertType::Offers))
+        Notifications::Get().AddOffersAlert();
 }
 
 MapCreatureBatch& QuellmoorGUISystem::GetMapBatch()
@@ -561,6 +564,11 @@ bool QuellmoorGUISystem::ShowDialogBox(const YDBase::YDString& text)
 Ydrin::ILoginScreen* QuellmoorGUISystem::GetLoginScreen() const
 {
     return dynamic_cast<Ydrin::ILoginScreen*>(GetScreen(ScreenId::Login));
+}
+
+Ydrin::ICommunityScreen* QuellmoorGUISystem::GetCommunityScreen() const
+{
+    return dynamic_cast<Ydrin::ICommunityScreen*>(GetScreen(ScreenId::CommunityFeatures));
 }
 
 bool QuellmoorGUISystem::ShowDialogBox(const DialogBoxDescription& description)

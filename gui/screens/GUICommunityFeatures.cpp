@@ -178,7 +178,7 @@ GUICommunityFeatures::GUICommunityFeatures()
 }
 
 GUICommunityFeatures::GUICommunityFeatures(const GUICommunityFeatures& other)
-    : GUIScene(other), m_achievementCount(other.m_achievementCount.Value()),
+    : GUIScene(other), Ydrin::ICommunityScreen(other), m_achievementCount(other.m_achievementCount.Value()),
       m_achievementRefresh(other.m_achievementRefresh.Value()), m_uploadProgress(other.m_uploadProgress.Value()),
       m_onlineDetails(other.m_onlineDetails.Value()), m_secretIcon(other.m_secretIcon.Value()),
       m_achievementIds(other.m_achievementIds), m_shownEntry(other.m_shownEntry), m_uploadPath(other.m_uploadPath),

@@ -12,6 +12,7 @@
 // file operation ever takes its value. Changed metadata is written back when the movie says so and
 // at the latest when the screen is hidden.
 
+#include "base/app/services/CommunityScreen.h"
 #include "base/app/services/ISystems.h"
 #include "gui/framework/GUIScene.h"
 #include "gui/screens/ScreenRegistration.h"
@@ -83,7 +84,7 @@ public:
     YDBase::YDString path;
 };
 
-class GUICommunityFeatures final : public GUIScene
+class GUICommunityFeatures final : public GUIScene, public Ydrin::ICommunityScreen
 {
     QM_DECLARE_RECEIVER_TYPE(GUICommunityFeatures)
 
@@ -147,16 +148,17 @@ public:
     bool Show() override;
     void Hide() override;
 
-    void UpdateOnlineDetails();
+    void UpdateOnlineDetails() override;
     void RebuildScreenshotList();
     void ClearScreenshotList();
     void ApplyFilter(int32_t filter);
     void WriteScreenshotInfo(int32_t index);
     void WriteAllScreenshotInfo();
-    // The online features: an upload of the file began, it moves on, it has been stored.
-    void SetUploadPath(const YDBase::YDString& path) { m_uploadPath = path; }
-    void SetUploadProgress(float fraction) { m_uploadProgress.SetValue(fraction); }
-    void OnUploadFinished();
+    // The online features' locker client: an upload of the file began, it moves on, it has been
+    // stored.
+    void SetUploadPath(const YDBase::YDString& path) override { m_uploadPath = path; }
+    void SetUploadProgress(float fraction) override { m_uploadProgress.SetValue(fraction); }
+    void OnUploadFinished() override;
 
     bool HandleMessage(const RetrieveAchievementListMessage& message);
     bool HandleMessage(const RetrieveAchievementInfoMessage& message);

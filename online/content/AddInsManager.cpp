@@ -15,6 +15,8 @@
 #include "client/GameLayerServices.h"
 #include "client/ModuleResourceManager.h"
 #include "client/module/ModuleNames.h"
+#include "online/content/ContentLayers.h"
+#include "online/content/ContentText.h"
 #include "online/content/ContentUid.h"
 #include "platform/win32/Files.h"
 #include "resources/manager/ResourceManager.h"
@@ -52,19 +54,6 @@ constexpr char16_t kRecordBlanks[] = u" \t\n";
 const char* const kTitleLanguages[kAddInTitleLanguages] = {"en-us", "fr-fr", "it-it", "de-de", "es-es",
                                                            "pl-pl", "ru-ru", "pseudo", "cs-cz", "hu-hu"};
 
-// The folders of the core and module sets, each this far below the add-in's base priority, in
-// the order they are added; removal goes the other way.
-struct AddInSetLayer
-{
-    const char16_t* category;
-    uint32_t below;
-};
-constexpr AddInSetLayer kAddInSetLayers[] = {
-    {u"CAMP_DATA", 0},   {u"CAMP_ENV", 0},   {u"CAMP_AUDIO_SOUND", 1}, {u"CAMP_AUDIO_VO", 2},
-    {u"CAMP_LOCALE", 4}, {u"CAMP_PATCH", 5}, {u"CAMP_OVERRIDE", 6},
-};
-constexpr int kAddInSetLayerCount = static_cast<int>(sizeof(kAddInSetLayers) / sizeof(kAddInSetLayers[0]));
-constexpr uint32_t kTextureBelow = 3;
 constexpr int32_t kTalkTableFolderOffset = 9000;
 constexpr char16_t kScriptArchiveSuffix[] = u"_dscripts.rim";
 constexpr uint32_t kTelemetryGameGroup = 0x47414d45;  // GAME
@@ -76,32 +65,11 @@ uint32_t AddInsPriorityBelow(uint32_t priority, uint32_t below)
     return priority > below ? priority - below : 0;
 }
 
-// The sub-path of one core or module folder below the add-in's folder, such as "core\data\";
-// the locale folder names the player's language.
-YDString AddInsSetSubPath(const char16_t* set, const AddInSetLayer& layer)
-{
-    YDString path = YDString(set) + ModuleResourceManager::CategoryFolder(layer.category);
-    if (YDString(layer.category) == YDString(u"CAMP_LOCALE"))
-        path += Ydrin::GetOptions().GetString(u"Locale") + u"\\";
-    return path;
-}
-
-// 2 high, anything else medium.
-YDString AddInsTextureSubPath(int32_t quality, bool patch)
-{
-    return YDString(u"core\\") + ModuleResourceManager::TextureFolder(quality == 2 ? 2 : 1, patch);
-}
-
-// Talk tables, folders and archives of an add-in are named by its UID in lower case without
-// blanks; the core talk table keeps the UID's case.
+// Folders and archives of an add-in are named by its UID in lower case without blanks, as its
+// module talk table is.
 YDString AddInsFolderName(const YDString& uid)
 {
-    return ModuleNames::WithoutSpaces(uid).ToLower();
-}
-
-YDString AddInsCoreTalkTable(const YDString& uid)
-{
-    return ModuleNames::WithoutSpaces(uid) + u"_c";
+    return OnlineContent::ModuleTalkTable(uid);
 }
 
 YDString AddInsScriptArchive(const YDString& name)
@@ -145,39 +113,21 @@ int AddInsTitleIndex(const YDString& locale)
     return 0;
 }
 
-YDString AddInsUtf8(const char* text)
-{
-    YDString out;
-    out.AssignNarrow(text ? text : "");
-    return out;
-}
-
-int32_t ClampAddInsNumber(long long value)
-{
-    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-}
-
 // Leading blanks and a sign, digits up to the first other character, 0 without digits.
 int32_t AddInsDecimal(const char* text)
 {
-    return text ? ClampAddInsNumber(std::strtoll(text, nullptr, 10)) : 0;
+    return OnlineContent::ReadNumber(text, false);
 }
 
 // "0x" hexadecimal, a leading 0 octal, else decimal; 0 when not numeric.
 int32_t AddInsAutoBase(const char* text)
 {
-    return text ? ClampAddInsNumber(std::strtoll(text, nullptr, 0)) : 0;
+    return OnlineContent::ReadNumber(text, true);
 }
 
 bool HasAddInsText(const char* text)
 {
     return text && *text;
-}
-
-const char* AddInsElementText(const TiXmlElement* element)
-{
-    const char* text = element ? element->GetText() : nullptr;
-    return text ? text : "";
 }
 
 bool StartsWithByteOrderMark(const std::string& bytes)
@@ -391,17 +341,7 @@ void AddInsManager::ReadItemAttributes(const TiXmlElement& element)
 
 YDString AddInsManager::GetLocalizedText(const TiXmlElement* element) const
 {
-    if (!element)
-        return YDString();
-    const YDBase::YDStringNarrow locale = m_locale.ToNarrow();
-    if (!m_locale.IsEmpty())
-    {
-        if (const TiXmlElement* child = element->FirstChildElement(locale.c_str()))
-            return AddInsUtf8(AddInsElementText(child));
-    }
-    if (const char* defaultText = element->Attribute("DefaultText"))
-        return AddInsUtf8(defaultText);
-    return AddInsUtf8(AddInsElementText(element));
+    return OnlineContent::LocalizedElementText(element, m_locale);
 }
 
 bool AddInsManager::ReadLocalizedItem(const TiXmlElement* element)
@@ -413,7 +353,8 @@ bool AddInsManager::ReadLocalizedItem(const TiXmlElement* element)
     if (title)
     {
         for (int i = 0; i < kAddInTitleLanguages; ++i)
-            m_item.titles[i] = AddInsUtf8(AddInsElementText(title->FirstChildElement(kTitleLanguages[i])));
+            m_item.titles[i] =
+                OnlineContent::Utf8Text(OnlineContent::ElementText(title->FirstChildElement(kTitleLanguages[i])));
     }
     m_item.description = GetLocalizedText(element->FirstChildElement("Description"));
     m_item.rating = GetLocalizedText(element->FirstChildElement("Rating"));
@@ -427,11 +368,11 @@ bool AddInsManager::ReadLocalizedItem(const TiXmlElement* element)
 
 void AddInsManager::ReadPlainTexts(const TiXmlElement& element, bool talkTableForm)
 {
-    m_item.image = AddInsBytes(AddInsElementText(element.FirstChildElement("Image")));
-    m_item.releaseDate = AddInsBytes(AddInsElementText(element.FirstChildElement("ReleaseDate")));
-    m_item.version = AddInsBytes(AddInsElementText(element.FirstChildElement("Version")));
-    m_item.gameVersion = AddInsBytes(AddInsElementText(element.FirstChildElement("GameVersion")));
-    m_item.type = AddInsBytes(AddInsElementText(element.FirstChildElement("Type")));
+    m_item.image = AddInsBytes(OnlineContent::ElementText(element.FirstChildElement("Image")));
+    m_item.releaseDate = AddInsBytes(OnlineContent::ElementText(element.FirstChildElement("ReleaseDate")));
+    m_item.version = AddInsBytes(OnlineContent::ElementText(element.FirstChildElement("Version")));
+    m_item.gameVersion = AddInsBytes(OnlineContent::ElementText(element.FirstChildElement("GameVersion")));
+    m_item.type = AddInsBytes(OnlineContent::ElementText(element.FirstChildElement("Type")));
     const TiXmlElement* list = element.FirstChildElement("PrereqList");
     for (const TiXmlElement* item = list ? list->FirstChildElement("PrereqItem") : nullptr; item;
          item = item->NextSiblingElement("PrereqItem"))
@@ -470,7 +411,7 @@ bool AddInsManager::ReadStrRefItem(const TiXmlElement* element)
     for (const TextField& field : kFields)
     {
         const TiXmlElement* child = element->FirstChildElement(field.name);
-        m_item.*field.text = AddInsBytes(AddInsElementText(child));
+        m_item.*field.text = AddInsBytes(OnlineContent::ElementText(child));
         m_item.*field.strref = child ? AddInsDecimal(child->Attribute("strref")) : 0;
     }
     ReadPlainTexts(*element, true);
@@ -882,24 +823,24 @@ void AddInsManager::CompareSaveAddIns(const std::vector<SaveReference>& needed, 
 
 void AddInsManager::MountCoreLayers(const AddInRecord& record)
 {
-    for (const AddInSetLayer& layer : kAddInSetLayers)
-        AddAddInLayer(record.uid, AddInsSetSubPath(u"core", layer),
-                      AddInsPriorityBelow(record.basePriority, layer.below), Ydrin::IResourceService::kFolderTree);
+    for (const OnlineContent::SetLayer& layer : OnlineContent::kSetLayers)
+        AddAddInLayer(record.uid, OnlineContent::SetSubPath(u"core", layer),
+                      AddInsPriorityBelow(record.basePriority, static_cast<uint32_t>(layer.below)), Ydrin::IResourceService::kFolderTree);
 }
 
 void AddInsManager::RemoveCoreLayers(const AddInRecord& record)
 {
-    for (int i = kAddInSetLayerCount; i-- > 0;)
-        RemoveAddInLayer(record.uid, AddInsSetSubPath(u"core", kAddInSetLayers[i]));
+    for (int i = OnlineContent::kSetLayerCount; i-- > 0;)
+        RemoveAddInLayer(record.uid, OnlineContent::SetSubPath(u"core", OnlineContent::kSetLayers[i]));
 }
 
 bool AddInsManager::MountModuleLayers(const AddInRecord& record)
 {
     bool all =
         AddAddInLayer(record.uid, YDString(u"module\\"), record.basePriority, Ydrin::IResourceService::kFlatFolder);
-    for (const AddInSetLayer& layer : kAddInSetLayers)
-        all = AddAddInLayer(record.uid, AddInsSetSubPath(u"module", layer),
-                            AddInsPriorityBelow(record.basePriority, layer.below),
+    for (const OnlineContent::SetLayer& layer : OnlineContent::kSetLayers)
+        all = AddAddInLayer(record.uid, OnlineContent::SetSubPath(u"module", layer),
+                            AddInsPriorityBelow(record.basePriority, static_cast<uint32_t>(layer.below)),
                             Ydrin::IResourceService::kFolderTree) &&
               all;
     return all;
@@ -907,43 +848,25 @@ bool AddInsManager::MountModuleLayers(const AddInRecord& record)
 
 void AddInsManager::RemoveModuleLayers(const AddInRecord& record)
 {
-    for (int i = kAddInSetLayerCount; i-- > 0;)
-        RemoveAddInLayer(record.uid, AddInsSetSubPath(u"module", kAddInSetLayers[i]));
+    for (int i = OnlineContent::kSetLayerCount; i-- > 0;)
+        RemoveAddInLayer(record.uid, OnlineContent::SetSubPath(u"module", OnlineContent::kSetLayers[i]));
     RemoveAddInLayer(record.uid, YDString(u"module\\"));
 }
 
 void AddInsManager::RemoveTextureLayers(const AddInRecord& record, int32_t quality)
 {
-    RemoveAddInLayer(record.uid, AddInsTextureSubPath(quality, true));
-    RemoveAddInLayer(record.uid, AddInsTextureSubPath(quality, false));
+    RemoveAddInLayer(record.uid, OnlineContent::TextureSubPath(quality, true));
+    RemoveAddInLayer(record.uid, OnlineContent::TextureSubPath(quality, false));
 }
 
 void AddInsManager::LoadTalkTable(const YDString& name, bool load)
 {
-    if (!Multithreading::IsUpdateThread())
-    {
-        std::lock_guard<std::mutex> guard(m_pendingTalkTablesLock);
-        m_pendingTalkTables.emplace_back(name, load);
-        return;
-    }
-    CTlkTable* table = CTlkTable::GetInstance();
-    if (!table)
-        return;
-    if (load)
-        table->LoadAddInTable(name);
-    else
-        table->UnloadAddInTable(name);
+    m_talkTables.Change(name, load);
 }
 
 void AddInsManager::RunPendingTalkTables()
 {
-    std::vector<std::pair<YDString, bool>> pending;
-    {
-        std::lock_guard<std::mutex> guard(m_pendingTalkTablesLock);
-        pending.swap(m_pendingTalkTables);
-    }
-    for (const auto& [name, load] : pending)
-        LoadTalkTable(name, load);
+    m_talkTables.RunPending();
 }
 
 void AddInsManager::SetTextureLevel(int32_t level)
@@ -965,9 +888,10 @@ void AddInsManager::SetTextureQuality(int32_t quality)
         {
             if (record.texturesMounted != 0)
                 RemoveTextureLayers(record, record.texturesMounted);
-            const uint32_t priority = AddInsPriorityBelow(record.basePriority, kTextureBelow);
+            const uint32_t priority =
+                AddInsPriorityBelow(record.basePriority, static_cast<uint32_t>(OnlineContent::kTextureBelow));
             for (const bool patch : {false, true})
-                AddAddInLayer(record.uid, AddInsTextureSubPath(code, patch), priority,
+                AddAddInLayer(record.uid, OnlineContent::TextureSubPath(code, patch), priority,
                               Ydrin::IResourceService::kFolderTree);
             record.texturesMounted = code;
         }
@@ -995,7 +919,7 @@ bool AddInsManager::ApplyAddInStates()
         if (!record.pendingApply)
             continue;
         record.pendingApply = false;
-        const YDString coreTable = AddInsCoreTalkTable(record.uid);
+        const YDString coreTable = OnlineContent::CoreTalkTable(record.uid);
         const YDString moduleTable = AddInsFolderName(record.uid);
         const bool coreSet = record.type == 1 || record.type == 2;
         if (record.enabled && record.meetsRequirements)
@@ -1142,13 +1066,13 @@ void AddInsManager::Shutdown()
             LoadTalkTable(AddInsFolderName(record.uid), false);
             if (record.coreLayersMounted)
             {
-                LoadTalkTable(AddInsCoreTalkTable(record.uid), false);
+                LoadTalkTable(OnlineContent::CoreTalkTable(record.uid), false);
                 RemoveCoreLayers(record);
             }
         }
         else if (record.type == 0 && record.coreLayersMounted)
         {
-            LoadTalkTable(AddInsCoreTalkTable(record.uid), false);
+            LoadTalkTable(OnlineContent::CoreTalkTable(record.uid), false);
         }
         record.coreLayersMounted = false;
         if (record.moduleLayersMounted)

@@ -14,9 +14,11 @@
 
 #include "base/app/services/ISystems.h"
 #include "base/text/YDString.h"
+#include "online/content/TalkTableQueue.h"
 #include "platform/win32/NamedMutex.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -129,7 +131,13 @@ public:
     void OnCampaignMounted(const YDBase::YDString& campaign, bool mounted) override
     {
         UpdateModuleLayers(campaign, mounted);
+        if (m_campaignObserver)
+            m_campaignObserver(campaign, mounted);
     }
+    // What else follows a campaign's mounts after the add-ins' module layers (the offers' module
+    // layers, in the program). Set before the first mount; a mount may run on a loading thread.
+    using CampaignObserver = std::function<void(const YDBase::YDString& campaign, bool mounted)>;
+    void SetCampaignObserver(CampaignObserver observer) { m_campaignObserver = std::move(observer); }
     std::vector<Listing> ListAddIns() const override;
     void CompareSaveAddIns(const std::vector<SaveReference>& needed, SaveComparison& out) const override;
     bool IsAddInEnabled(const YDBase::YDString& uid) const override;
@@ -232,6 +240,6 @@ private:
     uint32_t m_lastSaveTry = 0;
     // A file that could not be read must never be replaced by a default during this run.
     bool m_unreadableSeen = false;
-    std::mutex m_pendingTalkTablesLock;
-    std::vector<std::pair<YDBase::YDString, bool>> m_pendingTalkTables;
+    OnlineContent::TalkTableQueue m_talkTables;
+    CampaignObserver m_campaignObserver;
 };

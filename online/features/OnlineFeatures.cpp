@@ -269,6 +269,10 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     // The server status is asked for with the defaults of every call, the token among them.
     LoadLoginToken();
     StartWebRequests();
+    // The offers are read and mounted before anything asks for them; the profile restores their
+    // seen marks below.
+    if (!m_offerManager && m_offerFactory)
+        m_offerManager = m_offerFactory();
 
     // The environment number is the framework's to interpret; a text that is no number gives 0.
     const YDBase::YDStringNarrow environment = m_urlTable[1].ToNarrow();
@@ -290,6 +294,7 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     if (result != 0)
     {
         QM_LOG(OnlineFeatures, u"The online framework did not start (%d)", result);
+        StartDownloadManager();
         return false;
     }
     m_framework->SetTelemetryEnabled(true);
@@ -302,7 +307,10 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     m_accountNameAttribute.SetValue(m_accountName);
 
     if (!m_framework->HasConnectionManager())
+    {
+        StartDownloadManager();
         return false;
+    }
     m_framework->AddListener(this);
     g_onlineFeaturesConsole = this;
     // The password, its second argument, and what follows it never enter the console's history.
@@ -315,7 +323,32 @@ bool OnlineFeatures::Start(const YDBase::YDString& locale)
     }
     else
         SaveProfile();
+    StartDownloadManager();
     return true;
+}
+
+// The content link does not depend on the account: it starts whether or not the framework did.
+void OnlineFeatures::StartDownloadManager()
+{
+    if (!m_downloadManager && m_downloadFactory)
+        m_downloadManager = m_downloadFactory();
+    if (!m_downloadManager)
+        return;
+    const Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (!m_downloadManager->Initialize(options.GetBool(u"AutoDownloadOffers"), true,
+                                       options.GetBool(u"InstallPromptInGame")))
+        QM_LOG(OnlineFeatures, u"The download manager's sockets cannot be had");
+}
+
+void OnlineFeatures::RequestOfferQuery()
+{
+    if (m_downloadManager)
+        m_downloadManager->RequestOfferQuery();
+}
+
+bool OnlineFeatures::IsContentInstallIdle() const
+{
+    return !m_downloadManager || m_downloadManager->IsContentInstallIdle();
 }
 
 void OnlineFeatures::StartWebRequests()
@@ -372,9 +405,12 @@ void OnlineFeatures::Update()
     // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
     if (m_servicesReady.load() && m_lockerClient)
         m_lockerClient->Update();
-    // The feature objects' steps (offers, content, download manager) join here as they come; the
-    // web replies are handed over before the queues so that a dialog they raise is asked for in
-    // the same frame.
+    if (m_offerManager)
+        m_offerManager->Update();
+    if (m_downloadManager)
+        m_downloadManager->Update();
+    // The web replies are handed over before the queues so that a dialog they raise is asked for
+    // in the same frame.
     if (m_httpManager)
         m_httpManager->Update();
     if (!m_replies.empty())
@@ -444,8 +480,10 @@ void OnlineFeatures::ShowPendingDialogs()
         }
         entry->kind = -1;
     }
-    // The download manager and the offers take their own kinds here once they exist; nothing
-    // else keeps a reply past this frame.
+    // The download manager takes its own kinds here once it exists; nothing else keeps a reply
+    // past this frame.
+    if (m_offerManager)
+        m_offerManager->HandleReplies(m_replies);
     m_replies.clear();
 }
 
@@ -507,6 +545,19 @@ void OnlineFeatures::MakeLockerClient()
     m_lockerClient = std::move(client);
 }
 
+bool OnlineFeatures::GetLockerFileCounts(int32_t& stored, int32_t& maximum) const
+{
+    const std::lock_guard<std::mutex> lock(m_lockerLock);
+    return m_lockerClient && m_lockerClient->GetFileCounts(stored, maximum);
+}
+
+void OnlineFeatures::CloseLockerTransfer()
+{
+    // Only the update thread makes or destroys the client, so it reads the pointer unlocked.
+    if (m_lockerClient)
+        m_lockerClient->CloseTransfer();
+}
+
 void OnlineFeatures::DestroyLockerClient()
 {
     std::unique_ptr<ILockerClient> gone;
@@ -531,6 +582,8 @@ void OnlineFeatures::Shutdown()
     if (m_shutDown)
         return;
     m_started = false;
+    if (m_downloadManager)
+        m_downloadManager->Shutdown();
     ReleaseScreenshotUploads();
     m_screenQueue.clear();
     m_achievementPopupQueue.clear();
@@ -546,6 +599,8 @@ void OnlineFeatures::Shutdown()
         m_framework->SetAchievementListener(nullptr);
         m_achievementsEnabled = false;
     }
+    if (m_offerManager)
+        m_offerManager->UnmountAll();
     if (m_framework && m_framework->HasConnectionManager())
     {
         m_framework->Disconnect(Vosk::DisconnectCauseClient, "Shutdown");
@@ -565,11 +620,28 @@ void OnlineFeatures::Shutdown()
         g_onlineFeaturesConsole = nullptr;
     m_servicesReady = false;
     DestroyLockerClient();
+    m_downloadManager.reset();
+    m_offerManager.reset();
     m_httpManager.reset();
     if (m_framework)
         m_framework->Shutdown();
     ForgetPassword();
     m_shutDown = true;
+}
+
+int32_t OnlineFeatures::GetOfferCount() const
+{
+    return m_offerManager ? static_cast<int32_t>(m_offerManager->GetOfferCount()) : 0;
+}
+
+bool OnlineFeatures::ReloadOffers()
+{
+    return m_offerManager && m_offerManager->ReloadOffers();
+}
+
+int32_t OnlineFeatures::SetOfferModuleLayers(const YDBase::YDString& module, bool load)
+{
+    return m_offerManager ? m_offerManager->SetModuleLayers(module, load) : 0;
 }
 
 YDBase::YDString OnlineFeatures::BuildUpdaterArguments(const std::vector<int32_t>& installableOffers)

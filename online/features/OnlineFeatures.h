@@ -18,7 +18,9 @@
 #include "base/text/YDString.h"
 #include "messages/smartdata/AttributeTypes.h"
 #include "messages/smartdata/SmartObject.h"
+#include "online/features/DownloadManagerClient.h"
 #include "online/features/HttpManager.h"
+#include "online/features/IOfferManager.h"
 #include "online/features/LockerClient.h"
 #include "online/features/OnlineFramework.h"
 #include "online/features/PlayerProfile.h"
@@ -138,10 +140,15 @@ public:
     bool SaveProfile() override;
     void Shutdown() override;
     bool IsAddInRestartPending() const override { return m_addInRestart; }
+    // The offers the offer manager holds; 0 without one.
+    int32_t GetOfferCount() const override;
     void SetAddInRestartPending(bool pending) override { m_addInRestart = pending; }
     void HandleContentInstallerComplete(const YDBase::YDString& addInId, int32_t result) override;
     // The player changed the online options (ApplyOnlineOptions).
     void UpdateSettings() override;
+    // Forwarded to the download-manager client; nothing, and idle, without one.
+    void RequestOfferQuery() override;
+    bool IsContentInstallIdle() const override;
     // One event, sent only while online telemetry is enabled, the developer console is off and the
     // account's services are ready; a text longer than the framework's field goes as numbered
     // chunks "1+", "2+" ... (99 at most), every chunk after the first under the group's
@@ -279,6 +286,19 @@ public:
     // How the locker client is made; one is made at once when none exists.
     void SetLockerClientFactory(LockerClientFactory factory);
     bool HasLockerClient() const;
+    // The locker client's file counts, once it has listed the store.
+    bool GetLockerFileCounts(int32_t& stored, int32_t& maximum) const override;
+    // How the offer manager is made: at Start, destroyed at Shutdown after its layers went.
+    void SetOfferManagerFactory(OfferManagerFactory factory) { m_offerFactory = std::move(factory); }
+    IOfferManager* GetOfferManager() const { return m_offerManager.get(); }
+    // How the download-manager client is made: at Start, initialised with the download options,
+    // and shut down and destroyed at Shutdown.
+    void SetDownloadManagerFactory(DownloadManagerFactory factory) { m_downloadFactory = std::move(factory); }
+    IDownloadManagerClient* GetDownloadManager() const { return m_downloadManager.get(); }
+    // The content refresh's reload of the offers file; false without an offer manager.
+    bool ReloadOffers();
+    // A module's mount or release: the module layers of the offers that extend it follow.
+    int32_t SetOfferModuleLayers(const YDBase::YDString& module, bool load);
 
     bool IsConnected() const { return m_connected; }
     bool IsServiceConnected() const override { return m_connected; }
@@ -379,6 +399,8 @@ private:
 
     // The manager made anew, with the server-status request queued.
     void StartWebRequests();
+    // The download-manager client made when there is none, and initialised with the options.
+    void StartDownloadManager();
     // The waiting requests dropped and the one in flight ended (logout, a lost or closed
     // connection).
     void StopWebRequests();
@@ -399,6 +421,8 @@ private:
     // under the lock, and destroyed once no writer thread can be inside it.
     void MakeLockerClient();
     void DestroyLockerClient();
+    // A connection that ends takes the store's transfer and queues with it; the client stays.
+    void CloseLockerTransfer();
 
     std::unique_ptr<IOnlineFramework> m_framework;
     ServiceHubImpl* m_hub = nullptr;
@@ -468,6 +492,10 @@ private:
     bool m_profileReady = false;
     std::vector<HttpResponse> m_replies;
     std::unique_ptr<HttpManager> m_httpManager;
+    OfferManagerFactory m_offerFactory;
+    std::unique_ptr<IOfferManager> m_offerManager;
+    DownloadManagerFactory m_downloadFactory;
+    std::unique_ptr<IDownloadManagerClient> m_downloadManager;
     YDBase::YDString m_accountName;
     YDBase::YDString m_lastAccountName{u"default"};
     YDBase::YDString m_sku;

@@ -199,6 +199,15 @@ public:
     virtual bool UpdateStat(const OnlineAwardOwner& owner, const OnlineStatUpdate& stat) = 0;
     virtual bool QueryStat(const OnlineAwardOwner& owner, const char* key, int32_t periodId) = 0;
 
+    // The player's remote file store. Its address, asked of the account service while online and
+    // waited for at most the time-out on the kit's clock (the framework's own update runs
+    // meanwhile): false, the text untouched, when not online, on a refusal or a time-out.
+    virtual bool FetchLockerUrl(std::string& url, uint32_t timeoutMs) = 0;
+    // Whom the store serves: the persona logged in, the login key of its login (a secret: it goes
+    // only to the store) and the connection's service path, "/" before each of its names. False
+    // before a persona has logged in.
+    virtual bool GetLockerUser(std::string& persona, std::string& loginKey, std::string& servicePath) const = 0;
+
     // The framework stops; its client parameters, server info and allocator go.
     virtual void Shutdown() = 0;
 };

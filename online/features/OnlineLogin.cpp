@@ -236,8 +236,9 @@ void OnlineFeatures::UpdateSettings()
 
 void OnlineFeatures::ApplyOnlineOptions()
 {
-    // The download manager takes "AutoDownloadOffers" and "InstallPromptInGame" here once it exists.
     const Ydrin::IClientOptions& options = Ydrin::GetOptions();
+    if (m_downloadManager)
+        m_downloadManager->SetOptions(options.GetBool(u"AutoDownloadOffers"), options.GetBool(u"InstallPromptInGame"));
     if (m_framework)
         m_framework->SetTelemetryEnabled(options.GetBool(u"EnableOnlineTelemetry"));
     StoreLoginToken();
@@ -343,6 +344,9 @@ void OnlineFeatures::OnLoginSucceeded(const char* token)
     if (Ydrin::ILoginScreen* screen = LoginScreen())
         screen->ShowSignedIn(m_accountName);
     MakeLockerClient();
+    // The store's address is asked for at once (the wait is bounded) and its listing started.
+    if (m_lockerClient)
+        m_lockerClient->OnLoggedIn();
     SyncAchievementsWithServer();
     if (m_profileReady)
         TakeProfileAccountAtLogin();
@@ -434,6 +438,7 @@ void OnlineFeatures::OnConnectionLost(int32_t error)
     m_accountLoggedIn = false;
     m_servicesReady = false;
     StopWebRequests();
+    CloseLockerTransfer();
     QM_LOG(OnlineFeatures, u"Online connection lost.");
     // A connection lost before the service answered anything is one more failed attempt of the
     // series under way: a server that accepts and then breaks every greeting is not connected to
@@ -462,6 +467,7 @@ void OnlineFeatures::OnConnectionClosed()
     m_accountLoggedIn = false;
     m_servicesReady = false;
     StopWebRequests();
+    CloseLockerTransfer();
     QM_LOG(OnlineFeatures, u"Online connection closed.");
 }
 

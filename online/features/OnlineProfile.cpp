@@ -226,7 +226,18 @@ void OnlineFeatures::WriteAddInStates()
 
 void OnlineFeatures::WriteOfferStates()
 {
-    // The offers join the profile with the offer manager.
+    if (!m_profile || !m_offerManager)
+        return;
+    std::vector<PlayerProfile::Offer> states = m_offerManager->GetSeenStates();
+    // An offer missing from this run's file keeps its mark for a run that lists it again.
+    for (const PlayerProfile::Offer& stored : m_profile->offers)
+    {
+        const bool listed = std::any_of(states.begin(), states.end(),
+                                        [&](const PlayerProfile::Offer& state) { return state.uid == stored.uid; });
+        if (!listed)
+            states.push_back(stored);
+    }
+    m_profile->offers = std::move(states);
 }
 
 void OnlineFeatures::ReadAddInStates()
@@ -247,7 +258,10 @@ void OnlineFeatures::ReadAddInStates()
 
 void OnlineFeatures::ReadOfferStates()
 {
-    // The offers join the profile with the offer manager.
+    if (!m_profile || !m_offerManager)
+        return;
+    for (const PlayerProfile::Offer& stored : m_profile->offers)
+        m_offerManager->SetSeen(stored.uid, stored.seen);
 }
 
 bool OnlineFeatures::SwitchProfileAccount()

@@ -217,6 +217,15 @@ private:
 
 // The terms of service asked for on their own, outside the account creation: one transaction of
 // the account service at a time, whose reply goes to the facade.
+Vosk::TransactorImpl* VoskOnlineFramework::AccountTransactor()
+{
+    ServiceHubImpl* hub = Vosk::GetHub();
+    auto* account =
+        hub ? static_cast<Vosk::AccountService*>(static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::AccountService)))
+            : nullptr;
+    return account ? account->GetTransactor() : nullptr;
+}
+
 class VoskOnlineFramework::TermsRequest
 {
 public:
@@ -227,11 +236,7 @@ public:
     bool Start(const char* locale)
     {
         Cancel();
-        ServiceHubImpl* hub = Vosk::GetHub();
-        auto* account = hub ? static_cast<Vosk::AccountService*>(
-                                  static_cast<Vosk::Service*>(hub->GetService(ServiceHubImpl::AccountService)))
-                            : nullptr;
-        Vosk::TransactorImpl* transactor = account ? account->GetTransactor() : nullptr;
+        Vosk::TransactorImpl* transactor = AccountTransactor();
         if (!transactor)
             return false;
         char buffer[512];

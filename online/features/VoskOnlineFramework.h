@@ -15,6 +15,10 @@
 
 class ServiceHubImpl;
 class TitleParameters;
+namespace Vosk
+{
+class TransactorImpl;
+}
 
 class VoskOnlineFramework final : public IOnlineFramework
 {
@@ -64,10 +68,15 @@ public:
     int32_t ImportOfflineAwards(const char* data, int32_t length) override;
     bool UpdateStat(const OnlineAwardOwner& owner, const OnlineStatUpdate& stat) override;
     bool QueryStat(const OnlineAwardOwner& owner, const char* key, int32_t periodId) override;
+    // The locker's address and user (VoskOnlineLocker.cpp).
+    bool FetchLockerUrl(std::string& url, uint32_t timeoutMs) override;
+    bool GetLockerUser(std::string& persona, std::string& loginKey, std::string& servicePath) const override;
     void Shutdown() override;
 
 private:
     class Listener;
+    // The account service's transactor while a connection has one, else null.
+    static Vosk::TransactorImpl* AccountTransactor();
     // Logs the reason at the first call and has the next pump report the failure.
     void FailConnect(const char* reason);
     // The development switch "OnlineGatewaySearch" ("a.b.c.d:port") in place of the gateway

@@ -224,6 +224,17 @@ int32_t Receive(Socket socket, void* buffer, int32_t capacity)
     return static_cast<int32_t>(n);
 }
 
+bool SetNonBlocking(Socket socket, bool nonBlocking)
+{
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK)) != 0)
+    {
+        Internal::NoteSystemError(errno);
+        return false;
+    }
+    return true;
+}
+
 void Close(Socket socket)
 {
     if (socket >= 0)

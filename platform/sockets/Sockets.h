@@ -88,6 +88,8 @@ WaitResult WaitReadable(Socket socket);
 // Receives at most `capacity` bytes: the count, 0 when the peer closed, -1 on failure.
 int32_t Receive(Socket socket, void* buffer, int32_t capacity);
 
+// The socket's mode for the kit's calls below (ioctlsocket with FIONBIO); false on failure.
+bool SetNonBlocking(Socket socket, bool nonBlocking);
 void Close(Socket socket);
 
 // Ends every wait, now and later (async-signal-safe).

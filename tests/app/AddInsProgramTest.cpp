@@ -58,7 +58,7 @@ TEST(AddInsProgram, TheListIsReadAndAnEscapingUidIsRejected)
     EXPECT_EQ(run.Wait(pid), 0);
     EXPECT_EQ(run.LogLinesWith("AddIns.xml : rejected the entry '..\\x'").size(), 1u);
     EXPECT_TRUE(run.LogLinesWith("installed (enabled)").size() == 1u);
-    EXPECT_TRUE(run.LogLinesWith("Unable to read file").empty());
+    EXPECT_TRUE(run.LogLinesWith("LoadAddIns() : Unable to read file").empty());
     ExpectOnlyTheListInSettings(settings);
 }
 

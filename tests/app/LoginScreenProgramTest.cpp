@@ -5,6 +5,7 @@
 // keeps the token sealed in the options file, and SIGTERM ends the connection with the Goodbye.
 // In neither case does the password reach the log, the trace or the options file.
 
+#include "OnlineProgramOptions.h"
 #include "ProgramRun.h"
 
 #include "tests/online/peers/FakeLoginService.h"
@@ -114,11 +115,10 @@ TEST(LoginScreenProgram, AnAcceptedSignInLogsInAndKeepsOnlyTheSealedToken)
 {
     TestPeers::TestCertificateAuthority authority;
     TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
-    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
-    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TKN5f3a9c\ncvid=kethra\n");
-    service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Ilse\n");
-    service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
+    ScriptAccountLogin(service, {"Ilse"});
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The account service keeps no file store for the account.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nerrorCode=1\n");
     service.Script("GetAchievementGroupDefinitions", "TXN=GetAchievementGroupDefinitions\n");
     service.Script("GetAchievementDefinitionsByGroup", "TXN=GetAchievementDefinitionsByGroup\n");
     service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");
@@ -161,6 +161,8 @@ TEST(LoginScreenProgram, ANewAccountMadeOnTheScreenReachesTheServiceAndSignsIn)
     service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Ilse\n");
     service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=91\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The account service keeps no file store for the account.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nerrorCode=1\n");
     service.Script("GetAchievementGroupDefinitions", "TXN=GetAchievementGroupDefinitions\n");
     service.Script("GetAchievementDefinitionsByGroup", "TXN=GetAchievementDefinitionsByGroup\n");
     service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");

@@ -3,11 +3,13 @@
 // manager connects and greets the service; a module script asks the developer console for a login,
 // which waits for the service to ask, then logs the account and the named persona in. The log
 // shows the states up to OnLoggedIn, reached only once the achievement manager has synchronised
-// the catalogue in its order; neither the password nor the token reaches the log or the trace, the
-// options file keeps the token sealed, and SIGTERM ends the connection with the Goodbye.
+// the catalogue in its order, and the file store's address is asked for after it; neither the
+// password nor the token reaches the log or the trace, the options file keeps the token sealed,
+// and SIGTERM ends the connection with the Goodbye.
 
 #include "ProgramRun.h"
 
+#include "OnlineProgramOptions.h"
 #include "ProgramScripts.h"
 #include "tests/online/peers/FakeLoginService.h"
 #include "tests/online/peers/LoopbackPeers.h"
@@ -47,11 +49,10 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
 {
     TestPeers::TestCertificateAuthority authority;
     TestPeers::FakeLoginService service(authority.Issue("127.0.0.1"), 60000);
-    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
-    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TKN5f3a9c\ncvid=kethra\n");
-    service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=2\npersonas.0=Ilse\npersonas.1=Brann\n");
-    service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
+    ScriptAccountLogin(service, {"Ilse", "Brann"});
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The account service keeps no file store for the account.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nerrorCode=1\n");
     // The service's achievement catalogue: one plain group, one tiered, and the player's awards.
     service.Script("GetAchievementGroupDefinitions",
                    "TXN=GetAchievementGroupDefinitions\nachiGrpDefs.0.name=default\nachiGrpDefs.1.name=ranks\n");
@@ -64,16 +65,9 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
 
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture() && run.WriteModuleFile("data/testmod_events.ncs", LoginScript()));
-    std::filesystem::create_directories(run.WritableFolder() + "/Settings");
-    const std::string caFile = run.WritableFolder() + "/Settings/fixture-ca.pem";
-    authority.WriteCertificateFile(caFile);
     // The link's gateway search goes to a loopback port of the test's.
     TestPeers::UdpPeer gateway;
-    {
-        std::ofstream options(run.WritableFolder() + "/Settings/Quellmoor.ini", std::ios::binary);
-        options << "[DebugOptions]\r\nOnlineServer=127.0.0.1:" << service.Port() << "\r\nOnlineCAFile=" << caFile
-                << "\r\nOnlineGatewaySearch=127.0.0.1:" << gateway.Port() << "\r\n";
-    }
+    ASSERT_TRUE(WriteOnlineProgramOptions(run, authority, service.Port(), gateway.Port()));
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("Online login: OnLoggedIn (persona Brann)", 1, 90));
@@ -82,20 +76,20 @@ TEST(OnlineLoginProgram, AConsoleLoginReachesOnLoggedInAndSigtermSaysGoodbye)
 
     // The telemetry and achievement managers are the connection's clients: the login waits for
     // the token and for the achievements' synchronisation, whose requests go in this order.
-    const auto packets = service.WaitForPackets(9);
+    const auto packets = service.WaitForPackets(10);
     std::vector<std::string> txns;
     for (const auto& packet : packets)
         txns.push_back(TestPeers::FakeLoginService::Field(packet.body, "TXN"));
     EXPECT_EQ(txns, (std::vector<std::string>{"Hello", "CvLogin", "CvGetPersonas", "CvLoginPersona",
                                               "GetTelemetryToken", "GetAchievementGroupDefinitions",
                                               "GetAchievementDefinitionsByGroup", "GetOwnerAchievementsByGroup",
-                                              "Goodbye"}));
-    if (packets.size() == 9)
+                                              "GetLockerURL", "Goodbye"}));
+    if (packets.size() == 10)
     {
         // Plain groups first, then tiered ones; the awards asked for the persona's user.
         EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[6].body, "names.1"), "ranks");
         EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[7].body, "ownerIds.0"), "78");
-        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[8].body, "message"), "Shutdown");
+        EXPECT_EQ(TestPeers::FakeLoginService::Field(packets[9].body, "message"), "Shutdown");
     }
 
     const std::vector<std::string> lines = run.LogLines();

@@ -5,12 +5,15 @@
 // under the group and its continuation code. A run with the developer console sends none of the
 // game's events.
 
+#include "OnlineProgramOptions.h"
 #include "ProgramRun.h"
 
 #include "ProgramScripts.h"
 #include "online/sdk/kit/KitBase.h"
 #include "online/sdk/kit/TelemetryBuffer.h"
 #include "tests/online/peers/FakeLoginService.h"
+#include "tests/online/peers/HttpPeer.h"
+#include "tests/online/peers/LockerStore.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +70,9 @@ std::string TelemetryToken(uint16_t port)
     return encoded;
 }
 
-void ScriptLogin(TestPeers::FakeLoginService& service, uint16_t telemetryPort)
+void ScriptLogin(TestPeers::FakeLoginService& service, uint16_t telemetryPort, uint16_t lockerPort)
 {
-    service.Script("Hello", "TXN=Hello\ncurTime=\"JAN-05-2009 13:45:00\"\n");
-    service.Script("CvLogin", "TXN=CvLogin\nlkey=AK\nuserId=77\nencryptedLoginInfo=TKN5f3a9c\ncvid=kethra\n");
-    service.Script("CvGetPersonas", "TXN=CvGetPersonas\npersonas.[]=1\npersonas.0=Brann\n");
-    service.Script("CvLoginPersona", "TXN=CvLoginPersona\nlkey=PK\nuserId=78\n");
+    ScriptAccountLogin(service, {"Brann"});
     service.Script("GetTelemetryToken",
                    "TXN=GetTelemetryToken\ntelemetryToken=" + TelemetryToken(telemetryPort) + "\nenabled=US\ndisabled=\n");
     service.Script("GetAchievementGroupDefinitions",
@@ -81,6 +81,8 @@ void ScriptLogin(TestPeers::FakeLoginService& service, uint16_t telemetryPort)
                    "TXN=GetAchievementDefinitionsByGroup\nachiDefs.0.name=ACH_FIRST_STEPS\nachiDefs.0.groupName=default\n");
     service.Script("GetOwnerAchievementsByGroup", "TXN=GetOwnerAchievementsByGroup\n");
     service.Script("Goodbye", "TXN=Goodbye\n");
+    // The player's file store, so that the login ends without a dialog that would hold the game.
+    service.Script("GetLockerURL", "TXN=GetLockerURL\nurl=http://127.0.0.1:" + std::to_string(lockerPort) + "/locker\n");
 }
 
 // The events of the uploads: "module/group/text" each, without their time and log character.
@@ -130,12 +132,14 @@ struct TelemetryRun
     TestPeers::TestCertificateAuthority authority;
     TestPeers::FakeLoginService telemetry{authority.Issue("127.0.0.1"), 60000};
     TestPeers::FakeLoginService login{authority.Issue("127.0.0.1"), 60000};
+    TestPeers::LockerStore locker{"PK"};
+    TestPeers::HttpPeer lockerPeer{TestPeers::HttpPeer::Handlers{{{"/locker", locker.Route()}}}, 60000};
     ProgramRun run;
 
     bool Prepare()
     {
         telemetry.Acknowledge(TelemetryUploadKind, TelemetryUploadKind, "");
-        ScriptLogin(login, telemetry.Port());
+        ScriptLogin(login, telemetry.Port(), lockerPeer.Port());
         if (!run.WriteFixture() || !run.WriteModuleFile("data/testmod_events.ncs", TelemetryScript()) ||
             !run.EnableScriptLog())
             return false;

@@ -79,6 +79,14 @@ pid_t ProgramRun::Start(const std::vector<std::string>& arguments, const std::ve
     std::vector<std::string> argv = prefix;
     argv.push_back(ProgramFolder() + "/quellmoor");
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // Frames are drawn in software: at the options' 1024 by 768 a frame costs several times what
+    // it does at 320 by 240, and on a machine busy with other tests the game then falls far behind
+    // the frames a test's feed or wait counts on. A run that names its size keeps it.
+    const auto names = [&](const char* option) {
+        return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) { return a.rfind(option, 0) == 0; });
+    };
+    if (!names("-width=") && !names("-height="))
+        argv.insert(argv.end(), {"-width=320", "-height=240"});
     std::vector<char*> argvPointers;
     for (std::string& a : argv)
         argvPointers.push_back(a.data());

@@ -68,7 +68,8 @@ public:
     std::string LogPath() const { return WritableFolder() + "/Logs/Quellmoor_1.log"; }
 
     // Starts the program with the arguments (prefix: a program that runs it, such as taskset) and
-    // the extra environment settings ("NAME=value"). Returns the process id, or -1.
+    // the extra environment settings ("NAME=value"); without a "-width=" or "-height=" argument
+    // the game draws at 320 by 240. Returns the process id, or -1.
     pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                 const std::vector<std::string>& prefix = {});
     // Reads trace lines until one contains `text`; false when the trace ends, nothing came for a

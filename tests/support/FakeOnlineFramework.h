@@ -260,6 +260,31 @@ public:
         return startsStats;
     }
 
+    // The locker: the address the account service answers (none: the fetch fails) and the user
+    // the connection reports (an empty persona: none). Each fetch is recorded as "FetchLockerUrl
+    // <time-out>".
+    std::string lockerUrl;
+    std::string lockerPersona;
+    std::string lockerKey;
+    std::string lockerPath;
+    bool FetchLockerUrl(std::string& url, uint32_t timeoutMs) override
+    {
+        Record("FetchLockerUrl " + std::to_string(timeoutMs));
+        if (lockerUrl.empty())
+            return false;
+        url = lockerUrl;
+        return true;
+    }
+    bool GetLockerUser(std::string& persona, std::string& key, std::string& path) const override
+    {
+        if (lockerPersona.empty())
+            return false;
+        persona = lockerPersona;
+        key = lockerKey;
+        path = lockerPath;
+        return true;
+    }
+
     void Shutdown() override
     {
         Record("Shutdown");

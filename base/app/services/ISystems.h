@@ -58,6 +58,7 @@ class ObjectBlueprint;
 
 namespace Ydrin
 {
+class ICommunityScreen;
 class ILoginScreen;
 
 class IPhysicsManager
@@ -449,6 +450,9 @@ public:
     virtual void Refresh(bool /*updateOffers*/, bool /*rebuildOffers*/) {}
     // The add-ins' status changed: the count the movie watches grows by one.
     virtual void MarkStatusDirty() {}
+    // The link to the download manager went or came anew: the downloading list is emptied and its
+    // watchers and the progress display told.
+    virtual void ClearDownloadingContent() {}
 };
 
 class IOnlineFeatures
@@ -466,6 +470,10 @@ public:
     virtual int32_t GetInstalledAddInCount() const { return 0; }
     virtual int32_t GetOfferCount() const { return 0; }
     virtual void SetAddInRestartPending(bool /*pending*/) {}
+    // The download manager fetches the list of content on offer (once per run).
+    virtual void RequestOfferQuery() {}
+    // No content install waits or runs.
+    virtual bool IsContentInstallIdle() const { return true; }
     virtual void HandleContentInstallerComplete(const YDBase::YDString& /*addInId*/, int32_t /*result*/) {}
     // Takes the online settings from the live options again and checks the login.
     virtual void UpdateSettings() {}
@@ -751,6 +759,8 @@ public:
     virtual bool IsScreenShown(int32_t /*screenId*/) const { return false; }
     // The login screen (screen 39) when it is this system's, for the online features' answers.
     virtual Ydrin::ILoginScreen* GetLoginScreen() const { return nullptr; }
+    // The community screen (screen 56) once it exists, for the locker's progress and quota.
+    virtual Ydrin::ICommunityScreen* GetCommunityScreen() const { return nullptr; }
     // A dialog of the game layer was answered: the dialog box closes.
     virtual void OnDialogBoxClosed() {}
     // Loads the character generator's data ahead of its screens, and lets it go when the

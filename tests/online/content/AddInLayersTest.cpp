@@ -15,6 +15,7 @@
 #include "resources/manager/ResourceManager.h"
 #include "resources/manager/ResourceSource.h"
 #include "resources/tlk/CTlkTable.h"
+#include "tests/online/content/ContentLayersSupport.h"
 #include "tests/resources/tlk/TlkTestFiles.h"
 #include "tests/support/ErfWriter.h"
 #include "tests/support/LogCapture.h"
@@ -33,78 +34,9 @@ namespace AddInLayersTestLocal
 {
 using YDBase::YDString;
 
-std::string Narrow(const YDString& text)
-{
-    return text.ToNarrow().c_str();
-}
-
-YDString Wide(const std::string& text)
-{
-    YDString out;
-    out.AssignNarrow(text.c_str());
-    return out;
-}
-
-struct Layer
-{
-    std::string path;
-    int32_t kind;
-    uint32_t priority;
-    bool operator==(const Layer&) const = default;
-    friend void PrintTo(const Layer& layer, std::ostream* out)
-    {
-        *out << layer.path << " kind " << layer.kind << " at " << layer.priority;
-    }
-};
-
-// Every layer the resource manager took, in the order taken, until it is removed.
-struct ForwardedLayers final : Ydrin::IResourceService
-{
-    bool AddSource(const YDString& path, int32_t kind, uint32_t priority, bool, bool) override
-    {
-        if (!YDResMan::ResourceManager::Instance().AddSource(path, kind, priority, nullptr, nullptr, false))
-            return false;
-        layers.push_back({Narrow(path), kind, priority});
-        return true;
-    }
-    bool RemoveSource(const YDString& path) override
-    {
-        if (!YDResMan::ResourceManager::Instance().RemoveSource(path))
-            return false;
-        const auto found = std::find_if(layers.begin(), layers.end(),
-                                        [&](const Layer& layer) { return layer.path == Narrow(path); });
-        if (found != layers.end())
-            layers.erase(found);
-        return true;
-    }
-    // The layers whose path starts with the text, in the order they were added.
-    std::vector<Layer> Of(const std::string& prefix) const
-    {
-        std::vector<Layer> out;
-        for (const Layer& layer : layers)
-            if (layer.path.rfind(prefix, 0) == 0)
-                out.push_back(layer);
-        return out;
-    }
-    std::vector<Layer> layers;
-};
-
-struct LayerOptions final : Ydrin::IClientOptions
-{
-    bool Exists() const override { return true; }
-    YDString GetString(const char16_t* name) const override
-    {
-        const auto found = strings.find(Narrow(YDString(name)));
-        return found == strings.end() ? YDString() : Wide(found->second);
-    }
-    int32_t GetInt(const char16_t* name) const override
-    {
-        const auto found = ints.find(Narrow(YDString(name)));
-        return found == ints.end() ? 0 : found->second;
-    }
-    std::map<std::string, std::string> strings{{"Locale", "en-us"}, {"VOLanguage", "en-us"}};
-    std::map<std::string, int32_t> ints{{"TexturePack", 1}};
-};
+using ContentTest::Layer;
+using ContentTest::Narrow;
+using ContentTest::Wide;
 
 struct Telemetry final : Ydrin::IOnlineFeatures
 {
@@ -129,30 +61,13 @@ protected:
             m_oldLockDir = old;
         ::setenv("QM_LOCK_DIR", (m_dir / "lock").c_str(), 1);
         std::filesystem::create_directories(m_dir / "Settings");
-        PathCategories& categories = *YDBase::GetPathCategories();
-        const std::pair<const char16_t*, std::string> folders[] = {
-            {u"ADDINS", (m_dir / "AddIns/")},
-            {u"BUILD_ADDINS", (m_dir / "Program/AddIns/")},
-        };
-        for (const auto& [name, folder] : folders)
+        for (const auto& [name, folder] : {std::pair<const char16_t*, std::string>{u"ADDINS", m_dir / "AddIns/"},
+                                           {u"BUILD_ADDINS", m_dir / "Program/AddIns/"}})
         {
             std::filesystem::create_directories(folder);
-            categories.Remove(YDString(name));
-            categories.Add(YDString(name), Wide(folder));
+            ContentTest::SetFolderCategory(name, folder);
         }
-        const std::pair<const char16_t*, const char16_t*> campaign[] = {
-            {u"CAMP_DATA", u"\\data\\"},       {u"CAMP_ENV", u"\\env\\"},
-            {u"CAMP_AUDIO_SOUND", u"\\audio\\sound\\"}, {u"CAMP_AUDIO_VO", u"\\audio\\vo\\en-us\\"},
-            {u"CAMP_LOCALE", u"\\locale\\"},   {u"CAMP_PATCH", u"\\patch\\"},
-            {u"CAMP_OVERRIDE", u"\\override\\"},
-        };
-        for (const auto& [name, folder] : campaign)
-        {
-            categories.Remove(YDString(name));
-            categories.Add(YDString(name), YDString(folder));
-        }
-        YDResMan::RegisterDirectorySourceFactories(YDResMan::ResourceManager::Instance());
-        YDResMan::RegisterArchiveSourceFactories(YDResMan::ResourceManager::Instance());
+        ContentTest::RegisterContentCategories();
         Client::SetTickClock(nullptr);
         Ydrin::AppServices services = Ydrin::GetAppServices();
         m_savedServices = services;
@@ -215,8 +130,8 @@ protected:
 
     QmTest::LogCapture m_log;
     QmTest::ScratchFolder m_dir;
-    ForwardedLayers m_layers;
-    LayerOptions m_options;
+    ContentTest::ForwardedLayers m_layers;
+    ContentTest::LayerOptions m_options;
     Telemetry m_telemetry;
     std::unique_ptr<AddInsManager> m_manager;
     Ydrin::AppServices m_savedServices;

@@ -7,6 +7,7 @@
 #include "client/GameLayerServices.h"
 #include "online/content/AddInsManager.h"
 #include "online/content/ContentUid.h"
+#include "tests/online/content/ContentLayersSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -34,26 +35,13 @@ uint32_t TestClock()
     return g_now;
 }
 
-std::string Narrow(const YDString& text)
-{
-    return text.ToNarrow().c_str();
-}
+using ContentTest::Narrow;
 
 // The resource layers the manager adds and removes. A layer of the player's add-ins folder is
 // refused when that folder has no such add-in, as the resource manager refuses a missing folder.
 struct RecordedLayers final : Ydrin::IResourceService
 {
-    struct Layer
-    {
-        std::string path;
-        int32_t kind;
-        uint32_t priority;
-        bool operator==(const Layer&) const = default;
-        friend void PrintTo(const Layer& layer, std::ostream* out)
-        {
-            *out << layer.path << " kind " << layer.kind << " at " << layer.priority;
-        }
-    };
+    using Layer = ContentTest::Layer;
     bool AddSource(const YDString& path, int32_t kind, uint32_t priority, bool, bool) override
     {
         const std::string name = Narrow(path);

@@ -78,27 +78,19 @@ size_t CountLines(const std::vector<std::string>& lines, const std::string& line
 }
 
 // The socket layer for the real HTTP client, and the guard's count checked at the end.
-class WebRequestsTest : public OnlineTest::OnlineFeaturesTest
+class WebRequestsTest : public OnlineTest::OnlineSocketsTest
 {
 protected:
     void SetUp() override
     {
-        OnlineFeaturesTest::SetUp();
-        // The kit's threads sleep for real: a sleep that moved the test clock would run it on from
-        // another thread. The clock moves only where a test moves it.
-        KitSetSleepFunction(nullptr);
-        SocketsStandIn::Control::ResetAll();
-        ASSERT_EQ(SockStart(0), 0);
+        OnlineSocketsTest::SetUp();
         options.flags[u"EnableOnlineFeatures"] = false;
     }
     void TearDown() override
     {
         online.reset();
         manager.reset();
-        SockStop(0);
-        EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0) << "nothing tried to leave loopback";
-        SocketsStandIn::Control::ResetAll();
-        OnlineFeaturesTest::TearDown();
+        OnlineSocketsTest::TearDown();
     }
     // "URLs.ini" of the working folder with entry 8 (and 6, 7) on the peer.
     void PointAt(const HttpPeer& peer)

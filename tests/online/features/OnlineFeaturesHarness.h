@@ -6,11 +6,14 @@
 #include "online/features/OnlineFeatures.h"
 
 #include "base/app/services/AppServices.h"
+#include "base/app/services/CommunityScreen.h"
 #include "base/app/services/DialogBoxDescription.h"
 #include "base/app/services/HttpRequest.h"
 #include "base/app/services/IGameClient.h"
 #include "client/GameLayerServices.h"
 #include "online/sdk/kit/KitBase.h"
+#include "online/sdk/kit/KitSocket.h"
+#include "platform/sockets/StandIn.h"
 #include "resources/images/ScreenshotUpload.h"
 #include "tests/support/FakeOnlineFramework.h"
 #include "tests/support/LogCapture.h"
@@ -20,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <latch>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 namespace OnlineTest
@@ -41,6 +48,9 @@ inline void OnlineTestSleep(uint32_t milliseconds)
 class RecordingGUI final : public IGUISystem
 {
 public:
+    // The community screen the locker client tells of its uploads; none unless a test gives one.
+    Ydrin::ICommunityScreen* community = nullptr;
+    Ydrin::ICommunityScreen* GetCommunityScreen() const override { return community; }
     bool iconLoaded = true;
     bool popupShown = false;
     std::vector<int32_t> pushed;
@@ -62,6 +72,8 @@ public:
         return true;
     }
     bool IsScreenShown(int32_t screenId) const override { return screenId == 55 && popupShown; }
+    std::vector<int32_t> alerts;
+    void AddAlert(const YDBase::YDString&, const YDBase::YDString&, int32_t kind) override { alerts.push_back(kind); }
     bool ShowDialogBox(const GUI::DialogBoxDescription& description) override
     {
         dialogs.push_back(std::u16string(description.text.c_str()) + u"|" + description.buttons[0].label.c_str() +
@@ -176,4 +188,55 @@ protected:
 private:
     std::string m_oldFolder;
 };
+
+// The socket layer running for the real HTTP client on loopback, and the guard's count checked at
+// the end. A fixture that owns what uses the sockets releases it before calling TearDown.
+class OnlineSocketsTest : public OnlineFeaturesTest
+{
+protected:
+    void SetUp() override
+    {
+        OnlineFeaturesTest::SetUp();
+        // The kit's threads sleep for real: a sleep that moved the test clock would run it on from
+        // another thread. The clock moves only where a test moves it.
+        KitSetSleepFunction(nullptr);
+        SocketsStandIn::Control::ResetAll();
+        ASSERT_EQ(SockStart(0), 0);
+    }
+    void TearDown() override
+    {
+        online.reset();
+        SockStop(0);
+        EXPECT_EQ(SocketsStandIn::Control::Refusals(), 0) << "nothing tried to leave loopback";
+        SocketsStandIn::Control::ResetAll();
+        OnlineFeaturesTest::TearDown();
+    }
+};
+
+// Three writer threads queue uploads through the facade, each request made from the thread's
+// number and its count, from before `during` runs on this thread until it has returned; every
+// answer goes to `check` (on the writer's thread).
+inline void QueueFromThreeThreads(OnlineFeatures& features, const std::function<HttpRequest(int32_t, int32_t)>& make,
+                                  const std::function<void()>& during, const std::function<void(int32_t)>& check)
+{
+    std::atomic<bool> stop{false};
+    std::latch started(3);
+    std::vector<std::thread> writers;
+    for (int32_t t = 0; t < 3; ++t)
+        writers.emplace_back([&, t] {
+            bool first = true;
+            for (int32_t n = 0; first || !stop.load(); ++n)
+            {
+                check(features.QueueLockerUpload(make(t, n)));
+                if (first)
+                    started.count_down();
+                first = false;
+            }
+        });
+    started.wait();
+    during();
+    stop = true;
+    for (std::thread& writer : writers)
+        writer.join();
+}
 }

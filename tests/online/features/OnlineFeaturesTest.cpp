@@ -1,12 +1,10 @@
 // The online facade over the recording framework: its start-up (URL table, title parameters,
 // edition), the per-frame update with its queues and screen gate, the server-status dialog, the
-// bounded shutdown and the upload entry before login.
+// bounded shutdown, the upload entry before login and the download-manager client it makes.
 
 #include "tests/online/features/OnlineFeaturesHarness.h"
 
 #include <atomic>
-#include <latch>
-#include <thread>
 
 namespace
 {
@@ -362,29 +360,9 @@ TEST_F(OnlineLockerTest, TheClientTakesUploadsOnceLoggedInAndGoesAtLogoutAndShut
 TEST_F(OnlineLockerTest, UploadsQueuedFromThreeThreadsWhileTheAccountLogsOutNeverReachAGoneClient)
 {
     OnlineFeatures& features = LoggedIn();
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> refused{0};
-    std::latch started(3);
-    std::vector<std::thread> writers;
-    for (int i = 0; i < 3; ++i)
-        writers.emplace_back([&] {
-            bool first = true;
-            while (first || !stop.load())
-            {
-                const int32_t answer = features.QueueLockerUpload(Upload());
-                EXPECT_TRUE(answer == 1 || answer == -1) << answer;
-                if (answer == -1)
-                    ++refused;
-                if (first)
-                    started.count_down();
-                first = false;
-            }
-        });
-    started.wait();
-    features.Logout();
-    stop = true;
-    for (std::thread& writer : writers)
-        writer.join();
+    OnlineTest::QueueFromThreeThreads(
+        features, [](int32_t, int32_t) { return Upload(); }, [&] { features.Logout(); },
+        [](int32_t answer) { EXPECT_TRUE(answer == 1 || answer == -1) << answer; });
     EXPECT_TRUE(gone.load());
     EXPECT_GE(queued.load(), 3);
     EXPECT_EQ(features.QueueLockerUpload(Upload()), -1);
@@ -417,5 +395,45 @@ TEST_F(OnlineFeaturesTest, AfterALogoutTheAddInsAreAppliedAgainOnceTheMenusAreUp
     EXPECT_FALSE(features.IsContentRefreshPending());
     EXPECT_FALSE(features.IsHoldingConnectingScreen());
     EXPECT_EQ(game.resumes, 1);
+}
+
+// What the facade asks of the download-manager client, in order.
+class RecordingDownloadManager final : public IDownloadManagerClient
+{
+public:
+    explicit RecordingDownloadManager(std::vector<std::string>& calls) : m_calls(calls) {}
+    ~RecordingDownloadManager() override { m_calls.push_back("destroyed"); }
+    bool Initialize(bool autoDownloadOffers, bool installAtMainMenu, bool installPromptInGame) override
+    {
+        m_calls.push_back(std::string("Initialize ") + (autoDownloadOffers ? "1" : "0") + (installAtMainMenu ? "1" : "0") +
+                          (installPromptInGame ? "1" : "0"));
+        return true;
+    }
+    void Update() override { m_calls.push_back("Update"); }
+    void Shutdown() override { m_calls.push_back("Shutdown"); }
+    void RequestOfferQuery() override { m_calls.push_back("RequestOfferQuery"); }
+    bool IsContentInstallIdle() const override { return false; }
+
+private:
+    std::vector<std::string>& m_calls;
+};
+
+TEST_F(OnlineFeaturesTest, TheDownloadManagerClientLivesFromStartToShutdownAndAnswersThroughTheFacade)
+{
+    std::vector<std::string> client;
+    options.flags[u"AutoDownloadOffers"] = false;
+    options.flags[u"InstallPromptInGame"] = true;
+    OnlineFeatures& features = Make();
+    const Ydrin::IOnlineFeatures& seam = features;
+    EXPECT_TRUE(seam.IsContentInstallIdle()) << "without a client nothing installs";
+    features.SetDownloadManagerFactory([&client] { return std::make_unique<RecordingDownloadManager>(client); });
+    features.Start(YDBase::YDString(u"en-us"));
+    features.Update();
+    static_cast<Ydrin::IOnlineFeatures&>(features).RequestOfferQuery();
+    EXPECT_FALSE(seam.IsContentInstallIdle());
+    features.Shutdown();
+    EXPECT_EQ(client, (std::vector<std::string>{"Initialize 011", "Update", "RequestOfferQuery", "Shutdown", "destroyed"}));
+    EXPECT_EQ(features.GetDownloadManager(), nullptr);
+    EXPECT_TRUE(seam.IsContentInstallIdle());
 }
 }

@@ -26,21 +26,7 @@ struct Received
     std::vector<uint8_t> bytes;
 };
 
-// Runs a function on the Network thread after whatever is queued there now.
-class NetworkMarker final : public Multithreading::Task
-{
-public:
-    explicit NetworkMarker(std::promise<void>& done) : Multithreading::Task(Multithreading::TaskKindNetwork), m_done(done) {}
-    Multithreading::TaskResult Run(float) override
-    {
-        m_done.set_value();
-        delete this;
-        return Multithreading::TaskResultSucceeded;
-    }
-
-private:
-    std::promise<void>& m_done;
-};
+using QmTest::NetworkMarker;
 
 void WaitForNetworkThread()
 {

@@ -14,19 +14,6 @@ namespace TestPeers
 {
 namespace
 {
-int GatewayBound(int type, uint16_t& port)
-{
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(Loopback);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
 std::string GatewayReplace(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -37,8 +24,8 @@ std::string GatewayReplace(std::string text, const std::string& from, const std:
 
 GatewayPeer::GatewayPeer()
 {
-    m_udp = GatewayBound(SOCK_DGRAM, m_udpPort);
-    m_listener = GatewayBound(SOCK_STREAM, m_httpPort);
+    m_udp = BindLoopback(SOCK_DGRAM, m_udpPort);
+    m_listener = BindLoopback(SOCK_STREAM, m_httpPort);
     ::listen(m_listener, 4);
     m_thread = std::thread(&GatewayPeer::Serve, this);
 }

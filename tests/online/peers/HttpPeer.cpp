@@ -221,7 +221,14 @@ HttpPeer::HttpPeer(std::vector<Reply> replies, int32_t timeoutMilliseconds)
 }
 
 HttpPeer::HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> replies, int32_t timeoutMilliseconds)
-    : m_routes(std::move(routes)), m_replies(std::move(replies)), m_timeout(timeoutMilliseconds)
+    : HttpPeer(std::move(routes), std::move(replies), timeoutMilliseconds, std::map<std::string, Handler>())
+{
+}
+
+HttpPeer::HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> replies, int32_t timeoutMilliseconds,
+                   std::map<std::string, Handler> handlers)
+    : m_routes(std::move(routes)), m_handlers(std::move(handlers)), m_replies(std::move(replies)),
+      m_timeout(timeoutMilliseconds)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = {};
@@ -233,6 +240,11 @@ HttpPeer::HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> repli
     ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &size);
     m_port = ntohs(a.sin_port);
     m_thread = std::thread(&HttpPeer::Serve, this);
+}
+
+HttpPeer::HttpPeer(Handlers handlers, int32_t timeoutMilliseconds)
+    : HttpPeer(std::map<std::string, Reply>(), std::vector<Reply>(), timeoutMilliseconds, std::move(handlers.byPath))
+{
 }
 
 HttpPeer::~HttpPeer()
@@ -253,7 +265,7 @@ std::vector<std::string> HttpPeer::Finish()
         m_changed.wait_for(guard, std::chrono::milliseconds(m_timeout),
                            [this] { return m_stop || m_next >= m_replies.size(); });
         // Without routes the peer ends by itself once the last reply went out.
-        if (!m_routes.empty())
+        if (Routed())
             m_stop = true;
     }
     if (m_thread.joinable())
@@ -274,6 +286,17 @@ size_t HttpPeer::RequestCount() const
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     return m_requests.size();
+}
+
+bool HttpPeer::WaitForRequest(const std::function<bool(const Request&)>& test, int32_t milliseconds) const
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    return m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] {
+        for (const Request& request : m_requests)
+            if (test(request))
+                return true;
+        return false;
+    });
 }
 
 int32_t HttpPeer::Connections() const
@@ -300,7 +323,7 @@ void HttpPeer::Serve()
     {
         {
             const std::lock_guard<std::mutex> guard(m_lock);
-            if (m_stop || (m_routes.empty() && m_next >= m_replies.size()))
+            if (m_stop || (!Routed() && m_next >= m_replies.size()))
                 break;
         }
         bool waiting = false;
@@ -360,16 +383,25 @@ bool HttpPeer::ServeConnection(int fd)
             pending.append(bytes, static_cast<size_t>(n));
         }
         Reply reply;
+        const Request request = HttpPeerSplit(pending.substr(0, length), connection);
+        // A handler's state has changed by the time the request is seen recorded.
+        const auto handler = m_handlers.find(request.path);
+        const bool handled = handler != m_handlers.end();
+        if (handled)
+            reply = handler->second(request);
         {
             const std::lock_guard<std::mutex> guard(m_lock);
-            m_requests.push_back(HttpPeerSplit(pending.substr(0, length), connection));
-            const auto route = m_routes.find(m_requests.back().path);
-            if (route != m_routes.end())
-                reply = route->second;
-            else if (m_next < m_replies.size())
-                reply = m_replies[m_next++];
-            else
-                return !m_routes.empty();
+            m_requests.push_back(request);
+            if (!handled)
+            {
+                const auto route = m_routes.find(request.path);
+                if (route != m_routes.end())
+                    reply = route->second;
+                else if (m_next < m_replies.size())
+                    reply = m_replies[m_next++];
+                else
+                    return Routed();
+            }
         }
         m_changed.notify_all();
         pending.erase(0, length);
@@ -399,7 +431,7 @@ bool HttpPeer::ServeConnection(int fd)
         {
             // A kept connection with nothing left to answer is closed at once.
             const std::lock_guard<std::mutex> guard(m_lock);
-            if (m_routes.empty() && m_next >= m_replies.size())
+            if (!Routed() && m_next >= m_replies.size())
                 return false;
         }
     }

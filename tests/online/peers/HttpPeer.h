@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,10 +60,20 @@ public:
         int32_t HeaderCount(const std::string& name) const;
     };
 
+    // A route that answers each request of its path itself (on the peer's thread, outside the
+    // peer's lock), as a server with state of its own does.
+    using Handler = std::function<Reply(const Request& request)>;
+    struct Handlers
+    {
+        std::map<std::string, Handler> byPath;
+    };
+
     explicit HttpPeer(std::vector<Reply> replies, int32_t timeoutMilliseconds = 5000);
     // Replies by path (without the query), given to every request of the path, beside the
     // scripted ones for the other paths.
     HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> replies, int32_t timeoutMilliseconds = 5000);
+    // Handlers by path; the peer serves until it is finished or destroyed.
+    explicit HttpPeer(Handlers handlers, int32_t timeoutMilliseconds = 5000);
     ~HttpPeer();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -74,22 +85,30 @@ public:
     // The requests so far, split.
     std::vector<Request> Requests() const;
     size_t RequestCount() const;
+    // Waits up to the milliseconds until a recorded request satisfies the test; whether one did.
+    bool WaitForRequest(const std::function<bool(const Request&)>& test, int32_t milliseconds) const;
     // How many connections were accepted, and whether one ever waited while another was served.
     int32_t Connections() const;
     bool Overlapped() const;
 
 private:
+    HttpPeer(std::map<std::string, Reply> routes, std::vector<Reply> replies, int32_t timeoutMilliseconds,
+             std::map<std::string, Handler> handlers);
     void Serve();
     bool ServeConnection(int fd);
     bool Stopping() const;
 
+    // Whether the peer keeps serving after its scripted replies are out.
+    bool Routed() const { return !m_routes.empty() || !m_handlers.empty(); }
+
     std::map<std::string, Reply> m_routes;
+    std::map<std::string, Handler> m_handlers;
     std::vector<Reply> m_replies;
     int32_t m_timeout;
     int m_listener = -1;
     uint16_t m_port = 0;
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
+    mutable std::condition_variable m_changed;
     size_t m_next = 0;
     bool m_stop = false;
     int32_t m_connections = 0;

@@ -34,6 +34,31 @@ bool WaitReadable(int fd, int32_t timeout)
 }
 }
 
+int BindLoopback(int type, uint16_t& port)
+{
+    port = 0;
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const sockaddr_in a = PeerAddress(0);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    port = BoundPort(fd);
+    return fd;
+}
+
+uint16_t FreeLoopbackPort(int type)
+{
+    uint16_t port = 0;
+    const int fd = BindLoopback(type, port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
 TcpPeer::TcpPeer(Mode mode, int32_t timeoutMilliseconds) : m_mode(mode), m_timeout(timeoutMilliseconds)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

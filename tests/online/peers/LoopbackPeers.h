@@ -12,6 +12,12 @@ namespace TestPeers
 {
 constexpr uint32_t Loopback = 0x7F000001u;
 
+// A socket of that type (SOCK_STREAM, SOCK_DGRAM) bound to 127.0.0.1 on a port the system picks,
+// and that port; -1 when none can be had.
+int BindLoopback(int type, uint16_t& port);
+// A loopback port of that type that nothing is bound to now (found by a bind, closed again).
+uint16_t FreeLoopbackPort(int type);
+
 // A TCP listener that serves one connection at a time on its own thread.
 class TcpPeer
 {
