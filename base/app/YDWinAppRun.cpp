@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 using YDBase::YDString;
 
@@ -45,6 +46,25 @@ constexpr const char16_t* kGlobalArchives[] = {u"global.rim", u"designerscripts.
 Multithreading::ThreadManager* Manager()
 {
     return Multithreading::GetThreadManager();
+}
+
+// QM_FRAME_RATE=<frames per second, 1 to 240>: every frame advances the game and real clocks by
+// the same step, as movie capture does, but with the interface on and nothing captured, so that
+// a test of the running program sees the same frames on a fast machine and a slow one. 0 when
+// unset or not a whole number in range.
+float TestFrameRate()
+{
+    const char* setting = std::getenv("QM_FRAME_RATE");
+    if (!setting || !*setting)
+        return 0.0f;
+    int rate = 0;
+    for (const char* c = setting; *c; ++c)
+    {
+        if (*c < '0' || *c > '9' || rate > 240)
+            return 0.0f;
+        rate = rate * 10 + (*c - '0');
+    }
+    return rate >= 1 && rate <= 240 ? float(rate) : 0.0f;
 }
 }
 
@@ -256,6 +276,8 @@ bool YDWinApp::InitGUI()
 
 bool YDWinApp::InitGame()
 {
+    if (!m_captureMovie)
+        m_fixedFrameRate = TestFrameRate();
     m_realTimer = std::make_unique<YD::ITimer>();
     m_gameTimer = std::make_unique<YD::ITimer>();
     m_realTimer->Update(0.0f);

@@ -1,5 +1,7 @@
 #include "client/saves/LoadingWork.h"
 
+#include "base/app/services/AppServices.h"
+#include "base/app/services/IGraphicsInternal.h"
 #include "base/files/FileAccess.h"
 #include "base/log/Log.h"
 #include "client/CCPlayer.h"
@@ -21,7 +23,6 @@
 #include "resources/rules/CRules.h"
 #include "resources/rules/M2DA.h"
 
-#include <array>
 
 namespace LoadingWork
 {
@@ -97,30 +98,14 @@ int32_t BeginLoad(GameModeLoadingData* data, float)
     return kDone;
 }
 
-// A screenshot stand-in until the graphics front end saves its own: a 1 x 1 DDS picture.
-bool SaveStandInScreenshot(const YDString& path)
+// The save's picture: the next frame's thumbnail as a DDS file.
+bool SaveThumbnail(const YDString& path)
 {
-    std::array<uint8_t, 128 + 4> bytes{};
-    const auto put = [&bytes](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put(0, YDBase::FourCC("DDS "));
-    put(4, 124);            // header size
-    put(8, 0x100F);         // caps, height, width, pitch, pixel format
-    put(12, 1);             // height
-    put(16, 1);             // width
-    put(20, 4);             // pitch
-    put(76, 32);            // pixel format size
-    put(80, 0x41);          // RGB with alpha
-    put(88, 32);            // bits per pixel
-    put(92, 0x00FF0000u);   // red mask
-    put(96, 0x0000FF00u);   // green mask
-    put(100, 0x000000FFu);  // blue mask
-    put(104, 0xFF000000u);  // alpha mask
-    put(108, 0x1000);       // texture
-    put(128, 0xFF000000u);  // one black pixel
-    return YDFileAccess::WriteFileSafely(path, bytes.data(), bytes.size());
+    Ydrin::ScreenshotRequest request;
+    request.path = path;
+    request.format = Ydrin::ScreenshotRequest::DdsFormat;
+    request.thumbnail = true;
+    return Ydrin::GetGraphics().RequestScreenshot(request);
 }
 
 bool DescribePlayer(SaveMetadataFacts& facts)
@@ -279,7 +264,7 @@ void RegisterSaveParticipants()
         return master != nullptr;
     };
     participants.describePlayer = DescribePlayer;
-    participants.saveScreenshot = SaveStandInScreenshot;
+    participants.saveScreenshot = SaveThumbnail;
     participants.writeStory = [](SaveGameGff& storage, const YDString& slotFolder) {
         StoryExport::WriteStoryXml(storage.GetStoryStruct(), slotFolder, storage.GetHeroFolderName());
     };

@@ -293,6 +293,18 @@ bool GraphicsInternal::RunPendingCapture()
 
 bool GraphicsInternal::RequestScreenshot(const ScreenshotRequest& request)
 {
+    // A thumbnail is the pending capture of the next frame: taken before the interface is drawn
+    // over it and saved in the background, the only save that scales the frame into its size.
+    if (request.thumbnail)
+    {
+        if (!m_mainRenderer)
+        {
+            QM_LOG(Graphics, u"Screenshot %ls: there is no frame to take it of", request.path.c_str());
+            return false;
+        }
+        RequestCapture(MakeCaptureRecord(request.path, request.format, 1, 0, 0, 0, 0, 0, true, 4), true, false);
+        return true;
+    }
     if (request.deferFirst || request.deferSecond)
     {
         m_deferredShots.push_back(request);

@@ -194,7 +194,7 @@ void CSpeedTreeRT::SetTreeSize(float size, float variance)
 }
 
 void CSpeedTreeRT::MakeIndexed(IndexedData& data, uint32_t vertices, const Array<uint32_t>& strips,
-                               bool detailLayer, bool normalLayer, float scale)
+                               bool detailLayer, bool normalLayer, float scale, const RingShape& shape)
 {
     data = IndexedData();
     const size_t n = vertices;
@@ -212,22 +212,33 @@ void CSpeedTreeRT::MakeIndexed(IndexedData& data, uint32_t vertices, const Array
         data.windIndices[w].resize(n);
         data.windWeights[w].resize(n);
     }
+    // Vertices go round the rings, the first ring first; what lies past the second ring repeats
+    // the shape one ring higher.
+    const size_t ring = std::max<size_t>(1, std::min<size_t>(shape.ringSize, n));
+    const float slope = shape.r0 - shape.r1;
+    const float rise = shape.z1 - shape.z0;
+    const float side = std::sqrt(slope * slope + rise * rise);
     for (size_t i = 0; i < n; ++i)
     {
-        const float angle = 0.7f * float(i);
-        const float height = 0.05f * float(i);
+        const size_t level = i / ring;
+        const float angle = 6.2831853f * float(i % ring) / float(ring);
+        const float t = float(level);
+        const float radius = shape.r0 + (shape.r1 - shape.r0) * std::min(t, 1.0f);
+        const float height = shape.z0 + (shape.z1 - shape.z0) * t;
         const float c = std::cos(angle);
         const float s = std::sin(angle);
-        const float coords[3] = {0.3f * c * scale, 0.3f * s * scale, height * scale};
-        const float normal[3] = {c, s, 0.0f};
+        const float coords[3] = {radius * c * scale, radius * s * scale, height * scale};
+        // Outwards from the sloping side.
+        const float out = side > 0.0f ? rise / side : 1.0f, up = side > 0.0f ? slope / side : 0.0f;
+        const float normal[3] = {c * out, s * out, up};
         const float binormal[3] = {0.0f, 0.0f, 1.0f};
         const float tangent[3] = {-s, c, 0.0f};
         std::copy(coords, coords + 3, &data.coords[i * 3]);
         std::copy(normal, normal + 3, &data.normals[i * 3]);
         std::copy(binormal, binormal + 3, &data.binormals[i * 3]);
         std::copy(tangent, tangent + 3, &data.tangents[i * 3]);
-        const float u = float(i) / float(n);
-        float v = height;
+        const float u = 2.0f * float(i % ring) / float(ring);
+        float v = t;
         if (g_textureFlip)
             v = 1.0f - v;
         const float uv[4][2] = {{u, v}, {2.0f * u, 2.0f * v}, {u, v}, {0.5f * u, 0.5f * v}};
@@ -250,8 +261,14 @@ void CSpeedTreeRT::MakeIndexed(IndexedData& data, uint32_t vertices, const Array
         data.stripLengths[level] = static_cast<int32_t>(strips[level]);
         Array<int32_t>& strip = data.strips[level];
         strip.resize(strips[level]);
+        // Round the side between the first two rings, a vertex of each in turn; a coarser level
+        // takes every second step round.
+        const size_t step = level + 1;
         for (size_t k = 0; k < strip.size(); ++k)
-            strip[k] = static_cast<int32_t>((k * (level + 1)) % n);
+        {
+            const size_t around = (k / 2 * step) % ring;
+            strip[k] = static_cast<int32_t>(((k % 2 == 1 && n >= 2 * ring ? ring : 0) + around) % n);
+        }
         data.stripPointers[level] = strip.data();
     }
 }
@@ -281,11 +298,16 @@ void CSpeedTreeRT::MakeLeaves(float scale)
         }
         for (size_t j = 0; j < leaves; ++j)
         {
-            const float centre[3] = {0.2f * float(j) * scale, 0.1f * float(level) * scale,
-                                     (1.0f + 0.05f * float(j)) * scale};
+            // The leaves spread evenly over the crown, a squashed ball about the trunk's top
+            // (each level a little smaller than the one before).
+            const float z = 1.0f - 2.0f * (float(j) + 0.5f) / float(leaves);
+            const float around = 2.3999632f * float(j) + 0.5f * float(level);
+            const float spread = std::sqrt(std::max(0.0f, 1.0f - z * z)) * (1.5f - 0.2f * float(level));
+            const float centre[3] = {spread * std::cos(around) * scale, spread * std::sin(around) * scale,
+                                     (3.3f + 0.9f * z) * scale};
             std::copy(centre, centre + 3, &data.centres[j * 3]);
-            const float width = 0.5f * scale;
-            const float height = 0.4f * scale;
+            const float width = 1.1f * scale;
+            const float height = 0.9f * scale;
             data.dimensions[j * 2] = width;
             data.dimensions[j * 2 + 1] = height;
             data.pivots[j * 2] = 0.5f;
@@ -349,8 +371,11 @@ bool CSpeedTreeRT::Compute(const float* transform, uint32_t seed, bool composite
     const bool detail = m_tree.branchMaps.size() > 1 && !m_tree.branchMaps[1].empty();
     const bool normal = m_tree.branchMaps.size() > 2 && !m_tree.branchMaps[2].empty();
     m_windMatrices = g_windMatrices;
-    MakeIndexed(m_branches, m_tree.branchVertices, m_tree.branchStrips, detail, normal, scale);
-    MakeIndexed(m_fronds, m_tree.frondVertices, m_tree.frondStrips, false, false, scale);
+    // The trunk rises through the crown from its foot; the fronds make a cone over the crown.
+    MakeIndexed(m_branches, m_tree.branchVertices, m_tree.branchStrips, detail, normal, scale,
+                {6, 0.0f, 0.3f, 3.4f, 0.12f});
+    MakeIndexed(m_fronds, m_tree.frondVertices, m_tree.frondStrips, false, false, scale,
+                {std::max<uint32_t>(3, m_tree.frondVertices / 2), 2.2f, 1.7f, 4.4f, 0.25f});
     MakeLeaves(scale);
     m_billboardCoords.assign(size_t(m_tree.billboards) * 4, 0.0f);
     for (uint32_t k = 0; k < m_tree.billboards; ++k)

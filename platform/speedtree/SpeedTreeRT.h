@@ -324,8 +324,15 @@ private:
         SpeedTreeKit::Array<int32_t> meshIndices;
     };
 
+    // The shape indexed geometry takes: two rings of vertices, the first at height z0 with radius
+    // r0, the second at z1 with r1, joined by a strip around them.
+    struct RingShape
+    {
+        uint32_t ringSize;
+        float z0, r0, z1, r1;
+    };
     void MakeIndexed(IndexedData& data, uint32_t vertices, const SpeedTreeKit::Array<uint32_t>& strips,
-                     bool detailLayer, bool normalLayer, float scale);
+                     bool detailLayer, bool normalLayer, float scale, const RingShape& shape);
     void MakeLeaves(float scale);
     static void FillIndexed(const IndexedData& data, int32_t vertexCount, SIndexed& out);
 

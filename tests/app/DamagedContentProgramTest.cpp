@@ -229,8 +229,8 @@ TEST(DamagedContentProgram, ModelsMeshesAndPhysicsAssetsAreNamed)
          "\"qm_signpost.mmh\" is refused: it is cut or damaged", "\"qm_signpost.mmh\" is empty or could not be read"},
         {"packages/core/data/qm_hero_0.mmh", "\"qm_hero_0.mmh\" is refused: it is cut or damaged",
          "\"qm_hero_0.mmh\" is refused: it is cut or damaged", "\"qm_hero_0.mmh\" is empty or could not be read"},
-        {"packages/core/data/qm_signpost.msh", "\"qm_signpost.msh\" is refused: it is cut or damaged",
-         "\"qm_signpost.msh\" is refused: it is cut or damaged", "\"qm_signpost.msh\" is empty or could not be read"},
+        {"packages/core/data/qm_lantern.msh", "\"qm_lantern.msh\" is refused: it is cut or damaged",
+         "\"qm_lantern.msh\" is refused: it is cut or damaged", "\"qm_lantern.msh\" is empty or could not be read"},
         {"packages/core/data/qm_milestone.phy", "physics asset \"qm_milestone.phy\" is cut or damaged",
          "physics asset \"qm_milestone.phy\" is refused", "\"qm_milestone.phy\" is empty or could not be read"},
     });

@@ -1,9 +1,10 @@
 // A screenshot taken by a module script in the running program is a picture of the frame: the
 // JPEG in the user screenshot folder has the frame's size and the frame's pixels, as the program
 // writes the same frames in movie-capture mode ("-capturemovie"), and carries the program's
-// metadata with the script's title. The test campaign's materials draw nothing yet, so the device
-// draws its own test picture (QM_D3D9_TEST_SCENE=1: a shaded quad over the middle of the back
-// buffer after each clear); where the machine cannot draw, every frame is the cleared colour.
+// metadata with the script's title. The device draws its own test picture over the scene
+// (QM_D3D9_TEST_SCENE=1: a shaded quad over the middle of the back buffer after each clear), a
+// picture known whatever the campaign draws; where the machine cannot draw, every frame is the
+// cleared colour.
 
 #include "ProgramRun.h"
 #include "ProgramScripts.h"

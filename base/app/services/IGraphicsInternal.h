@@ -42,9 +42,13 @@ namespace Ydrin
 // A screenshot as the game asks for it.
 struct ScreenshotRequest
 {
+    static constexpr int32_t DdsFormat = 2;
     static constexpr int32_t JpegFormat = 4;
     YDBase::YDString path;
     int32_t format = JpegFormat;
+    // A thumbnail (a save's picture) is the next frame's centred band of the thumbnail's shape,
+    // scaled into its size before the interface is drawn; it carries no metadata.
+    bool thumbnail = false;
     // Name and value pairs, in the order they are written.
     std::vector<std::pair<YDBase::YDString, YDBase::YDString>> metadata;
     // A typed screenshot (one with a type text) may be shared online.

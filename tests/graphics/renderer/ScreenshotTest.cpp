@@ -136,6 +136,36 @@ TEST_F(FrontEndScreenshots, ADeferredPictureIsHandedOverWhenTheUpdateHasEnded)
     EXPECT_TRUE(Green(Jpeg("later.jpg").texels.front()));
 }
 
+// A save's thumbnail: the next frame's band of the thumbnail's shape scaled into 436 x 256, which a
+// DDS file raises to 512 x 256 in DXT1 blocks. (What it shows is the program's: the golden frames'
+// program test looks at the pictures.)
+TEST_F(FrontEndScreenshots, AThumbnailIsTheNextFrameScaledIntoADxt1Picture)
+{
+    // The pending capture of the next frame runs only while the program draws.
+    frontEnd.EnableRendering();
+    ASSERT_TRUE(frontEnd.OpenDevice(window, 320, 240, false, true));
+    frontEnd.SetClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    Ydrin::ScreenshotRequest request;
+    request.path = YDBase::YDString((folder / "screen.dds").string().c_str());
+    request.format = Graphics::ImageTypeDds;
+    request.thumbnail = true;
+    EXPECT_TRUE(frontEnd.RequestScreenshot(request));
+    EXPECT_FALSE(std::filesystem::exists(folder / "screen.dds"));
+    RunFrame();
+
+    std::ifstream in(folder / "screen.dds", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto word = [&bytes](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    ASSERT_EQ(bytes.size(), 128u + (512u / 4) * (256u / 4) * 8u);
+    EXPECT_EQ(word(0), 0x20534444u) << "DDS ";
+    EXPECT_EQ(word(12), 256u) << "height";
+    EXPECT_EQ(word(16), 512u) << "width";
+    EXPECT_EQ(word(84), 0x31545844u) << "DXT1";
+}
+
 TEST_F(FrontEndScreenshots, NoFrameOrAnUnwritablePathTakesNoPicture)
 {
     // Before the device opens there is no frame to take.
