@@ -1,9 +1,13 @@
 // A backpack of 500 mixed items on the paths that walk it: an add of a stack that merges into the
 // stack of its kind at the end of the walk (the item is made and, merged, deleted in each step),
 // and a by-tag removal of one unit from that stack (split off and deleted). The baselines, in the
-// same run: the same add and removal over plain item records in a std::vector (the fair pair), and
-// a yardstick that copies a std::vector of 500 pointers and std::sorts it by one int key. The table
-// after the run gives each figure against both.
+// same run: the same add and removal over plain item records in a std::vector (a floor: its record
+// is one allocation, where an item is a game object); the same walks over plain records that do
+// what making a game object does, the plain way (the fair pair: each new record registered by a
+// new id in a std::unordered_map, and its 29 published fields entered by their names' hashes in a
+// std::unordered_map of its own, both undone when it is deleted); and a yardstick that copies a
+// std::vector of 500 pointers and std::sorts it by one int key. The table after the run gives each
+// figure against them.
 
 #include "FigureReporter.h"
 
@@ -18,6 +22,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -98,6 +104,28 @@ struct PlainItem
     int32_t maximum;
 };
 
+// The plain records as game objects: a registry of live records by id, and each record's table
+// of its published fields by the hashes of their names (an item publishes 29).
+constexpr int PublishedFields = 29;
+
+struct RegisteredItem : PlainItem
+{
+    using Registry = std::unordered_map<uint32_t, RegisteredItem*>;
+    RegisteredItem(Registry& registry, uint32_t& nextId, PlainItem values) : PlainItem(std::move(values)), registry(registry)
+    {
+        id = ++nextId;
+        registry.emplace(id, this);
+        for (int i = 0; i < PublishedFields; ++i)
+            fields.emplace(0x9E3779B9u * static_cast<uint32_t>(i + 1), &stack);
+    }
+    ~RegisteredItem() { registry.erase(id); }
+    Registry& registry;
+    uint32_t id = 0;
+    std::unordered_map<uint32_t, void*> fields;
+};
+
+// The backpack of either kind of record.
+template <class Record>
 struct PlainBackpack
 {
     PlainBackpack()
@@ -105,15 +133,21 @@ struct PlainBackpack
         for (int i = 0; i < ItemCount - 1; ++i)
         {
             const std::u16string tag = u"kind" + std::u16string(1, static_cast<char16_t>(u'A' + i % 50));
-            items.push_back(std::make_unique<PlainItem>(PlainItem{tag, i % 3 == 0 ? 5 : 1, i % 3 == 0 ? 5 : 1}));
+            items.push_back(Make(PlainItem{tag, i % 3 == 0 ? 5 : 1, i % 3 == 0 ? 5 : 1}));
         }
-        items.push_back(
-            std::make_unique<PlainItem>(PlainItem{u"arrow", 1000000000, std::numeric_limits<int32_t>::max()}));
+        items.push_back(Make(PlainItem{u"arrow", 1000000000, std::numeric_limits<int32_t>::max()}));
+    }
+    std::unique_ptr<Record> Make(PlainItem values)
+    {
+        if constexpr (std::is_same_v<Record, PlainItem>)
+            return std::make_unique<PlainItem>(std::move(values));
+        else
+            return std::make_unique<Record>(registry, nextId, std::move(values));
     }
     // True when the item merged into a stack (and was deleted); else it is kept at the end.
-    [[gnu::noinline]] bool Add(std::unique_ptr<PlainItem> item)
+    [[gnu::noinline]] bool Add(std::unique_ptr<Record> item)
     {
-        for (const std::unique_ptr<PlainItem>& held : items)
+        for (const std::unique_ptr<Record>& held : items)
         {
             if (held->tag == item->tag && held->maximum - held->stack >= item->stack)
             {
@@ -128,12 +162,12 @@ struct PlainBackpack
     {
         for (size_t i = 0; i < items.size(); ++i)
         {
-            PlainItem& held = *items[i];
+            Record& held = *items[i];
             if (held.tag != tag)
                 continue;
             if (held.stack > count)
             {
-                auto split = std::make_unique<PlainItem>(PlainItem{held.tag, count, held.maximum});
+                std::unique_ptr<Record> split = Make(PlainItem{held.tag, count, held.maximum});
                 held.stack -= count;
                 benchmark::DoNotOptimize(split.get());
                 return split->stack;
@@ -144,28 +178,53 @@ struct PlainBackpack
         }
         return 0;
     }
-    std::vector<std::unique_ptr<PlainItem>> items;
+    RegisteredItem::Registry registry;
+    uint32_t nextId = 0;
+    std::vector<std::unique_ptr<Record>> items;
 };
 
-void BM_PlainAddMergingAtTheEnd(benchmark::State& state)
+template <class Record>
+void PlainAddMergingAtTheEnd(benchmark::State& state)
 {
-    PlainBackpack backpack;
+    PlainBackpack<Record> backpack;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            backpack.Add(std::make_unique<PlainItem>(PlainItem{u"arrow", 1, std::numeric_limits<int32_t>::max()})));
+        benchmark::DoNotOptimize(backpack.Add(backpack.Make(PlainItem{u"arrow", 1, std::numeric_limits<int32_t>::max()})));
     state.counters["items"] = static_cast<double>(backpack.items.size());
 }
-BENCHMARK(BM_PlainAddMergingAtTheEnd);
 
-void BM_PlainRemoveByTag(benchmark::State& state)
+template <class Record>
+void PlainRemoveByTag(benchmark::State& state)
 {
-    PlainBackpack backpack;
+    PlainBackpack<Record> backpack;
     const std::u16string arrow = u"arrow";
     for (auto _ : state)
         benchmark::DoNotOptimize(backpack.RemoveByTag(arrow, 1));
     state.counters["items"] = static_cast<double>(backpack.items.size());
 }
+
+void BM_PlainAddMergingAtTheEnd(benchmark::State& state)
+{
+    PlainAddMergingAtTheEnd<PlainItem>(state);
+}
+BENCHMARK(BM_PlainAddMergingAtTheEnd);
+
+void BM_PlainRemoveByTag(benchmark::State& state)
+{
+    PlainRemoveByTag<PlainItem>(state);
+}
 BENCHMARK(BM_PlainRemoveByTag);
+
+void BM_PlainRegisteredAddMergingAtTheEnd(benchmark::State& state)
+{
+    PlainAddMergingAtTheEnd<RegisteredItem>(state);
+}
+BENCHMARK(BM_PlainRegisteredAddMergingAtTheEnd);
+
+void BM_PlainRegisteredRemoveByTag(benchmark::State& state)
+{
+    PlainRemoveByTag<RegisteredItem>(state);
+}
+BENCHMARK(BM_PlainRegisteredRemoveByTag);
 
 // Kept as a yardstick of a walk's size: 500 pointers copied and sorted by one int key.
 struct Keyed
@@ -194,7 +253,9 @@ BENCHMARK(BM_CopyAndSort500Pointers);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_AddItemMergingAtTheEnd", "BM_PlainAddMergingAtTheEnd"},
+    BenchSupport::PairReporter reporter({{"BM_AddItemMergingAtTheEnd", "BM_PlainRegisteredAddMergingAtTheEnd"},
+                                         {"BM_RemoveItemsByTag", "BM_PlainRegisteredRemoveByTag"},
+                                         {"BM_AddItemMergingAtTheEnd", "BM_PlainAddMergingAtTheEnd"},
                                          {"BM_RemoveItemsByTag", "BM_PlainRemoveByTag"},
                                          {"BM_AddItemMergingAtTheEnd", "BM_CopyAndSort500Pointers"},
                                          {"BM_RemoveItemsByTag", "BM_CopyAndSort500Pointers"}});

@@ -5,8 +5,11 @@
 // so the merge really sorts), reached by table id through the master table; reads of an int
 // column by row id and column hash, against std::unordered_map lookups of (row id, column hash).
 // A million cell reads of one named column ("NameStrRef") by random row ids: with the column's hash
-// computed by the compiler, with the lower-cased name hashed on every read (what a caller holding
-// only the name pays), and std::unordered_map<uint32_t, int> finds of the same rows.
+// computed by the compiler, through a kept RulesColumn (the table and the column's index found
+// once), with the name hashed on every read (what a caller holding only the name pays: the hash
+// folds the case on the way, no lower-cased copy), and std::unordered_map<uint32_t, int> finds of
+// the same rows. The name's own fair baseline does the plain form of the same work: the name
+// lower-cased into a local buffer, std::hash'ed and found in a map of column names, then the row.
 // Talk tables: 20,000 strings in 24,000 slots; lookups of present ids copying the text out,
 // against std::unordered_map<uint32_t, std::u16string> lookups copying the same text.
 #include "tests/resources/manager/ResourceTestSupport.h"
@@ -14,12 +17,14 @@
 #include "tests/resources/tlk/TlkTestFiles.h"
 
 #include "resources/rules/C2DAManager.h"
+#include "resources/rules/C2DASource.h"
 #include "resources/rules/CRules.h"
 #include "resources/tlk/LoadedTalkTable.h"
 #include "base/hash/Crc32.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 #include <unordered_map>
 
@@ -148,29 +153,78 @@ void BM_MillionReadsConstantColumn(benchmark::State& state)
 }
 BENCHMARK(BM_MillionReadsConstantColumn)->Unit(benchmark::kMillisecond);
 
-// The column by its name as it stands in a table, lower-cased and hashed on each read.
-void BM_MillionReadsHashingTheName(benchmark::State& state)
+// The column kept by the caller: its table and index found at the first read.
+void BM_MillionReadsKeptColumn(benchmark::State& state)
 {
     RulesFixture& fixture = Rules();
     const auto rows = RandomRows();
-    const YDBase::YDString name(u"NameStrRef");
+    const RulesColumn column(TableId, NamedColumn);
     for (auto _ : state)
     {
         int64_t sum = 0;
         for (int32_t i = 0; i < ReadsPerRun; ++i)
         {
-            YDBase::YDString lower = name;
-            for (char16_t& c : lower)
-                c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
             int32_t value = 0;
-            fixture.rules.Get2DAInt(TableId, rows[static_cast<size_t>(i) & 4095], Crc32Wide(lower.c_str(), lower.size()),
-                                    value);
+            fixture.rules.Get2DAInt(column, rows[static_cast<size_t>(i) & 4095], value);
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MillionReadsKeptColumn)->Unit(benchmark::kMillisecond);
+
+// The column by its name as it stands in a table, hashed case-blind on each read.
+void BM_MillionReadsHashingTheName(benchmark::State& state)
+{
+    RulesFixture& fixture = Rules();
+    const auto rows = RandomRows();
+    YDBase::YDString name(u"NameStrRef");
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < ReadsPerRun; ++i)
+        {
+            benchmark::DoNotOptimize(name.c_str());
+            int32_t value = 0;
+            fixture.rules.Get2DAInt(TableId, rows[static_cast<size_t>(i) & 4095],
+                                    C2DASource::HashColumnName(name.c_str(), name.Length()), value);
             sum += value;
         }
         benchmark::DoNotOptimize(sum);
     }
 }
 BENCHMARK(BM_MillionReadsHashingTheName)->Unit(benchmark::kMillisecond);
+
+// The plain form of a read by name: the name lower-cased into a local buffer and std::hash'ed to
+// find its column among the table's column names, then the row found and the cell read.
+void BM_MillionUnorderedMapFindsByTheName(benchmark::State& state)
+{
+    RulesFixture& fixture = Rules();
+    const auto rows = RandomRows();
+    std::unordered_map<std::u16string, size_t> columns = {{u"id", 0}, {u"a", 1}, {u"b", 2}, {u"c", 3}, {u"d", 4},
+                                                          {u"namestrref", 5}};
+    std::unordered_map<uint32_t, std::array<int32_t, 6>> cells;
+    for (const auto& [row, value] : fixture.named)
+        cells[row] = {int32_t(row), int32_t(row), int32_t(row) * 2, int32_t(row) * 3, int32_t(row) * 4, value};
+    std::u16string name = u"NameStrRef";
+    std::u16string lower;
+    for (auto _ : state)
+    {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < ReadsPerRun; ++i)
+        {
+            benchmark::DoNotOptimize(name.data());
+            lower.assign(name);
+            for (char16_t& c : lower)
+                c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+            const auto column = columns.find(lower);
+            const auto row = cells.find(static_cast<uint32_t>(rows[static_cast<size_t>(i) & 4095]));
+            sum += column != columns.end() && row != cells.end() ? row->second[column->second] : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MillionUnorderedMapFindsByTheName)->Unit(benchmark::kMillisecond);
 
 void BM_MillionUnorderedMapFinds(benchmark::State& state)
 {

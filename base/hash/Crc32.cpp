@@ -12,11 +12,11 @@ namespace
 // so up to this many characters a wide text takes a table walk of its own, two characters a step.
 constexpr size_t ShortWideText = 64;
 
-// Slice-by-4 tables of the same polynomial: Crc4Tables[0] is the byte table, and each further
+// Slice-by-8 tables of the same polynomial: Crc8Tables[0] is the byte table, and each further
 // table carries a byte one more step through the register.
-constexpr std::array<std::array<uint32_t, 256>, 4> MakeCrc4Tables()
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeCrc8Tables()
 {
-    std::array<std::array<uint32_t, 256>, 4> tables{};
+    std::array<std::array<uint32_t, 256>, 8> tables{};
     for (uint32_t n = 0; n < 256; ++n)
     {
         uint32_t crc = n;
@@ -24,27 +24,44 @@ constexpr std::array<std::array<uint32_t, 256>, 4> MakeCrc4Tables()
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
         tables[0][n] = crc;
     }
-    for (size_t t = 1; t < 4; ++t)
+    for (size_t t = 1; t < 8; ++t)
         for (uint32_t n = 0; n < 256; ++n)
             tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFF];
     return tables;
 }
-constexpr std::array<std::array<uint32_t, 256>, 4> Crc4Tables = MakeCrc4Tables();
+constexpr std::array<std::array<uint32_t, 256>, 8> Crc8Tables = MakeCrc8Tables();
 
-// The characters as UTF-16LE bytes, whatever the host's byte order.
+// A-Z as a-z without a branch: names mix the cases unpredictably.
+inline uint32_t FoldedUnit(char16_t c)
+{
+    return static_cast<uint32_t>(c) + (static_cast<uint32_t>(c - u'A') < 26u ? 32u : 0u);
+}
+
+// The characters as UTF-16LE bytes, whatever the host's byte order; folded, A-Z as a-z. Four
+// characters a step, then two, then one.
+template <bool Fold>
 uint32_t ShortWideCrc(const char16_t* text, size_t length)
 {
-    const auto& t = Crc4Tables;
+    const auto& t = Crc8Tables;
+    const auto unit = [text](size_t i) -> uint32_t { return Fold ? FoldedUnit(text[i]) : text[i]; };
     uint32_t crc = 0xFFFFFFFFu;
     size_t i = 0;
-    for (; i + 2 <= length; i += 2)
+    for (; i + 4 <= length; i += 4)
     {
-        crc ^= static_cast<uint32_t>(text[i]) | (static_cast<uint32_t>(text[i + 1]) << 16);
+        crc ^= unit(i) | (unit(i + 1) << 16);
+        const uint32_t high = unit(i + 2) | (unit(i + 3) << 16);
+        crc = t[7][crc & 0xFF] ^ t[6][(crc >> 8) & 0xFF] ^ t[5][(crc >> 16) & 0xFF] ^ t[4][crc >> 24] ^
+              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    if (i + 2 <= length)
+    {
+        crc ^= unit(i) | (unit(i + 1) << 16);
         crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+        i += 2;
     }
     if (i < length)
     {
-        crc ^= static_cast<uint32_t>(text[i]);
+        crc ^= unit(i);
         crc = (crc >> 16) ^ t[1][crc & 0xFF] ^ t[0][(crc >> 8) & 0xFF];
     }
     return ~crc;
@@ -76,7 +93,7 @@ uint32_t Crc32(const void* data, size_t length)
 uint32_t Crc32Detail::WideAtRunTime(const char16_t* text, size_t length)
 {
     if (length <= ShortWideText)
-        return ShortWideCrc(text, length);
+        return ShortWideCrc<false>(text, length);
     uLong crc = crc32(0L, Z_NULL, 0);
     if constexpr (std::endian::native == std::endian::little)
     {
@@ -99,4 +116,10 @@ uint32_t Crc32Detail::WideAtRunTime(const char16_t* text, size_t length)
         }
     }
     return static_cast<uint32_t>(crc);
+}
+
+uint32_t Crc32Detail::WideFoldedAtRunTime(const char16_t* text, size_t length)
+{
+    // Folded names are short: the table walk serves at any length.
+    return ShortWideCrc<true>(text, length);
 }

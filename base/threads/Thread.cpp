@@ -216,9 +216,27 @@ void SetThreadName(int32_t threadId, const char* name)
     std::fclose(file);
 }
 
+namespace
+{
+// gettid is a system call each time, and objects ask for it as they go (a message receiver's
+// purge): each thread asks once. A forked child is a new thread of the id's kind, so the thread
+// that forked forgets its id in the child.
+thread_local uint32_t t_threadId = 0;
+
+void ForgetThreadIdInChild()
+{
+    t_threadId = 0;
+}
+}
+
 uint32_t GetCurrentThreadId()
 {
-    return static_cast<uint32_t>(::gettid());
+    if (t_threadId == 0)
+    {
+        [[maybe_unused]] static const bool forgetsInChild = ::pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild) == 0;
+        t_threadId = static_cast<uint32_t>(::gettid());
+    }
+    return t_threadId;
 }
 
 void Sleep(uint32_t milliseconds)

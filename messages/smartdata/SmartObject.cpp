@@ -1,6 +1,7 @@
 #include "messages/smartdata/SmartObject.h"
 
 #include "messages/smartdata/AttributeTypes.h"
+#include "messages/smartdata/MemberNames.h"
 #include "messages/smartdata/TokenManager.h"
 
 namespace SmartData
@@ -44,6 +45,20 @@ void SmartObject::DeclareAttribute(const YDBase::YDString& name, IAttribute& att
 void SmartObject::DeclareAttribute(const char16_t* name, IAttribute& attribute)
 {
     DeclareAttribute(YDBase::YDString(name), attribute);
+}
+
+void SmartObject::DeclareAttributes(std::span<const DeclaredName> names, std::span<IAttribute* const> attributes)
+{
+    IAttribute& table = *this;
+    for (size_t i = 0; i < names.size() && i < attributes.size(); ++i)
+        table.AddMember(names[i].id, attributes[i]);
+}
+
+bool RegisterDeclaredNames(std::span<const DeclaredName> names)
+{
+    for (const DeclaredName& name : names)
+        RegisterMemberNameGlobal(YDBase::YDString(name.name), name.id);
+    return true;
 }
 
 int32_t SmartObject::GetIntByName(const YDBase::YDString& name)

@@ -11,8 +11,25 @@
 #include "messages/core/Observer.h"
 #include "messages/smartdata/Attribute.h"
 
+#include "base/hash/Crc32.h"
+
+#include <span>
+
 namespace SmartData
 {
+// A published name whose member id the compiler computes. A class that declares the same
+// attributes in every instance keeps a table of these and registers its names once: the
+// process-wide name table keeps a name for the rest of the run, so no instance needs to hash,
+// copy or register it again.
+struct DeclaredName
+{
+    consteval DeclaredName(const char16_t* text) : name(text), id(Crc32Wide(text)) {}
+    const char16_t* name;
+    uint32_t id;
+};
+// Registers every name in the process-wide table; true, for the static that calls it once.
+bool RegisterDeclaredNames(std::span<const DeclaredName> names);
+
 using MemberTableAttribute = Attribute<MemberTable, NamedMemberLookup, InternalStorage, ObserverNotification>;
 
 class SmartObject : public Messages::MessageObserver, public MemberTableAttribute
@@ -34,6 +51,9 @@ public:
     // keeps its first attribute.
     void DeclareAttribute(const YDBase::YDString& name, IAttribute& attribute);
     void DeclareAttribute(const char16_t* name, IAttribute& attribute);
+    // The same for names already registered (RegisterDeclaredNames), name i for attribute i, in
+    // their order; the lists are of one length.
+    void DeclareAttributes(std::span<const DeclaredName> names, std::span<IAttribute* const> attributes);
 
     IAttribute* GetAttributeTable() { return this; }
     // The integer value of the member published under the name; 0 when there is none or it is

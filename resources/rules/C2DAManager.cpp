@@ -31,7 +31,17 @@ void C2DAManager::Pause()
     g_sleep.load()(ReloadPauseMs);
 }
 
-C2DAManager::C2DAManager() = default;
+C2DAManager::C2DAManager()
+{
+    NextGeneration();
+}
+
+void C2DAManager::NextGeneration()
+{
+    // Shared by every manager, so that a manager made where another was never repeats its value.
+    static std::atomic<uint64_t> counter{0};
+    m_generation = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 C2DAManager::~C2DAManager()
 {
@@ -81,6 +91,7 @@ int32_t C2DAManager::LoadSingleTables()
     std::sort(names.Data(), names.Data() + names.Size());
 
     m_singleTables.clear();
+    NextGeneration();
     for (int32_t i = 0; i < names.Size(); ++i)
     {
         const YDBase::YDString& name = names[i];
@@ -136,6 +147,7 @@ void C2DAManager::LoadAll()
         m_worksheets[MakeNameKey(worksheet)] = table.get();
         m_worksheetTables.push_back(std::move(table));
     }
+    NextGeneration();
 }
 
 void C2DAManager::Clear()
@@ -143,16 +155,7 @@ void C2DAManager::Clear()
     m_worksheets.clear();
     std::fill(m_registry.begin(), m_registry.end(), nullptr);
     m_worksheetTables.clear();
-}
-
-M2DA* C2DAManager::GetTable(int32_t tableId) const
-{
-    if (!m_master)
-        return nullptr;
-    const int32_t index = m_master->GetRowIndex(tableId);
-    if (index < 0 || index >= static_cast<int32_t>(m_registry.size()))
-        return nullptr;
-    return m_registry[static_cast<size_t>(index)];
+    NextGeneration();
 }
 
 C2DASource* C2DAManager::GetTableByName(const YDBase::YDString& name) const

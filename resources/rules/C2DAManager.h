@@ -12,6 +12,7 @@
 
 #include "base/containers/YDDynArray.h"
 #include "base/text/YDString.h"
+#include "resources/rules/M2DA.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,15 @@ public:
     void Clear();
 
     // The table of a numeric id, or null.
-    M2DA* GetTable(int32_t tableId) const;
+    M2DA* GetTable(int32_t tableId) const
+    {
+        if (!m_master)
+            return nullptr;
+        const int32_t index = m_master->GetRowIndex(tableId);
+        if (index < 0 || index >= static_cast<int32_t>(m_registry.size()))
+            return nullptr;
+        return m_registry[static_cast<size_t>(index)];
+    }
     // The worksheet table of the name, else the single table of the name, else null. Spaces and
     // tabs around the name and the case of A-Z do not matter.
     C2DASource* GetTableByName(const YDBase::YDString& name) const;
@@ -56,6 +65,9 @@ public:
     bool ReadWorksheet(int32_t masterRowIndex, YDBase::YDString& name) const;
 
     const M2DA* GetMasterTable() const { return m_master.get(); }
+    // Changes whenever what GetTable answers may change (every load and clear), and is never the
+    // same for two managers: a caller that keeps a table it found may keep it while this stays.
+    uint64_t GetGeneration() const { return m_generation; }
     int32_t GetRegistrySize() const { return static_cast<int32_t>(m_registry.size()); }
 
     // The key of a table name: the CRC-32 of the name trimmed of spaces and tabs, A-Z folded.
@@ -66,7 +78,9 @@ public:
 
 private:
     static void Pause();
+    void NextGeneration();
 
+    uint64_t m_generation = 0;
     std::unordered_map<uint32_t, std::unique_ptr<G2DA>> m_singleTables;
     // Every worksheet table built, owned here: two master rows may name one worksheet, and the
     // registry keeps the table of each row while the name map keeps the last.

@@ -70,9 +70,10 @@ bool C2DASource::GetColumnType(int32_t rowId, uint32_t columnHash, int32_t& type
 
 uint32_t C2DASource::HashColumnName(const char16_t* name)
 {
-    std::u16string lower = name ? name : u"";
-    for (char16_t& c : lower)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return Crc32Wide(lower.data(), lower.size());
+    return Crc32WideFolded(name, name ? std::char_traits<char16_t>::length(name) : 0);
+}
+
+uint32_t C2DASource::HashColumnName(const char16_t* name, size_t length)
+{
+    return Crc32WideFolded(name, length);
 }

@@ -6,6 +6,7 @@
 // the table); columns by the CRC-32 of the lower-cased column name or by column index. Every cell
 // read is typed and reports success; a failed read leaves the caller's output as it was.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace YDBase
@@ -61,7 +62,9 @@ public:
     virtual bool GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& type) const = 0;
 
     // The hash under which a column name is stored: CRC-32 of its UTF-16LE units, A-Z folded.
+    // The units are folded on the way into the hash: no lower-cased copy is made.
     static uint32_t HashColumnName(const char16_t* name);
+    static uint32_t HashColumnName(const char16_t* name, size_t length);
 
 private:
     bool Resolve(int32_t rowId, uint32_t columnHash, int32_t& rowIndex, int32_t& columnIndex) const;

@@ -13,7 +13,31 @@ class YDString;
 }
 
 class C2DAManager;
+class M2DA;
 class PlaceableStateTableCache;
+
+// One column of a numbered table, for a caller that reads it again and again: the table and the
+// column's index are found at its first read and found again only after the tables have been
+// loaded or cleared since. A read through it answers as the read by table id and column hash.
+// It caches as it reads: each thread keeps its own.
+class RulesColumn
+{
+public:
+    constexpr RulesColumn(int32_t tableId, uint32_t columnHash) : m_tableId(tableId), m_columnHash(columnHash) {}
+
+    int32_t GetTableId() const { return m_tableId; }
+    uint32_t GetColumnHash() const { return m_columnHash; }
+
+private:
+    friend class CRules;
+
+    int32_t m_tableId;
+    uint32_t m_columnHash;
+    // Good while the manager's generation is m_generation; 0 is no manager's.
+    mutable const M2DA* m_table = nullptr;
+    mutable int32_t m_columnIndex = -1;
+    mutable uint64_t m_generation = 0;
+};
 
 class CRules
 {
@@ -38,6 +62,11 @@ public:
     bool Get2DAFloat(int32_t tableId, int32_t rowId, uint32_t columnHash, float& out) const;
     bool Get2DAInt(int32_t tableId, int32_t rowId, uint32_t columnHash, int32_t& out) const;
     bool Get2DABool(int32_t tableId, int32_t rowId, uint32_t columnHash, bool& out) const;
+    // The same reads through a kept column.
+    bool Get2DAString(const RulesColumn& column, int32_t rowId, YDBase::YDString& out) const;
+    bool Get2DAFloat(const RulesColumn& column, int32_t rowId, float& out) const;
+    bool Get2DAInt(const RulesColumn& column, int32_t rowId, int32_t& out) const;
+    bool Get2DABool(const RulesColumn& column, int32_t rowId, bool& out) const;
     // -1 when the table or the row is absent.
     int32_t Get2DARowIndex(int32_t tableId, int32_t rowId) const;
     float GetFloatFromTable105(int32_t rowId, uint32_t columnHash, float fallback) const;
@@ -50,6 +79,11 @@ public:
     PlaceableStateTableCache* GetStateTableCache() const { return m_stateTables.get(); }
 
 private:
+    // The table's row index of the id and the column's index, or null when either is absent.
+    const M2DA* Resolve(int32_t tableId, int32_t rowId, uint32_t columnHash, int32_t& rowIndex,
+                        int32_t& columnIndex) const;
+    const M2DA* Resolve(const RulesColumn& column, int32_t rowId, int32_t& rowIndex, int32_t& columnIndex) const;
+
     std::unique_ptr<C2DAManager> m_manager;
     std::unique_ptr<PlaceableStateTableCache> m_stateTables;
 };

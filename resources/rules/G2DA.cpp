@@ -27,6 +27,17 @@ bool IsPlainOfType(const GFF4FieldRef& field, uint32_t typeId)
 }
 }
 
+G2DA::CellKind G2DA::KindOf(const GFF4FieldRef& field)
+{
+    if (IsPlainOfType(field, GFF4::Int32))
+        return CellKind::Int32;
+    if (IsPlainOfType(field, GFF4::Float))
+        return CellKind::Float;
+    if (IsPlainOfType(field, GFF4::UInt8))
+        return CellKind::UInt8;
+    return CellKind::None;
+}
+
 G2DA::G2DA(const YDBase::YDString& name) : m_name(name)
 {
 }
@@ -108,6 +119,7 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
                      [](const ColumnKey& a, const ColumnKey& b) { return a.hash < b.hash; });
 
     m_cellFields.clear();
+    m_cellSlots.clear();
     m_farColumns = false;
     m_rowDef = GFF4StructDef();
     m_rowFieldCount = 0;
@@ -131,6 +143,14 @@ bool G2DA::Accept(const uint8_t* data, size_t length)
         m_cellFields.reserve(columns);
         for (uint32_t c = 0; c < columns; ++c)
             m_cellFields.push_back(m_rowDef.FindField(FirstCellLabel + c));
+        m_cellSlots.reserve(columns);
+        for (const GFF4FieldRef& field : m_cellFields)
+            m_cellSlots.push_back({field ? field->offset : 0, KindOf(field)});
+        // Where GetElement puts row 0, and its step: the definition's struct size.
+        m_data = data;
+        m_length = length;
+        m_firstRowAt = static_cast<uint64_t>(m_rows.GetAddress() - data) + 4;
+        m_rowStride = m_rowDef.GetStructSize();
         // A table cut inside its text would read its last strings as empty ones: refused whole.
         for (uint32_t i = 0; i < fieldCount; ++i)
         {
@@ -164,6 +184,11 @@ void G2DA::Reset()
     m_rows = GFF4ListView();
     m_columnsByHash.clear();
     m_cellFields.clear();
+    m_cellSlots.clear();
+    m_data = nullptr;
+    m_length = 0;
+    m_firstRowAt = 0;
+    m_rowStride = 0;
     m_farColumns = false;
     m_rowDef = GFF4StructDef();
     m_rowFieldCount = 0;
@@ -254,36 +279,11 @@ bool G2DA::GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDStr
     return true;
 }
 
-bool G2DA::GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) const
+G2DA::CellKind G2DA::FarCell(int32_t columnIndex, uint32_t& offset) const
 {
-    if (rowIndex < 0)
-        return false;
-    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
-    out = IsPlainOfType(field, GFF4::Float) ? RowAt(rowIndex).GetFloat(field, 0.0f) : 0.0f;
-    return true;
-}
-
-bool G2DA::GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const
-{
-    if (rowIndex < 0)
-        return false;
-    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
-    if (!IsPlainOfType(field, GFF4::Int32))
-        out = 0;
-    else if (IsRenumberedIdCell(columnIndex))
-        out = static_cast<int32_t>(static_cast<uint32_t>(m_firstRenumberedId) + static_cast<uint32_t>(rowIndex));
-    else
-        out = RowAt(rowIndex).GetInt32(field, 0);
-    return true;
-}
-
-bool G2DA::GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const
-{
-    if (rowIndex < 0)
-        return false;
-    const GFF4FieldRef field = CellField(rowIndex, columnIndex);
-    out = IsPlainOfType(field, GFF4::UInt8) && RowAt(rowIndex).GetUInt8(field, 0) != 0;
-    return true;
+    const GFF4FieldRef field = ColumnField(columnIndex);
+    offset = field ? field->offset : 0;
+    return KindOf(field);
 }
 
 bool G2DA::GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& type) const

@@ -13,6 +13,7 @@
 #include "resources/gff4/GFF4StructView.h"
 #include "resources/rules/C2DASource.h"
 
+#include "base/binary/LittleEndian.h"
 #include "base/text/YDString.h"
 
 #include <cstddef>
@@ -25,7 +26,7 @@ namespace YDResMan
 class ResourceHandle;
 }
 
-class G2DA : public C2DASource
+class G2DA final : public C2DASource
 {
 public:
     static constexpr uint32_t ColumnHashLabel = 10001;
@@ -56,9 +57,38 @@ public:
     // A row past the end, or a cell stored with another type than the one asked for, reads as the
     // type's default: the read never leaves the table's rows. A negative row index fails.
     bool GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDString& out) const override;
-    bool GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) const override;
-    bool GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const override;
-    bool GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const override;
+    // The typed reads are inline: a merged table's reads come through them.
+    bool GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) const override
+    {
+        if (rowIndex < 0)
+            return false;
+        uint32_t offset = 0;
+        out = rowIndex < m_rowCount && PlainCell(columnIndex, offset) == CellKind::Float ? ReadCell(rowIndex, offset, 0.0f)
+                                                                                         : 0.0f;
+        return true;
+    }
+    bool GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const override
+    {
+        if (rowIndex < 0)
+            return false;
+        uint32_t offset = 0;
+        if (rowIndex >= m_rowCount || PlainCell(columnIndex, offset) != CellKind::Int32)
+            out = 0;
+        else if (m_renumbered && columnIndex == 0)
+            out = static_cast<int32_t>(static_cast<uint32_t>(m_firstRenumberedId) + static_cast<uint32_t>(rowIndex));
+        else
+            out = ReadCell(rowIndex, offset, int32_t(0));
+        return true;
+    }
+    bool GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const override
+    {
+        if (rowIndex < 0)
+            return false;
+        uint32_t offset = 0;
+        out = rowIndex < m_rowCount && PlainCell(columnIndex, offset) == CellKind::UInt8 &&
+              ReadCell(rowIndex, offset, uint8_t(0)) != 0;
+        return true;
+    }
     bool GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& type) const override;
 
     // Gives the rows the ids first, first + 1, ... in stored order. The loaded bytes may be shared
@@ -83,6 +113,44 @@ private:
         uint32_t hash;
         int32_t index;
     };
+
+    // What a plain cell of a cached column is, so that a read goes straight to its bytes.
+    enum class CellKind : uint8_t
+    {
+        None,
+        Int32,
+        Float,
+        UInt8,
+    };
+    struct CellSlot
+    {
+        uint32_t offset = 0;
+        CellKind kind = CellKind::None;
+    };
+
+    static CellKind KindOf(const GFF4FieldRef& field);
+    // The kind of the column's cells, CellKind::None for one the read answers with a default; for
+    // a column past the cached ones (or a negative one), looked up in the definition. `offset` is
+    // the cell's place in its row.
+    CellKind PlainCell(int32_t columnIndex, uint32_t& offset) const
+    {
+        if (static_cast<uint32_t>(columnIndex) < m_cellSlots.size())
+        {
+            const CellSlot& slot = m_cellSlots[static_cast<uint32_t>(columnIndex)];
+            offset = slot.offset;
+            return slot.kind;
+        }
+        return FarCell(columnIndex, offset);
+    }
+    CellKind FarCell(int32_t columnIndex, uint32_t& offset) const;
+    // The value at `offset` within the row (which is below the row count), or the fallback when
+    // it does not lie wholly inside the bytes, as a row view's read gives.
+    template <class T>
+    T ReadCell(int32_t rowIndex, uint32_t offset, T fallback) const
+    {
+        const uint64_t at = m_firstRowAt + uint64_t(static_cast<uint32_t>(rowIndex)) * m_rowStride + offset;
+        return at + sizeof(T) <= m_length ? YDBase::LoadLE<T>(m_data + at) : fallback;
+    }
 
     bool Accept(const uint8_t* data, size_t length);
     void Reset();
@@ -112,5 +180,12 @@ private:
     // ColumnField of the first columns, looked up once at load; columns past it are looked up in
     // the definition on each read.
     std::vector<GFF4FieldRef> m_cellFields;
+    // The same columns' kinds and offsets, and where the rows lie in the bytes: the typed reads
+    // go from the row index to the cell without making a row view.
+    std::vector<CellSlot> m_cellSlots;
+    const uint8_t* m_data = nullptr;
+    size_t m_length = 0;
+    uint64_t m_firstRowAt = 0;
+    uint32_t m_rowStride = 0;
     bool m_farColumns = false;
 };

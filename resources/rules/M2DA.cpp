@@ -122,26 +122,11 @@ int32_t M2DA::GetColumnIndex(uint32_t columnHash) const
     return m_parts.empty() ? -1 : m_parts.front()->GetColumnIndex(columnHash);
 }
 
-int32_t M2DA::GetRowIndex(int32_t rowId) const
+int32_t M2DA::SearchRowIndex(int32_t rowId) const
 {
-    if (m_denseIds)
-    {
-        const int64_t index = int64_t(rowId) - m_rows.front().id;
-        return index >= 0 && index < GetRowCount() ? static_cast<int32_t>(index) : -1;
-    }
     const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), rowId,
                                      [](const Row& row, int32_t id) { return row.id < id; });
     return it != m_rows.end() && it->id == rowId ? static_cast<int32_t>(it - m_rows.begin()) : -1;
-}
-
-const M2DA::Row* M2DA::CheckedRow(int32_t rowIndex, int32_t columnIndex) const
-{
-    if (rowIndex < 0 || rowIndex >= GetRowCount())
-        return nullptr;
-    const Row& row = m_rows[static_cast<size_t>(rowIndex)];
-    if (columnIndex >= row.part->GetRowFieldCount())
-        return nullptr;
-    return &row;
 }
 
 bool M2DA::GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDString& out) const
@@ -154,12 +139,6 @@ bool M2DA::GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) co
 {
     const Row* row = CheckedRow(rowIndex, columnIndex);
     return row && row->part->GetFloatByIndex(row->partRow, columnIndex, out);
-}
-
-bool M2DA::GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const
-{
-    const Row* row = CheckedRow(rowIndex, columnIndex);
-    return row && row->part->GetIntByIndex(row->partRow, columnIndex, out);
 }
 
 bool M2DA::GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const

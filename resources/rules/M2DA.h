@@ -4,6 +4,7 @@
 // row, which part holds it and where, and owns its parts for as long as it lives.
 
 #include "resources/rules/C2DASource.h"
+#include "resources/rules/G2DA.h"
 
 #include "base/containers/YDDynArray.h"
 #include "base/text/YDString.h"
@@ -12,9 +13,7 @@
 #include <memory>
 #include <vector>
 
-class G2DA;
-
-class M2DA : public C2DASource
+class M2DA final : public C2DASource
 {
 public:
     explicit M2DA(const YDBase::YDString& prefix);
@@ -41,13 +40,24 @@ public:
     int32_t GetColumnCount() const override { return m_columnCount; }
     int32_t GetRowCount() const override { return static_cast<int32_t>(m_rows.size()); }
     int32_t GetColumnIndex(uint32_t columnHash) const override;
-    int32_t GetRowIndex(int32_t rowId) const override;
+    // Inline for ids without a gap, the common case of the reads by id.
+    int32_t GetRowIndex(int32_t rowId) const override
+    {
+        if (!m_denseIds)
+            return SearchRowIndex(rowId);
+        const int64_t index = int64_t(rowId) - m_rows.front().id;
+        return index >= 0 && index < GetRowCount() ? static_cast<int32_t>(index) : -1;
+    }
 
     // False for a row index outside the rows or a column index past the row's cells; a negative
     // column index reads the type's default.
     bool GetStringByIndex(int32_t rowIndex, int32_t columnIndex, YDBase::YDString& out) const override;
     bool GetFloatByIndex(int32_t rowIndex, int32_t columnIndex, float& out) const override;
-    bool GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const override;
+    bool GetIntByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& out) const override
+    {
+        const Row* row = CheckedRow(rowIndex, columnIndex);
+        return row && row->part->GetIntByIndex(row->partRow, columnIndex, out);
+    }
     bool GetBoolByIndex(int32_t rowIndex, int32_t columnIndex, bool& out) const override;
     bool GetColumnTypeByIndex(int32_t rowIndex, int32_t columnIndex, int32_t& type) const override;
 
@@ -66,7 +76,14 @@ private:
     };
 
     // The row and its part when the indexes pass the merged table's checks.
-    const Row* CheckedRow(int32_t rowIndex, int32_t columnIndex) const;
+    const Row* CheckedRow(int32_t rowIndex, int32_t columnIndex) const
+    {
+        if (rowIndex < 0 || rowIndex >= GetRowCount())
+            return nullptr;
+        const Row& row = m_rows[static_cast<size_t>(rowIndex)];
+        return columnIndex < row.part->GetRowFieldCount() ? &row : nullptr;
+    }
+    int32_t SearchRowIndex(int32_t rowId) const;
 
     YDBase::YDString m_prefix;
     std::vector<Row> m_rows;

@@ -84,28 +84,20 @@ CCItem::CCItem(const CCItem& source) : CCObject(GameObjectType::Item, InvalidObj
 
 void CCItem::DeclareItemAttributes()
 {
-    DeclareAttribute(u"RuneSlotMask", m_runeSlotMask);
-    DeclareAttribute(u"BaseItemID", m_baseItemId);
-    DeclareAttribute(u"MaterialType", m_material);
-    DeclareAttribute(u"MaterialProgression", m_materialProgression);
-    DeclareAttribute(u"Description", m_description);
-    DeclareAttribute(u"SizeX", m_sizeX);
-    DeclareAttribute(u"SizeY", m_sizeY);
-    DeclareAttribute(u"Icon", m_iconAttribute);
-    DeclareAttribute(u"EquippableSlots", m_equippableSlots);
-    DeclareAttribute(u"Cost", m_cost);
-    DeclareAttribute(u"StoreFlag", m_storeFlag);
-    DeclareAttribute(u"DefaultAmmo", m_defaultAmmo);
-    DeclareAttribute(u"Damaged", m_damaged);
-    DeclareAttribute(u"StackSize", m_stackSize);
-    DeclareAttribute(u"StackingGroupID", m_stackingGroup);
-    DeclareAttribute(u"Unique", m_unique);
-    DeclareAttribute(u"NewlyAcquired", m_newlyAcquired);
-    DeclareAttribute(u"Irremovable", m_irremovable);
-    DeclareAttribute(u"Indestructible", m_indestructible);
-    DeclareAttribute(u"InfiniteStock", m_infiniteStock);
-    DeclareAttribute(u"AbilityID", m_abilityId);
-    DeclareAttribute(u"RecipeID", m_recipeId);
+    // Every item publishes these: their ids are the compiler's, their names registered once.
+    static constexpr SmartData::DeclaredName Names[] = {
+        u"RuneSlotMask", u"BaseItemID", u"MaterialType", u"MaterialProgression", u"Description", u"SizeX",
+        u"SizeY", u"Icon", u"EquippableSlots", u"Cost", u"StoreFlag", u"DefaultAmmo", u"Damaged", u"StackSize",
+        u"StackingGroupID", u"Unique", u"NewlyAcquired", u"Irremovable", u"Indestructible", u"InfiniteStock",
+        u"AbilityID", u"RecipeID"};
+    [[maybe_unused]] static const bool registered = SmartData::RegisterDeclaredNames(Names);
+    SmartData::IAttribute* const attributes[] = {
+        &m_runeSlotMask, &m_baseItemId, &m_material, &m_materialProgression, &m_description, &m_sizeX,
+        &m_sizeY, &m_iconAttribute, &m_equippableSlots, &m_cost, &m_storeFlag, &m_defaultAmmo, &m_damaged,
+        &m_stackSize, &m_stackingGroup, &m_unique, &m_newlyAcquired, &m_irremovable, &m_indestructible,
+        &m_infiniteStock, &m_abilityId, &m_recipeId};
+    static_assert(std::size(Names) == std::size(attributes));
+    DeclareAttributes(Names, attributes);
 }
 
 void CCItem::ResetState()

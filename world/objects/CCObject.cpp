@@ -38,13 +38,16 @@ CCObject::CCObject(GameObjectType type, ObjectId requestedId)
 
     m_tagAttribute.Bind(&m_tag);
     m_headingAttribute.SetGetter(&m_headingOfFacing);
-    DeclareAttribute(u"ID", GetIdAttribute());
-    DeclareAttribute(u"Tag", m_tagAttribute);
-    DeclareAttribute(u"Name", m_nameAttribute);
-    DeclareAttribute(u"WorldPositionX", m_positionXAttribute);
-    DeclareAttribute(u"WorldPositionY", m_positionYAttribute);
-    DeclareAttribute(u"WorldOrientationY", m_headingAttribute);
-    DeclareAttribute(u"MapNoteVisible", m_mapNoteVisible);
+    // Every placed object publishes these: their ids are the compiler's, their names registered once.
+    static constexpr SmartData::DeclaredName Names[] = {u"ID",         u"Tag",
+                                                        u"Name",       u"WorldPositionX",
+                                                        u"WorldPositionY", u"WorldOrientationY",
+                                                        u"MapNoteVisible"};
+    [[maybe_unused]] static const bool registered = SmartData::RegisterDeclaredNames(Names);
+    SmartData::IAttribute* const attributes[] = {&GetIdAttribute(),     &m_tagAttribute,       &m_nameAttribute,
+                                                 &m_positionXAttribute, &m_positionYAttribute, &m_headingAttribute,
+                                                 &m_mapNoteVisible};
+    DeclareAttributes(Names, attributes);
 
     m_rootMotion = false;
 }

@@ -96,3 +96,26 @@ TEST(Crc32Test, CompileTimeWideHashAgreesWithTheRunTimeOne)
         EXPECT_EQ(Crc32Detail::WideAtCompileTime(text, std::char_traits<char16_t>::length(text)), Crc32Wide(text)) << i;
     }
 }
+
+// The folded hash equals the plain hash of the text with A-Z lower-cased, at every length and for
+// the units around the letters ('@', '[', '`', '{') and above 0xFF, which stay as they are; the
+// compiler's value is the same.
+TEST(Crc32Test, FoldedHashEqualsTheHashOfTheLowerCasedText)
+{
+    std::u16string random(150, u'\0');
+    std::mt19937 rng(5);
+    const char16_t edges[] = {u'@', u'A', u'Z', u'[', u'`', u'a', u'z', u'{', u'\u00C0', u'\u0141', u'\uFF21'};
+    for (char16_t& c : random)
+        c = rng() % 2 ? edges[rng() % std::size(edges)] : static_cast<char16_t>(rng());
+    for (size_t length = 0; length <= random.size(); ++length)
+    {
+        std::u16string lower = random.substr(0, length);
+        for (char16_t& c : lower)
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c + 32);
+        EXPECT_EQ(Crc32WideFolded(random.c_str(), length), Crc32Wide(lower.c_str(), lower.size())) << length;
+    }
+    static_assert(Crc32WideFolded(u"NameStrRef", 10) == Crc32Wide(u"namestrref"));
+    EXPECT_EQ(Crc32WideFolded(u"NameStrRef", 10), Crc32Wide(u"namestrref"));
+    EXPECT_EQ(Crc32WideFolded(nullptr, 3), 0u);
+}

@@ -231,3 +231,65 @@ TEST_F(RulesManagerTest, EqualIdsAreDecidedBySourceOrderThenNameOrder)
         EXPECT_EQ(value, 99);
     }
 }
+
+// A kept column answers as the read by hash, and finds its table and column again after the tables
+// are cleared or loaded again, also when the new file has the column at another index, and when
+// it is read through another rules object.
+TEST_F(RulesManagerTest, AKeptColumnFollowsEveryReloadOfItsTable)
+{
+    WriteContent();
+    C2DAManager& manager = Load();
+    const RulesColumn kept(20, Value);
+    struct Read
+    {
+        int32_t table;
+        int32_t row;
+        uint32_t column;
+    };
+    for (const Read& read : {Read{20, 7, Value}, Read{20, 9, Value}, Read{20, 4, Value}, Read{20, 1, H(u"absent")},
+                             Read{999, 1, Value}, Read{50, 1, Value}, Read{105, 4, H(u"speed")}})
+    {
+        SCOPED_TRACE(testing::Message() << read.table << "/" << read.row);
+        const RulesColumn column(read.table, read.column);
+        int32_t byHash = -5, byColumn = -5;
+        float floatByHash = -5, floatByColumn = -5;
+        EXPECT_EQ(rules->Get2DAInt(column, read.row, byColumn), rules->Get2DAInt(read.table, read.row, read.column, byHash));
+        EXPECT_EQ(byColumn, byHash);
+        EXPECT_EQ(rules->Get2DAFloat(column, read.row, floatByColumn),
+                  rules->Get2DAFloat(read.table, read.row, read.column, floatByHash));
+        EXPECT_EQ(floatByColumn, floatByHash);
+    }
+
+    int32_t value = 0;
+    EXPECT_TRUE(rules->Get2DAInt(kept, 7, value));
+    EXPECT_EQ(value, 70);
+    manager.Clear();
+    value = 5;
+    EXPECT_FALSE(rules->Get2DAInt(kept, 7, value)) << "the table it found is gone";
+    EXPECT_EQ(value, 5);
+
+    // A new first part of the worksheet with a column before "value": the kept index would read it.
+    Table moved;
+    moved.columns = {{H(u"ID"), Kind::Int}, {H(u"before"), Kind::Int}, {Value, Kind::Int}};
+    moved.rows = {{I(7), I(-1), I(71)}, {I(9), I(-1), I(91)}};
+    const YDString newer = MapCategory(scratch, "newer", "newer");
+    scratch.Write("newer/items_0.gda", AsString(Write(moved)));
+    ASSERT_TRUE(Add(newer, SourceKindFolder, 50));
+    manager.LoadAll();
+    int32_t byHash = 0;
+    ASSERT_TRUE(rules->Get2DAInt(20, 7, Value, byHash));
+    EXPECT_EQ(byHash, 71) << "the file is read again";
+    EXPECT_TRUE(rules->Get2DAInt(kept, 7, value));
+    EXPECT_EQ(value, 71);
+
+    // Another rules object over the same content: the column is found in its tables.
+    CRules other;
+    EXPECT_FALSE(other.Get2DAInt(kept, 7, value)) << "no tables before its first load";
+    other.LoadTables();
+    rules.reset();
+    value = 0;
+    byHash = 1;
+    EXPECT_TRUE(other.Get2DAInt(kept, 9, value));
+    EXPECT_TRUE(other.Get2DAInt(20, 9, Value, byHash));
+    EXPECT_EQ(value, byHash);
+}
