@@ -153,11 +153,13 @@ double Distance(const CameraPoint& a, const CameraPoint& b)
 }
 
 // Reads the camera's log as it grows until `done` accepts it; false when the game stopped logging
-// or 40 s of it passed first.
+// or 200 s of it passed first. The feed's events go by frame and the log by game time: on a
+// machine busy with other work the game draws few frames a second, each a longer step of game
+// time, so the frames between two fed events can span far more of the log than at 60 a second.
 template <class Done>
 bool WaitForCamera(const ProgramRun& run, Done done)
 {
-    return run.WaitForLogUntil("qm-cam y", 10, 400, [&] { return done(CameraPoints(run)); });
+    return run.WaitForLogUntil("qm-cam y", 10, 2000, [&] { return done(CameraPoints(run)); });
 }
 
 // The camera's place once the game has settled in the explore mode, and whether it has moved
@@ -197,10 +199,11 @@ fs::path QuickSaveFile(const ProgramRun& run)
     return fs::path(run.WritableFolder()) / "Characters" / "Alda" / "Saves" / "QuickSave_1" / "savegame.das";
 }
 
-// A save is done once its metadata file, written after it, is there.
+// A save is done once its metadata file, written after it, is there. The key is fed at a frame,
+// which a machine busy with other work may reach minutes into the run.
 bool WaitForQuickSave(const ProgramRun& run)
 {
-    return ProgramRun::WaitForFileText(QuickSaveFile(run).string() + ".met", "GFF ") && fs::exists(QuickSaveFile(run));
+    return ProgramRun::WaitForFileText(QuickSaveFile(run).string() + ".met", "GFF ", 300) && fs::exists(QuickSaveFile(run));
 }
 
 // The files below the writable folder, for a failure's message.

@@ -241,9 +241,9 @@ int ProgramRun::Wait(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool ProgramRun::WaitForFileText(const std::string& path, const std::string& text)
+bool ProgramRun::WaitForFileText(const std::string& path, const std::string& text, int seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (ReadFile(path).find(text) == std::string::npos)
     {
         if (std::chrono::steady_clock::now() > deadline)

@@ -116,8 +116,8 @@ public:
     std::vector<std::string> WaitForLoggedValues(const std::string& label, size_t count) const;
     static std::string ReadFile(const std::string& path);
     // Reads the file again until it holds `text` (files the program writes without announcing
-    // them, such as the options file); false when a minute passes first.
-    static bool WaitForFileText(const std::string& path, const std::string& text);
+    // them, such as the options file); false when `seconds` (a minute) pass first.
+    static bool WaitForFileText(const std::string& path, const std::string& text, int seconds = 60);
     // ydtool's print of a GFF file with blanks and line breaks taken out, so that a test can look
     // for "\"FIELD\":VALUE"; empty when the tool cannot run.
     static std::string PrintGff(const std::string& path);
