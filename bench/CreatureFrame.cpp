@@ -279,9 +279,7 @@ void BM_FrameTimeVirtualCall(benchmark::State& state)
         {
             for (auto& step : steps)
             {
-                FrameTimeStep* called = step.get();
-                benchmark::DoNotOptimize(called);
-                called->Add(FrameStepSeconds);
+                BenchSupport::Opaque(step.get())->Add(FrameStepSeconds);
             }
         }
     }

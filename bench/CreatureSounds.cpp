@@ -3,6 +3,7 @@
 // with the same steps on plain structs, and against the floor of the walk with one empty virtual
 // call per creature, in the same run. The table after the run gives the ratios.
 
+#include "EmptyVirtualCall.h"
 #include "FigureReporter.h"
 
 #include "FMOD/AudioDirector.h"
@@ -150,9 +151,7 @@ void BM_WalkWithEmptyVirtualCall(benchmark::State& state)
         scene.Walk();
         for (auto& step : steps)
         {
-            Step* called = step.get();
-            benchmark::DoNotOptimize(called);
-            called->Run();
+            BenchSupport::Opaque(step.get())->Run();
         }
     }
     state.SetItemsProcessed(state.iterations() * CreatureCount);

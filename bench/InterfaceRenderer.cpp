@@ -240,9 +240,7 @@ void BM_SameBytesAndAsManyDriverCalls(benchmark::State& state)
         std::memcpy(to.data(), from.data(), rig.vertexBytes + rig.indexBytes);
         for (size_t call = 0; call < calls; ++call)
         {
-            BenchSupport::EmptyStep* called = driver.get();
-            benchmark::DoNotOptimize(called);
-            called->Run();
+            BenchSupport::Opaque(driver.get())->Run();
         }
         benchmark::ClobberMemory();
     }

@@ -82,6 +82,28 @@ if(QM_SANITIZE)
 endif()
 target_include_directories(qm_flags INTERFACE ${PROJECT_SOURCE_DIR})
 
+# A sanitizer's report from inside a system library, not our code (the GL driver's own leaks), is
+# suppressed by the files of tools/sanitizers/, which every test of a sanitizer build is given:
+# QM_SANITIZER_TEST_ENVIRONMENT holds the ENVIRONMENT_MODIFICATION entries (the test programs add
+# them to their discovered tests), and qm_sanitizer_test_environment(), called at the end of a
+# folder's CMakeLists.txt, gives them to every test add_test made there. The options are appended,
+# so that a developer's own LSAN_OPTIONS or TSAN_OPTIONS still count.
+set(QM_SANITIZER_TEST_ENVIRONMENT "")
+if(QM_SANITIZE MATCHES "address|leak")
+  list(APPEND QM_SANITIZER_TEST_ENVIRONMENT
+       "LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp")
+endif()
+if(QM_SANITIZE MATCHES "thread")
+  list(APPEND QM_SANITIZER_TEST_ENVIRONMENT
+       "TSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp")
+endif()
+function(qm_sanitizer_test_environment)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(QM_SANITIZER_TEST_ENVIRONMENT AND tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${QM_SANITIZER_TEST_ENVIRONMENT})
+  endif()
+endfunction()
+
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 

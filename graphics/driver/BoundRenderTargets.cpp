@@ -38,7 +38,7 @@ bool BoundRenderTargets::Exchange(uint32_t slot, RenderTarget* target)
         return false;
     Multithreading::ScopedLock guard(m_lock);
     RenderTarget*& entry = m_targets[slot];
-    if (entry == target || (target && (target->flags & RenderTarget::Bound)))
+    if (entry == target || (target && (target->IsBound())))
         return false;
     if (entry)
         entry->ClearBoundFlag();

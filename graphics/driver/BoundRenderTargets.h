@@ -22,8 +22,8 @@ public:
     RenderTarget* Get(uint32_t slot);
     // Clears every slot that holds the target.
     void Remove(RenderTarget* target);
-    // Puts the target in the slot unless it is there already or is bound elsewhere (its Bound
-    // flag); the target it replaces is told that it is unbound. True when the slot changed.
+    // Puts the target in the slot unless it is there already or is marked bound
+    // elsewhere (IsBound); the target it replaces is told that it is unbound. True when the slot changed.
     bool Exchange(uint32_t slot, RenderTarget* target);
     // Empties every slot; with `release` each target held is told that it is unbound.
     void Clear(bool release);

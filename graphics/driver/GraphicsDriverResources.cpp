@@ -52,7 +52,7 @@ void GraphicsDriver::SetRenderTarget(RenderTarget* target, uint32_t index, bool 
     if (!target)
         return;
     BindRenderTarget(target, index, colour, depth);
-    target->flags |= RenderTarget::Bound;
+    target->MarkBound();
 }
 void GraphicsDriver::BindRenderTarget(RenderTarget* target, uint32_t index, bool colour, bool depth)
 {

@@ -4,6 +4,8 @@
 // CreateBackBufferTarget and CreateRenderTarget and ended by DestroyRenderTarget; a texture that
 // has a render target ends it when the texture itself is destroyed.
 //
+// `flags` describe the device surfaces the target binds; the render thread reads them in Bind.
+//
 // widthScale and heightScale (-1 until set) size a texture target relative to the back buffer:
 // the renderer's frame-buffer resources set them, and the target is made again at that share of
 // the new back buffer after a device reset.
@@ -12,6 +14,7 @@
 #include "graphics/driver/MemoryFootprint.h"
 #include "graphics/driver/Token.h"
 
+#include <atomic>
 #include <cstdint>
 
 struct IDirect3DSurface9;
@@ -32,8 +35,6 @@ public:
         HasStencil = 1u << 0,
         HasDepth = 1u << 1,
         HasColour = 1u << 2,
-        // Set by the driver's SetRenderTarget, cleared by ClearBoundFlag.
-        Bound = 1u << 8,
     };
 
     virtual int32_t GetWidth() { return width; }
@@ -41,7 +42,14 @@ public:
     // Binds the colour surface at `index` and the depth surface as asked; a target without depth
     // bound at index 0 unbinds the device's depth surface.
     virtual void Bind(uint32_t index, bool colour, bool depth) = 0;
-    virtual void ClearBoundFlag() { flags &= ~Bound; }
+    // Whether the caller's last SetRenderTarget put the target in a slot: set by the driver's
+    // SetRenderTarget, cleared by ClearBoundFlag. The recording driver sets it on the update thread
+    // while the render thread replays an earlier bind, which reads and, after a device reset,
+    // rewrites `flags`; so the mark is a word of its own. It carries no other data with it, so
+    // relaxed order is enough.
+    bool IsBound() const { return m_bound.load(std::memory_order_relaxed); }
+    void MarkBound() { m_bound.store(true, std::memory_order_relaxed); }
+    void ClearBoundFlag() { m_bound.store(false, std::memory_order_relaxed); }
     virtual IDirect3DSurface9* GetColourSurface() = 0;
     virtual IDirect3DSurface9* GetDepthSurface() = 0;
     // Writes the colour surface, or the region of it, as an image file of the type; the call owns
@@ -58,5 +66,8 @@ public:
     uint32_t flags = 0;
     int32_t width = 0;
     int32_t height = 0;
+
+private:
+    std::atomic<bool> m_bound{false};
 };
 }

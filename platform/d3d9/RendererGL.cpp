@@ -15,11 +15,48 @@
 #include <mutex>
 #include <set>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_GL_KEEP_DRIVER_LOADED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_GL_KEEP_DRIVER_LOADED 1
+#endif
+#endif
+#if defined(QM_GL_KEEP_DRIVER_LOADED)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace D3D9StandIn
 {
 namespace
 {
 // ---- The display, once per process ---------------------------------------------------------------
+
+#if defined(QM_GL_KEEP_DRIVER_LOADED)
+// Under AddressSanitizer the libraries that opening the display loads (the GL driver and what it
+// needs) stay loaded to the end. EGL unloads its driver at exit, before LeakSanitizer looks; the
+// blocks the driver's globals still held would then be reported as leaks from an unknown library.
+std::set<std::string> LoadedLibraries()
+{
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+void KeepLoadedSince(const std::set<std::string>& before)
+{
+    for (const std::string& name : LoadedLibraries())
+        if (!before.count(name))
+            dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 EGLDisplay GLDisplay(std::string& reason)
 {
@@ -27,6 +64,9 @@ EGLDisplay GLDisplay(std::string& reason)
     static EGLDisplay display = EGL_NO_DISPLAY;
     static std::string failure;
     std::call_once(once, [] {
+#if defined(QM_GL_KEEP_DRIVER_LOADED)
+        const std::set<std::string> before = LoadedLibraries();
+#endif
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (!getPlatformDisplay)
@@ -36,7 +76,11 @@ EGLDisplay GLDisplay(std::string& reason)
         }
         EGLDisplay made = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         EGLint major = 0, minor = 0;
-        if (made == EGL_NO_DISPLAY || !eglInitialize(made, &major, &minor))
+        const bool initialised = made != EGL_NO_DISPLAY && eglInitialize(made, &major, &minor);
+#if defined(QM_GL_KEEP_DRIVER_LOADED)
+        KeepLoadedSince(before);
+#endif
+        if (!initialised)
         {
             failure = "no surfaceless EGL display";
             return;

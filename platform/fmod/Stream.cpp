@@ -32,6 +32,10 @@ struct StreamRec
     bool ended = false;
     bool failed = false;
     bool starving = false;
+    // The frames of one step once the thread has read the wave's header (0 before): what the
+    // update thread knows of the wave. The thread writes `opened` and `wave` outside the lock
+    // while it reads the header, so the update thread never reads those.
+    uint32_t stepFrames = 0;
     uint64_t target = 0;
     Deque<uint32_t> queued;
     Deque<uint32_t> queuedFrames;
@@ -244,6 +248,8 @@ void StreamLoop()
         }
         guard.lock();
         stream->busy = false;
+        if (read && !stream->stepFrames)
+            stream->stepFrames = StreamStepFrames(stream->wave);
         if (!read)
             stream->failed = true;
         else if (frames == 0)
@@ -347,11 +353,11 @@ void WaitStreamAhead(StreamRec* stream, uint64_t frames)
 {
     StreamThread& streams = Streams();
     std::unique_lock<std::mutex> guard(streams.lock);
-    const uint64_t step = stream->opened ? StreamStepFrames(stream->wave) : 0;
-    stream->target = std::max(stream->target, frames + step);
+    stream->target = std::max(stream->target, frames + stream->stepFrames);
     streams.wake.notify_all();
     streams.progress.wait(guard, [&] {
-        return stream->closing || stream->failed || stream->ended || (stream->opened && StreamAhead(*stream) >= frames);
+        return stream->closing || stream->failed || stream->ended ||
+               (stream->stepFrames && StreamAhead(*stream) >= frames);
     });
     StreamPlayIfWanted(*stream);
 }

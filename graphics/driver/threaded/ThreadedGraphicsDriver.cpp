@@ -641,7 +641,7 @@ void ThreadedGraphicsDriver::SetRenderTarget(Graphics::RenderTarget* target, uin
               w.Word(OpSetRenderTarget).Address(target).Word(index).Flag(colour).Flag(depth));
     // The caller sees the target bound at once; the replay binds it on the device.
     if (target)
-        target->flags |= Graphics::RenderTarget::Bound;
+        target->MarkBound();
 }
 
 void ThreadedGraphicsDriver::BindRenderTarget(Graphics::RenderTarget* target, uint32_t index, bool colour, bool depth)

@@ -571,7 +571,7 @@ TEST_F(TextureTest, ARecordedBindMarksTheTargetBoundAtOnceAndTheReplayBindsIt)
     };
     DriverTest::RecordingRig rig(driver.get());
     rig.recorder.SetRenderTarget(target, 0, true, false);
-    EXPECT_TRUE(target->flags & Graphics::RenderTarget::Bound);
+    EXPECT_TRUE(target->IsBound());
     EXPECT_NE(boundSurface(), target->GetColourSurface());
     rig.ReplayHere();
     EXPECT_EQ(boundSurface(), target->GetColourSurface());
@@ -620,14 +620,14 @@ TEST_F(TextureTest, TargetsBindTheirSurfacesAndLeaveTheBoundTableFirstWhenDestro
     depth->Release();
 
     driver->SetRenderTarget(target, 0, true, false);
-    EXPECT_TRUE(target->flags & Graphics::RenderTarget::Bound);
+    EXPECT_TRUE(target->IsBound());
     IDirect3DSurface9* bound = nullptr;
     ASSERT_EQ(Device()->GetRenderTarget(0, &bound), D3D_OK);
     EXPECT_EQ(bound, target->GetColourSurface());
     bound->Release();
     EXPECT_EQ(Device()->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
     target->ClearBoundFlag();
-    EXPECT_FALSE(target->flags & Graphics::RenderTarget::Bound);
+    EXPECT_FALSE(target->IsBound());
 
     // The back-buffer target binds the device's depth surface back.
     driver->SetRenderTarget(backBuffer, 0, true, true);

@@ -54,7 +54,7 @@ TEST_F(FrontEndTargets, ADestroyedTargetLeavesTheTableOfBoundTargets)
     EXPECT_FALSE(table.Set(5, drawn));
 
     driver->SetRenderTarget(drawn, 0, true, true);
-    EXPECT_TRUE(drawn->flags & Graphics::RenderTarget::Bound);
+    EXPECT_TRUE(drawn->IsBound());
     // The texture takes its render target with it.
     driver->DestroyTexture(texture);
     EXPECT_EQ(table.Get(3), nullptr);

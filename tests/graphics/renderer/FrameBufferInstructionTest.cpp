@@ -197,12 +197,12 @@ TEST_F(Instructions, TheSlotTableRefusesSlotsPastItsEndAndTargetsBoundElsewhere)
     BindRenderTargetSlot(a->renderTarget, 5);
     BindRenderTargetSlot(a->renderTarget, 3);
     EXPECT_EQ(GetRenderTargetSlots().Get(3), a->renderTarget);
-    EXPECT_TRUE(a->renderTarget->flags & Graphics::RenderTarget::Bound);
+    EXPECT_TRUE(a->renderTarget->IsBound());
     BindRenderTargetSlot(a->renderTarget, 4);
     EXPECT_EQ(GetRenderTargetSlots().Get(4), nullptr);
     BindRenderTargetSlot(b->renderTarget, 3);
     EXPECT_EQ(GetRenderTargetSlots().Get(3), b->renderTarget);
-    EXPECT_FALSE(a->renderTarget->flags & Graphics::RenderTarget::Bound);
+    EXPECT_FALSE(a->renderTarget->IsBound());
     driver->EndScene();
     // A target that goes leaves the table.
     list.DeleteAll();
