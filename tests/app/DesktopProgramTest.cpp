@@ -205,8 +205,16 @@ TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClos
     const int32_t y = height - height / 12;
     EXPECT_EQ(display.Xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y)}), 0);
     EXPECT_EQ(display.Xdotool({"mousemove_relative", "--", "1", "1"}), 0);
+    // A player's hand takes its time, several frames at 60 a second: between the steps the game is
+    // let run two more of the hero's place lines (half a second of game time, at least five
+    // frames), also when a busy machine draws only a few frames a second.
+    const auto letFramesPass = [&] { run.WaitForLogLines(kWhereLabel, HeroPlaces(run).size() + 2); };
+    letFramesPass();
     EXPECT_EQ(display.Xdotool({"click", "--repeat", "3", "5"}), 0);
-    EXPECT_EQ(display.Xdotool({"click", "3"}), 0);
+    letFramesPass();
+    EXPECT_EQ(display.Xdotool({"mousedown", "3"}), 0);
+    letFramesPass();
+    EXPECT_EQ(display.Xdotool({"mouseup", "3"}), 0);
     Place end;
     const bool walked = WaitForHero(run, [&](const std::vector<Place>& places) {
         bool away = false;
