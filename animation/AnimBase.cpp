@@ -125,6 +125,56 @@ void* AnimBase::GetRenderObject()
     return GetModel();
 }
 
+namespace
+{
+class AnimNodeView final : public IModelNode
+{
+public:
+    AnimNodeView(AnimBase& model, const YDBase::YDString& name) : m_model(model), m_name(name) {}
+    const YDBase::YDString& GetName() const { return m_name; }
+
+    Math::Vector3f GetWorldPosition() const override
+    {
+        Math::Vector4f position(0.0f, 0.0f, 0.0f, 1.0f);
+        // Brought up to date first: an object moved since its last frame, or one off screen
+        // whose transforms no frame updates, would answer a stale place.
+        if (GraphicsStructures::ObjectNode* node = Find())
+            node->GetWorldPositionCurrent(position);
+        return Math::Vector3f(position.x, position.y, position.z);
+    }
+    Math::Quaternion GetWorldRotation() const override
+    {
+        Math::Quaternion rotation;
+        if (GraphicsStructures::ObjectNode* node = Find())
+            node->GetWorldRotationCurrent(rotation);
+        return rotation;
+    }
+
+    GraphicsStructures::ObjectNode* Find() const
+    {
+        Graphics::IBaseObject* object = m_model.GetModel();
+        Graphics::IAnimatable* animatable = object ? object->GetAnimatable() : nullptr;
+        return animatable ? animatable->FindNode(m_name) : nullptr;
+    }
+
+private:
+    AnimBase& m_model;
+    YDBase::YDString m_name;
+};
+}
+
+IModelNode* AnimBase::FindNode(const YDBase::YDString& name)
+{
+    for (const std::unique_ptr<IModelNode>& view : m_nodeViews)
+        if (static_cast<AnimNodeView&>(*view).GetName().EqualsNoCase(name))
+            return static_cast<AnimNodeView&>(*view).Find() ? view.get() : nullptr;
+    auto view = std::make_unique<AnimNodeView>(*this, name);
+    if (!view->Find())
+        return nullptr;
+    m_nodeViews.push_back(std::move(view));
+    return m_nodeViews.back().get();
+}
+
 // ---- transform
 
 Math::Vector3f AnimBase::GetPosition() const
@@ -141,6 +191,10 @@ Math::Vector3f AnimBase::GetPosition() const
 bool AnimBase::MoveModel(const Math::Vector3f& position, bool teleport)
 {
     Graphics::IBaseObject* model = GetModel();
+    // A model still loading keeps the place it was sent to for the object it gets.
+    m_placementWaits = !model;
+    if (!model)
+        m_waitingPosition = position;
     if (model)
     {
         const Math::Vector4f point(position.x, position.y, position.z, 1.0f);
@@ -181,8 +235,13 @@ bool AnimBase::SetOrientation(const Math::Quaternion& orientation)
 
 bool AnimBase::FaceAlong(const Math::Vector3f& direction, bool usePitch)
 {
-    if (!GetModel())
+    m_facingWaits = !GetModel();
+    if (m_facingWaits)
+    {
+        m_waitingFacing = direction;
+        m_waitingFacingPitch = usePitch;
         return false;
+    }
     const Math::Quaternion current = GetOrientation();
     const float heading = Math::HeadingDegrees(direction);
     const float pitch = usePitch ? Math::ElevationAngle(direction) : current.GetPitchDegrees();
@@ -667,6 +726,11 @@ void AnimBase::OnModelSwapped(int32_t swapKind)
         model->ReattachChildren();
     if (swapKind == AnimModelSet::SwapLoad)
     {
+        // The first object takes the place and facing its model was given while it loaded.
+        if (model && m_placementWaits)
+            MoveModel(m_waitingPosition, true);
+        if (model && m_facingWaits)
+            FaceAlong(m_waitingFacing, m_waitingFacingPitch);
         AttachObjectToScene(model);
         AddWaitingBankTrees();
         ApplyDefaultGore();

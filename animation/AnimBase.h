@@ -503,6 +503,11 @@ public:
     bool IsHiddenByEffectLayer() const { return m_hiddenByLayer; }
     void SetRefreshFlag() override { m_refreshPending = true; }
     bool GetRefreshFlag() const override { return m_refreshPending; }
+    // The game's view of the node of that name in the object shown now (the head the dialogue's
+    // camera looks at, a projectile's hooks): the view finds the node again on every call, so it
+    // follows the model through a change of level or object and answers the origin once the
+    // node is gone. Null when the object shown now has no such node; views live with the model.
+    IModelNode* FindNode(const YDBase::YDString& name) override;
 
 protected:
     explicit AnimBase(uint8_t kind);
@@ -610,6 +615,13 @@ private:
     int32_t m_effectHostLayer = 0;
     bool m_hiddenByLayer = false;
     bool m_refreshPending = false;
+    std::vector<std::unique_ptr<IModelNode>> m_nodeViews;
+    // Where the model was sent and how it was turned while it had no object yet.
+    Math::Vector3f m_waitingPosition;
+    Math::Vector3f m_waitingFacing;
+    bool m_placementWaits = false;
+    bool m_facingWaits = false;
+    bool m_waitingFacingPitch = false;
 };
 
 // The wielding kinds hold two weapon models, in slots 3 and 4, each in a model set of its own that

@@ -53,7 +53,7 @@ void StartReplacement(const std::u16string& programPath, const std::u16string& p
 
 int32_t QMMain(void* instance, void* /*previousInstance*/, const char* commandLine, int32_t showCommand)
 {
-    Win32::InstallCloseSignals();
+    Win32::InstallCloseSignals(Win32::kQuitBound);
 
     // 1. The program's folder becomes the current folder; its path is read whole.
     const std::u16string programPath = Win32::GetProgramPath();

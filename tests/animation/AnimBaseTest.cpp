@@ -5,6 +5,7 @@
 // the audio director are recording doubles; background builds wait in a queue the test runs.
 
 #include "tests/animation/AnimModelFixture.h"
+#include "base/math/Angles.h"
 #include "world/IPhysicsScene.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,50 @@ TEST_F(ModelSetFixture, AKeptLevelIsBuiltWithItsBitAndABuildForShowAndKeepIsBoth
     ASSERT_TRUE(threads.RunBuild());
     model->PollModelLoads();
     EXPECT_NE(model->GetModel(), nullptr);
+}
+
+// A creature placed and turned while its model still builds (a script's SetPosition just after
+// the creature is made) stands there once the object comes, not where the load began.
+TEST_F(ModelSetFixture, AModelMovedWhileItsFirstObjectBuildsGivesThatObjectTheLastPlaceAndFacing)
+{
+    ExistingModels() = {"crate_0.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    ASSERT_TRUE(model->LoadModel(u"crate", 5, 0, 0, Origin, Identity, true));
+    ASSERT_EQ(model->GetModel(), nullptr);
+    model->SetPosition(Math::Vector3f(1.0f, 1.0f, 0.0f));
+    model->SetPosition(Math::Vector3f(3.0f, 2.0f, 0.5f));
+    EXPECT_FALSE(model->FaceAlong(Math::Vector3f(-1.0f, 0.0f, 0.0f), false));
+    model->PollModelLoads();
+    ASSERT_TRUE(threads.RunBuild());
+    model->PollModelLoads();
+    ASSERT_NE(model->GetModel(), nullptr);
+    EXPECT_EQ(model->GetPosition(), Math::Vector3f(3.0f, 2.0f, 0.5f));
+    EXPECT_NEAR(model->GetOrientation().GetYaw(), Math::HeadingDegrees(Math::Vector3f(-1.0f, 0.0f, 0.0f)),
+                1e-3f);
+
+    // Once shown, a move goes straight to the object and the waiting place is not taken again.
+    model->SetPosition(Math::Vector3f(5.0f, 5.0f, 0.0f));
+    EXPECT_EQ(model->GetPosition(), Math::Vector3f(5.0f, 5.0f, 0.0f));
+}
+
+// The game finds a model's nodes by name (the dialogue's camera looks at the "Head"): the view
+// answers the node's place in the world, in any case of the name, and null for a missing node.
+TEST_F(ModelSetFixture, ANodeOfTheShownObjectIsFoundByNameAndAnswersItsWorldPlace)
+{
+    ExistingModels() = {"figure_0.mmh"};
+    std::unique_ptr<AnimBase> model = MakeBase();
+    EXPECT_EQ(model->FindNode(u"Head"), nullptr) << "no object yet";
+    ASSERT_TRUE(model->LoadModel(u"figure", 1, 0, 0, Math::Vector3f(3.0f, 2.0f, 0.0f), Identity, false));
+    ObjectNode* head = Shown(*model)->AddBone(u"Head");
+    head->SetTranslation(Math::Vector4f(0.0f, 0.0f, 1.68f, 0.0f));
+    IModelNode* found = model->FindNode(u"head");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(model->FindNode(u"HEAD"), found) << "one view a name";
+    const Math::Vector3f at = found->GetWorldPosition();
+    EXPECT_NEAR(at.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(at.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(at.z, 1.68f, 1e-5f);
+    EXPECT_EQ(model->FindNode(u"eye_Left"), nullptr);
 }
 
 TEST_F(ModelSetFixture, ALevelWhoseVariantsEqualTheShownLevelsBuildsNothing)

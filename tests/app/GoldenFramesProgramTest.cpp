@@ -1,8 +1,8 @@
-// The demo's three pictures against the ones kept in tests/data/frames: the running program plays
+// The demo's four pictures against the ones kept in tests/data/frames: the running program plays
 // the demo at 320 x 240 with a fixed step of 1/30 second a frame (QM_FRAME_RATE=30), so that the
 // same frames are drawn on any machine however busy, and its screenshots after the arrival, in the
-// conversation and in the ruins are compared with "arrival.png", "conversation.png" and
-// "ruins.png". A picture matches when the mean difference of its channels is at most 2/255 and no
+// conversation, in the fight and in the ruins are compared with "arrival.png", "conversation.png",
+// "fight.png" and "ruins.png". A picture matches when the mean difference of its channels is at most 2/255 and no
 // 8 x 8 block differs by more than 24/255 on average; where it does not, the test prints the
 // blocks that differ most.
 //
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr const char* kShotNames[] = {"arrival", "conversation", "ruins"};
+constexpr const char* kShotNames[] = {"arrival", "conversation", "fight", "ruins"};
 constexpr double kMeanTolerance = 2.0 / 255.0;
 constexpr double kBlockTolerance = 24.0 / 255.0;
 constexpr uint32_t kBlock = 8;
@@ -140,7 +141,7 @@ std::string Compare(const Picture& actual, const Picture& expected)
 }
 }
 
-TEST(GoldenFramesProgram, TheDemosThreePicturesMatchTheKeptOnes)
+TEST(GoldenFramesProgram, TheDemosFourPicturesMatchTheKeptOnes)
 {
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture(true));
@@ -153,17 +154,17 @@ TEST(GoldenFramesProgram, TheDemosThreePicturesMatchTheKeptOnes)
     }
     const pid_t pid = run.Start({"-autologin=testmod", "-width=320", "-height=240"}, {"QM_FRAME_RATE=30"});
     ASSERT_GT(pid, 0);
-    const bool taken = run.WaitForLogLines("Graphics\tScreenshot ", 3, 240);
+    const bool taken = run.WaitForLogLines("Graphics\tScreenshot ", std::size(kShotNames), 240);
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
-    ASSERT_TRUE(taken) << "the demo did not take its three screenshots";
+    ASSERT_TRUE(taken) << "the demo did not take its four screenshots";
 
     // The story's pictures, named by the time they were taken: in the demo's order.
     std::vector<std::string> shots;
     for (const auto& entry : fs::directory_iterator(run.WritableFolder() + "/Screenshots/Story"))
         shots.push_back(entry.path().string());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 3u);
+    ASSERT_EQ(shots.size(), std::size(kShotNames));
 
     const char* writeTo = std::getenv("QM_WRITE_GOLDEN_FRAMES");
     for (size_t i = 0; i < shots.size(); ++i)

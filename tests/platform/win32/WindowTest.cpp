@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -490,4 +494,27 @@ TEST(Win32Platform, BitmapResources)
     EXPECT_EQ(loaded.pixels, bitmap.pixels);
     Win32::UnregisterBitmapResource(7);
     EXPECT_FALSE(Win32::LoadBitmapResource(7, loaded));
+}
+
+// A close signal whose orderly quit never ends (a frame that stalls for good) still ends the
+// process once the quit's bound has passed, with status 1 and a line that says why; without a
+// signal nothing is ended.
+TEST(Win32CloseSignalsDeathTest, AQuitThatOutlastsItsBoundEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Win32::InstallCloseSignals(std::chrono::milliseconds(100));
+            ::raise(SIGTERM);
+            for (;;)
+                ::pause();
+        },
+        ::testing::ExitedWithCode(1), "did not end within its bound after the close signal");
+    EXPECT_EXIT(
+        {
+            Win32::InstallCloseSignals(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
