@@ -32,6 +32,7 @@ CCObject::CCObject(GameObjectType type, ObjectId requestedId)
       m_timeDelta(std::make_unique<WorldTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
       m_actionState(std::make_unique<CommandActionState>())
 {
+    SetOwnEffectList(m_effects.get());
     if (ObjectRegistry::IsAvailable())
         SetId(ObjectRegistry::Register(GetId(), this));
     m_mapNoteVisible.SetValue(false);
@@ -76,6 +77,7 @@ CCObject::~CCObject()
     m_model.reset();
 
     services.RemoveAllEffects(*this);
+    SetOwnEffectList(nullptr);
     m_effects.reset();
     m_pendingProjectiles.reset();
 

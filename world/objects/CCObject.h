@@ -266,7 +266,7 @@ public:
     virtual void CollectModels(std::vector<void*>& out);
 
     // --- SEffectsHolder ---
-    EffectList* GetEffectList() override { return m_effects.get(); }
+    EffectList* GetEffectList() final { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
     // The effect's reaction: a static command 32 at the front, unless one is there that the
