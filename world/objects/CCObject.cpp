@@ -75,6 +75,7 @@ CCObject::~CCObject()
     m_currentEventData.reset();
     m_forwardedEventData = nullptr;
     m_model.reset();
+    WriteModelMirror();
 
     services.RemoveAllEffects(*this);
     SetOwnEffectList(nullptr);
@@ -215,6 +216,7 @@ bool CCObject::IsAreaReady()
 void CCObject::SetAnimatedModel(std::unique_ptr<IAnimatedModel> model)
 {
     m_model = std::move(model);
+    WriteModelMirror();
     if (m_model)
         m_modelCreated = true;
 }
