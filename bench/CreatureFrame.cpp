@@ -1,8 +1,8 @@
 // The creature's own per-frame steps (leash check, incline, AI-step throttle and the controller
 // growth of a capsule at full size) for 1,000 creatures standing in one area, against the same
-// four steps on plain per-creature structs in one loop, and against the floor of one empty virtual
-// call per creature, in the same run. The table after the run gives the figure per creature and its
-// ratio to each baseline.
+// four steps on plain per-creature structs in one loop (packed, and as far apart as the creatures
+// are), and against the floor of one empty virtual call per creature, in the same run. The table
+// after the run gives the figure per creature and its ratio to each baseline.
 //
 // The whole frame: 200 creatures in one area (50 in the player's party, 150 at detail levels 0 to
 // 3), each with 3 effects and a threat list of 5, run their frame step and their AI step for 600
@@ -27,9 +27,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -306,13 +308,16 @@ struct PlainCreatureFrame
     float targetRadius = -1.0f;
 };
 
-[[gnu::noinline]] int64_t RunPlainFrameSteps(std::vector<PlainCreatureFrame>& creatures)
+// Over each creature's record in turn; `at(i)` gives the i-th.
+template <class At>
+[[gnu::noinline]] int64_t RunPlainFrameSteps(At at)
 {
     constexpr int32_t leashIntervalMs = 500;
     constexpr float periods[3] = {0.0f, 0.1f, 0.25f};
     int64_t ran = 0;
-    for (PlainCreatureFrame& c : creatures)
+    for (int i = 0; i < CreatureCount; ++i)
     {
+        PlainCreatureFrame& c = at(i);
         if (c.leashRadius != 0.0f)
         {
             if (c.leashClock > leashIntervalMs)
@@ -340,12 +345,12 @@ struct PlainCreatureFrame
     return ran;
 }
 
-void BM_PlainFrameSteps(benchmark::State& state)
+template <class At>
+void RunPlainFrames(benchmark::State& state, At at)
 {
-    std::vector<PlainCreatureFrame> creatures(CreatureCount);
     for (int i = 0; i < CreatureCount; ++i)
     {
-        PlainCreatureFrame& c = creatures[static_cast<size_t>(i)];
+        PlainCreatureFrame& c = at(i);
         c.position = c.leashPoint =
             Math::Vector3f(static_cast<float>(i % 40) * 3.0f, static_cast<float>(i / 40) * 3.0f, 0.0f);
         c.mode = static_cast<uint32_t>(i % 3);
@@ -354,13 +359,33 @@ void BM_PlainFrameSteps(benchmark::State& state)
     int64_t ran = 0;
     for (auto _ : state)
     {
-        ran += RunPlainFrameSteps(creatures);
+        ran += RunPlainFrameSteps(at);
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(ran);
     state.SetItemsProcessed(state.iterations() * CreatureCount);
 }
+
+void BM_PlainFrameSteps(benchmark::State& state)
+{
+    std::vector<PlainCreatureFrame> creatures(CreatureCount);
+    RunPlainFrames(state, [&](int i) -> PlainCreatureFrame& { return creatures[static_cast<size_t>(i)]; });
+}
 BENCHMARK(BM_PlainFrameSteps);
+
+// The same records as far apart as the creatures stand in memory (one a creature's size from the
+// next): what the steps cost when each creature's fields are a cache line and a page of their own.
+void BM_PlainFrameStepsAtCreatureStride(benchmark::State& state)
+{
+    constexpr size_t stride = (sizeof(CCCreature) + 63) / 64 * 64;
+    static_assert(stride % alignof(PlainCreatureFrame) == 0);
+    const auto storage = std::make_unique<std::byte[]>(stride * CreatureCount);
+    std::vector<PlainCreatureFrame*> records;
+    for (int i = 0; i < CreatureCount; ++i)
+        records.push_back(new (storage.get() + static_cast<size_t>(i) * stride) PlainCreatureFrame());
+    RunPlainFrames(state, [&records](int i) -> PlainCreatureFrame& { return *records[static_cast<size_t>(i)]; });
+}
+BENCHMARK(BM_PlainFrameStepsAtCreatureStride);
 
 // Kept as the floor of any per-creature step through a virtual table.
 void BM_EmptyVirtualCall(benchmark::State& state)
@@ -377,7 +402,7 @@ public:
         const auto steps = m_times.find("BM_CreatureFrameSteps");
         if (steps != m_times.end())
             std::printf("\nns per frame of %d creatures\n", CreatureCount);
-        for (const char* baseline : {"BM_PlainFrameSteps", "BM_EmptyVirtualCall"})
+        for (const char* baseline : {"BM_PlainFrameSteps", "BM_PlainFrameStepsAtCreatureStride", "BM_EmptyVirtualCall"})
         {
             const auto base = m_times.find(baseline);
             if (base != m_times.end() && steps != m_times.end())

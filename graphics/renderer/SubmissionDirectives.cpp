@@ -5,6 +5,8 @@
 #include "graphics/materials/MaterialObjectInstance.h"
 #include "graphics/scene/IRenderableNode.h"
 
+#include <typeinfo>
+
 namespace Renderer
 {
 uint32_t ShadowPartitionMask(int32_t partition)
@@ -88,6 +90,28 @@ bool ADNodeInvisibleShadowCasterAffinity::Test(Graphics::IRenderableNode& node)
 bool ADMultiPassAffinity::Test(Graphics::IRenderableNode& node)
 {
     return node.SupportsMultiPass() == m_value;
+}
+
+// A directive is folded only when it is exactly one of the mask classes: a class derived from one
+// may test something else and is asked as it is.
+void AffinityTest::Build(const std::vector<std::unique_ptr<IAffinityDirective>>& directives)
+{
+    *this = AffinityTest();
+    for (const std::unique_ptr<IAffinityDirective>& owned : directives)
+    {
+        IAffinityDirective* directive = owned.get();
+        const std::type_info& type = typeid(*directive);
+        if (type == typeid(ADAlways))
+            m_always = true;
+        else if (type == typeid(ADAttributeAffinity))
+            m_attributeBits |= static_cast<const ADAttributeAffinity*>(directive)->GetBits();
+        else if (type == typeid(ADNodeShadowCasterAffinity))
+            m_casterMask |= static_cast<const ADNodeShadowCasterAffinity*>(directive)->GetMask();
+        else if (type == typeid(ADNodeInvisibleShadowCasterAffinity))
+            m_invisibleCasterMask |= static_cast<const ADNodeInvisibleShadowCasterAffinity*>(directive)->GetMask();
+        else
+            m_others.push_back(directive);
+    }
 }
 
 IAffinityDirective* CreateAffinityDirective(int32_t type, const AffinityParameter& parameter)

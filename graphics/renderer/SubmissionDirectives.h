@@ -6,6 +6,8 @@
 #include "base/text/YDString.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Graphics
 {
@@ -162,6 +164,38 @@ public:
 
 private:
     bool m_value;
+};
+
+// One directive list folded for the per-node test: the directives that read only the node's render
+// flags and shadow mask (always, attribute, shadow caster, invisible caster) become masks tested
+// at once, every other directive is asked in turn. The answer is that of asking the list in order:
+// the mask tests have no side effects, so testing them first changes nothing but the cost. Built
+// again by the owner of the list whenever the list changes (directives change only by merging as
+// they are added).
+class AffinityTest
+{
+public:
+    void Build(const std::vector<std::unique_ptr<IAffinityDirective>>& directives);
+    // `renderFlags` and `shadowMask` are the node's own, read once by the caller.
+    bool Test(Graphics::IRenderableNode& node, uint32_t renderFlags, uint32_t shadowMask) const
+    {
+        if (m_always || (renderFlags & m_attributeBits) != 0 || (shadowMask & m_casterMask) != 0 ||
+            ((shadowMask & m_invisibleCasterMask) != 0 && (renderFlags & kInvisibleCasterFlag) != 0))
+            return true;
+        for (IAffinityDirective* directive : m_others)
+            if (directive->Test(node))
+                return true;
+        return false;
+    }
+    // Whether the answer depends on the flags and the mask alone.
+    bool ReadsOnlyMasks() const { return m_others.empty(); }
+
+private:
+    bool m_always = false;
+    uint32_t m_attributeBits = 0;
+    uint32_t m_casterMask = 0;
+    uint32_t m_invisibleCasterMask = 0;
+    std::vector<IAffinityDirective*> m_others;
 };
 
 // The parameter each type takes; the others are ignored. None for an unknown type.

@@ -130,6 +130,7 @@ void SQInstruction::AddIncludeDirective(IAffinityDirective* directive)
         return;
     flags |= kHasIncludes;
     AddDirective(m_includes, directive);
+    m_includeTest.Build(m_includes);
 }
 
 void SQInstruction::AddOperation(ISubmissionOperation* operation)
@@ -150,12 +151,7 @@ void SQInstruction::SetSwitch(ISubmissionSwitch* submissionSwitch)
 
 bool SQInstruction::Accepts(Graphics::IRenderableNode& node) const
 {
-    if (!node.GetMaterialObjectInstance())
-        return false;
-    for (const auto& directive : m_includes)
-        if (directive->Test(node))
-            return true;
-    return false;
+    return node.GetMaterialObjectInstance() && Accepts(node, node.GetRenderFlags(), node.GetShadowMask());
 }
 
 void SQInstruction::RunOperations(int32_t phase)
@@ -300,21 +296,31 @@ SQInstruction* SQGroup::FindInstruction(const YDBase::YDString& instructionName)
 void SQGroup::AddExcludeDirective(IAffinityDirective* directive)
 {
     AddDirective(m_excludes, directive);
+    m_excludeTest.Build(m_excludes);
 }
 
-bool SQGroup::Classify(Graphics::IRenderableNode& node)
+bool SQGroup::Classify(Graphics::IRenderableNode& node, uint32_t renderFlags, uint32_t shadowMask)
 {
-    for (const auto& directive : m_excludes)
-        if (directive->Test(node))
-            return true;
+    if (m_excludeTest.Test(node, renderFlags, shadowMask))
+        return true;
     for (const auto& instruction : m_instructions)
     {
-        if (!instruction->Accepts(node))
+        if (!instruction->Accepts(node, renderFlags, shadowMask))
             continue;
         node.GetCachedInstructions().push_back(instruction.get());
         if (!(instruction->flags & SQInstruction::kKeepCopy))
             return false;
     }
+    return true;
+}
+
+bool SQGroup::ClassifiesByMasksAlone() const
+{
+    if (!m_excludeTest.ReadsOnlyMasks())
+        return false;
+    for (const auto& instruction : m_instructions)
+        if (!instruction->GetIncludeTest().ReadsOnlyMasks())
+            return false;
     return true;
 }
 
@@ -348,13 +354,53 @@ const std::vector<SQGroup*>& SubmissionQueueProgram::ActiveGroups()
     return m_useFiltered ? m_filteredGroups : m_allGroups;
 }
 
+void SubmissionQueueProgram::ClassifyWithMasks(Graphics::IRenderableNode& node, uint32_t renderFlags,
+                                               uint32_t shadowMask)
+{
+    for (SQGroup* group : ActiveGroups())
+        if (!group->Classify(node, renderFlags, shadowMask))
+            break;
+}
+
 void SubmissionQueueProgram::ClassifyNode(Graphics::IRenderableNode& node)
 {
     node.GetCachedInstructions().clear();
-    for (SQGroup* group : ActiveGroups())
-        if (!group->Classify(node))
-            break;
+    // No instruction takes a node without an instance, whatever the groups' exclusions say.
+    if (node.GetMaterialObjectInstance())
+        ClassifyWithMasks(node, node.GetRenderFlags(), node.GetShadowMask());
     node.SetCachedProgramVersion(m_version);
+}
+
+void SubmissionQueueProgram::ClassifyShared(Graphics::IRenderableNode& node)
+{
+    std::vector<SQInstruction*>& cached = node.GetCachedInstructions();
+    cached.clear();
+    if (node.GetMaterialObjectInstance())
+    {
+        const uint32_t renderFlags = node.GetRenderFlags();
+        const uint32_t shadowMask = node.GetShadowMask();
+        const uint32_t slot = ((renderFlags * 0x9E3779B1u) ^ (shadowMask * 0x85EBCA77u)) >> (32 - kSharedClassificationBits);
+        SharedClassification& shared = m_shared[slot];
+        if (shared.generation == m_sharedGeneration && shared.renderFlags == renderFlags &&
+            shared.shadowMask == shadowMask)
+            cached.assign(shared.instructions.begin(), shared.instructions.end());
+        else
+        {
+            ClassifyWithMasks(node, renderFlags, shadowMask);
+            shared.renderFlags = renderFlags;
+            shared.shadowMask = shadowMask;
+            shared.generation = m_sharedGeneration;
+            shared.instructions.assign(cached.begin(), cached.end());
+        }
+    }
+    node.SetCachedProgramVersion(m_version);
+}
+
+void SubmissionQueueProgram::AddToInstructions(Graphics::IRenderableNode* node)
+{
+    for (SQInstruction* instruction : node->GetCachedInstructions())
+        instruction->GetNodes().push_back(node);
+    ++m_submitted;
 }
 
 void SubmissionQueueProgram::SubmitNode(Graphics::IRenderableNode* node)
@@ -363,9 +409,29 @@ void SubmissionQueueProgram::SubmitNode(Graphics::IRenderableNode* node)
         return;
     if (node->GetCachedProgramVersion() != m_version)
         ClassifyNode(*node);
-    for (SQInstruction* instruction : node->GetCachedInstructions())
-        instruction->GetNodes().push_back(node);
-    ++m_submitted;
+    AddToInstructions(node);
+}
+
+void SubmissionQueueProgram::SubmitNodes(const std::vector<Graphics::IRenderableNode*>& nodes)
+{
+    bool shareable = true;
+    for (const SQGroup* group : ActiveGroups())
+        shareable = shareable && group->ClassifiesByMasksAlone();
+    if (!shareable)
+    {
+        SubmissionQueue::SubmitNodes(nodes);
+        return;
+    }
+    // A new generation forgets every classification of the calls before.
+    ++m_sharedGeneration;
+    for (Graphics::IRenderableNode* node : nodes)
+    {
+        if (!node)
+            continue;
+        if (node->GetCachedProgramVersion() != m_version)
+            ClassifyShared(*node);
+        AddToInstructions(node);
+    }
 }
 
 void SubmissionQueueProgram::RemoveNodes(const std::vector<Graphics::IRenderableNode*>& nodes)

@@ -11,6 +11,7 @@
 // Node lists hold raw pointers: reset the queue or remove a node before destroying it.
 
 #include "base/text/YDString.h"
+#include "graphics/renderer/SubmissionDirectives.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,6 @@ class MaterialTechnique;
 
 namespace Renderer
 {
-class IAffinityDirective;
 class ISubmissionOperation;
 class ISubmissionSwitch;
 class RenderContext;
@@ -108,6 +108,12 @@ public:
     void SetSwitch(ISubmissionSwitch* submissionSwitch);
     // True when the node has a material instance and an include directive takes it.
     bool Accepts(Graphics::IRenderableNode& node) const;
+    // The same for a node known to have an instance, its flags and shadow mask read by the caller.
+    bool Accepts(Graphics::IRenderableNode& node, uint32_t renderFlags, uint32_t shadowMask) const
+    {
+        return m_includeTest.Test(node, renderFlags, shadowMask);
+    }
+    const AffinityTest& GetIncludeTest() const { return m_includeTest; }
     void Run(RenderContext& context);
 
     std::vector<Graphics::IRenderableNode*>& GetNodes() { return m_nodes; }
@@ -132,6 +138,7 @@ private:
     void RunBatched(RenderContext& context);
 
     std::vector<std::unique_ptr<IAffinityDirective>> m_includes;
+    AffinityTest m_includeTest;
     std::vector<Graphics::IRenderableNode*> m_nodes;
     std::vector<std::unique_ptr<ISubmissionOperation>> m_operations[3];
     std::unique_ptr<ISubmissionSwitch> m_switch;
@@ -149,12 +156,15 @@ public:
     // Case-insensitive; none when absent.
     SQInstruction* FindInstruction(const YDBase::YDString& name) const;
     void AddExcludeDirective(IAffinityDirective* directive);
-    // Offers the node to the instructions in order; false when an instruction without keep-copy
-    // took it, which ends the classification.
-    bool Classify(Graphics::IRenderableNode& node);
+    // Offers the node (one with a material instance, whose render flags and shadow mask the caller
+    // read) to the instructions in order; false when an instruction without keep-copy took it,
+    // which ends the classification.
+    bool Classify(Graphics::IRenderableNode& node, uint32_t renderFlags, uint32_t shadowMask);
 
     const std::vector<std::unique_ptr<SQInstruction>>& GetInstructions() const { return m_instructions; }
     bool HasIncludeDirectives() const;
+    // Whether the group classifies a node (with an instance) by its render flags and shadow mask alone.
+    bool ClassifiesByMasksAlone() const;
 
     YDBase::YDString name;
     bool enabled = true;
@@ -162,6 +172,7 @@ public:
 private:
     std::vector<std::unique_ptr<SQInstruction>> m_instructions;
     std::vector<std::unique_ptr<IAffinityDirective>> m_excludes;
+    AffinityTest m_excludeTest;
 };
 
 class SubmissionQueueProgram final : public SubmissionQueue
@@ -174,6 +185,10 @@ public:
     void RemoveNodes(const std::vector<Graphics::IRenderableNode*>& nodes) override;
     void Execute(RenderContext& context) override;
     void Reset() override;
+    // As the base does, one node after the other; while every active group classifies by the
+    // nodes' flags and masks alone, stale nodes with the same flags and mask share one
+    // classification for the length of the call (nothing can edit the program meanwhile).
+    void SubmitNodes(const std::vector<Graphics::IRenderableNode*>& nodes) override;
 
     // Loads "<name>.sub.xml"; any failure leaves the default program and returns false.
     bool Load(const YDBase::YDString& name, bool clearFirst);
@@ -195,8 +210,23 @@ public:
     YDBase::YDString name;
 
 private:
+    // A classification already made in this call of SubmitNodes, for one render flags and shadow
+    // mask; valid while its generation is the call's.
+    struct SharedClassification
+    {
+        uint32_t renderFlags = 0;
+        uint32_t shadowMask = 0;
+        uint64_t generation = 0;
+        std::vector<SQInstruction*> instructions;
+    };
+    static constexpr uint32_t kSharedClassificationBits = 6;
+
     const std::vector<SQGroup*>& ActiveGroups();
     void RefreshActiveGroups();
+    void ClassifyWithMasks(Graphics::IRenderableNode& node, uint32_t renderFlags, uint32_t shadowMask);
+    // ClassifyNode through the shared classifications of this call.
+    void ClassifyShared(Graphics::IRenderableNode& node);
+    void AddToInstructions(Graphics::IRenderableNode* node);
 
     std::vector<std::unique_ptr<SQGroup>> m_groups;
     std::vector<SQGroup*> m_allGroups;
@@ -205,6 +235,8 @@ private:
     bool m_stale = false;
     bool m_useFiltered = false;
     int64_t m_version = 0;
+    SharedClassification m_shared[1u << kSharedClassificationBits];
+    uint64_t m_sharedGeneration = 0;
 };
 
 // Kind 0 a null queue, kind 1 a program queue holding the default program; none otherwise.

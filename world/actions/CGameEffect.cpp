@@ -209,7 +209,10 @@ bool CGameEffect::LoadFromGff(const GFF4Struct& data)
     if (data.HasField(AreaOfEffectField))
         m_areaOfEffectId = data.GetInt32Field(AreaOfEffectField, m_areaOfEffectId);
     if (data.HasField(FlagsField) && !data.IsFieldUnset(FlagsField))
+    {
         m_flags = data.GetInt32Field(FlagsField, m_flags);
+        NoteFlagsChange();
+    }
     if (const GFF4Struct primary = data.GetStruct(PrimaryField); !primary.IsEmpty() && !data.IsFieldUnset(PrimaryField))
         CDataArrays::LoadFromGffV4(primary);
     if (const GFF4Struct secondary = data.GetStruct(SecondaryField);

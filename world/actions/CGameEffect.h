@@ -18,6 +18,8 @@
 
 #include "script/data/CDataArrays.h"
 
+#include "world/actions/EffectFlagsEpoch.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -77,7 +79,11 @@ public:
     int32_t GetAnimation() const { return m_animation; }
     void SetAnimation(int32_t value) { m_animation = value; }
     int32_t GetFlags() const { return m_flags; }
-    void SetFlags(int32_t value) { m_flags = value; }
+    void SetFlags(int32_t value)
+    {
+        m_flags = value;
+        NoteFlagsChange();
+    }
     uint32_t GetCreatorId() const { return m_creatorId; }
     void SetCreatorId(uint32_t id) { m_creatorId = id; }
     // The creator is the object, or none for null; an area-of-effect object passes on its own
@@ -86,7 +92,11 @@ public:
     // Set once the effect has been removed (or refused); it then waits to be dropped from its
     // holder's list and no longer counts.
     bool IsMarkedInvalid() const { return m_removed == 1; }
-    void SetMarkedInvalid(bool invalid) { m_removed = invalid ? 1 : 0; }
+    void SetMarkedInvalid(bool invalid)
+    {
+        m_removed = invalid ? 1 : 0;
+        NoteFlagsChange();
+    }
     int32_t GetAbilityId() const { return m_abilityId; }
     void SetAbilityId(int32_t id) { m_abilityId = id; }
     // 999 for a death pose (duration type 6); otherwise the stored priority when the effect has
@@ -128,6 +138,20 @@ public:
     bool LoadFromGffV32(const CResGFF& gff, CResStruct source);
 
 private:
+    static void NoteFlagsChange() { EffectFlagsEpoch::NoteChange(); }
+
+    // Moves the count on when an effect is assigned over (a copy is in no list yet).
+    struct FlagsWatch
+    {
+        FlagsWatch() = default;
+        FlagsWatch(const FlagsWatch&) {}
+        FlagsWatch& operator=(const FlagsWatch&)
+        {
+            NoteFlagsChange();
+            return *this;
+        }
+    };
+
     int32_t m_id = 0;
     int32_t m_type = 0;
     int32_t m_durationType = 0;
@@ -144,6 +168,7 @@ private:
     CDataArrays m_secondary;
     int32_t m_visualEffectId = -1;
     int32_t m_areaOfEffectId = -1;
+    FlagsWatch m_flagsWatch;
 };
 
 // The tests that select effects (the effect queries of scripts, the effects holder): each is true

@@ -46,6 +46,7 @@ void EffectList::Add(std::unique_ptr<CGameEffect> effect)
         return;
     CGameEffect* added = effect.get();
     m_effects.push_back(std::move(effect));
+    EffectFlagsEpoch::NoteChange();
     const int32_t priority = added->GetPriority();
     if (priority > 0 && !added->IsMarkedInvalid() && (!m_top || priority >= m_top->GetPriority()))
         m_top = added;
@@ -74,6 +75,7 @@ void EffectList::EraseAt(size_t index)
     }
     const bool wasTop = effect == m_top;
     m_effects.erase(m_effects.begin() + static_cast<std::ptrdiff_t>(index));
+    EffectFlagsEpoch::NoteChange();
     if (wasTop)
         RecomputeTop();
 }
@@ -108,6 +110,7 @@ void EffectList::Clear()
         return;
     }
     m_effects.clear();
+    EffectFlagsEpoch::NoteChange();
     m_top = nullptr;
 }
 
@@ -119,8 +122,20 @@ void EffectList::ErasePending()
     std::erase_if(m_effects, [&](const std::unique_ptr<CGameEffect>& effect) {
         return std::find(pending.begin(), pending.end(), effect.get()) != pending.end();
     });
+    EffectFlagsEpoch::NoteChange();
     if (topGoes)
         RecomputeTop();
+}
+
+uint32_t EffectList::SumFlags(uint64_t epoch) const
+{
+    uint32_t flags = 0;
+    for (const std::unique_ptr<CGameEffect>& effect : m_effects)
+        if (!effect->IsMarkedInvalid())
+            flags |= static_cast<uint32_t>(effect->GetFlags());
+    m_flagsSum = flags;
+    m_flagsSumEpoch = epoch;
+    return flags;
 }
 
 // --- the holder ---------------------------------------------------------------------------------
@@ -212,7 +227,7 @@ bool SEffectsHolder::IsActiveDeathPose(const CGameEffect& effect)
 
 void SEffectsHolder::UpdateEffects()
 {
-    EffectList* list = GetEffectList();
+    EffectList* list = FindEffectList();
     if (!list || list->Count() == 0)
         return;
     // Most frames of most effects need nothing of the manager: it is looked up when one does.
@@ -226,7 +241,7 @@ void SEffectsHolder::UpdateEffects()
     const auto elapsed = static_cast<int32_t>(std::min<uint32_t>(delta ? delta->elapsed : 0, INT32_MAX));
     bool erased = false;
     {
-        Walk walk(*this);
+        Walk walk(*this, list);
         // Effects applied during the walk wait for the next update; erasures wait for its end.
         const int32_t count = list->Count();
         for (int32_t i = 0; i < count; ++i)
@@ -385,21 +400,6 @@ void SEffectsHolder::RemoveDeathEffects()
 }
 
 // --- queries ------------------------------------------------------------------------------------
-
-uint32_t SEffectsHolder::CollectEffectFlags()
-{
-    uint32_t flags = GetOwnFlags();
-    if (const EffectList* list = GetEffectList())
-    {
-        for (int32_t i = 0; i < list->Count(); ++i)
-        {
-            const CGameEffect* effect = list->At(i);
-            if (!effect->IsMarkedInvalid())
-                flags |= static_cast<uint32_t>(effect->GetFlags());
-        }
-    }
-    return flags;
-}
 
 void SEffectsHolder::GetEffectsByParameters(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator,
                                             int32_t ability, int32_t effectId, int32_t durationType)

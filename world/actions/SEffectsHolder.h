@@ -8,6 +8,7 @@
 
 #include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
+#include "world/actions/EffectFlagsEpoch.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,14 @@ public:
     void RemoveById(int32_t effectId);
     void Clear();
 
+    // The Flags of every effect not removed, combined; worked out again only after a change that
+    // may alter it (EffectFlagsEpoch), since the frame asks for it several times.
+    uint32_t GetFlagsSum() const
+    {
+        const uint64_t epoch = EffectFlagsEpoch::Current();
+        return m_flagsSumEpoch == epoch ? m_flagsSum : SumFlags(epoch);
+    }
+
     // The walk guard: erasures wait until the outermost walk ends.
     void BeginWalk() { ++m_walks; }
     void EndWalk()
@@ -63,6 +72,7 @@ public:
     bool IsWalking() const { return m_walks > 0; }
 
 private:
+    uint32_t SumFlags(uint64_t epoch) const;
     void RecomputeTop();
     // Deletes the effects that erasures marked during the walks.
     void ErasePending();
@@ -73,6 +83,9 @@ private:
     CGameEffect* m_top = nullptr;
     int32_t m_walks = 0;
     std::vector<const CGameEffect*> m_pendingErase;
+    mutable uint32_t m_flagsSum = 0;
+    // The count the sum was taken at; 0 is none.
+    mutable uint64_t m_flagsSumEpoch = 0;
 };
 
 class EffectsHolder
@@ -164,8 +177,10 @@ public:
     class Walk
     {
     public:
-        explicit Walk(SEffectsHolder& holder)
-            : m_holder(holder), m_list(holder.GetEffectList()), m_outer(holder.m_innermostWalk)
+        explicit Walk(SEffectsHolder& holder) : Walk(holder, holder.FindEffectList()) {}
+        // Over the list the caller already has of the holder.
+        Walk(SEffectsHolder& holder, EffectList* list)
+            : m_holder(holder), m_list(list), m_outer(holder.m_innermostWalk)
         {
             holder.m_innermostWalk = this;
             if (m_list)
@@ -215,7 +230,13 @@ public:
 
     // --- queries ---
     // The owner's bits combined with the Flags of every effect that is not removed.
-    uint32_t CollectEffectFlags();
+    uint32_t CollectEffectFlags()
+    {
+        uint32_t flags = GetOwnFlags();
+        if (const EffectList* list = FindEffectList())
+            flags |= list->GetFlagsSum();
+        return flags;
+    }
     // Appends the effects that are not removed and match every given key (type 0, creator -1,
     // ability 0, id -1 and duration type 0 match anything).
     void GetEffectsByParameters(std::vector<CGameEffect*>& out, int32_t type, ObjectId creator, int32_t ability,
@@ -247,8 +268,15 @@ public:
     bool SaveEffectsToGffV32(CResGFF& gff, CResStruct target);
     void LoadEffectsFromGffV32(const CResGFF& gff, CResStruct source);
 
+protected:
+    // An owner whose effect list is its own from its construction until it lets go of it names the
+    // list here (and null when it lets go), so that the per-frame paths reach it without a virtual
+    // call; meanwhile its GetEffectList must answer the same list (the owners make it final).
+    void SetOwnEffectList(EffectList* list) { m_ownList = list; }
+
 private:
     static bool IsActiveDeathPose(const CGameEffect& effect);
+    EffectList* FindEffectList() { return m_ownList ? m_ownList : GetEffectList(); }
 
     int32_t m_shownEffectId = 0;
     bool m_signalEvents = true;
@@ -256,4 +284,5 @@ private:
     // The innermost walk open over the list; the holder going away marks it and those around it,
     // for a walk that signalled scripts to find out.
     Walk* m_innermostWalk = nullptr;
+    EffectList* m_ownList = nullptr;
 };

@@ -55,6 +55,7 @@ CCArea::CCArea(const YDBase::YDString& resourceName, ObjectId id)
       m_resourceName(YDResMan::LowerCaseName(resourceName)), m_tag(m_resourceName),
       m_effects(std::make_unique<EffectList>()), m_timeDelta(std::make_unique<WorldTimeDelta>())
 {
+    SetOwnEffectList(m_effects.get());
     SetId(ObjectRegistry::Register(id, this));
     m_partyRooms.reserve(4);
     m_newPartyRooms.reserve(4);

@@ -102,7 +102,7 @@ public:
 
     // --- SEffectsHolder: effects applied at a location of the area or on the area itself ---
     SEffectsHolder* AsEffectsHolder() override { return this; }
-    EffectList* GetEffectList() override { return m_effects.get(); }
+    EffectList* GetEffectList() final { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
     WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }

@@ -187,7 +187,7 @@ public:
     // --- interface attributes ---
     bool IsCreatureFlag() const { return m_isCreature.Value(); }
     bool IsHostile() const { return m_isHostile.Value(); }
-    bool IsInParty() const { return m_isInParty.Value(); }
+    bool IsInParty() const { return m_inPartyFlag; }
     void SetInParty(bool inParty) { m_isInParty.SetValue(inParty); }
     bool CanLevelUp() const { return m_canLevelUp.Value(); }
     void SetCanLevelUp(bool value) { m_canLevelUp.SetValue(value); }
@@ -1242,7 +1242,22 @@ private:
     SmartData::IntAttribute m_rank{0};
     SmartData::StringAttribute m_portrait;
     SmartData::BoolAttribute m_isHostile{false};
-    SmartData::BoolAttribute m_isInParty{false};
+    // The party flag's attribute: every write of it also writes m_inPartyFlag, before any observer
+    // hears of it.
+    class PartyFlagAttribute final : public SmartData::BoolAttribute
+    {
+    public:
+        explicit PartyFlagAttribute(bool& mirror) : SmartData::BoolAttribute(false), m_mirror(mirror) {}
+        void SetValue(const bool& value) override
+        {
+            m_mirror = value;
+            SmartData::BoolAttribute::SetValue(value);
+        }
+
+    private:
+        bool& m_mirror;
+    };
+    PartyFlagAttribute m_isInParty{m_inPartyFlag};
     SmartData::BoolAttribute m_isDead{false};
     SmartData::ObjectPointerAttribute<CCCreature> m_combatTarget{nullptr};
     SmartData::ObjectArrayAttribute<CCreatureAttribute> m_attributes;
@@ -1283,10 +1298,7 @@ private:
     float m_stealthRadius = DefaultStealthRadius;
     bool m_shown = false;
     bool m_isPlayerObject = false;
-    uint32_t m_modelMode = 0;
     uint32_t m_markAnimations[2] = {0, 0};
-    // -1: the next AI step runs at once.
-    float m_throttleAccumulator = -1.0f;
 
     std::unique_ptr<CAppearance> m_appearance;
     // A new appearance waiting for its model.
@@ -1344,10 +1356,6 @@ private:
     uint32_t m_messageStringId = 0;
     float m_soundLevels[SoundInstanceCount] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_soundParametersDirty = false;
-    Math::Vector3f m_leashPoint{0.0f, 0.0f, 0.0f};
-    float m_leashRadius = 0.0f;
-    bool m_outsideLeash = false;
-    int32_t m_leashClock = 0;
     int32_t m_idleTimer = 0;
     int32_t m_retaliationTimer = 0;
     int32_t m_countdown = 0;
@@ -1374,6 +1382,22 @@ private:
     static inline bool s_aiThrottle = true;
     static inline bool s_smoothing = true;
     bool m_throttleExempt = false;
+    // What the frame's own steps read of every creature each frame, side by side (the creature is
+    // large, and spread out they would each be a cache line of their own): the throttle's time,
+    // the party flag (written by its attribute), the appearance's type (written by the appearance,
+    // NoAppearanceType without one), the model and the mode asked for; then the leash.
+    static constexpr int32_t NoAppearanceType = -1;
+    // -1: the next AI step runs at once.
+    float m_throttleAccumulator = -1.0f;
+    bool m_inPartyFlag = false;
+    int32_t m_appearanceTypeCopy = NoAppearanceType;
+    // The model (written by the placed object whenever its model changes).
+    IAnimatedModel* m_modelCopy = nullptr;
+    uint32_t m_modelMode = 0;
+    Math::Vector3f m_leashPoint{0.0f, 0.0f, 0.0f};
+    float m_leashRadius = 0.0f;
+    bool m_outsideLeash = false;
+    int32_t m_leashClock = 0;
     Math::Vector3f m_smoothedPoint{0.0f, 0.0f, 0.0f};
     bool m_inclineDirty = true;
     bool m_inclineSnap = false;

@@ -31,6 +31,7 @@ CCCreature::CCCreature(ObjectId requestedId, int32_t, int32_t) : CCObject(GameOb
 
 CCCreature::CCCreature(DescriptorTag) : CCObject(GameObjectType::Creature, InvalidObjectId)
 {
+    MirrorModelInto(&m_modelCopy);
     m_isCreature.SetValue(false);
 }
 
@@ -61,9 +62,12 @@ void CCCreature::RegisterMessageHandlers()
 void CCCreature::CreateComponents()
 {
     InitClass();
+    MirrorModelInto(&m_modelCopy);
 
     m_directMovement.reset(new (std::nothrow) DirectMovementController(*this));
     m_appearance.reset(new (std::nothrow) CAppearance());
+    if (m_appearance)
+        m_appearance->MirrorTypeInto(&m_appearanceTypeCopy);
 
     m_userSelected.SetValue(false);
     m_canLevelUp.SetValue(false);
@@ -266,6 +270,7 @@ CCCreature::~CCCreature()
         services.DestroyTemporaryContainer(m_lootContainerId);
 
     m_appearance.reset();
+    m_appearanceTypeCopy = NoAppearanceType;
     // A model load still out for this creature must not come back to it.
     if (IModelBuilder* builder = IModelBuilder::Get())
         builder->CancelRequests(GetId());
@@ -298,4 +303,6 @@ CCCreature::~CCCreature()
         RemoveMember(SmartData::MemberIdOf(u"ActionProgress"));
         m_actionProgress.reset();
     }
+    // The placed object lets go of its model after this creature's own fields are gone.
+    MirrorModelInto(nullptr);
 }

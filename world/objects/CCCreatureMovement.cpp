@@ -92,9 +92,9 @@ float CCCreature::GetControllerHeight() const
 
 bool CCCreature::ThrottleUpdate(float& elapsed)
 {
-    const IAnimatedModel* model = GetAnimatedModel();
+    const IAnimatedModel* model = m_modelCopy;
     const bool exempt = m_throttleExempt || (model && (model->GetModelValue() & AlwaysAnimateBit) != 0) ||
-                        (m_appearance && m_appearance->GetAppearanceType() == AlwaysAnimateAppearance);
+                        m_appearanceTypeCopy == AlwaysAnimateAppearance;
     if (m_throttleAccumulator < 0.0f)
     {
         m_throttleAccumulator = elapsed;
@@ -104,7 +104,7 @@ bool CCCreature::ThrottleUpdate(float& elapsed)
         m_throttleAccumulator += elapsed;
         if (!exempt && !IsInParty() && s_aiThrottle)
         {
-            const uint32_t mode = GetCurrentModelMode();
+            const uint32_t mode = model ? model->GetMode() : m_modelMode;
             const float period = mode == 0 ? ThrottleNear : (mode == 2 ? ThrottleMid : ThrottleFar);
             if (m_throttleAccumulator < period)
                 return false;

@@ -32,6 +32,7 @@ CCObject::CCObject(GameObjectType type, ObjectId requestedId)
       m_timeDelta(std::make_unique<WorldTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
       m_actionState(std::make_unique<CommandActionState>())
 {
+    SetOwnEffectList(m_effects.get());
     if (ObjectRegistry::IsAvailable())
         SetId(ObjectRegistry::Register(GetId(), this));
     m_mapNoteVisible.SetValue(false);
@@ -77,8 +78,10 @@ CCObject::~CCObject()
     m_currentEventData.reset();
     m_forwardedEventData = nullptr;
     m_model.reset();
+    WriteModelMirror();
 
     services.RemoveAllEffects(*this);
+    SetOwnEffectList(nullptr);
     m_effects.reset();
     m_pendingProjectiles.reset();
 
@@ -216,6 +219,7 @@ bool CCObject::IsAreaReady()
 void CCObject::SetAnimatedModel(std::unique_ptr<IAnimatedModel> model)
 {
     m_model = std::move(model);
+    WriteModelMirror();
     if (m_model)
         m_modelCreated = true;
 }

@@ -266,7 +266,7 @@ public:
     virtual void CollectModels(std::vector<void*>& out);
 
     // --- SEffectsHolder ---
-    EffectList* GetEffectList() override { return m_effects.get(); }
+    EffectList* GetEffectList() final { return m_effects.get(); }
     ObjectId GetEffectsObjectId() override { return GetId(); }
     const void* GetEffectsTypeId() override;
     // The effect's reaction: a static command 32 at the front, unless one is there that the
@@ -455,6 +455,14 @@ public:
     // The model the object shows itself with: its own, except for kinds that are shown by another
     // object's model (an equipped item by its wielder's).
     virtual IAnimatedModel* GetAnimatedModel() const { return m_model.get(); }
+    // A copy of the model pointer that the object keeps equal to its model from now on (every
+    // model it takes or lets go); null stops. For a class that reads it each frame beside its
+    // other per-frame fields.
+    void MirrorModelInto(IAnimatedModel** target)
+    {
+        m_modelMirror = target;
+        WriteModelMirror();
+    }
     void SetAnimatedModel(std::unique_ptr<IAnimatedModel> model);
 
     // --- the command queue (CCObjectCommands.cpp) ---
@@ -777,6 +785,12 @@ private:
     // w is copied along and not interpreted.
     Math::Vector4f m_facing{0.0f, 1.0f, 0.0f, 0.0f};
     std::unique_ptr<IAnimatedModel> m_model;
+    IAnimatedModel** m_modelMirror = nullptr;
+    void WriteModelMirror()
+    {
+        if (m_modelMirror)
+            *m_modelMirror = m_model.get();
+    }
 
     float HeadingOfFacing();
     SmartData::CustomPolicyHelpers::MemberGetterFunctor<float, CCObject> m_headingOfFacing{this,

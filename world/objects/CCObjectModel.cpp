@@ -58,7 +58,10 @@ bool CCObject::CreateAnimatedModel(std::unique_ptr<IAnimatedModel> model)
     const bool createdBefore = m_modelCreated;
     m_modelCreated = true;
     if (!m_model)
+    {
         m_model = std::move(model);
+        WriteModelMirror();
+    }
     return !createdBefore;
 }
 

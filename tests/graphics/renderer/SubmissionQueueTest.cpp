@@ -292,6 +292,107 @@ TEST_F(Queues, DirectivesTestNodesAndMergeByKind)
     EXPECT_FALSE(unseen->Test(node));
 }
 
+// Says yes to every node: a class derived from a mask directive is asked as it is, never folded.
+class EveryNodeCaster final : public ADNodeShadowCasterAffinity
+{
+public:
+    EveryNodeCaster() : ADNodeShadowCasterAffinity(0) {}
+    bool Test(Graphics::IRenderableNode& /*node*/) override { return true; }
+    bool IsMergeable() const override { return false; }
+};
+
+// Nodes classified in one SubmitNodes share the classification of their flags and mask: each must
+// end with the instructions it gets alone, and each instruction's folded test must answer as its
+// directives asked in turn, with mask directives only and with a directive that reads the node.
+TEST_F(Queues, NodesClassifiedTogetherGetWhatEachGetsAlone)
+{
+    const uint32_t flags[] = {0x0, 0x1, 0x2, 0x400, 0x401, kInvisibleCasterFlag, kInvisibleCasterFlag | 0x2};
+    const uint32_t masks[] = {0x0, 0x1, 0x6, 0x80000000u};
+    std::vector<std::unique_ptr<TestNode>> owned;
+    std::vector<Graphics::IRenderableNode*> nodes;
+    for (int repeat = 0; repeat < 2; ++repeat)
+        for (uint32_t f : flags)
+            for (uint32_t m : masks)
+                for (MaterialObjectInstance* instance : {rock.get(), static_cast<MaterialObjectInstance*>(nullptr)})
+                {
+                    owned.push_back(std::make_unique<TestNode>("n", instance));
+                    owned.back()->SetRenderFlags(f);
+                    owned.back()->SetShadowMask(m, 0);
+                    nodes.push_back(owned.back().get());
+                }
+    nodes.push_back(nullptr);
+
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        SubmissionQueueProgram program;
+        program.Clear(false);
+        SQGroup* shadows = program.AddGroup();
+        for (int32_t partition : {0, 1, 2})
+        {
+            SQInstruction* instruction = shadows->AddInstruction();
+            instruction->AddIncludeDirective(new ADNodeShadowCasterAffinity(partition));
+            instruction->flags |= SQInstruction::kKeepCopy;
+        }
+        SQGroup* scene = program.AddGroup();
+        scene->AddExcludeDirective(new ADAttributeAffinity(0x400));
+        SQInstruction* first = scene->AddInstruction();
+        first->AddIncludeDirective(new ADAttributeAffinity(0x1));
+        first->AddIncludeDirective(new ADNodeInvisibleShadowCasterAffinity(-1));
+        scene->AddInstruction()->AddIncludeDirective(new ADAttributeAffinity(0x2));
+        SQGroup* rest = program.AddGroup();
+        SQInstruction* last = rest->AddInstruction();
+        if (variant == 1)
+            last->AddIncludeDirective(new ADMultiPassAffinity(false));
+        else if (variant == 2)
+            last->AddIncludeDirective(new EveryNodeCaster());
+        last->AddIncludeDirective(new ADNodeShadowCasterAffinity(31));
+        rest->AddInstruction()->AddIncludeDirective(new ADAlways());
+
+        std::vector<std::vector<SQInstruction*>> alone;
+        for (Graphics::IRenderableNode* node : nodes)
+        {
+            if (!node)
+                continue;
+            node->SetCachedProgramVersion(-1);
+            program.SubmitNode(node);
+            alone.push_back(node->GetCachedInstructions());
+            for (SQGroup* group : {shadows, scene, rest})
+                for (const auto& instruction : group->GetInstructions())
+                {
+                    bool asked = false;
+                    for (const auto& directive : instruction->GetIncludeDirectives())
+                        asked = asked || directive->Test(*node);
+                    EXPECT_EQ(instruction->Accepts(*node), asked && node->GetMaterialObjectInstance());
+                }
+        }
+        program.Reset();
+        for (Graphics::IRenderableNode* node : nodes)
+            if (node)
+                node->SetCachedProgramVersion(-1);
+        program.SubmitNodes(nodes);
+        for (size_t i = 0; i < alone.size(); ++i)
+            EXPECT_EQ(nodes[i]->GetCachedInstructions(), alone[i]) << "variant " << variant << " node " << i;
+        EXPECT_EQ(program.GetSubmittedCount(), alone.size());
+
+        // What one call shared is not kept for the next: a node whose flags changed, and every node
+        // after an instruction stopped keeping a copy, are classified afresh.
+        program.Reset();
+        nodes[0]->SetRenderFlags(0x1);
+        nodes[0]->SetCachedProgramVersion(-1);
+        program.SubmitNodes({nodes[0], nodes[2]});
+        EXPECT_EQ(nodes[0]->GetCachedInstructions(), alone[std::size(masks) * 2]) << variant;
+        shadows->GetInstructions()[0]->flags &= ~SQInstruction::kKeepCopy;
+        program.Reset();
+        for (Graphics::IRenderableNode* node : {nodes[2], nodes[4]})
+            node->SetCachedProgramVersion(-1);
+        program.SubmitNodes({nodes[2], nodes[4]});
+        // Shadow mask 0x1 casts in partition 0, which no longer lets the node go on.
+        EXPECT_EQ(nodes[2]->GetCachedInstructions(), std::vector<SQInstruction*>{shadows->GetInstructions()[0].get()});
+        EXPECT_EQ(nodes[4]->GetCachedInstructions(), alone[4]) << variant;
+        nodes[0]->SetRenderFlags(0x0);
+    }
+}
+
 TEST_F(Queues, ANodeFromADestroyedProgramIsClassifiedAgainByAnyLaterOne)
 {
     TestNode node("n", rock.get());

@@ -184,6 +184,8 @@ struct TestHolder final : CGameObject, SEffectsHolder
     void SetSpeedFactor(float factor) override { speed = factor; }
     void SetOpacity(float value) override { opacity = value; }
     void MarkEffectsChanged() override { ++changes; }
+    // As the engine's objects do with the list they own: the holder reads it without asking.
+    void NameOwnList() { SetOwnEffectList(&effects); }
 
     // Applies an effect made here and returns it (the holder owns it).
     CGameEffect* Give(int32_t type, int32_t durationType, std::function<void(CGameEffect&)> setUp = {})
@@ -542,6 +544,52 @@ TEST_F(Effects, QueriesSkipRemovedEffectsAndTheDefaultsSpareDeathPosesAndInnateE
     EXPECT_TRUE(holder.HasEffectOfType(6));
     EXPECT_FALSE(holder.HasEffectOfType(11));
     EXPECT_EQ(holder.CollectEffectFlags(), 0u);
+}
+
+// The combined flags are kept between changes: each change to an effect's flags or removed mark,
+// an assignment over an effect and the list's additions and erasures (at once or at a walk's end)
+// must show in the next answer, for a holder that names its own list and one that is asked for it.
+TEST_F(Effects, TheCollectedFlagsFollowEveryChange)
+{
+    for (const bool named : {false, true})
+    {
+        TestHolder holder;
+        if (named)
+            holder.NameOwnList();
+        EXPECT_EQ(holder.CollectEffectFlags(), 0u);
+        CGameEffect* first = holder.Give(9, 3, [](CGameEffect& e) { e.SetFlags(1); });
+        EXPECT_EQ(holder.CollectEffectFlags(), 1u) << named;
+        first->SetFlags(4);
+        EXPECT_EQ(holder.CollectEffectFlags(), 4u) << named;
+        CGameEffect* second = holder.Give(9, 3, [](CGameEffect& e) { e.SetFlags(2); });
+        EXPECT_EQ(holder.CollectEffectFlags(), 6u) << named;
+        first->SetMarkedInvalid(true);
+        EXPECT_EQ(holder.CollectEffectFlags(), 2u) << named;
+        first->SetMarkedInvalid(false);
+        EXPECT_EQ(holder.CollectEffectFlags(), 6u) << named;
+        CGameEffect replacement(9);
+        replacement.SetFlags(8);
+        *second = replacement;
+        EXPECT_EQ(holder.CollectEffectFlags(), 12u) << named;
+        holder.effects.Erase(first);
+        EXPECT_EQ(holder.CollectEffectFlags(), 8u) << named;
+        {
+            SEffectsHolder::Walk walk(holder);
+            holder.effects.Erase(second);
+            EXPECT_EQ(holder.CollectEffectFlags(), 0u) << named;
+            EXPECT_EQ(holder.effects.Count(), 1);
+            second->SetFlags(16);
+        }
+        EXPECT_EQ(holder.effects.Count(), 0);
+        EXPECT_EQ(holder.CollectEffectFlags(), 0u) << named;
+        holder.Give(9, 3, [](CGameEffect& e) { e.SetFlags(32); });
+        // Another list's change leaves this one's answer as it is.
+        TestHolder other;
+        other.Give(9, 3, [](CGameEffect& e) { e.SetFlags(64); });
+        EXPECT_EQ(holder.CollectEffectFlags(), 32u) << named;
+        holder.effects.Clear();
+        EXPECT_EQ(holder.CollectEffectFlags(), 0u) << named;
+    }
 }
 
 TEST_F(Effects, TheDefaultRemovalSparesDurationTypesFourFiveAndSix)

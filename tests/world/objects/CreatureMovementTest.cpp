@@ -2,6 +2,9 @@
 // placing and following), the AI-step throttle, reach and melee bounds, the incline of its model and
 // the smoothed follow point.
 #include "CreatureEventFixture.h"
+#include "messages/smartdata/IAttribute.h"
+#include "messages/smartdata/MemberNames.h"
+#include "world/objects/creature/Appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,70 @@ TEST_F(CreatureMovement, ThrottleRunsDistantCreaturesByModelMode)
     exempt->ThrottleUpdate(step);
     step = 0.01f;
     EXPECT_TRUE(exempt->ThrottleUpdate(step));
+}
+
+// The throttle keeps its own copies of the party flag, the appearance's type and the model: each
+// way one is written must show in the next step (the flag through its attribute as the interface
+// writes it, the type set, assigned over or left alone when only a copy of the appearance changes,
+// the model given, taken away and made again).
+TEST_F(CreatureMovement, TheThrottleFollowsThePartyFlagTheAppearanceTypeAndTheModel)
+{
+    // Mode 1 runs every 0.5 s: a step of 0.05 s runs only when the creature is exempt or in party.
+    const auto runsAtOnce = [](CCCreature& creature) {
+        float elapsed = 0.05f;
+        return creature.ThrottleUpdate(elapsed);
+    };
+    auto creature = Make(0.5f, 1.8f);
+    creature->SetModelMode(1);
+    float first = 0.05f;
+    ASSERT_TRUE(creature->ThrottleUpdate(first));
+    EXPECT_FALSE(runsAtOnce(*creature));
+
+    SmartData::IAttribute* party = creature->GetPublishedAttributes()->GetMember(SmartData::MemberIdOf(u"IsInParty"));
+    ASSERT_NE(party, nullptr);
+    party->FromString(YDBase::YDString(u"1"));
+    EXPECT_TRUE(creature->IsInParty());
+    EXPECT_TRUE(runsAtOnce(*creature));
+    creature->SetInParty(false);
+    EXPECT_FALSE(creature->IsInParty());
+    EXPECT_FALSE(runsAtOnce(*creature));
+
+    CAppearance* appearance = creature->GetAppearance();
+    ASSERT_NE(appearance, nullptr);
+    // Appearance type 14 always animates.
+    appearance->SetAppearanceType(14);
+    EXPECT_TRUE(runsAtOnce(*creature));
+    CAppearance copy(*appearance);
+    copy.SetAppearanceType(3);
+    EXPECT_TRUE(runsAtOnce(*creature)) << "a copy changes nothing of the creature";
+    *appearance = copy;
+    EXPECT_EQ(appearance->GetAppearanceType(), 3);
+    EXPECT_FALSE(runsAtOnce(*creature));
+    copy.SetAppearanceType(14);
+    *appearance = copy;
+    EXPECT_TRUE(runsAtOnce(*creature));
+    copy.SetAppearanceType(3);
+    *appearance = copy;
+    EXPECT_FALSE(runsAtOnce(*creature));
+
+    // And its copy of the model: a model of mode 0 runs every 0.1 s where the requested mode 1
+    // waits 0.5 s, until the creature lets go of the model again.
+    const auto runsAfter = [](CCCreature& c, float seconds) {
+        float elapsed = seconds;
+        return c.ThrottleUpdate(elapsed);
+    };
+    auto modelled = Make(0.5f, 1.8f);
+    modelled->SetModelMode(1);
+    float start = 0.05f;
+    ASSERT_TRUE(modelled->ThrottleUpdate(start));
+    EXPECT_FALSE(runsAfter(*modelled, 0.15f));
+    modelled->SetAnimatedModel(std::make_unique<ObjectFakes::Model>());
+    EXPECT_TRUE(runsAfter(*modelled, 0.15f));
+    modelled->SetAnimatedModel(nullptr);
+    EXPECT_FALSE(runsAfter(*modelled, 0.15f));
+    // A model made again (the first one was made before, which its answer says).
+    EXPECT_FALSE(modelled->CreateAnimatedModel(std::make_unique<ObjectFakes::Model>()));
+    EXPECT_TRUE(runsAfter(*modelled, 0.15f));
 }
 
 // --- reach and range ---------------------------------------------------------------------------

@@ -118,6 +118,9 @@ public:
     // "height_f" (1.8 when missing), and the diagonal; the type's cached row becomes the record.
     void SetAppearanceType(int32_t type);
     int32_t GetAppearanceType() const { return m_appearanceType; }
+    // The owner's copy of the type, kept equal to it from now on (however the type is written:
+    // set, loaded or assigned over); null stops. A copy of the appearance keeps no owner's copy.
+    void MirrorTypeInto(int32_t* target) { m_appearanceType.SetMirror(target); }
     void SetSecondaryType(int32_t type) { m_secondaryType = type; }
     int32_t GetSecondaryType() const { return m_secondaryType; }
     // The type the creature returns to when a changed look ends (template "Appearance_Type" until a
@@ -336,7 +339,37 @@ private:
     int32_t m_eyesColour = 0;
     uint8_t m_gender = 0;
     int32_t m_race = 0;
-    int32_t m_appearanceType = 0;
+    // The type, written through to the owner's copy when the owner keeps one.
+    class MirroredType
+    {
+    public:
+        MirroredType() = default;
+        MirroredType(const MirroredType& other) : m_value(other.m_value) {}
+        MirroredType& operator=(const MirroredType& other)
+        {
+            *this = other.m_value;
+            return *this;
+        }
+        MirroredType& operator=(int32_t value)
+        {
+            m_value = value;
+            if (m_mirror)
+                *m_mirror = value;
+            return *this;
+        }
+        operator int32_t() const { return m_value; }
+        void SetMirror(int32_t* target)
+        {
+            m_mirror = target;
+            if (m_mirror)
+                *m_mirror = m_value;
+        }
+
+    private:
+        int32_t m_value = 0;
+        int32_t* m_mirror = nullptr;
+    };
+    MirroredType m_appearanceType;
     int32_t m_secondaryType = 0;
     bool m_loaded = false;
     bool m_savedFlag = false;
