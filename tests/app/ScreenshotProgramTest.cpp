@@ -18,10 +18,12 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ScreenshotProgramTestLocal
@@ -61,6 +63,11 @@ TEST(ScreenshotProgram, AScriptsScreenshotIsAPictureOfTheFrame)
     const pid_t pid = run.Start({"-autologin=testmod", "-capturemovie=frames"}, {"QM_D3D9_TEST_SCENE=1"});
     ASSERT_GT(pid, 0);
     const bool taken = run.WaitForLogLines("Graphics\tScreenshot ");
+    // The screenshot may come before the capture has written the frame read below: the quit waits
+    // until the frame after it is there, so that it is whole, on a busy machine too.
+    const std::string captured = run.WritableFolder() + "/Logs/frames/00002.tga";
+    for (int i = 0; i < 6000 && !std::filesystem::exists(captured); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
     ASSERT_TRUE(taken) << "no screenshot was taken";
