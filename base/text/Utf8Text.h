@@ -5,6 +5,7 @@
 // a sound one by it; a NUL would also cut a value where it is later used as a C string.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace YDBase
@@ -35,5 +36,16 @@ inline bool IsUtf8Text(std::string_view bytes)
         i += length;
     }
     return true;
+}
+
+// The bytes to hand to TinyXML: the text up to its first NUL (where an XML text ends), then eight
+// NULs. The parser steps over a UTF-8 character by the length its lead byte claims, also when a
+// NUL cuts the character short, and so reads past the end of a text that stops inside one; the
+// padding keeps every such step inside the bytes it was given.
+inline std::string XmlParserText(std::string_view bytes)
+{
+    std::string text(bytes.substr(0, bytes.find('\0')));
+    text.append(8, '\0');
+    return text;
 }
 }

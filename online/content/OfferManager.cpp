@@ -6,6 +6,7 @@
 #include "base/app/services/IResourceService.h"
 #include "base/app/services/ISystems.h"
 #include "base/files/PathCategories.h"
+#include "base/text/Utf8Text.h"
 #include "base/log/Log.h"
 #include "client/CClientExoApp.h"
 #include "gui/framework/LocaleFormats.h"
@@ -85,7 +86,7 @@ bool ReadOffersFile(const YDString& path, TiXmlDocument& document)
     std::string bytes;
     if (path.IsEmpty() || !Win32::ReadWholeFile(Win32::NativePath(path.c_str()), bytes, kMaxOffersFileSize))
         return false;
-    document.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    document.Parse(YDBase::XmlParserText(bytes).c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     return !document.Error();
 }
 

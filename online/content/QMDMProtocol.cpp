@@ -1,5 +1,6 @@
 #include "online/content/QMDMProtocol.h"
 
+#include "base/text/Utf8Text.h"
 #include "online/content/ContentText.h"
 
 #include <tinyxml.h>
@@ -413,8 +414,9 @@ OfferXmlResult ParseOfferXml(const YDString& body, const std::function<bool(cons
                              std::vector<OfferEntry>& entries)
 {
     const YDBase::YDStringNarrow bytes = body.ToNarrow();
+    const std::string parsed = YDBase::XmlParserText(bytes.c_str());
     TiXmlDocument document("QMDMOfferXml");
-    document.Parse(bytes.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(parsed.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const TiXmlElement* root = document.RootElement();
     if (!root || !root->FirstChild())
         return OfferXmlResult::NoOffers;

@@ -1,5 +1,7 @@
 #include "platform/nxu/NxuStream.h"
 
+#include "base/text/Utf8Text.h"
+
 #include <tinyxml.h>
 
 #include <cmath>
@@ -539,7 +541,7 @@ bool NxuPhysicsCollection::ReadXml(const char* data, size_t size)
         NxuError("NXU: the XML collection holds a zero byte");
         return false;
     }
-    const std::string text(data, size);
+    const std::string text = YDBase::XmlParserText(std::string_view(data, size));
     TiXmlDocument doc;
     doc.Parse(text.c_str());
     const TiXmlElement* root = doc.Error() ? nullptr : doc.RootElement();
