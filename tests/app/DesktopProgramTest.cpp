@@ -171,7 +171,9 @@ TEST(DesktopProgram, ThePlayerSeesTheWindowQuickSavesWalksTheHeroByAClickAndClos
     ASSERT_TRUE(run.EnableScriptLog());
     std::vector<std::string> settings = display.ClientSettings();
     settings.push_back("QM_HEADLESS=0");
-    const pid_t pid = run.Start({"-autologin=testmod"}, settings);
+    // Full screen, as a player's first run is: the device takes the nearest display mode, 800 x
+    // 600, the size at which the click below finds open ground before the hero.
+    const pid_t pid = run.Start({"-autologin=testmod", "-width=320", "-height=240"}, settings);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace("window on screen: Quellmoor \"Quellmoor\""));
     ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));

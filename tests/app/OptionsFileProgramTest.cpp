@@ -35,7 +35,9 @@ bool WaitForMainMenuSave(ProgramRun& run)
 
 void RunUntilMainMenu(ProgramRun& run)
 {
-    const pid_t pid = run.Start({});
+    // The size named: the run then starts without an options file, and the file read is the one
+    // the game writes on its own first run.
+    const pid_t pid = run.Start({"-width=320", "-height=240"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace(ProgramRun::MainWindowShown));
     ASSERT_TRUE(WaitForMainMenuSave(run));

@@ -99,8 +99,21 @@ pid_t ProgramRun::Start(const std::vector<std::string>& arguments, const std::ve
     const auto names = [&](const char* option) {
         return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) { return a.rfind(option, 0) == 0; });
     };
-    if (!names("-width=") && !names("-height="))
+    if (!names("-width=") && !names("-height=") && !names("-writedir="))
+    {
         argv.insert(argv.end(), {"-width=320", "-height=240"});
+        // Only a window keeps that size: a full-screen device takes the nearest display mode, at
+        // least 800 by 600. A run whose test wrote no options file of its own gets one that asks
+        // for a window; the game writes every other key into it as on a first run. (A run that
+        // names a size or a writable folder of its own gets neither.)
+        const std::string settings = WritableFolder() + "/Settings";
+        std::error_code error;
+        if (!std::filesystem::exists(settings + "/Quellmoor.ini", error))
+        {
+            std::filesystem::create_directories(settings, error);
+            std::ofstream(settings + "/Quellmoor.ini", std::ios::binary) << "[VideoOptions]\r\nFullScreen=0\r\n";
+        }
+    }
     std::vector<char*> argvPointers;
     for (std::string& a : argv)
         argvPointers.push_back(a.data());

@@ -69,7 +69,8 @@ public:
 
     // Starts the program with the arguments (prefix: a program that runs it, such as taskset) and
     // the extra environment settings ("NAME=value", each in place of the test's own of that name);
-    // without a "-width=" or "-height=" argument the game draws at 320 by 240. The run is headless
+    // without a "-width=" or "-height=" argument the game draws at 320 by 240 in a window (an
+    // options file asking for one is written first if the test wrote none). The run is headless
     // (QM_HEADLESS=1) unless the settings name QM_HEADLESS. Returns the process id, or -1.
     pid_t Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
                 const std::vector<std::string>& prefix = {});
