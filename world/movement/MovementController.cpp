@@ -13,6 +13,11 @@
 
 namespace
 {
+int8_t SaturatedMode(int32_t mode)
+{
+    return static_cast<int8_t>(std::clamp<int32_t>(mode, INT8_MIN, INT8_MAX));
+}
+
 // A speed cell that cannot be read.
 constexpr float MissingSpeedCell = 5.0f;
 // Units per second gained or lost per second.
@@ -60,11 +65,19 @@ MovementController::MovementController()
 
 MovementController::~MovementController() = default;
 
+void MovementController::CopyLocomotionInto(LocomotionCopy& copy)
+{
+    m_copy = &copy;
+    copy.mode = SaturatedMode(m_locomotionMode);
+    copy.inMotion = m_inMotion;
+}
+
 void MovementController::SetLocomotionMode(int32_t mode)
 {
     if (mode == m_locomotionMode)
         return;
     m_locomotionMode = mode;
+    m_copy->mode = SaturatedMode(mode);
     if (m_animation)
         m_animation->SetMode(mode);
     m_moving = mode != LocomotionIdle;
@@ -100,7 +113,7 @@ void MovementController::RequestStop()
 
 void MovementController::Stop()
 {
-    m_inMotion = false;
+    SetInMotion(false);
     if (m_locomotionMode != LocomotionIdle)
         SetLocomotionMode(LocomotionIdle);
     if (m_animation)

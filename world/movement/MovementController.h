@@ -36,6 +36,16 @@ enum LocomotionMode : int32_t
     LocomotionTurnInPlace = 4,
 };
 
+// A copy of the controller's locomotion mode and motion flag, kept where its owner wants them (a
+// creature keeps it beside the fields its frame steps read, so that the incline need not reach
+// into the controller). The mode is saturated to a byte: its readers tell only the small modes
+// apart.
+struct LocomotionCopy
+{
+    int8_t mode = LocomotionIdle;
+    bool inMotion = false;
+};
+
 // What the creature hands the controller each frame; position and facing come back changed.
 struct MovementFrame
 {
@@ -64,6 +74,9 @@ public:
     // Nothing when unchanged; else tells the animation controller, and idle drops the speed, the
     // direct move and the target.
     void SetLocomotionMode(int32_t mode);
+    // From now on every change of the mode or the motion flag is written to `copy` too (which
+    // must outlive the controller's use of it); the copy is written at once.
+    void CopyLocomotionInto(LocomotionCopy& copy);
     void StartMoving(bool run) { SetLocomotionMode(run ? LocomotionRun : LocomotionWalk); }
     // Walking or running begins its stop; a turn in place simply ends.
     void RequestStop();
@@ -115,7 +128,11 @@ public:
 
     // --- movement glue: whether the creature is moving along a path right now ---
     bool IsInMotion() const { return m_inMotion; }
-    void SetInMotion(bool moving) { m_inMotion = moving; }
+    void SetInMotion(bool moving)
+    {
+        m_inMotion = moving;
+        m_copy->inMotion = moving;
+    }
     // Every animation event of the creature passes here too; the locomotion animation takes its
     // cues from them while it is active.
     bool HandleAnimationEvent(const AnimationEvent& event);
@@ -287,6 +304,9 @@ private:
     bool m_inMotion = false;
     bool m_stanceFlag = false;
     int32_t m_animationEvents = 0;
+    // Where the mode and motion flag are copied: the controller's own until an owner names one.
+    LocomotionCopy m_ownCopy;
+    LocomotionCopy* m_copy = &m_ownCopy;
 
     bool AdvanceWaypoint();
     bool IsAnimationInState(int32_t mask) const;

@@ -27,8 +27,11 @@
 #include "world/objects/creature/CreatureComponents.h"
 #include "world/objects/creature/CreatureMessages.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -355,7 +358,9 @@ public:
     static void SetAIThrottleEnabled(bool enabled) { s_aiThrottle = enabled; }
     static void SetSmoothingEnabled(bool enabled) { s_smoothing = enabled; }
     // False: the AI step is skipped in this frame. Otherwise `elapsed` becomes the time since the
-    // last step that ran.
+    // last step that ran. Inline (below), as are the leash check, the incline and the
+    // controller's growth: each frame of each creature runs them, and their common path reads
+    // only the creature's frame fields.
     bool ThrottleUpdate(float& elapsed);
     void SetThrottleExempt(bool exempt) { m_throttleExempt = exempt; }
     bool IsWithinReach(ObjectId other, const Math::Vector3f& point) override;
@@ -409,6 +414,7 @@ public:
     static constexpr float PartyMinRadius = 0.35f;
     void CreateCharacterController();
     void ReleaseCharacterController();
+    // Nothing without a target size; else GrowTowardTargets.
     void GrowCharacterController();
     bool ControllerOverlapsAt(const Math::Vector3f* point);
     bool PlaceCharacterController(bool forced);
@@ -1381,42 +1387,75 @@ private:
     // --- movement glue, incline and throttle ---
     static inline bool s_aiThrottle = true;
     static inline bool s_smoothing = true;
-    bool m_throttleExempt = false;
-    // What the frame's own steps read of every creature each frame, side by side (the creature is
-    // large, and spread out they would each be a cache line of their own): the throttle's time,
-    // the party flag (written by its attribute), the appearance's type (written by the appearance,
-    // NoAppearanceType without one), the model and the mode asked for; then the leash.
-    static constexpr int32_t NoAppearanceType = -1;
-    // -1: the next AI step runs at once.
-    float m_throttleAccumulator = -1.0f;
-    bool m_inPartyFlag = false;
-    int32_t m_appearanceTypeCopy = NoAppearanceType;
-    // The model (written by the placed object whenever its model changes).
-    IAnimatedModel* m_modelCopy = nullptr;
-    uint32_t m_modelMode = 0;
-    Math::Vector3f m_leashPoint{0.0f, 0.0f, 0.0f};
-    float m_leashRadius = 0.0f;
-    bool m_outsideLeash = false;
-    int32_t m_leashClock = 0;
+    // The creature's smoothed point and incline limits (read only while the incline is worked out
+    // again).
     Math::Vector3f m_smoothedPoint{0.0f, 0.0f, 0.0f};
-    bool m_inclineDirty = true;
-    bool m_inclineSnap = false;
     float m_maxPitch = 0.0f;
     float m_maxRoll = 0.0f;
     int32_t m_inclineMethod = 0;
+    float m_headHeight = 0.0f;
+    // The leash's point: read every LeashIntervalMs only.
+    Math::Vector3f m_leashPoint{0.0f, 0.0f, 0.0f};
+
+    // What the frame's own steps (the leash, the incline, the throttle and the controller's
+    // growth) read of every creature each frame, in one cache line of its own: the creature is
+    // large and its other fields are cold, so that one line is all a frame step brings in. The
+    // copies in it are written where their originals change: the party flag by its attribute, the
+    // appearance's type by the appearance (NoAppearanceType without one), the model by the placed
+    // object, the locomotion mode and motion flag by the movement controller.
+    static constexpr int32_t NoAppearanceType = -1;
+    // The appearance type whose creatures are never throttled.
+    static constexpr int32_t AlwaysAnimateAppearance = 14;
+    // The throttle's periods by model mode: 0, 2, any other.
+    static constexpr float ThrottleNear = 0.1f;
+    static constexpr float ThrottleMid = 0.2f;
+    static constexpr float ThrottleFar = 0.5f;
+    static constexpr float MovementEpsilon = 1e-6f;
+    static float ThrottlePeriodOfMode(uint32_t mode)
+    {
+        return mode == 0 ? ThrottleNear : (mode == 2 ? ThrottleMid : ThrottleFar);
+    }
+    // The period of the creature's model (minus infinity, never reached, for a model that always
+    // animates).
+    float ModelThrottlePeriod() const;
+    // The leash's distance test, every LeashIntervalMs: signals the leash event on leaving it.
+    void TestLeashDistance();
+    // One step of the incline from `value` toward `target`.
+    float InclineStep(float value, float target, float maxStep) const
+    {
+        if (std::fabs(target - value) < MovementEpsilon || m_inclineSnap)
+            return target;
+        return target > value ? std::min(target, value + maxStep) : std::max(target, value - maxStep);
+    }
+    // The capsule's growth toward its target size, as far as the scene lets it.
+    void GrowTowardTargets();
+    // -1: the next AI step runs at once.
+    alignas(64) float m_throttleAccumulator = -1.0f;
+    uint32_t m_modelMode = 0;
+    IAnimatedModel* m_modelCopy = nullptr;
+    int32_t m_appearanceTypeCopy = NoAppearanceType;
+    float m_leashRadius = 0.0f;
+    int32_t m_leashClock = 0;
     float m_targetPitch = 0.0f;
     float m_targetRoll = 0.0f;
     float m_pitchRate = 180.0f;
     float m_rollRate = 180.0f;
     float m_modelPitch = 0.0f;
     float m_modelRoll = 0.0f;
-    float m_headHeight = 0.0f;
+    // The controller's growth toward these (-1: none).
+    float m_targetRadius = -1.0f;
+    float m_targetHeight = -1.0f;
+    LocomotionCopy m_locomotion;
+    bool m_inPartyFlag = false;
+    // Bits, so that the line holds them all.
+    bool m_throttleExempt : 1 = false;
+    bool m_outsideLeash : 1 = false;
+    bool m_inclineDirty : 1 = true;
+    bool m_inclineSnap : 1 = false;
 
     // --- character controller ---
     std::unique_ptr<Physics::IPhysicsController> m_controller;
     bool m_placing = false;
-    float m_targetRadius = -1.0f;
-    float m_targetHeight = -1.0f;
     float m_capsuleOffset = 0.0f;
     bool m_ghost = false;
     bool m_stealthLookPending = false;
@@ -1642,3 +1681,60 @@ private:
     std::vector<ObjectId> m_changedPerception;
     float m_aiFlagTimerMs = 0.0f;
 };
+
+inline bool CCCreature::ThrottleUpdate(float& elapsed)
+{
+    if (m_throttleAccumulator < 0.0f)
+        m_throttleAccumulator = elapsed;
+    else
+    {
+        m_throttleAccumulator += elapsed;
+        if (s_aiThrottle && !m_inPartyFlag && !m_throttleExempt && m_appearanceTypeCopy != AlwaysAnimateAppearance)
+        {
+            const float period = m_modelCopy ? ModelThrottlePeriod() : ThrottlePeriodOfMode(m_modelMode);
+            if (m_throttleAccumulator < period)
+                return false;
+        }
+    }
+    elapsed = m_throttleAccumulator;
+    m_throttleAccumulator = 0.0f;
+    return true;
+}
+
+inline void CCCreature::CheckLeash(int32_t frameMs)
+{
+    if (m_leashRadius == 0.0f)
+        return;
+    if (m_leashClock > LeashIntervalMs)
+        TestLeashDistance();
+    m_leashClock += frameMs;
+}
+
+inline void CCCreature::ApplyIncline(float seconds)
+{
+    if (m_inclineDirty)
+        ComputeIncline();
+    float speed = 1.0f;
+    switch (m_locomotion.mode)
+    {
+    case 2:
+        speed = 0.2f;
+        break;
+    case 1:
+        speed = 0.8f;
+        break;
+    default:
+        speed = m_locomotion.inMotion ? 0.1f : 1.0f;
+        break;
+    }
+    const float pitch = InclineStep(m_modelPitch, m_targetPitch, seconds * speed * m_pitchRate);
+    const float roll = InclineStep(m_modelRoll, m_targetRoll, seconds * speed * m_rollRate);
+    m_modelPitch = pitch;
+    m_modelRoll = roll;
+}
+
+inline void CCCreature::GrowCharacterController()
+{
+    if (m_targetRadius != -1.0f || m_targetHeight != -1.0f)
+        GrowTowardTargets();
+}

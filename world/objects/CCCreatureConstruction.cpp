@@ -32,6 +32,7 @@ CCCreature::CCCreature(ObjectId requestedId, int32_t, int32_t) : CCObject(GameOb
 CCCreature::CCCreature(DescriptorTag) : CCObject(GameObjectType::Creature, InvalidObjectId)
 {
     MirrorModelInto(&m_modelCopy);
+    m_movement.CopyLocomotionInto(m_locomotion);
     m_isCreature.SetValue(false);
 }
 
@@ -63,6 +64,7 @@ void CCCreature::CreateComponents()
 {
     InitClass();
     MirrorModelInto(&m_modelCopy);
+    m_movement.CopyLocomotionInto(m_locomotion);
 
     m_directMovement.reset(new (std::nothrow) DirectMovementController(*this));
     m_appearance.reset(new (std::nothrow) CAppearance());

@@ -119,10 +119,9 @@ void CCCreature::ReleaseCharacterController()
     ReleaseAttachedController();
 }
 
-void CCCreature::GrowCharacterController()
+void CCCreature::GrowTowardTargets()
 {
-    if ((m_targetRadius == -1.0f && m_targetHeight == -1.0f) || !m_controller ||
-        m_controller->GetKind() != Physics::IPhysicsController::CapsuleKind)
+    if (!m_controller || m_controller->GetKind() != Physics::IPhysicsController::CapsuleKind)
         return;
     IPlacementArea* area = GetArea();
     Physics::IPhysicsScene* scene = area ? area->GetPhysicsScene() : nullptr;

@@ -190,26 +190,20 @@ void CCCreature::UpdateAILevel()
 
 // --- clocks ------------------------------------------------------------------------------------
 
-void CCCreature::CheckLeash(int32_t frameMs)
+void CCCreature::TestLeashDistance()
 {
-    if (m_leashRadius == 0.0f)
-        return;
-    if (m_leashClock > LeashIntervalMs)
+    const float distance = (GetPositionValue() - m_leashPoint).Length();
+    if (!(m_leashRadius < distance))
+        m_outsideLeash = false;
+    else if (!m_outsideLeash)
     {
-        const float distance = (GetPositionValue() - m_leashPoint).Length();
-        if (!(m_leashRadius < distance))
-            m_outsideLeash = false;
-        else if (!m_outsideLeash)
-        {
-            auto* event = new CScriptEvent();
-            event->SetEventType(LeashEventType);
-            if (CreatureServices::Get().AddEventDelayed(0, 0, GetId(), GetId(), SignalEventId, event) == 0)
-                delete event;
-            m_outsideLeash = true;
-        }
-        m_leashClock = 0;
+        auto* event = new CScriptEvent();
+        event->SetEventType(LeashEventType);
+        if (CreatureServices::Get().AddEventDelayed(0, 0, GetId(), GetId(), SignalEventId, event) == 0)
+            delete event;
+        m_outsideLeash = true;
     }
-    m_leashClock += frameMs;
+    m_leashClock = 0;
 }
 
 void CCCreature::ResetIdleTimer(int32_t extraMs)

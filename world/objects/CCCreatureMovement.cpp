@@ -18,14 +18,9 @@
 
 namespace
 {
-constexpr float MovementEpsilon = 1e-6f;
 constexpr float InclineRadiansToDegrees = 57.29578f;
 // Model state bit of a model that must animate every frame.
 constexpr uint32_t AlwaysAnimateBit = 0x20;
-constexpr int32_t AlwaysAnimateAppearance = 14;
-constexpr float ThrottleNear = 0.1f;
-constexpr float ThrottleMid = 0.2f;
-constexpr float ThrottleFar = 0.5f;
 constexpr float MeleeExtra = 1.0f;
 constexpr float SmoothingJump = 10.0f;
 constexpr float SmoothingSpeed = 10.0f;
@@ -56,13 +51,6 @@ void NormalToPitchRoll(const Math::Vector4f& normal, const Math::Vector3f& facin
     roll = std::atan2(normal.x * side.x + normal.y * side.y, up) * InclineRadiansToDegrees;
 }
 
-float EaseToward(float value, float target, float maxStep)
-{
-    if (target > value)
-        return std::min(target, value + maxStep);
-    return std::max(target, value - maxStep);
-}
-
 float InclineRate(float difference)
 {
     const float u = std::min(1.0f, std::fabs(difference) / 180.0f);
@@ -90,29 +78,11 @@ float CCCreature::GetControllerHeight() const
 
 // --- throttle ----------------------------------------------------------------------------------
 
-bool CCCreature::ThrottleUpdate(float& elapsed)
+float CCCreature::ModelThrottlePeriod() const
 {
-    const IAnimatedModel* model = m_modelCopy;
-    const bool exempt = m_throttleExempt || (model && (model->GetModelValue() & AlwaysAnimateBit) != 0) ||
-                        m_appearanceTypeCopy == AlwaysAnimateAppearance;
-    if (m_throttleAccumulator < 0.0f)
-    {
-        m_throttleAccumulator = elapsed;
-    }
-    else
-    {
-        m_throttleAccumulator += elapsed;
-        if (!exempt && !IsInParty() && s_aiThrottle)
-        {
-            const uint32_t mode = model ? model->GetMode() : m_modelMode;
-            const float period = mode == 0 ? ThrottleNear : (mode == 2 ? ThrottleMid : ThrottleFar);
-            if (m_throttleAccumulator < period)
-                return false;
-        }
-    }
-    elapsed = m_throttleAccumulator;
-    m_throttleAccumulator = 0.0f;
-    return true;
+    if ((m_modelCopy->GetModelValue() & AlwaysAnimateBit) != 0)
+        return -std::numeric_limits<float>::infinity();
+    return ThrottlePeriodOfMode(m_modelCopy->GetMode());
 }
 
 // --- reach and range -------------------------------------------------------------------------
@@ -274,8 +244,11 @@ bool CCCreature::DrawOrStowWeapons(bool immediate, bool force)
 
 void CCCreature::ComputeIncline()
 {
+    // A clean incline asks nothing of the game.
+    if (!m_inclineDirty)
+        return;
     const int32_t mode = WorldObjectServices::Get().GetGameMode();
-    if (!m_inclineDirty || mode == 4 || mode == 5)
+    if (mode == 4 || mode == 5)
         return;
     float maxPitch = m_maxPitch;
     float maxRoll = m_maxRoll;
@@ -326,32 +299,6 @@ void CCCreature::ComputeIncline()
         m_rollRate = InclineRate(m_targetRoll - m_modelRoll);
     }
     m_inclineDirty = false;
-}
-
-void CCCreature::ApplyIncline(float seconds)
-{
-    ComputeIncline();
-    float speed = 1.0f;
-    switch (m_movement.GetLocomotionMode())
-    {
-    case 2:
-        speed = 0.2f;
-        break;
-    case 1:
-        speed = 0.8f;
-        break;
-    default:
-        speed = m_movement.IsInMotion() ? 0.1f : 1.0f;
-        break;
-    }
-    const float pitch = std::fabs(m_targetPitch - m_modelPitch) < MovementEpsilon || m_inclineSnap
-                            ? m_targetPitch
-                            : EaseToward(m_modelPitch, m_targetPitch, seconds * speed * m_pitchRate);
-    const float roll = std::fabs(m_targetRoll - m_modelRoll) < MovementEpsilon || m_inclineSnap
-                           ? m_targetRoll
-                           : EaseToward(m_modelRoll, m_targetRoll, seconds * speed * m_rollRate);
-    m_modelPitch = pitch;
-    m_modelRoll = roll;
 }
 
 void CCCreature::OnOrientationChanged()

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace CreatureMovementTestLocal
@@ -356,6 +357,44 @@ TEST_F(CreatureMovement, InclineEasesTowardTheSlopeAndFreezesInDialogueAndCutsce
     creature->SetInclineSnap(true);
     creature->ApplyIncline(0.001f);
     EXPECT_NEAR(creature->GetModelPitch(), 0.0f, 1e-4f);
+}
+
+// The incline keeps its own copy of the controller's mode and motion flag: every way the
+// controller changes them must reach the pace.
+TEST_F(CreatureMovement, InclinePaceFollowsEveryChangeOfTheControllersModeAndMotion)
+{
+    area.slope = 1.0f;
+    auto creature = Make(0.5f, 1.8f);
+    creature->SetInclineLimits(30.0f, 30.0f, 0);
+    // Settles the target (30) and the rate (270 degrees a second).
+    creature->ApplyIncline(0.0f);
+    MovementController& controller = creature->GetMovementController();
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        float pace;
+    };
+    const Case cases[] = {
+        {"run", [&] { controller.SetLocomotionMode(LocomotionRun); }, 0.2f},
+        {"idle, in motion",
+         [&] {
+             controller.SetLocomotionMode(LocomotionIdle);
+             controller.SetInMotion(true);
+         },
+         0.1f},
+        {"stop", [&] { controller.Stop(); }, 1.0f},
+        // Past a byte: not read as run.
+        {"mode 258", [&] { controller.SetLocomotionMode(LocomotionRun + 256); }, 1.0f},
+        {"walk", [&] { controller.StartMoving(false); }, 0.8f},
+    };
+    for (const Case& c : cases)
+    {
+        c.apply();
+        const float before = std::fabs(creature->GetModelPitch());
+        creature->ApplyIncline(0.01f);
+        EXPECT_NEAR(std::fabs(creature->GetModelPitch()) - before, 2.7f * c.pace, 1e-3f) << c.change;
+    }
 }
 
 TEST_F(CreatureMovement, SmoothedPointOnTheCreatureStaysFinite)
