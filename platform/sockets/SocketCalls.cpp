@@ -513,7 +513,9 @@ Socket AcceptFrom(Socket listener, Address* peer, int32_t& error)
     return fd;
 }
 
-int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* destination)
+namespace
+{
+int32_t SendWithFlags(Socket socket, const void* bytes, int32_t length, const Address* destination, int flags)
 {
     if (length < 0 || (length > 0 && !bytes))
         return -11;
@@ -542,15 +544,26 @@ int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* 
         if (destination)
         {
             const sockaddr_in a = SocketCallsAddress(*destination);
-            n = ::sendto(socket, bytes, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+            n = ::sendto(socket, bytes, size, flags, reinterpret_cast<const sockaddr*>(&a), sizeof a);
         }
         else
-            n = ::send(socket, bytes, size, MSG_NOSIGNAL);
+            n = ::send(socket, bytes, size, flags);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return LastError();
     CountBytes(socket, n, 0);
     return static_cast<int32_t>(n);
+}
+}
+
+int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* destination)
+{
+    return SendWithFlags(socket, bytes, length, destination, MSG_NOSIGNAL);
+}
+
+int32_t SendMore(Socket socket, const void* bytes, int32_t length)
+{
+    return SendWithFlags(socket, bytes, length, nullptr, MSG_NOSIGNAL | MSG_MORE);
 }
 
 namespace

@@ -137,6 +137,9 @@ int32_t ListenOn(Socket socket, int32_t backlog);
 Socket AcceptFrom(Socket listener, Address* peer, int32_t& error);
 // Without `destination` the connected peer. A destination the guard refuses gives -5.
 int32_t SendTo(Socket socket, const void* bytes, int32_t length, const Address* destination);
+// A stream send to the connected peer that tells the system more bytes follow at once, so it may
+// join them with the next send's into one segment instead of sending this one alone.
+int32_t SendMore(Socket socket, const void* bytes, int32_t length);
 // The count (0 for a stream the peer closed), kNothingYet, or an error. A datagram longer than
 // `capacity` is cut to it, counted, and `cut` is set.
 int32_t ReceiveFrom(Socket socket, void* buffer, int32_t capacity, Address* source, bool* cut);

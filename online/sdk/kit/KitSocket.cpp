@@ -602,10 +602,11 @@ int32_t SockConnect(KitSocket* socket, const KitSockAddr* address, int32_t lengt
     return result;
 }
 
-int32_t SockSend(KitSocket* socket, const void* data, int32_t length, int32_t reserved, const KitSockAddr* address,
-                 int32_t addressLength)
+namespace
 {
-    (void)reserved;
+int32_t KitSocketSend(KitSocket* socket, const void* data, int32_t length, const KitSockAddr* address,
+                      int32_t addressLength, bool more)
+{
     KitSocketState* state = g_kitSocketState.load();
     if (!state || !socket)
         return -11;
@@ -641,7 +642,22 @@ int32_t SockSend(KitSocket* socket, const void* data, int32_t length, int32_t re
         const Sockets::Address destination = KitSocketPlatformAddress(mapped);
         return Sockets::SendTo(handle, bytes, length, &destination);
     }
+    if (more && socket->type == KitSockStream)
+        return Sockets::SendMore(handle, bytes, length);
     return Sockets::SendTo(handle, bytes, length, nullptr);
+}
+}
+
+int32_t SockSend(KitSocket* socket, const void* data, int32_t length, int32_t reserved, const KitSockAddr* address,
+                 int32_t addressLength)
+{
+    (void)reserved;
+    return KitSocketSend(socket, data, length, address, addressLength, false);
+}
+
+int32_t SockSendMore(KitSocket* socket, const void* data, int32_t length)
+{
+    return KitSocketSend(socket, data, length, nullptr, 0, true);
 }
 
 int32_t SockRecv(KitSocket* socket, void* buffer, int32_t size, int32_t reserved, KitSockAddr* address,

@@ -80,6 +80,10 @@ int32_t SockBind(KitSocket* socket, const KitSockAddr* address, int32_t length);
 int32_t SockConnect(KitSocket* socket, const KitSockAddr* address, int32_t length);
 int32_t SockSend(KitSocket* socket, const void* data, int32_t length, int32_t reserved, const KitSockAddr* address,
                  int32_t addressLength);
+// SockSend to the connected peer of a stream socket, telling the system that more bytes follow at
+// once: it may hold them to join the next send's into one segment, so the caller's last send must
+// be SockSend, which pushes everything out.
+int32_t SockSendMore(KitSocket* socket, const void* data, int32_t length);
 int32_t SockRecv(KitSocket* socket, void* buffer, int32_t size, int32_t reserved, KitSockAddr* address,
                  int32_t* addressLength);
 int32_t SockQuery(KitSocket* socket, uint32_t selector, int32_t value, void* buffer, int32_t size);

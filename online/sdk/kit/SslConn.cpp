@@ -19,6 +19,10 @@ constexpr uint32_t SslConnTag = KitCode("sslc");
 // One socket read; the engine's buffers take what the socket gives up to this much per pump.
 constexpr int32_t SslConnChunk = 16384;
 constexpr int32_t SslConnReadPerPump = 4 * SslConnChunk;
+// What the engine wrote and the socket did not take: a whole record (a send's 16000 bytes and the
+// record's own bytes) and room for the few the engine adds on its own while that one still waits
+// (a key update's answer, an alert).
+constexpr int32_t SslConnPendingRoom = 2 * SslConnChunk;
 
 struct SslConnConfig
 {
@@ -70,11 +74,17 @@ struct SslSecure
 {
     SSL* ssl = nullptr;
     BIO* in = nullptr;  // socket → engine
-    BIO* out = nullptr; // engine → socket
-    // The bytes taken from the engine that the socket has not taken yet.
-    char pending[SslConnChunk];
+    BIO* out = nullptr; // engine → socket, straight from the engine's own record buffer
+    // The bytes the engine wrote that the socket has not taken yet.
+    char pending[SslConnPendingRoom];
     int32_t pendingLength = 0;
     int32_t pendingOffset = 0;
+    // The record being written is followed at once by another of the same send run.
+    bool more = false;
+    // The last bytes sent went with more announced and nothing has pushed them out since.
+    bool held = false;
+    // A send of the record failed: the socket is broken.
+    bool broken = false;
     long verifyResult = X509_V_OK;
 };
 }
@@ -94,6 +104,81 @@ struct SslConn
 
 namespace
 {
+// The engine's writes go to the socket as they come: a record leaves from the engine's buffer
+// with no copy of ours, and only what the socket does not take waits in `pending`.
+int SslConnBioWrite(BIO* bio, const char* data, int length)
+{
+    SslConn* conn = static_cast<SslConn*>(BIO_get_data(bio));
+    SslSecure* tls = conn->tls;
+    BIO_clear_retry_flags(bio);
+    if (length <= 0)
+        return 0;
+    int32_t sent = 0;
+    if (tls->pendingOffset >= tls->pendingLength && !tls->broken)
+    {
+        tls->pendingLength = tls->pendingOffset = 0;
+        sent = tls->more ? SockSendMore(conn->socket, data, length) : SockSend(conn->socket, data, length, 0, nullptr, 0);
+        if (sent < 0)
+        {
+            // The bytes are dropped with the connection, which the caller now sees as closed.
+            tls->broken = true;
+            return length;
+        }
+        tls->held = tls->more;
+    }
+    if (tls->broken)
+        return length;
+    const int32_t left = length - sent;
+    if (left == 0)
+        return length;
+    if (tls->pendingOffset > 0)
+    {
+        std::memmove(tls->pending, tls->pending + tls->pendingOffset,
+                     static_cast<size_t>(tls->pendingLength - tls->pendingOffset));
+        tls->pendingLength -= tls->pendingOffset;
+        tls->pendingOffset = 0;
+    }
+    if (left > static_cast<int32_t>(sizeof tls->pending) - tls->pendingLength)
+    {
+        // Never while a send's record fits; the engine then fails the call rather than losing bytes.
+        if (sent > 0)
+            return sent;
+        BIO_set_retry_write(bio);
+        return -1;
+    }
+    std::memcpy(tls->pending + tls->pendingLength, data + sent, static_cast<size_t>(left));
+    tls->pendingLength += left;
+    return length;
+}
+
+long SslConnBioControl(BIO* bio, int command, long, void*)
+{
+    const SslConn* conn = static_cast<const SslConn*>(BIO_get_data(bio));
+    switch (command)
+    {
+    case BIO_CTRL_FLUSH:
+        return 1;
+    case BIO_CTRL_WPENDING:
+        return conn ? conn->tls->pendingLength - conn->tls->pendingOffset : 0;
+    default:
+        return 0;
+    }
+}
+
+BIO_METHOD* SslConnBioMethod()
+{
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "kit socket");
+        if (m && (BIO_meth_set_write(m, SslConnBioWrite) != 1 || BIO_meth_set_ctrl(m, SslConnBioControl) != 1))
+        {
+            BIO_meth_free(m);
+            m = nullptr;
+        }
+        return m;
+    }();
+    return method;
+}
+
 void SslConnDropSession(SslConn* conn)
 {
     if (!conn->tls)
@@ -105,6 +190,9 @@ void SslConnDropSession(SslConn* conn)
     tls->in = tls->out = nullptr;
     tls->pendingLength = 0;
     tls->pendingOffset = 0;
+    tls->more = false;
+    tls->held = false;
+    tls->broken = false;
 }
 
 void SslConnReset(SslConn* conn)
@@ -126,36 +214,31 @@ void SslConnFail(SslConn* conn, int32_t state)
     conn->closed = 1;
 }
 
-// Moves what the engine wrote towards the socket; false on a socket failure.
+// Moves what the socket did not take yet towards it; false on a socket failure.
 bool SslConnFlush(SslConn* conn)
 {
     SslSecure* tls = conn->tls;
-    for (;;)
+    if (tls->broken)
+        return false;
+    const int32_t left = tls->pendingLength - tls->pendingOffset;
+    if (left <= 0)
+        return true;
+    // A short send means the socket is full: the rest waits for a later pump.
+    const int32_t sent = SockSend(conn->socket, tls->pending + tls->pendingOffset, left, 0, nullptr, 0);
+    if (sent < 0)
     {
-        if (tls->pendingOffset >= tls->pendingLength)
-        {
-            tls->pendingLength = 0;
-            tls->pendingOffset = 0;
-            const int n = BIO_read(tls->out, tls->pending, sizeof tls->pending);
-            if (n <= 0)
-                return true;
-            tls->pendingLength = n;
-        }
-        const int32_t left = tls->pendingLength - tls->pendingOffset;
-        const int32_t sent = SockSend(conn->socket, tls->pending + tls->pendingOffset, left, 0, nullptr, 0);
-        if (sent < 0)
-            return false;
-        tls->pendingOffset += sent;
-        // A short send means the socket is full: the rest waits for a later pump.
-        if (sent < left)
-            return true;
+        tls->broken = true;
+        return false;
     }
+    tls->pendingOffset += sent;
+    tls->held = false;
+    return true;
 }
 
 bool SslConnOutgoing(const SslConn* conn)
 {
     const SslSecure* tls = conn->tls;
-    return tls->pendingOffset < tls->pendingLength || BIO_ctrl_pending(tls->out) > 0;
+    return tls->pendingOffset < tls->pendingLength;
 }
 
 // Moves what the socket holds into the engine; false once the peer closed or the socket broke.
@@ -201,8 +284,9 @@ bool SslConnStartSession(SslConn* conn)
     SSL_CTX_free(context);
     if (!tls->ssl)
         return false;
+    BIO_METHOD* method = SslConnBioMethod();
     tls->in = BIO_new(BIO_s_mem());
-    tls->out = BIO_new(BIO_s_mem());
+    tls->out = method ? BIO_new(method) : nullptr;
     if (!tls->in || !tls->out)
     {
         BIO_free(tls->in);
@@ -210,6 +294,8 @@ bool SslConnStartSession(SslConn* conn)
         tls->in = tls->out = nullptr;
         return false;
     }
+    BIO_set_data(tls->out, conn);
+    BIO_set_init(tls->out, 1);
     SSL_set_bio(tls->ssl, tls->in, tls->out);
     SSL_set_connect_state(tls->ssl);
     tls->verifyResult = X509_V_OK;
@@ -394,7 +480,13 @@ void SslConnPump(SslConn* conn)
                 SslConnFail(conn, SslStateProtocolFailed);
             }
             else
+            {
+                // Every send is a whole record, or a run of them announced as such: the system
+                // holding a record's tail back until the peer acknowledges the last one (which a
+                // peer may delay) would only add a wait.
+                SockSetting(conn->socket, KitCode("ndly"), 1, nullptr, nullptr);
                 conn->state = SslStateHandshake;
+            }
         }
         else if (status < 0)
             SslConnFail(conn, SslStateConnectFailed);
@@ -405,6 +497,13 @@ void SslConnPump(SslConn* conn)
     {
         if (!SslConnFlush(conn) || !SslConnFill(conn))
             conn->closed = 1;
+        // The owner pumps instead of sending the rest of a run: what the system holds for it
+        // leaves now. Switching the delay off again is the system's way to push.
+        if (conn->tls->held && !SslConnOutgoing(conn))
+        {
+            SockSetting(conn->socket, KitCode("ndly"), 1, nullptr, nullptr);
+            conn->tls->held = false;
+        }
     }
 }
 
@@ -416,7 +515,7 @@ int32_t SslConnSend(SslConn* conn, const void* data, int32_t length)
         length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
     if (conn->state == SslStatePlain)
         return SockSend(conn->socket, data, length, 0, nullptr, 0);
-    if (conn->state != SslStateSecure)
+    if (conn->state != SslStateSecure || conn->tls->broken)
         return -1;
     if (SslConnOutgoing(conn))
     {
@@ -426,17 +525,25 @@ int32_t SslConnSend(SslConn* conn, const void* data, int32_t length)
     if (length == 0)
         return 0;
     const int32_t take = length < SslRecordData ? length : SslRecordData;
+    // A record with more of the same data behind it may wait in the system for the next, so
+    // both leave in one segment; the send run's last record pushes everything out.
+    conn->tls->more = take < length;
     const int written = SSL_write(conn->tls->ssl, data, take);
+    conn->tls->more = false;
     if (written <= 0)
     {
         ERR_clear_error();
         SslConnFail(conn, SslStateProtocolFailed);
         return -1;
     }
-    // The new record only goes out: what the peer sent waits in the socket for the next pump or
-    // receive, so a stream of sends costs no receive try per record.
-    if (!SslConnFlush(conn))
+    // The engine's write already offered the record to the socket, and what it did not take waits
+    // for a later pump; what the peer sent waits in the socket for the next pump or receive, so a
+    // stream of sends costs one system send per record and no receive try.
+    if (conn->tls->broken)
+    {
         conn->closed = 1;
+        return -1;
+    }
     return written;
 }
 

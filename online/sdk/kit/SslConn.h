@@ -55,7 +55,8 @@ int32_t SslConnConnect(SslConn* conn, int32_t secure, const char* text, uint32_t
 int32_t SslConnDisconnect(SslConn* conn);
 void SslConnPump(SslConn* conn);
 // A negative length is the text length of data. Secure: 0 while the previous record is still
-// leaving, else up to SslRecordData bytes taken. Plain: the socket's send. Other states -1.
+// leaving, else up to SslRecordData bytes taken; -1 once a send has broken the socket. Plain: the
+// socket's send. Other states -1.
 int32_t SslConnSend(SslConn* conn, const void* data, int32_t length);
 // The count; 0 nothing yet; -1 once the peer has closed and everything buffered is read, or in a
 // state without a connection. A short read writes a zero byte after the data.

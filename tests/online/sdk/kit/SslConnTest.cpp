@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -197,6 +198,20 @@ TEST_F(SslConnTest, OneRecordAtATimeWhileTheLastIsStillLeaving)
     const std::string echoed = SslTestExchange(m_conn, record.substr(SslRecordData), record.size());
     EXPECT_EQ(echoed, record);
     SslConnDisconnect(m_conn);
+}
+
+TEST_F(SslConnTest, ASendThatBreaksTheSocketEndsTheSecureStream)
+{
+    TlsPeer peer(s_authority->Issue(SslTestHost), TlsPeer::Mode::Echo);
+    ASSERT_EQ(SslConnConnect(m_conn, 1, SslTestHost, SslTestLoopback, peer.Port()), 0);
+    ASSERT_EQ(SslTestSettle(m_conn), SslStateSecure);
+    const std::string data(2 * SslRecordData, 'b');
+    Control::FailNext(SocketsStandIn::Call::Send, ECONNRESET);
+    // The record was lost with the socket: neither it nor later ones count as taken.
+    EXPECT_EQ(SslConnSend(m_conn, data.data(), static_cast<int32_t>(data.size())), -1);
+    EXPECT_EQ(SslConnSend(m_conn, data.data(), static_cast<int32_t>(data.size())), -1);
+    char buffer[64];
+    EXPECT_TRUE(SslTestWaitFor([&] { return SslConnRecv(m_conn, buffer, sizeof buffer) < 0; }));
 }
 
 TEST_F(SslConnTest, ThePeersOrderlyCloseEndsReceivingOnceTheDataIsRead)
