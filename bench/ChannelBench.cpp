@@ -1,7 +1,7 @@
 // The network kit's stream connection and packet channel beside raw sockets in the same run, all
 // on loopback against a sink of this program that acknowledges each round with a 12-byte frame:
 // 16 MiB through the connection in its secure state (TLS) and in its plain state over the same
-// socket layer, beside a blocking POSIX send loop; 10,000 framed 1 KiB packets through the packet
+// socket layer, beside a blocking POSIX send loop and OpenSSL's own blocking writes; 10,000 framed 1 KiB packets through the packet
 // channel beside raw TCP of the same bytes, sent whole and one send per packet. The table after the run gives each pair's ratio.
 // Throughput is what the pairs compare, so they are timed in real time: the raw loops block in
 // the system while the kit's non-blocking sockets are pumped, and processor time would count the
@@ -278,6 +278,51 @@ void BM_RawTcpStream(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChannelBenchStreamBytes);
 }
 
+// The fair baseline of the secure stream: the same 16 MiB and the same sink, through OpenSSL called
+// the plain way on a blocking socket (the same trust, the host checked, the library's default
+// protocol and cipher), so that what the pair shows is our connection's own cost beside the
+// encryption both do.
+void BM_RawTlsStream(benchmark::State& state)
+{
+    ChannelBenchSink sink(true, ChannelBenchStreamBytes);
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_load_verify_locations(context, ChannelBenchTrusted().caFile.c_str(), nullptr);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    const int fd = ChannelBenchRawConnect(sink.Port());
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), ChannelBenchHost);
+    if (SSL_connect(ssl) != 1)
+        state.SkipWithError("the TLS handshake failed");
+    const char* data = ChannelBenchData().data();
+    for (auto _ : state)
+    {
+        for (int64_t sent = 0; sent < ChannelBenchStreamBytes;)
+        {
+            const int n = SSL_write(ssl, data + sent,
+                                    static_cast<int>(std::min<int64_t>(ChannelBenchStreamBytes - sent, 1 << 20)));
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        char ack[12];
+        for (int got = 0; got < static_cast<int>(sizeof ack);)
+        {
+            const int n = SSL_read(ssl, ack + got, static_cast<int>(sizeof ack) - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ::close(fd);
+    SSL_CTX_free(context);
+    ERR_clear_error();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChannelBenchStreamBytes);
+}
+
 void BM_PacketChannelPackets(benchmark::State& state)
 {
     SockStart(0);
@@ -358,6 +403,7 @@ void BM_RawTcpPacketSends(benchmark::State& state)
 BENCHMARK(BM_RawTcpStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SslConnPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SslConnSecure)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawTlsStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawTcpPackets)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawTcpPacketSends)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PacketChannelPackets)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -366,6 +412,8 @@ int main(int argc, char** argv)
 {
     BenchSupport::PairReporter reporter({{"BM_SslConnPlain/real_time", "BM_RawTcpStream/real_time"},
                                          {"BM_SslConnSecure/real_time", "BM_SslConnPlain/real_time"},
+                                         {"BM_SslConnSecure/real_time", "BM_RawTlsStream/real_time"},
+                                         {"BM_RawTlsStream/real_time", "BM_RawTcpStream/real_time"},
                                          {"BM_PacketChannelPackets/real_time", "BM_RawTcpPackets/real_time"},
                                          {"BM_PacketChannelPackets/real_time", "BM_RawTcpPacketSends/real_time"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
