@@ -1,9 +1,10 @@
 // The per-frame command step of 1,000 placed objects: each frame every object queues a command
 // that runs a wait of 0 (sub-action 36) and the generic steps 41 and 49, starts it, runs it out and
 // finishes it, against the same step on plain containers (a std::deque of commands owning their
-// arguments, a switch over the sub-actions), and against the floor of as many malloc and free
-// pairs, each taken and given back under an uncontended std::mutex, in the same run. A table
-// prints the time per object and frame of all three.
+// arguments, the wait's own copy of them, a switch over the sub-actions, a filled completion
+// record), and against the floor of as many malloc and free pairs, each taken and given back under
+// an uncontended std::mutex, in the same run. A table prints the time per object and frame of all
+// three.
 
 #include "FigureReporter.h"
 
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -66,37 +68,74 @@ void CommandStep(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
-// The same command step the plain way: per object a std::deque of commands, each owning its
-// argument record; the command taken from the queue turns into its wait, the two generic steps
-// are appended, the sub-actions run through a switch, and the finish frees the arguments and makes
-// and drops a completion record.
+// The same command step the plain way, doing what the engine's step must: per object a std::deque
+// of commands, each owning its argument record; the command taken from the queue turns into its
+// wait, which gets its own copy of the arguments (a step keeps its bookkeeping in its arguments, and
+// the queued command's must stay as they were queued), the two generic steps are appended, the
+// steps run through a switch with their delay and elapsed time counted, and the finish keeps the
+// command as the previous one (freeing the one before) and makes, fills and hands over a
+// completion record.
 struct PlainCommandArguments
 {
     int32_t ints[4] = {};
+    uint32_t objects[4] = {};
 };
 
 struct PlainCommand
 {
-    int32_t id = 0;
+    uint16_t id = 0;
+    uint8_t type = 0;
     std::unique_ptr<PlainCommandArguments> arguments;
+};
+
+struct PlainSubAction
+{
+    int32_t id = 0;
+    int32_t elapsed = 0;
+    int32_t duration = 0;
+    int32_t delay = 0;
+    std::unique_ptr<PlainCommandArguments> arguments;
+};
+
+struct PlainCompletion
+{
+    int32_t eventType = 0;
+    uint32_t creator = 0;
+    uint32_t objects[2] = {};
+    int32_t ints[2] = {};
 };
 
 struct PlainCommandObject
 {
+    uint32_t id = 0;
     std::deque<PlainCommand> queue;
     PlainCommand current;
-    std::vector<int32_t> subActions;
+    PlainCommand previous;
+    std::vector<PlainSubAction> subActions;
     int32_t elapsedMs = 0;
 };
 
-[[gnu::noinline]] int32_t RunPlainSubActions(PlainCommandObject& object)
+[[gnu::noinline]] int32_t RunPlainSubActions(PlainCommandObject& object, int32_t budgetMs)
 {
     int32_t done = 0;
-    for (const int32_t subAction : object.subActions)
+    int32_t used = 0;
+    for (PlainSubAction& step : object.subActions)
     {
-        switch (subAction)
+        if (step.delay > 0 || used >= budgetMs)
+            continue;
+        if (step.duration > 0 && step.elapsed < step.duration)
         {
-        case 36: done += object.current.arguments->ints[0] <= object.elapsedMs ? 1 : 0; break;
+            const int32_t x = std::min(step.duration - step.elapsed + used, budgetMs);
+            step.elapsed += x - used;
+            used = x;
+        }
+        switch (step.id)
+        {
+        case 36:
+            if (step.duration == 0)
+                step.duration = step.arguments ? step.arguments->ints[0] : 0;
+            done += step.duration - step.elapsed <= 0 ? 1 : 0;
+            break;
         case 41:
         case 49: ++done; break;
         default: break;
@@ -109,22 +148,31 @@ struct PlainCommandObject
 void PlainCommandStep(benchmark::State& state)
 {
     std::vector<PlainCommandObject> objects(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+        objects[static_cast<size_t>(i)].id = static_cast<uint32_t>(i + 1);
+    uint16_t nextId = 1;
     for (auto _ : state)
     {
         for (PlainCommandObject& object : objects)
         {
             auto wait = std::make_unique<PlainCommandArguments>();
             wait->ints[0] = 0;
-            object.queue.push_back({13, std::move(wait)});
+            object.queue.push_back({nextId++, 13, std::move(wait)});
             object.current = std::move(object.queue.front());
             object.queue.pop_front();
-            object.subActions.push_back(36);
-            object.subActions.push_back(41);
-            object.subActions.push_back(49);
+            object.subActions.push_back({36, 0, 0, 0, std::make_unique<PlainCommandArguments>(*object.current.arguments)});
+            object.subActions.push_back({41, 0, 0, 0, nullptr});
+            object.subActions.push_back({49, 0, 0, 0, nullptr});
             object.elapsedMs = 16;
-            benchmark::DoNotOptimize(RunPlainSubActions(object));
-            object.current.arguments.reset();
-            auto completion = std::make_unique<PlainCommandArguments>();
+            benchmark::DoNotOptimize(RunPlainSubActions(object, object.elapsedMs));
+            object.previous = std::move(object.current);
+            auto completion = std::make_unique<PlainCompletion>();
+            completion->eventType = 36;
+            completion->creator = object.id;
+            completion->objects[0] = object.id;
+            completion->objects[1] = object.previous.arguments ? object.previous.arguments->objects[0] : 0xFFFFFFFFu;
+            completion->ints[0] = object.previous.type;
+            completion->ints[1] = 1;
             benchmark::DoNotOptimize(completion.get());
         }
     }

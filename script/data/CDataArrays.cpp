@@ -91,14 +91,20 @@ float ReadFloat(const uint8_t* bytes)
 }
 
 CDataArrays::CDataArrays(const CDataArrays& other)
-    : m_ints(CopyList(other.m_ints, false)),
-      m_floats(CopyList(other.m_floats, false)),
-      m_bools(CopyList(other.m_bools, false)),
-      m_objects(CopyList(other.m_objects, false)),
-      m_strings(CopyList(other.m_strings, false)),
-      m_vectors(CopyList(other.m_vectors, true)),
-      m_quaternions(CopyList(other.m_quaternions, true))
 {
+    // Most records carry one or two lists: the missing ones are left as they were made rather
+    // than copied empty.
+    const auto copy = [](auto& target, const auto& source, bool keepCapacity) {
+        if (source)
+            target = CopyList(source, keepCapacity);
+    };
+    copy(m_ints, other.m_ints, false);
+    copy(m_floats, other.m_floats, false);
+    copy(m_bools, other.m_bools, false);
+    copy(m_objects, other.m_objects, false);
+    copy(m_strings, other.m_strings, false);
+    copy(m_vectors, other.m_vectors, true);
+    copy(m_quaternions, other.m_quaternions, true);
 }
 
 CDataArrays& CDataArrays::operator=(const CDataArrays& other)

@@ -90,7 +90,10 @@ public:
     // a list of billions of elements.
     static constexpr uint32_t MaxIndex = 0xFFFF;
 
-    CDataArrays() = default;
+    // Written out, not defaulted: `new CDataArrays()` would otherwise clear the whole record
+    // before the members set their own (all of them have initialisers), a second pass over some
+    // 230 bytes at every record a command, event or step makes.
+    CDataArrays() {}
     // Deep copy: every list the source has, element by element.
     CDataArrays(const CDataArrays& other);
     CDataArrays& operator=(const CDataArrays& other);

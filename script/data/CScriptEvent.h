@@ -22,7 +22,8 @@
 class CScriptEvent : public CDataArrays
 {
 public:
-    CScriptEvent() = default;
+    // Written out for the reason CDataArrays' is: every member has its initialiser.
+    CScriptEvent() {}
     // The parameters of a record, with an event's initial fields.
     explicit CScriptEvent(const CDataArrays& parameters);
     // Everything but the script name, which stays empty.

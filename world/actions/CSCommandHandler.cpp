@@ -244,14 +244,16 @@ void CSCommandHandler::SendCommandCompleteEvent(CommandNode* node, CCObject* obj
     auto* event = new CScriptEvent();
     event->SetEventType(CommandCompleteEvent);
     event->SetCreator(object->GetId());
-    event->SetObjectId(0, object->GetId());
-    event->SetObjectId(1, node && node->GetParameters() ? p.GetObjectId(0) : InvalidObjectId);
-    event->SetInt(0, node ? node->GetCommandType() : 0);
-    event->SetInt(1, m_finishResult);
-    if (node && node->GetCommandType() == 25)
-        event->SetInt(2, p.GetInt(0));
+    // Each list is written from its last element down, so that it is made at its size in one
+    // allocation rather than grown once per element; the values and sizes are the same.
     if (m_finishResult == -9 && object->AsCreature())
         event->SetObjectId(2, object->GetLastHostileActor());
+    event->SetObjectId(1, node && node->GetParameters() ? p.GetObjectId(0) : InvalidObjectId);
+    event->SetObjectId(0, object->GetId());
+    if (node && node->GetCommandType() == 25)
+        event->SetInt(2, p.GetInt(0));
+    event->SetInt(1, m_finishResult);
+    event->SetInt(0, node ? node->GetCommandType() : 0);
     if (m_finishExtra == 1)
         object->SignalEvent(event);
     else

@@ -39,7 +39,10 @@ bool IsKnownCommandType(const CommandNode& node, const char16_t* what)
 
 void ReleaseCommandNodeToSource(CommandNode* node)
 {
-    // Without a source the pool that made the node is gone, and its memory with it.
+    // Without a source the pool that made the node is gone, and its memory with it. Null is
+    // common (a first command has no previous one) and needs no call to the source.
+    if (!node)
+        return;
     if (ICommandNodeSource* source = GetCommandNodeSource())
         source->ReleaseCommandNode(node);
 }
@@ -52,12 +55,6 @@ CommandQueue::~CommandQueue()
 CommandNode* CommandQueue::At(int32_t i) const
 {
     return i >= 0 && i < Count() ? m_nodes[static_cast<size_t>(i)] : nullptr;
-}
-
-void CommandQueue::PushBack(CommandNode* node)
-{
-    if (node)
-        m_nodes.push_back(node);
 }
 
 void CommandQueue::PushFront(CommandNode* node)
@@ -92,13 +89,12 @@ CommandNode* CommandQueue::TakeById(uint16_t id)
 
 CommandNode* CommandQueue::TakeAt(int32_t i)
 {
+    if (i == 0)
+        return TakeFront();
     if (i < 0 || i >= Count())
         return nullptr;
     CommandNode* node = m_nodes[static_cast<size_t>(i)];
-    if (i == 0)
-        m_nodes.pop_front();
-    else
-        m_nodes.erase(m_nodes.begin() + i);
+    m_nodes.erase(m_nodes.begin() + i);
     return node;
 }
 
@@ -169,11 +165,6 @@ int32_t CommandActionState::GetFirstSubActionId() const
     return m_subActions.empty() ? 0 : m_subActions.front()->id;
 }
 
-SubActionNode* CommandActionState::SubActionAt(int32_t i) const
-{
-    return i >= 0 && i < SubActionCount() ? m_subActions[static_cast<size_t>(i)] : nullptr;
-}
-
 SubActionNode* CommandActionState::FindSubAction(int32_t id) const
 {
     for (SubActionNode* node : m_subActions)
@@ -184,27 +175,28 @@ SubActionNode* CommandActionState::FindSubAction(int32_t id) const
     return nullptr;
 }
 
-void CommandActionState::QueueSubAction(SubActionNode* node, bool atFront)
-{
-    if (!node)
-        return;
-    if (atFront)
-        m_subActions.insert(m_subActions.begin(), node);
-    else
-        m_subActions.push_back(node);
-}
-
 void CommandActionState::RemoveSubAction(SubActionNode* node)
 {
-    const auto it = std::find(m_subActions.begin(), m_subActions.end(), node);
-    if (it != m_subActions.end())
-        m_subActions.erase(it);
+    // The list holds a few steps and the one removed is nearly always the first: the later ones
+    // move up one by one, which costs less than the call the library's erase makes to move them.
+    const size_t count = m_subActions.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (m_subActions[i] != node)
+            continue;
+        for (size_t j = i + 1; j < count; ++j)
+            m_subActions[j - 1] = m_subActions[j];
+        m_subActions.pop_back();
+        return;
+    }
 }
 
 void CommandActionState::ReleasePendingSubActions()
 {
     // Filtered in place: the list keeps its storage, so that finishing a command, which clears it
     // twice, allocates nothing.
+    if (m_subActions.empty())
+        return;
     size_t kept = 0;
     for (SubActionNode* node : m_subActions)
     {

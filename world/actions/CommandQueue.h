@@ -32,8 +32,13 @@ public:
     bool IsEmpty() const { return m_nodes.empty(); }
     CommandNode* Front() const { return m_nodes.empty() ? nullptr : m_nodes.front(); }
     CommandNode* At(int32_t i) const;
-    // The queue takes the node; null is ignored.
-    void PushBack(CommandNode* node);
+    // The queue takes the node; null is ignored. Inline, as is TakeFront: every command an object
+    // runs passes through both.
+    void PushBack(CommandNode* node)
+    {
+        if (node)
+            m_nodes.push_back(node);
+    }
     void PushFront(CommandNode* node);
     // Gives every node back to the node source.
     void ReleaseAll();
@@ -42,6 +47,15 @@ public:
     CommandNode* TakeById(uint16_t id);
     // Takes the node at the position from the front off the queue; null past the end.
     CommandNode* TakeAt(int32_t i);
+    // TakeAt(0).
+    CommandNode* TakeFront()
+    {
+        if (m_nodes.empty())
+            return nullptr;
+        CommandNode* node = m_nodes.front();
+        m_nodes.pop_front();
+        return node;
+    }
     // Gives back every node whose static flag is clear; static ones keep their order.
     void ReleaseNonStatic();
 
@@ -80,11 +94,23 @@ public:
     // --- the current command's sub-actions, first to run first ---
     int32_t SubActionCount() const { return static_cast<int32_t>(m_subActions.size()); }
     bool HasSubActions() const { return !m_subActions.empty(); }
-    SubActionNode* SubActionAt(int32_t i) const;
+    // Asked once per step the runner looks at, so kept where the call can be inlined.
+    SubActionNode* SubActionAt(int32_t i) const
+    {
+        return static_cast<uint32_t>(i) < m_subActions.size() ? m_subActions[static_cast<size_t>(i)] : nullptr;
+    }
     // The first sub-action with the id, or null.
     SubActionNode* FindSubAction(int32_t id) const;
-    // The list takes the node; null is ignored.
-    void QueueSubAction(SubActionNode* node, bool atFront);
+    // The list takes the node; null is ignored. Inline: every step of every command comes here.
+    void QueueSubAction(SubActionNode* node, bool atFront)
+    {
+        if (!node)
+            return;
+        if (atFront)
+            m_subActions.insert(m_subActions.begin(), node);
+        else
+            m_subActions.push_back(node);
+    }
     // Takes the node off the list without giving it back to the pool.
     void RemoveSubAction(SubActionNode* node);
     // Gives every sub-action back to the pool except the one whose handler runs right now: that

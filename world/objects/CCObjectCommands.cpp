@@ -258,7 +258,7 @@ void CCObject::UpdateCommands()
 
 void CCObject::ExecuteNextCommand()
 {
-    CommandNode* node = m_commands->TakeAt(0);
+    CommandNode* node = m_commands->TakeFront();
     if (!node)
         return;
     CSCommandHandler* handler = CSCommandHandler::GetInstalled();
