@@ -601,13 +601,12 @@ TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItH
             }
         return bytes;
     };
-    KitImage* first = KitImage::Create(KitImage_RGBA, 16, 2);
-    KitImage* second = KitImage::Create(KitImage_RGBA, 16, 2);
-    KitImage* single = KitImage::Create(KitImage_RGBA, 1, 1);
-    ASSERT_TRUE(first && second && single);
+    // Rows of 64 pixels go in several wide steps; 8 pixels take the narrow step, 1 pixel none.
+    KitImage* first = KitImage::Create(KitImage_RGBA, 64, 2);
+    KitImage* second = KitImage::Create(KitImage_RGBA, 64, 2);
+    ASSERT_TRUE(first && second);
     fill(first, 1);
     fill(second, 100);
-    fill(single, 200);
     Renderer::GTextureD3D9Impl* texture = NewTexture(renderer);
     driver.ClearLog();
     ASSERT_TRUE(texture->InitFromImage(first, 0, 0));
@@ -618,16 +617,24 @@ TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItH
     ASSERT_NE(driver.OwnTexture(kept), nullptr);
     EXPECT_EQ(driver.OwnTexture(kept)->levelBytes[0], swapped(second));
     // Another size: a texture of its size, the old one let go.
-    ASSERT_TRUE(texture->InitFromImage(single, 0, 0));
-    EXPECT_EQ(driver.Log("CreateTexture2D").size(), 2u);
-    EXPECT_EQ(driver.LiveTextureCount(), 1u);
-    ASSERT_NE(driver.OwnTexture(texture->GetDriverTexture()), nullptr);
-    EXPECT_EQ(driver.OwnTexture(texture->GetDriverTexture())->levelBytes[0], swapped(single));
+    size_t made = 1;
+    for (const uint32_t width : {8u, 1u})
+    {
+        SCOPED_TRACE(width);
+        KitImage* other = KitImage::Create(KitImage_RGBA, width, 1);
+        ASSERT_NE(other, nullptr);
+        fill(other, 200);
+        ASSERT_TRUE(texture->InitFromImage(other, 0, 0));
+        EXPECT_EQ(driver.Log("CreateTexture2D").size(), ++made);
+        EXPECT_EQ(driver.LiveTextureCount(), 1u);
+        ASSERT_NE(driver.OwnTexture(texture->GetDriverTexture()), nullptr);
+        EXPECT_EQ(driver.OwnTexture(texture->GetDriverTexture())->levelBytes[0], swapped(other));
+        other->Release();
+    }
     texture->Release();
     EXPECT_EQ(driver.LiveTextureCount(), 0u);
     first->Release();
     second->Release();
-    single->Release();
 }
 
 TEST_F(InterfaceTextures, FillsAndBindsTellEveryHandlerOnceAndBadImagesLeaveTheTextureEmpty)
