@@ -279,19 +279,40 @@ TEST_F(InterfaceRenderer, ListsBelowThirtyTwoVerticesAreCopiedOutAndLargerOnesDr
     EXPECT_EQ(stats.triangles, 0u);
 }
 
-TEST_F(InterfaceRenderer, ATriangleNamingAVertexPastTheDataIsLeftOut)
+TEST_F(InterfaceRenderer, ATriangleNamingAVertexOutsideTheDataIsLeftOut)
 {
     ASSERT_NE(Make(), nullptr);
-    BeginDisplay();
-    renderer->FillStyleColor(0xFFFFFFFFu);
-    std::vector<int16_t> vertices{0, 0, 1, 1, 2, 2, 3, 3};
-    const std::vector<uint16_t> indices{0, 1, 2, 1, 2, 40000, 3, 2, 1};
-    renderer->SetVertexData(vertices.data(), 4, KitVertex_XY16i, nullptr);
-    renderer->SetIndexData(indices.data(), int32_t(indices.size()), KitIndex_16, nullptr);
-    // Five triangles asked for: only the three the indices hold count, and one names vertex 40000.
-    renderer->DrawIndexedTriList(0, 0, 4, 0, 5);
-    EXPECT_EQ(Draws(), std::vector<std::string>{
-                           "DrawDriverBatch(plain, kind 0, 6 elements at 0, base 0, min 0, 6 vertices, first index 0)"});
+    const std::vector<Graphics::RenderStream*> streams = driver.LiveStreams(Graphics::RenderStream::kVertexStreamKind);
+    ASSERT_EQ(streams.size(), 1u);
+    const std::vector<int16_t> vertices{0, 0, 1, 1, 2, 2, 3, 3};
+    struct Case
+    {
+        int32_t base;
+        std::vector<uint16_t> indices;
+        int32_t triangles;
+        uint32_t at;
+        std::vector<int16_t> written;
+    };
+    const std::vector<Case> cases = {
+        // Five triangles asked for: only the three the indices hold count, and one names vertex 40000.
+        {0, {0, 1, 2, 1, 2, 40000, 3, 2, 1}, 5, 0, {0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 1, 1}},
+        // From base -1 the first triangle names a vertex before the data.
+        {-1, {0, 1, 2, 3, 2, 1, 4, 3, 2}, 3, 36, {2, 2, 1, 1, 0, 0, 3, 3, 2, 2, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.base);
+        BeginDisplay();
+        renderer->FillStyleColor(0xFFFFFFFFu);
+        renderer->SetVertexData(vertices.data(), 4, KitVertex_XY16i, nullptr);
+        renderer->SetIndexData(c.indices.data(), int32_t(c.indices.size()), KitIndex_16, nullptr);
+        renderer->DrawIndexedTriList(c.base, 0, 4, 0, c.triangles);
+        EXPECT_EQ(Draws(), std::vector<std::string>{"DrawDriverBatch(plain, kind 0, 6 elements at " +
+                                                    std::to_string(c.at) + ", base 0, min 0, 6 vertices, first index 0)"});
+        std::vector<int16_t> written(c.written.size());
+        std::memcpy(written.data(), driver.StreamBytes(streams[0]) + c.at, written.size() * 2);
+        EXPECT_EQ(written, c.written);
+    }
 }
 
 TEST_F(InterfaceRenderer, AnIndexPastTheVerticesOfALongListIsNeverHandedToTheDevice)
