@@ -190,18 +190,25 @@ std::pair<uint16_t, uint16_t> ScaleformIndexRange(const uint16_t* indices, size_
 }
 
 // Each triangle's three vertices copied out, a triangle naming a vertex outside the `count` given
-// (from `base` on) left out; the number of triangles written. Every triangle is copied into the
-// next free place and only counted when it is whole, so that the loop takes no branch per
-// triangle: the place a left-out triangle took is written over by the next one, and it lies inside
-// the space of the `triangles` the target holds.
+// (from `base` on) left out; the number of triangles written. Most lists name only given vertices:
+// one look at their range then lets every vertex be copied without a test. Otherwise every
+// triangle is copied into the next free place and only counted when it is whole: the place a
+// left-out triangle took is written over by the next one.
 template <uint32_t Stride>
 uint32_t ScaleformExpandTriangles(uint8_t* target, const uint8_t* vertices, int32_t base, int32_t count,
                                   const uint16_t* indices, uint32_t triangles)
 {
-    // A vertex before the base wraps to a number past any count.
-    const uint64_t given = uint64_t(std::max(count, 0));
-    if (given == 0)
+    if (count <= 0 || triangles == 0)
         return 0;
+    const auto [lowest, highest] = ScaleformIndexRange(indices, size_t(triangles) * 3);
+    if (int64_t(base) + lowest >= 0 && int64_t(base) + highest < count)
+    {
+        for (size_t i = 0; i < size_t(triangles) * 3; ++i)
+            std::memcpy(target + i * Stride, vertices + (int64_t(base) + indices[i]) * Stride, Stride);
+        return triangles;
+    }
+    // A vertex before the base wraps to a number past any count.
+    const uint64_t given = uint64_t(count);
     uint32_t written = 0;
     for (uint32_t t = 0; t < triangles; ++t)
     {

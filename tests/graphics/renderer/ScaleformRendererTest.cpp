@@ -279,7 +279,7 @@ TEST_F(InterfaceRenderer, ListsBelowThirtyTwoVerticesAreCopiedOutAndLargerOnesDr
     EXPECT_EQ(stats.triangles, 0u);
 }
 
-TEST_F(InterfaceRenderer, ATriangleNamingAVertexOutsideTheDataIsLeftOut)
+TEST_F(InterfaceRenderer, AShortListsTrianglesAreCopiedOutAndOneNamingAVertexOutsideTheDataIsLeftOut)
 {
     ASSERT_NE(Make(), nullptr);
     const std::vector<Graphics::RenderStream*> streams = driver.LiveStreams(Graphics::RenderStream::kVertexStreamKind);
@@ -298,6 +298,8 @@ TEST_F(InterfaceRenderer, ATriangleNamingAVertexOutsideTheDataIsLeftOut)
         {0, {0, 1, 2, 1, 2, 40000, 3, 2, 1}, 5, 0, {0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 1, 1}},
         // From base -1 the first triangle names a vertex before the data.
         {-1, {0, 1, 2, 3, 2, 1, 4, 3, 2}, 3, 36, {2, 2, 1, 1, 0, 0, 3, 3, 2, 2, 1, 1}},
+        // Every vertex given: all are copied.
+        {1, {0, 1, 2, 2, 1, 0}, 2, 72, {1, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 1}},
     };
     for (const Case& c : cases)
     {
