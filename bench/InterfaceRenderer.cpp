@@ -1,15 +1,23 @@
 // The interface renderer's frame and its textures: one display of 2,000 glyph quads, 200 indexed
 // shapes of 40 vertices and 300 shapes of 20 vertices copied out vertex by vertex, into a driver
-// that does nothing but hands out real buffers, beside a memcpy of the same vertex and index bytes
-// and beside that memcpy with as many empty virtual calls as the frame's driver calls;
+// that does nothing but hands out real buffers, beside the same frame made the plain way (plain
+// structs and loops, the same calls to the same driver), and beside two floors: a memcpy of the
+// same vertex and index bytes, and that memcpy with as many empty virtual calls as the frame's
+// driver calls;
 // a 1024 x 1024 RGBA image made a texture (red and blue swapped) and a 1024 x 1024 alpha image with
 // its mip chain, beside memcpy of 4 MiB and 1 MiB; all in the same run.
 #include "base/app/services/AppServices.h"
 #include "base/app/services/IGraphicsInternal.h"
 #include "base/core/CoreServices.h"
 #include "base/files/PathCategories.h"
+#include "base/text/YDString.h"
 #include "bench/EmptyVirtualCall.h"
 #include "bench/FigureReporter.h"
+#include "graphics/driver/Batch.h"
+#include "graphics/driver/RenderStream.h"
+#include "graphics/driver/Viewport.h"
+#include "graphics/materials/MaterialShader.h"
+#include "graphics/materials/MaterialShaderManager.h"
 #include "graphics/renderer/ScaleformRenderer.h"
 #include "graphics/renderer/ScaleformTexture.h"
 #include "resources/manager/DirectorySource.h"
@@ -21,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -203,18 +212,23 @@ void InterfaceBenchFrame(InterfaceBenchRig& rig)
     benchmark::DoNotOptimize(stats);
 }
 
-// The driver calls one frame makes, counted once on the recording driver.
+// The driver calls a frame makes, counted on the recording driver.
+template <class Frame>
+size_t CountDriverCalls(InterfaceBenchRig& rig, Frame frame)
+{
+    rig.frontEnd.current = &rig.frontEnd.recorder;
+    rig.frontEnd.recorder.ClearLog();
+    frame();
+    const size_t counted = rig.frontEnd.recorder.Log().size();
+    rig.frontEnd.recorder.ClearLog();
+    rig.frontEnd.current = &rig.frontEnd.driver;
+    return counted;
+}
+
+// The driver calls one frame of the renderer makes, counted once.
 size_t InterfaceBenchDriverCalls(InterfaceBenchRig& rig)
 {
-    static const size_t calls = [&rig] {
-        rig.frontEnd.current = &rig.frontEnd.recorder;
-        rig.frontEnd.recorder.ClearLog();
-        InterfaceBenchFrame(rig);
-        const size_t counted = rig.frontEnd.recorder.Log().size();
-        rig.frontEnd.recorder.ClearLog();
-        rig.frontEnd.current = &rig.frontEnd.driver;
-        return counted;
-    }();
+    static const size_t calls = CountDriverCalls(rig, [&rig] { InterfaceBenchFrame(rig); });
     return calls;
 }
 
@@ -223,6 +237,274 @@ void BM_InterfaceFrame(benchmark::State& state)
     InterfaceBenchRig& rig = GetInterfaceBenchRig();
     for (auto _ : state)
         InterfaceBenchFrame(rig);
+}
+
+// The fair baseline: the same frame made the plain way. Plain structs and loops make the same
+// vertices and indices (each glyph's six corners from its boxes, each short shape's vertices
+// copied out by index, each shape's indices checked against its vertices); the same states,
+// samplers, shaders and constants go to the same do-nothing driver through the same calls, with
+// the same buffer locks, batch numbers and draws. Its driver calls are counted on the recording
+// driver beside the renderer's, so that the two frames stay the same work.
+struct PlainInterfaceFrame
+{
+    struct QuadVertex
+    {
+        float x, y, u, v;
+        uint32_t colour;
+    };
+    static constexpr uint32_t kVertexBytes = Renderer::ScaleformRenderer::kVertexBufferBytes;
+    static constexpr uint32_t kIndexBytes = Renderer::ScaleformRenderer::kIndexBufferBytes;
+
+    Graphics::VertexRenderStream* vertices = nullptr;
+    Graphics::IndexRenderStream* indices = nullptr;
+    Graphics::Batch* quadBatch = nullptr;
+    Graphics::Batch* indexedBatch = nullptr;
+    Graphics::Batch* plainBatch = nullptr;
+    Graphics::IViewport* viewport = nullptr;
+    Graphics::TextureInternal* glyphTexture = nullptr;
+    Multithreading::TypedSynchSafePointer<Graphics::MaterialVertexShader> stripHandle, glyphHandle;
+    Multithreading::TypedSynchSafePointer<Graphics::MaterialPixelShader> solidHandle, textHandle;
+    Graphics::Shader* strip = nullptr;
+    Graphics::Shader* glyph = nullptr;
+    Graphics::Shader* solid = nullptr;
+    Graphics::Shader* text = nullptr;
+    Graphics::ShaderParameter stripMvp = nullptr, glyphMvp = nullptr, solidColour = nullptr, textColour = nullptr,
+                              textAdd = nullptr, textAtlas = nullptr;
+    uint32_t vertexAt = 0, indexAt = 0;
+
+    // The renderer's own shaders (the library holds them) and buffers of its sizes on the driver.
+    PlainInterfaceFrame(Graphics::GraphicsDriver& driver, GTexture* texture)
+    {
+        using Renderer::ScaleformRenderer;
+        Graphics::MaterialShaderManager& library = Graphics::MaterialShaderManager::GetInstance();
+        stripHandle = library.GetVertexShader(YDBase::YDString(ScaleformRenderer::kVertexShaderNames[0]));
+        glyphHandle = library.GetVertexShader(YDBase::YDString(ScaleformRenderer::kVertexShaderNames[1]));
+        solidHandle = library.GetPixelShader(YDBase::YDString(ScaleformRenderer::kPixelShaderNames[1]));
+        textHandle = library.GetPixelShader(YDBase::YDString(ScaleformRenderer::kPixelShaderNames[4]));
+        if (!stripHandle.Get() || !glyphHandle.Get() || !solidHandle.Get() || !textHandle.Get())
+            std::abort();
+        strip = stripHandle->GetDriverShader();
+        glyph = glyphHandle->GetDriverShader();
+        solid = solidHandle->GetDriverShader();
+        text = textHandle->GetDriverShader();
+        stripMvp = driver.GetShaderParameter(strip, "mvp");
+        glyphMvp = driver.GetShaderParameter(glyph, "mvp");
+        solidColour = driver.GetShaderParameter(solid, "cmul");
+        textColour = driver.GetShaderParameter(text, "cmul");
+        textAdd = driver.GetShaderParameter(text, "cadd");
+        textAtlas = driver.GetShaderParameter(text, "cAtlasOffsetScale0");
+        vertices = driver.CreateVertexStream(nullptr, kVertexBytes, 3, 1, false, false);
+        indices = driver.CreateIndexStream(nullptr, kIndexBytes, 3, 0);
+        const Graphics::StreamEntry quads[2] = {{vertices, 0, 0, 20}, {nullptr, 0, 0, 0}};
+        const Graphics::StreamEntry shapes[2] = {{vertices, 0, 0, 4}, {nullptr, 0, 0, 0}};
+        quadBatch = driver.CreateDriverBatch(quads, 3, 0, 0, 0, nullptr, 0);
+        indexedBatch = driver.CreateIndexedBatch(indices, shapes, 3, 0, 0, 0, 0, nullptr, 3, 0, true);
+        plainBatch = driver.CreateDriverBatch(shapes, 3, 0, 0, 0, nullptr, 0);
+        viewport = driver.CreateViewport();
+        glyphTexture = static_cast<Renderer::GTextureD3D9Impl*>(texture)->GetDriverTexture();
+        if (!vertices || !indices || !quadBatch || !indexedBatch || !plainBatch || !viewport || !glyphTexture)
+            std::abort();
+    }
+
+    // Append locks, a discard lock at the start when the rest of the buffer is too short.
+    static void* Lock(Graphics::GraphicsDriver& driver, Graphics::RenderStream* stream, uint32_t& at, uint32_t size,
+                      uint32_t bytes, uint32_t& offset)
+    {
+        uint32_t flags = Graphics::LockNoOverwrite;
+        if (at + bytes >= size)
+        {
+            at = 0;
+            flags = Graphics::LockDiscard;
+        }
+        offset = at;
+        at += bytes;
+        return driver.LockStream(stream, offset, bytes, flags);
+    }
+
+    static void Draw(Graphics::GraphicsDriver& driver, Graphics::Batch* batch, uint32_t at, uint32_t elements,
+                     uint32_t vertexCount, uint32_t startIndex)
+    {
+        batch->SetElementCount(elements);
+        batch->SetStartVertex(0);
+        batch->SetMinIndex(0);
+        batch->SetVertexCount(vertexCount);
+        batch->SetStartIndex(startIndex);
+        driver.DrawBatch(batch, 1, at, nullptr, nullptr);
+    }
+
+    static void BlendNormal(Graphics::GraphicsDriver& driver)
+    {
+        driver.SetRenderState(33, 46);
+        driver.SetRenderState(5, 12);
+        driver.SetRenderState(6, 13);
+        driver.SetRenderState(47, 0);
+    }
+
+    // view x shape as the four rows of "mvp".
+    static void Mvp(const float (&view)[2][3], const KitMatrix& shape, float (&rows)[16])
+    {
+        float c[2][3];
+        for (int i = 0; i < 2; ++i)
+        {
+            c[i][0] = view[i][0] * shape.m[0][0] + view[i][1] * shape.m[1][0];
+            c[i][1] = view[i][0] * shape.m[0][1] + view[i][1] * shape.m[1][1];
+            c[i][2] = view[i][0] * shape.m[0][2] + view[i][1] * shape.m[1][2] + view[i][2];
+        }
+        const float made[16] = {c[0][0], c[0][1], 0, c[0][2], c[1][0], c[1][1], 0, c[1][2], 0, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(made, made + 16, rows);
+    }
+
+    void Shape(Graphics::GraphicsDriver& driver, const float (&view)[2][3], const KitMatrix& shape,
+               const float (&colour)[4], bool& shadersBound, const std::vector<int16_t>& shapeVertices,
+               const std::vector<uint16_t>& shapeIndices)
+    {
+        if (!shadersBound)
+        {
+            driver.SetVertexShader(static_cast<Graphics::VertexShader*>(strip));
+            driver.SetPixelShader(static_cast<Graphics::PixelShader*>(solid));
+            shadersBound = true;
+        }
+        BlendNormal(driver);
+        driver.SetRenderState(11, 0);
+        driver.SetShaderValue(solid, solidColour, colour, 16);
+        float rows[16];
+        Mvp(view, shape, rows);
+        driver.SetShaderValue(strip, stripMvp, rows, 64);
+        const uint32_t count = uint32_t(shapeVertices.size() / 2);
+        const uint32_t highest = *std::max_element(shapeIndices.begin(), shapeIndices.end());
+        if (highest >= count)
+            std::abort();
+        uint32_t at = 0;
+        if (count >= uint32_t(Renderer::ScaleformRenderer::kIndexedDrawMinimum))
+        {
+            void* to = Lock(driver, vertices, vertexAt, kVertexBytes, count * 4, at);
+            std::memcpy(to, shapeVertices.data(), count * 4);
+            driver.UnlockStream(vertices);
+            uint32_t indexOffset = 0;
+            void* toIndices = Lock(driver, indices, indexAt, kIndexBytes, uint32_t(shapeIndices.size()) * 2, indexOffset);
+            std::memcpy(toIndices, shapeIndices.data(), shapeIndices.size() * 2);
+            driver.UnlockStream(indices);
+            Draw(driver, indexedBatch, at, uint32_t(shapeIndices.size()), count, indexOffset / 2);
+            return;
+        }
+        const uint32_t elements = uint32_t(shapeIndices.size());
+        auto* to = static_cast<uint32_t*>(Lock(driver, vertices, vertexAt, kVertexBytes, elements * 4, at));
+        const auto* from = reinterpret_cast<const uint32_t*>(shapeVertices.data());
+        for (uint32_t i = 0; i < elements; ++i)
+            to[i] = from[shapeIndices[i]];
+        driver.UnlockStream(vertices);
+        Draw(driver, plainBatch, at, elements, elements, 0);
+    }
+
+    void Frame(InterfaceBenchRig& rig)
+    {
+        Graphics::GraphicsDriver& driver = *Ydrin::GetGraphics().GetDriverForCurrentThread();
+        driver.SetRenderState(46, 0);
+
+        // The display: its viewport, its view matrix and the states every display starts from.
+        int32_t width = 0, height = 0;
+        bool windowed = true;
+        driver.GetDisplaySize(width, height, windowed);
+        viewport->Set(0, 0, 1024, 768, 0.0f, 1.0f);
+        driver.SetViewport(viewport);
+        const float scaleX = 2.0f / (1024 * 20), scaleY = -2.0f / (768 * 20);
+        const float view[2][3] = {{scaleX, 0, -1.0f - 1.0f / 1024}, {0, scaleY, 1.0f + 1.0f / 768}};
+        driver.SetRenderState(11, 1);
+        BlendNormal(driver);
+        driver.SetRenderState(4, 0);
+        for (uint32_t sampler = 0; sampler < 2; ++sampler)
+        {
+            driver.SetSamplerState(sampler, 4, 7);
+            driver.SetSamplerState(sampler, 3, 7);
+            driver.SetSamplerState(sampler, 5, 7);
+        }
+        const float bias = -0.5f;
+        uint32_t biasBits = 0;
+        std::memcpy(&biasBits, &bias, 4);
+        driver.SetSamplerState(0, 6, biasBits);
+        for (const auto& [state, value] : {std::pair<uint32_t, uint32_t>{3, 0}, {0, 0}, {29, 0}, {34, 0}, {32, 15},
+                                           {19, 0}, {7, 23}, {8, 33}})
+            driver.SetRenderState(state, value);
+        driver.SetVertexShader(static_cast<Graphics::VertexShader*>(strip));
+        driver.SetPixelShader(static_cast<Graphics::PixelShader*>(solid));
+
+        // The glyphs: six corners each from the glyph's box, in chunks of 192.
+        BlendNormal(driver);
+        driver.SetRenderState(11, 1);
+        driver.SetPixelShader(static_cast<Graphics::PixelShader*>(text));
+        const float white[4] = {1, 1, 1, 1}, none[4] = {0, 0, 0, 0};
+        driver.SetShaderValue(text, textColour, white, 16);
+        driver.SetShaderValue(text, textAdd, none, 16);
+        driver.SetTexture(glyphTexture, 0);
+        const float atlas[4] = {0, 0, 1, 1};
+        driver.SetShaderValue(text, textAtlas, atlas, 16);
+        driver.SetSamplerState(0, 0, 2);
+        driver.SetSamplerState(0, 1, 2);
+        driver.SetVertexShader(static_cast<Graphics::VertexShader*>(glyph));
+        float rows[16];
+        Mvp(view, KitMatrix{}, rows);
+        driver.SetShaderValue(glyph, glyphMvp, rows, 64);
+        for (size_t first = 0; first < rig.glyphs.size(); first += 192)
+        {
+            const size_t count = std::min<size_t>(rig.glyphs.size() - first, 192);
+            uint32_t at = 0;
+            auto* q = static_cast<QuadVertex*>(Lock(driver, vertices, vertexAt, kVertexBytes, uint32_t(count) * 120, at));
+            for (size_t i = 0; i < count; ++i, q += 6)
+            {
+                const KitBitmapDesc& d = rig.glyphs[first + i];
+                const KitRect& p = d.coords;
+                const KitRect& t = d.textureCoords;
+                q[0] = {p.left, p.top, t.left, t.top, d.colour};
+                q[1] = {p.right, p.top, t.right, t.top, d.colour};
+                q[2] = {p.left, p.bottom, t.left, t.bottom, d.colour};
+                q[3] = {p.left, p.bottom, t.left, t.bottom, d.colour};
+                q[4] = {p.right, p.top, t.right, t.top, d.colour};
+                q[5] = {p.right, p.bottom, t.right, t.bottom, d.colour};
+            }
+            driver.UnlockStream(vertices);
+            Draw(driver, quadBatch, at, uint32_t(count) * 6, uint32_t(count) * 6, 0);
+        }
+
+        // The shapes in one colour under the display's scale.
+        const uint32_t c = 0xFF336699u;
+        const float colour[4] = {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                                 float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f};
+        const KitMatrix shape = KitMatrix::Scale(20, 20);
+        bool shadersBound = false;
+        for (int i = 0; i < kIndexedShapes; ++i)
+            Shape(driver, view, shape, colour, shadersBound, rig.indexedVertices, rig.indexedIndices);
+        for (int i = 0; i < kExpandedShapes; ++i)
+            Shape(driver, view, shape, colour, shadersBound, rig.expandedVertices, rig.expandedIndices);
+    }
+};
+
+PlainInterfaceFrame& GetPlainInterfaceFrame(InterfaceBenchRig& rig)
+{
+    static PlainInterfaceFrame* plain = new PlainInterfaceFrame(rig.frontEnd.driver, rig.glyphTexture);
+    return *plain;
+}
+
+// The driver calls the plain frame makes, counted once.
+size_t PlainInterfaceFrameDriverCalls(InterfaceBenchRig& rig)
+{
+    PlainInterfaceFrame& plain = GetPlainInterfaceFrame(rig);
+    static const size_t calls = CountDriverCalls(rig, [&rig, &plain] { plain.Frame(rig); });
+    return calls;
+}
+
+void BM_PlainStructsAndLoopsInterfaceFrame(benchmark::State& state)
+{
+    InterfaceBenchRig& rig = GetInterfaceBenchRig();
+    PlainInterfaceFrame& plain = GetPlainInterfaceFrame(rig);
+    const size_t calls = PlainInterfaceFrameDriverCalls(rig);
+    if (calls != InterfaceBenchDriverCalls(rig))
+    {
+        state.SkipWithError("the plain frame makes another number of driver calls than the renderer's");
+        return;
+    }
+    for (auto _ : state)
+        plain.Frame(rig);
+    state.counters["driver_calls_per_frame"] = static_cast<double>(calls);
 }
 
 // A second floor: the frame's vertex and index bytes copied once and as many empty virtual calls
@@ -292,6 +574,7 @@ void BM_Memcpy1MiB(benchmark::State& state) { MemcpyBytes(state, size_t(1) << 20
 }
 
 BENCHMARK(BM_InterfaceFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainStructsAndLoopsInterfaceFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyInterfaceFrameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SameBytesAndAsManyDriverCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InitTextureRGBA1024)->Unit(benchmark::kMicrosecond);
@@ -301,7 +584,8 @@ BENCHMARK(BM_Memcpy1MiB)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    BenchSupport::PairReporter reporter({{"BM_InterfaceFrame", "BM_SameBytesAndAsManyDriverCalls"},
+    BenchSupport::PairReporter reporter({{"BM_InterfaceFrame", "BM_PlainStructsAndLoopsInterfaceFrame"},
+                                         {"BM_InterfaceFrame", "BM_SameBytesAndAsManyDriverCalls"},
                                          {"BM_InterfaceFrame", "BM_MemcpyInterfaceFrameBytes"},
                                          {"BM_InitTextureRGBA1024", "BM_Memcpy4MiB"},
                                          {"BM_InitTextureA8MipChain1024", "BM_Memcpy1MiB"}});

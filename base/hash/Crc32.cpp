@@ -67,6 +67,30 @@ uint32_t ShortWideCrc(const char16_t* text, size_t length)
     return ~crc;
 }
 
+// The same walk over bytes, eight a step, then one at a time: the names the interface and the
+// resources hash are a few dozen bytes, where zlib's per-call setup is most of its cost.
+uint32_t ShortByteCrc(const unsigned char* bytes, size_t length)
+{
+    const auto& t = Crc8Tables;
+    // Little-endian words built from the bytes, whatever the host's byte order.
+    const auto word = [bytes](size_t i) -> uint32_t {
+        return uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
+               uint32_t(bytes[i + 3]) << 24;
+    };
+    uint32_t crc = 0xFFFFFFFFu;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        crc ^= word(i);
+        const uint32_t high = word(i + 4);
+        crc = t[7][crc & 0xFF] ^ t[6][(crc >> 8) & 0xFF] ^ t[5][(crc >> 16) & 0xFF] ^ t[4][crc >> 24] ^
+              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; i < length; ++i)
+        crc = (crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF];
+    return ~crc;
+}
+
 // zlib takes 32-bit lengths; longer inputs go through in slices.
 constexpr size_t MaxSlice = size_t(1) << 30;
 
@@ -87,6 +111,8 @@ uint32_t Crc32(const void* data, size_t length)
 {
     if (!data || length == 0)
         return 0;
+    if (length <= ShortWideText * 2)
+        return ShortByteCrc(static_cast<const unsigned char*>(data), length);
     return static_cast<uint32_t>(Continue(crc32(0L, Z_NULL, 0), static_cast<const unsigned char*>(data), length));
 }
 

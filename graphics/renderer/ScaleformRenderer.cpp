@@ -20,6 +20,7 @@
 #include "platform/win32/Trace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -129,6 +130,15 @@ constexpr int32_t kScaleformDarken = 6;
 constexpr int32_t kScaleformAlphaMode = 11;
 constexpr int32_t kScaleformEraseMode = 12;
 
+// Each byte over 255, exactly as the division gives it: a colour constant is set before every
+// draw, and four divisions a draw are a good part of its own work.
+constexpr std::array<float, 256> kScaleformByteUnits = [] {
+    std::array<float, 256> units{};
+    for (uint32_t i = 0; i < 256; ++i)
+        units[i] = float(i) / 255.0f;
+    return units;
+}();
+
 bool ScaleformMultiplies(int32_t mode) { return mode == kScaleformMultiply || mode == kScaleformDarken; }
 
 // The lowest and highest of `count` (at least one) indices, eight lanes at a time: a shape's
@@ -179,6 +189,43 @@ std::pair<uint16_t, uint16_t> ScaleformIndexRange(const uint16_t* indices, size_
     return {lowest, highest};
 }
 
+// Each triangle's three vertices copied out, a triangle naming a vertex outside the `count` given
+// (from `base` on) left out; the number of triangles written. Most lists name only given vertices:
+// one look at their range then lets every vertex be copied without a test. Otherwise every
+// triangle is copied into the next free place and only counted when it is whole: the place a
+// left-out triangle took is written over by the next one.
+template <uint32_t Stride>
+uint32_t ScaleformExpandTriangles(uint8_t* target, const uint8_t* vertices, int32_t base, int32_t count,
+                                  const uint16_t* indices, uint32_t triangles)
+{
+    if (count <= 0 || triangles == 0)
+        return 0;
+    const auto [lowest, highest] = ScaleformIndexRange(indices, size_t(triangles) * 3);
+    if (int64_t(base) + lowest >= 0 && int64_t(base) + highest < count)
+    {
+        for (size_t i = 0; i < size_t(triangles) * 3; ++i)
+            std::memcpy(target + i * Stride, vertices + (int64_t(base) + indices[i]) * Stride, Stride);
+        return triangles;
+    }
+    // A vertex before the base wraps to a number past any count.
+    const uint64_t given = uint64_t(count);
+    uint32_t written = 0;
+    for (uint32_t t = 0; t < triangles; ++t)
+    {
+        const uint64_t a = uint64_t(int64_t(base) + indices[t * 3]);
+        const uint64_t b = uint64_t(int64_t(base) + indices[t * 3 + 1]);
+        const uint64_t c = uint64_t(int64_t(base) + indices[t * 3 + 2]);
+        const bool whole = (a < given) & (b < given) & (c < given);
+        uint8_t* out = target + size_t(written) * 3 * Stride;
+        // A vertex outside is read as the first one: nothing past the data is touched.
+        std::memcpy(out, vertices + (whole ? a : 0) * Stride, Stride);
+        std::memcpy(out + Stride, vertices + (whole ? b : 0) * Stride, Stride);
+        std::memcpy(out + 2 * Stride, vertices + (whole ? c : 0) * Stride, Stride);
+        written += whole ? 1u : 0u;
+    }
+    return written;
+}
+
 const char* const kScaleformVertexConstants[5] = {"mvp", "texgenx0", "texgenx1", "texgeny0", "texgeny1"};
 const char* const kScaleformPixelConstants[4] = {"cmul", "cadd", "cAtlasOffsetScale0", "cAtlasOffsetScale1"};
 constexpr int32_t kScaleformMvp = 0;
@@ -209,8 +256,9 @@ constexpr Graphics::VertexElement kScaleformQuad[] = {
     {Graphics::kVertexElementEnd, 0, D3DDECLTYPE_UNUSED, 0, 0, 0},
 };
 
-// a then b: the matrix that applies b first.
-KitMatrix ScaleformMultiply(const KitMatrix& a, const KitMatrix& b)
+// a then b: the matrix that applies b first. Made before every draw: inlined, so that the shader
+// rows are built straight from the product.
+[[gnu::always_inline]] inline KitMatrix ScaleformMultiply(const KitMatrix& a, const KitMatrix& b)
 {
     KitMatrix c;
     for (int i = 0; i < 2; ++i)
@@ -485,8 +533,13 @@ void ScaleformRenderer::BeginFrame()
 {
     if (!(m_frame == m_lastFrame))
         Win32::TraceEvent("interface drawn", DescribeFrameDrawing(m_frame));
-    m_lastFrame = std::move(m_frame);
+    // The two records trade places, so that the texture list's storage goes round between them
+    // and a frame allocates nothing.
+    std::swap(m_lastFrame, m_frame);
+    std::vector<std::pair<uint32_t, uint32_t>> sizes = std::move(m_frame.textureSizes);
+    sizes.clear();
     m_frame = FrameDrawing{};
+    m_frame.textureSizes = std::move(sizes);
     m_maskReference = 0;
     m_highestMaskReference = 0;
     m_vertexRing.frameBytes = 0;
@@ -710,30 +763,27 @@ void ScaleformRenderer::SetSampler(int32_t sampler, uint32_t id, uint32_t value)
 
 void ScaleformRenderer::ApplyBlendMode(int32_t mode)
 {
+    Graphics::GraphicsDriver* driver = Driver();
+    if (!driver)
+        return;
     if (mode < 0 || mode > 14)
         mode = 0;
     const ScaleformBlend& blend = kScaleformBlends[mode];
-    SetState(ScaleformBlendOperation, blend.operation);
-    SetState(ScaleformSourceBlend, blend.source);
-    SetState(ScaleformDestinationBlend, blend.destination);
+    driver->SetRenderState(ScaleformBlendOperation, blend.operation);
+    driver->SetRenderState(ScaleformSourceBlend, blend.source);
+    driver->SetRenderState(ScaleformDestinationBlend, blend.destination);
     if (!m_separateAlphaPerMode)
         return;
-    if (mode == kScaleformEraseMode)
+    if (mode == kScaleformEraseMode || mode == kScaleformAlphaMode)
     {
-        SetState(ScaleformSeparateAlpha, ScaleformOn);
-        SetState(ScaleformSourceBlendAlpha, ScaleformDestinationAlpha);
-        SetState(ScaleformDestinationBlendAlpha, ScaleformZero);
-        SetState(ScaleformBlendOperationAlpha, ScaleformAdd);
-    }
-    else if (mode == kScaleformAlphaMode)
-    {
-        SetState(ScaleformSeparateAlpha, ScaleformOn);
-        SetState(ScaleformSourceBlendAlpha, ScaleformZero);
-        SetState(ScaleformDestinationBlendAlpha, ScaleformOne);
-        SetState(ScaleformBlendOperationAlpha, ScaleformAdd);
+        const bool erase = mode == kScaleformEraseMode;
+        driver->SetRenderState(ScaleformSeparateAlpha, ScaleformOn);
+        driver->SetRenderState(ScaleformSourceBlendAlpha, erase ? ScaleformDestinationAlpha : ScaleformZero);
+        driver->SetRenderState(ScaleformDestinationBlendAlpha, erase ? ScaleformZero : ScaleformOne);
+        driver->SetRenderState(ScaleformBlendOperationAlpha, ScaleformAdd);
     }
     else
-        SetState(ScaleformSeparateAlpha, ScaleformOff);
+        driver->SetRenderState(ScaleformSeparateAlpha, ScaleformOff);
 }
 
 void ScaleformRenderer::PushBlendMode(int32_t mode)
@@ -801,9 +851,9 @@ void ScaleformRenderer::SetPixelConstant(int32_t constant, const float* values)
 
 void ScaleformRenderer::SetColourConstant(uint32_t colour)
 {
-    const float a = float(colour >> 24) / 255.0f;
-    float rgb[3] = {float((colour >> 16) & 0xFFu) / 255.0f, float((colour >> 8) & 0xFFu) / 255.0f,
-                    float(colour & 0xFFu) / 255.0f};
+    const auto& unit = kScaleformByteUnits;
+    const float a = unit[colour >> 24];
+    float rgb[3] = {unit[(colour >> 16) & 0xFFu], unit[(colour >> 8) & 0xFFu], unit[colour & 0xFFu]};
     // Multiply and darken blend against the destination colour: a transparent colour must leave it
     // as it is, so the colour fades towards white rather than towards black.
     if (ScaleformMultiplies(m_blendMode))
@@ -1108,9 +1158,6 @@ uint32_t ScaleformRenderer::DrawExpanded(Layout layout, int32_t baseVertex, int3
     const uint32_t stride = m_vertexStride;
     const uint32_t chunk = kVertexBufferBytes / (3 * stride);
     uint32_t drawn = 0;
-    // Most lists name only given vertices: one look at their range spares the test per triangle.
-    const auto [lowest, highest] = ScaleformIndexRange(m_indices + startIndex, size_t(triangles) * 3);
-    const bool allGiven = int64_t(baseVertex) + lowest >= 0 && int64_t(baseVertex) + highest < m_vertexCount;
     for (int32_t first = 0; first < triangles; first += int32_t(chunk))
     {
         const uint32_t count = std::min(uint32_t(triangles - first), chunk);
@@ -1118,36 +1165,19 @@ uint32_t ScaleformRenderer::DrawExpanded(Layout layout, int32_t baseVertex, int3
         auto* target = static_cast<uint8_t*>(AllocateVertices(count * 3, stride, offset));
         if (!target)
             break;
-        uint32_t written = 0;
         const uint16_t* indices = m_indices + startIndex + first * 3;
-        for (uint32_t t = 0; t < count; ++t)
+        uint32_t written = 0;
+        switch (stride)
         {
-            const int64_t a = int64_t(baseVertex) + indices[t * 3];
-            const int64_t b = int64_t(baseVertex) + indices[t * 3 + 1];
-            const int64_t c = int64_t(baseVertex) + indices[t * 3 + 2];
-            // A triangle naming a vertex the kit did not give is left out.
-            if (!allGiven && (a < 0 || b < 0 || c < 0 || a >= m_vertexCount || b >= m_vertexCount || c >= m_vertexCount))
-                continue;
-            uint8_t* out = target + size_t(written) * 3 * stride;
-            switch (stride)
-            {
-            case 4:
-                std::memcpy(out, m_vertices + a * 4, 4);
-                std::memcpy(out + 4, m_vertices + b * 4, 4);
-                std::memcpy(out + 8, m_vertices + c * 4, 4);
-                break;
-            case 8:
-                std::memcpy(out, m_vertices + a * 8, 8);
-                std::memcpy(out + 8, m_vertices + b * 8, 8);
-                std::memcpy(out + 16, m_vertices + c * 8, 8);
-                break;
-            default:
-                std::memcpy(out, m_vertices + a * stride, stride);
-                std::memcpy(out + stride, m_vertices + b * stride, stride);
-                std::memcpy(out + 2 * stride, m_vertices + c * stride, stride);
-                break;
-            }
-            ++written;
+        case 4:
+            written = ScaleformExpandTriangles<4>(target, m_vertices, baseVertex, m_vertexCount, indices, count);
+            break;
+        case 8:
+            written = ScaleformExpandTriangles<8>(target, m_vertices, baseVertex, m_vertexCount, indices, count);
+            break;
+        default:
+            written = ScaleformExpandTriangles<12>(target, m_vertices, baseVertex, m_vertexCount, indices, count);
+            break;
         }
         Driver()->UnlockStream(m_vertexBuffer);
         if (written > 0)

@@ -59,6 +59,57 @@ uint32_t ScaleformLevelCount(uint32_t side)
     return levels;
 }
 
+// Four-byte pixels with their first and third bytes swapped, eight pixels a step in two 16-byte
+// vectors: in each little-endian pixel word the low byte (red) and the third (blue) swap places,
+// green and alpha stay. Every x86-64 has these operations; the rest of the row is left to the
+// caller. The number of pixels done.
+uint32_t ScaleformSwapRedBlueWords(uint8_t* to, const uint8_t* from, uint32_t width)
+{
+    typedef uint32_t PixelWords __attribute__((vector_size(16)));
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        PixelWords a, b;
+        std::memcpy(&a, from + size_t(x) * 4, 16);
+        std::memcpy(&b, from + size_t(x) * 4 + 16, 16);
+        a = (a & 0xFF00FF00u) | ((a >> 16) & 0xFFu) | ((a & 0xFFu) << 16);
+        b = (b & 0xFF00FF00u) | ((b >> 16) & 0xFFu) | ((b & 0xFFu) << 16);
+        std::memcpy(to + size_t(x) * 4, &a, 16);
+        std::memcpy(to + size_t(x) * 4 + 16, &b, 16);
+    }
+    return x;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same swap as one byte shuffle per 32 bytes, on processors with AVX2: a whole image row then
+// costs about what copying it does, where the shifts and masks above cost three times that.
+__attribute__((target("avx2"))) uint32_t ScaleformSwapRedBlueShuffled(uint8_t* to, const uint8_t* from,
+                                                                       uint32_t width)
+{
+    typedef uint8_t PixelBytes __attribute__((vector_size(32)));
+    const PixelBytes order = {2,  1,  0,  3,  6,  5,  4,  7,  10, 9,  8,  11, 14, 13, 12, 15,
+                              18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31};
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16)
+    {
+        PixelBytes a, b;
+        std::memcpy(&a, from + size_t(x) * 4, 32);
+        std::memcpy(&b, from + size_t(x) * 4 + 32, 32);
+        a = __builtin_shuffle(a, order);
+        b = __builtin_shuffle(b, order);
+        std::memcpy(to + size_t(x) * 4, &a, 32);
+        std::memcpy(to + size_t(x) * 4 + 32, &b, 32);
+    }
+    return x;
+}
+
+bool ScaleformHasByteShuffle()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // One row of the kit's image in the device's layout: its red, green, blue, alpha bytes become the
 // device's blue, green, red, alpha (three-byte pixels gain an opaque alpha); one-byte rows are
 // copied.
@@ -71,20 +122,12 @@ void ScaleformDeviceRow(uint8_t* to, const uint8_t* from, uint32_t width, uint32
     }
     if (sourceBytes == 4)
     {
-        // Eight pixels a step in two 16-byte vectors: in each little-endian pixel word the low
-        // byte (red) and the third (blue) swap places, green and alpha stay.
-        typedef uint32_t PixelWords __attribute__((vector_size(16)));
         uint32_t x = 0;
-        for (; x + 8 <= width; x += 8)
-        {
-            PixelWords a, b;
-            std::memcpy(&a, from + size_t(x) * 4, 16);
-            std::memcpy(&b, from + size_t(x) * 4 + 16, 16);
-            a = (a & 0xFF00FF00u) | ((a >> 16) & 0xFFu) | ((a & 0xFFu) << 16);
-            b = (b & 0xFF00FF00u) | ((b >> 16) & 0xFFu) | ((b & 0xFFu) << 16);
-            std::memcpy(to + size_t(x) * 4, &a, 16);
-            std::memcpy(to + size_t(x) * 4 + 16, &b, 16);
-        }
+#if defined(__x86_64__) || defined(__i386__)
+        if (ScaleformHasByteShuffle())
+            x = ScaleformSwapRedBlueShuffled(to, from, width);
+#endif
+        x += ScaleformSwapRedBlueWords(to + size_t(x) * 4, from + size_t(x) * 4, width - x);
         for (; x < width; ++x)
         {
             to[x * 4] = from[x * 4 + 2];

@@ -919,13 +919,9 @@ int32_t MovieArgumentSigned(const YDBase::YDString& text)
 
 void AnswerMovieCall(ScaleformMovie* movie, const KitValue& value)
 {
-    if (!movie)
-        return;
-    if (GFxMovieView* view = movie->GetMovieView())
-    {
+    // The movie holds its view through the call it answers: no reference of our own is needed.
+    if (GFxMovieView* view = movie ? movie->View() : nullptr)
         view->SetExternalInterfaceRetVal(value);
-        view->Release();
-    }
 }
 
 MovieCommandTable::MovieCommandTable()

@@ -238,7 +238,10 @@ struct KitViewData
     KitVector<FlashStandIn::AdvanceRecord> advances;
     KitVector<KitEvent> events;
     KitVector<KitCallRec> calls;
+    // The first ignoredReturnCount are the answers; records let go keep their entries (and their
+    // texts' storage) for the next answers, so that an answer set again and again allocates nothing.
     KitVector<KitStoredValue> ignoredReturns;
+    size_t ignoredReturnCount = 0;
     // One slot per external call in progress (innermost last).
     KitVector<KitStoredValue> callAnswers;
     KitStoredValue invokeResult;

@@ -393,12 +393,21 @@ void GFxMovieView::SetExternalInterfaceRetVal(const KitValue& value)
     // Written in place: an answer's texts keep their storage from one call to the next. A value
     // that may point into the kept answers is copied out first when the list must grow.
     KitVector<KitStoredValue>& ignored = data_->ignoredReturns;
+    size_t& count = data_->ignoredReturnCount;
     if (!data_->callAnswers.empty())
         data_->callAnswers.back().Assign(value);
+    else if (count < ignored.size())
+        ignored[count++].Assign(value);
     else if (ignored.size() < ignored.capacity())
+    {
         ignored.emplace_back().Assign(value);
+        ++count;
+    }
     else
+    {
         ignored.push_back(KitStoredValue::From(value));
+        ++count;
+    }
 }
 
 // ---- The movie's calls to the host.

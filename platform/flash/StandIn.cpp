@@ -357,8 +357,9 @@ std::vector<CallRecord> Calls(const GFxMovieView* view)
 std::vector<Value> IgnoredReturnValues(const GFxMovieView* view)
 {
     std::vector<Value> out;
-    for (const KitStoredValue& v : StandInData(view).ignoredReturns)
-        out.push_back(v.ToStandIn());
+    const KitViewData& d = StandInData(view);
+    for (size_t i = 0; i < d.ignoredReturnCount; ++i)
+        out.push_back(d.ignoredReturns[i].ToStandIn());
     return out;
 }
 
@@ -437,7 +438,7 @@ void ClearRecords(GFxMovieView* view)
     d.advances.clear();
     d.events.clear();
     d.calls.clear();
-    d.ignoredReturns.clear();
+    d.ignoredReturnCount = 0;
 }
 
 int32_t LiveViewCount() { return g_liveViews.load(); }

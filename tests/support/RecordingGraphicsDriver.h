@@ -566,6 +566,16 @@ public:
             return static_cast<RecordingStream<Graphics::VertexRenderStream>*>(stream)->bytes.get();
         return static_cast<RecordingStream<Graphics::IndexRenderStream>*>(stream)->bytes.get();
     }
+    // The streams of the kind (vertex or index) this driver made and has not destroyed.
+    std::vector<Graphics::RenderStream*> LiveStreams(int32_t kind)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<Graphics::RenderStream*> streams;
+        for (Graphics::RenderStream* stream : m_liveStreams)
+            if (stream->GetKind() == kind)
+                streams.push_back(stream);
+        return streams;
+    }
     size_t LiveBufferCount()
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -36,7 +36,7 @@ TEST(Crc32Test, MatchesZlibOverEveryLengthAndAlignment)
         b = static_cast<unsigned char>(rng());
     for (size_t offset : {0, 1, 3})
     {
-        for (size_t length : {1, 2, 7, 8, 15, 16, 63, 255, 1024, 4096})
+        for (size_t length : {1, 2, 7, 8, 15, 16, 63, 128, 129, 255, 1024, 4096})
         {
             const uLong expected = crc32(crc32(0L, Z_NULL, 0), bytes.data() + offset, static_cast<uInt>(length));
             EXPECT_EQ(Crc32(bytes.data() + offset, length), static_cast<uint32_t>(expected)) << offset << "+" << length;

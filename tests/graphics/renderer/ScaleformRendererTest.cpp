@@ -279,19 +279,42 @@ TEST_F(InterfaceRenderer, ListsBelowThirtyTwoVerticesAreCopiedOutAndLargerOnesDr
     EXPECT_EQ(stats.triangles, 0u);
 }
 
-TEST_F(InterfaceRenderer, ATriangleNamingAVertexPastTheDataIsLeftOut)
+TEST_F(InterfaceRenderer, AShortListsTrianglesAreCopiedOutAndOneNamingAVertexOutsideTheDataIsLeftOut)
 {
     ASSERT_NE(Make(), nullptr);
-    BeginDisplay();
-    renderer->FillStyleColor(0xFFFFFFFFu);
-    std::vector<int16_t> vertices{0, 0, 1, 1, 2, 2, 3, 3};
-    const std::vector<uint16_t> indices{0, 1, 2, 1, 2, 40000, 3, 2, 1};
-    renderer->SetVertexData(vertices.data(), 4, KitVertex_XY16i, nullptr);
-    renderer->SetIndexData(indices.data(), int32_t(indices.size()), KitIndex_16, nullptr);
-    // Five triangles asked for: only the three the indices hold count, and one names vertex 40000.
-    renderer->DrawIndexedTriList(0, 0, 4, 0, 5);
-    EXPECT_EQ(Draws(), std::vector<std::string>{
-                           "DrawDriverBatch(plain, kind 0, 6 elements at 0, base 0, min 0, 6 vertices, first index 0)"});
+    const std::vector<Graphics::RenderStream*> streams = driver.LiveStreams(Graphics::RenderStream::kVertexStreamKind);
+    ASSERT_EQ(streams.size(), 1u);
+    const std::vector<int16_t> vertices{0, 0, 1, 1, 2, 2, 3, 3};
+    struct Case
+    {
+        int32_t base;
+        std::vector<uint16_t> indices;
+        int32_t triangles;
+        uint32_t at;
+        std::vector<int16_t> written;
+    };
+    const std::vector<Case> cases = {
+        // Five triangles asked for: only the three the indices hold count, and one names vertex 40000.
+        {0, {0, 1, 2, 1, 2, 40000, 3, 2, 1}, 5, 0, {0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 1, 1}},
+        // From base -1 the first triangle names a vertex before the data.
+        {-1, {0, 1, 2, 3, 2, 1, 4, 3, 2}, 3, 36, {2, 2, 1, 1, 0, 0, 3, 3, 2, 2, 1, 1}},
+        // Every vertex given: all are copied.
+        {1, {0, 1, 2, 2, 1, 0}, 2, 72, {1, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.base);
+        BeginDisplay();
+        renderer->FillStyleColor(0xFFFFFFFFu);
+        renderer->SetVertexData(vertices.data(), 4, KitVertex_XY16i, nullptr);
+        renderer->SetIndexData(c.indices.data(), int32_t(c.indices.size()), KitIndex_16, nullptr);
+        renderer->DrawIndexedTriList(c.base, 0, 4, 0, c.triangles);
+        EXPECT_EQ(Draws(), std::vector<std::string>{"DrawDriverBatch(plain, kind 0, 6 elements at " +
+                                                    std::to_string(c.at) + ", base 0, min 0, 6 vertices, first index 0)"});
+        std::vector<int16_t> written(c.written.size());
+        std::memcpy(written.data(), driver.StreamBytes(streams[0]) + c.at, written.size() * 2);
+        EXPECT_EQ(written, c.written);
+    }
 }
 
 TEST_F(InterfaceRenderer, AnIndexPastTheVerticesOfALongListIsNeverHandedToTheDevice)
@@ -601,13 +624,12 @@ TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItH
             }
         return bytes;
     };
-    KitImage* first = KitImage::Create(KitImage_RGBA, 16, 2);
-    KitImage* second = KitImage::Create(KitImage_RGBA, 16, 2);
-    KitImage* single = KitImage::Create(KitImage_RGBA, 1, 1);
-    ASSERT_TRUE(first && second && single);
+    // Rows of 64 pixels go in several wide steps; 8 pixels take the narrow step, 1 pixel none.
+    KitImage* first = KitImage::Create(KitImage_RGBA, 64, 2);
+    KitImage* second = KitImage::Create(KitImage_RGBA, 64, 2);
+    ASSERT_TRUE(first && second);
     fill(first, 1);
     fill(second, 100);
-    fill(single, 200);
     Renderer::GTextureD3D9Impl* texture = NewTexture(renderer);
     driver.ClearLog();
     ASSERT_TRUE(texture->InitFromImage(first, 0, 0));
@@ -618,16 +640,24 @@ TEST_F(InterfaceTextures, AnImageSetAgainAtTheSameSizeIsWrittenIntoTheTextureItH
     ASSERT_NE(driver.OwnTexture(kept), nullptr);
     EXPECT_EQ(driver.OwnTexture(kept)->levelBytes[0], swapped(second));
     // Another size: a texture of its size, the old one let go.
-    ASSERT_TRUE(texture->InitFromImage(single, 0, 0));
-    EXPECT_EQ(driver.Log("CreateTexture2D").size(), 2u);
-    EXPECT_EQ(driver.LiveTextureCount(), 1u);
-    ASSERT_NE(driver.OwnTexture(texture->GetDriverTexture()), nullptr);
-    EXPECT_EQ(driver.OwnTexture(texture->GetDriverTexture())->levelBytes[0], swapped(single));
+    size_t made = 1;
+    for (const uint32_t width : {8u, 1u})
+    {
+        SCOPED_TRACE(width);
+        KitImage* other = KitImage::Create(KitImage_RGBA, width, 1);
+        ASSERT_NE(other, nullptr);
+        fill(other, 200);
+        ASSERT_TRUE(texture->InitFromImage(other, 0, 0));
+        EXPECT_EQ(driver.Log("CreateTexture2D").size(), ++made);
+        EXPECT_EQ(driver.LiveTextureCount(), 1u);
+        ASSERT_NE(driver.OwnTexture(texture->GetDriverTexture()), nullptr);
+        EXPECT_EQ(driver.OwnTexture(texture->GetDriverTexture())->levelBytes[0], swapped(other));
+        other->Release();
+    }
     texture->Release();
     EXPECT_EQ(driver.LiveTextureCount(), 0u);
     first->Release();
     second->Release();
-    single->Release();
 }
 
 TEST_F(InterfaceTextures, FillsAndBindsTellEveryHandlerOnceAndBadImagesLeaveTheTextureEmpty)

@@ -392,7 +392,8 @@ TEST_F(FlashView, CommandsAndExternalCallsReachTheHandlersWithTheAnswerOfTheCall
     EXPECT_EQ(got, Num(42));
     // Outside a call an answer is recorded and ignored.
     other->SetExternalInterfaceRetVal(KitValue::Number(9));
-    EXPECT_EQ(Control::IgnoredReturnValues(other.Get()), (std::vector<Value>{Num(9)}));
+    other->SetExternalInterfaceRetVal(KitValue::String("kept"));
+    EXPECT_EQ(Control::IgnoredReturnValues(other.Get()), (std::vector<Value>{Num(9), Text("kept")}));
 
     ASSERT_EQ(host->commands.size(), 11u);
     EXPECT_EQ(host->commands[1], "Reenter|");
@@ -407,6 +408,10 @@ TEST_F(FlashView, CommandsAndExternalCallsReachTheHandlersWithTheAnswerOfTheCall
     EXPECT_EQ(calls[10].answer, Num(42));
     EXPECT_EQ(calls[11].answer, Text("inner"));
     EXPECT_EQ(Control::Invokes(other.Get(), "Menu.Refresh").size(), 1u);
+    // Records let go: only the answers set after it are listed, also where they take old places.
+    Control::ClearRecords(other.Get());
+    other->SetExternalInterfaceRetVal(KitValue::String("again"));
+    EXPECT_EQ(Control::IgnoredReturnValues(other.Get()), (std::vector<Value>{Text("again")}));
 }
 
 TEST_F(FlashView, TheViewOutlivesTheLastReleaseInsideItsOwnCall)
