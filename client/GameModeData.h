@@ -4,6 +4,8 @@
 // payload; a payload that is dropped, replaced or refused is released and deleted at once.
 
 #include "base/containers/YDDynArray.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector3f.h"
 #include "base/objects/ObjectId.h"
 #include "base/text/YDString.h"
 
@@ -171,6 +173,13 @@ public:
         virtual bool HasTextOnlyTiming() const { return false; }
         // The box of the participants, corners (x, y, z) low then high; false when it has none.
         virtual bool GetParticipantBox(float* /*low*/, float* /*high*/) const { return false; }
+        // Where the cutscene's camera stands and looks, and its field of view in degrees, while
+        // it plays with a camera of its own; false otherwise.
+        virtual bool GetCamera(Math::Vector3f& /*position*/, Math::Quaternion& /*orientation*/,
+                               float& /*fieldOfView*/) const
+        {
+            return false;
+        }
     };
 
     // What the dialogue mode asks of its conversation. Line indices index the conversation's line

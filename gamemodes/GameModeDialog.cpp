@@ -429,7 +429,10 @@ void GameModeDialog::Update(float frameSeconds)
                 }
             }
             if (m_lineCutscene)
+            {
                 m_lineCutscene->Update(frameSeconds);
+                FollowLineCutsceneCamera();
+            }
         }
         else if (m_lineCutsceneRefused)
         {
@@ -736,6 +739,19 @@ void GameModeDialog::FrameCamera()
     const Math::Vector3f aim(h.x + AimK * turned.x + AimS * turned.y, h.y + AimK * turned.y - AimS * turned.x,
                              h.z - AimDrop);
     m_env->CameraLookAt(speaker, aim);
+}
+
+void GameModeDialog::FollowLineCutsceneCamera()
+{
+    // A line with a cutscene is not framed here: the look-at went with the statement, and the
+    // cutscene's own camera, when it has one, shows the line.
+    Math::Vector3f position;
+    Math::Quaternion orientation;
+    float fieldOfView = 0.0f;
+    if (!m_lineCutscene || !m_lineCutscene->GetCamera(position, orientation, fieldOfView))
+        return;
+    m_env->SetCamera(position, orientation);
+    m_env->SetCameraZoom(fieldOfView);
 }
 
 void GameModeDialog::SetupDepthOfField()

@@ -1,6 +1,7 @@
 #pragma once
-// GameModeDialog: game mode 4, a conversation shown as a close-up scene. It frames the speaker,
-// plays the voice-over and the speaker's animation, times each line, publishes the text and the
+// GameModeDialog: game mode 4, a conversation shown as a close-up scene. It frames the speaker
+// (a line with a cutscene is seen through the cutscene's camera when it has one), plays the
+// voice-over and the speaker's animation, times each line, publishes the text and the
 // player's replies to the interface through ConversationData (token root "Conversation"), takes
 // the player's choice or skip, records the exchange in the conversation history, and restores the
 // world when the conversation ends.
@@ -210,6 +211,8 @@ public:
     bool BlockStep(ObjectId creature, const Math::Vector3f& from, const Math::Vector3f& to);
 
     void FrameCamera();
+    // While the line's cutscene plays with a camera of its own, the camera stands where it does.
+    void FollowLineCutsceneCamera();
     YDBase::YDString GetResponseIconText(int32_t icon);
 
     // --- state for the interface and tests ---

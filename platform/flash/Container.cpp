@@ -384,7 +384,7 @@ bool ContainerBody(const uint8_t* body, size_t size, bool zlib, bool jpeg, KitCo
             break;
         case 1001: // behaviour script
             if (!KitParseScript(std::string_view(reinterpret_cast<const char*>(tag.data), tag.size), out.rules,
-                                out.regions, error))
+                                out.regions, out.drawing, error))
                 return false;
             continue;
         default:
@@ -568,7 +568,88 @@ bool ScriptAction(std::string_view rest, KitScriptAction& action)
     return false;
 }
 
-bool ScriptLine(std::string_view line, KitVector<KitScriptRule>& rules, KitVector<KitRegionData>& regions)
+// The stage pixels of a drawn rectangle: whole numbers, so that its corners are the vertices the
+// renderer is handed, inside the range of a vertex.
+bool ScriptRectangle(std::string_view& rest, KitRect& out)
+{
+    double v[4];
+    for (double& x : v)
+        if (!ScriptNumber(ScriptWord(rest), x) || x != std::floor(x) || x < -16384 || x > 16384)
+            return false;
+    if (v[2] < 0 || v[3] < 0)
+        return false;
+    out = KitRect{float(v[0]), float(v[1]), float(v[0] + v[2]), float(v[1] + v[3])};
+    return true;
+}
+
+// A colour as 0xAARRGGBB.
+bool ScriptColour(std::string_view word, uint32_t& out)
+{
+    double n = 0;
+    if (!ScriptNumber(word, n) || n < 0 || n > 4294967295.0 || n != std::floor(n))
+        return false;
+    out = uint32_t(n);
+    return true;
+}
+
+// The two triangles of a rectangle.
+FlashStandIn::DisplayOp ScriptQuad(const KitRect& r)
+{
+    FlashStandIn::DisplayOp op;
+    op.kind = FlashStandIn::DisplayOp::Triangles;
+    const int16_t l = int16_t(r.left), t = int16_t(r.top), rr = int16_t(r.right), b = int16_t(r.bottom);
+    op.vertices = {l, t, rr, t, l, b, rr, b};
+    op.indices = {0, 1, 2, 2, 1, 3};
+    return op;
+}
+
+// "draw rect <colour> <x> <y> <width> <height>", "draw fill <export> <x> <y> <width> <height>",
+// "draw bitmap <export> <x> <y> <width> <height>" and "draw tint <colour>".
+bool ScriptDraw(std::string_view rest, std::vector<FlashStandIn::DisplayOp>& drawing)
+{
+    using Op = FlashStandIn::DisplayOp;
+    const std::string_view kind = ScriptWord(rest);
+    Op first;
+    KitRect rect;
+    if (kind == "tint")
+    {
+        first.kind = Op::Tint;
+        if (!ScriptColour(ScriptWord(rest), first.colour) || !ScriptTrim(rest).empty())
+            return false;
+        drawing.push_back(std::move(first));
+        return true;
+    }
+    if (kind == "rect")
+    {
+        first.kind = Op::FillColour;
+        if (!ScriptColour(ScriptWord(rest), first.colour))
+            return false;
+    }
+    else if (kind == "fill" || kind == "bitmap")
+    {
+        first.kind = kind == "fill" ? Op::FillBitmap : Op::Bitmap;
+        first.image = ScriptWord(rest);
+        if (first.image.empty())
+            return false;
+    }
+    else
+        return false;
+    if (!ScriptRectangle(rest, rect) || !ScriptTrim(rest).empty())
+        return false;
+    first.rect = rect;
+    const bool bitmap = first.kind == Op::Bitmap;
+    drawing.push_back(std::move(first));
+    if (bitmap)
+        return true;
+    drawing.push_back(ScriptQuad(rect));
+    Op off;
+    off.kind = Op::FillOff;
+    drawing.push_back(std::move(off));
+    return true;
+}
+
+bool ScriptLine(std::string_view line, KitVector<KitScriptRule>& rules, KitVector<KitRegionData>& regions,
+                std::vector<FlashStandIn::DisplayOp>& drawing)
 {
     std::string_view rest = line;
     const std::string_view head = ScriptWord(rest);
@@ -616,12 +697,14 @@ bool ScriptLine(std::string_view line, KitVector<KitScriptRule>& rules, KitVecto
         regions.push_back(std::move(region));
         return true;
     }
+    if (head == "draw")
+        return ScriptDraw(rest, drawing);
     return false;
 }
 }
 
 bool KitParseScript(std::string_view text, KitVector<KitScriptRule>& rules, KitVector<KitRegionData>& regions,
-                    KitString& error)
+                    std::vector<FlashStandIn::DisplayOp>& drawing, KitString& error)
 {
     uint32_t number = 0;
     while (!text.empty())
@@ -632,7 +715,7 @@ bool KitParseScript(std::string_view text, KitVector<KitScriptRule>& rules, KitV
         ++number;
         if (line.empty() || line.front() == '#')
             continue;
-        if (!ScriptLine(line, rules, regions))
+        if (!ScriptLine(line, rules, regions, drawing))
         {
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, "behaviour script line %u malformed", number);

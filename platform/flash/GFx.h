@@ -5,12 +5,13 @@
 // the host (text commands and external calls), advancing, input events and hit tests, the
 // viewport, and display through the host's renderer (GRenderer.h).
 //
-// Left out: ActionScript (nothing of a movie's script is played), shapes, morphs and their
-// tessellation, text fields and text layout, fonts (the font map and font library states only
-// keep what they are given), movie sound, and movies loaded by other movies. What a movie does is
-// played by doubles instead: C++ functions that tests register for invoked paths (StandIn.h), a
-// few defaults that keep the contracts the engine relies on (below), and a small behaviour script
-// a movie may carry (below). Everything is deterministic; nothing touches a device.
+// Left out: ActionScript (nothing of a movie's script is played), shapes (but the behaviour
+// script's rectangles), morphs and their tessellation, text fields and text layout, fonts (the
+// font map and font library states only keep what they are given), movie sound, and movies
+// loaded by other movies. What a movie does is played by doubles instead: C++ functions that
+// tests register for invoked paths (StandIn.h), a few defaults that keep the contracts the engine
+// relies on (below), and a small behaviour script a movie may carry (below). Everything is
+// deterministic; nothing touches a device.
 //
 // The container (little-endian):
 //   char[3] signature: "FWS" or "GFX" (body stored), "CWS" or "CFX" (body zlib-compressed);
@@ -32,6 +33,13 @@
 //   frame <n> <action>     runs at the n-th advance after the view was created or restarted
 //   on <path> <action>     runs each time the host invokes <path> (after the path's double)
 //   region <name> <x> <y> <width> <height> [hidden]   a hit-test region in stage pixels
+//   draw rect <colour> <x> <y> <width> <height>     a rectangle filled with the colour (0xAARRGGBB)
+//   draw fill <export> <x> <y> <width> <height>     a rectangle filled with the image stretched over it
+//   draw bitmap <export> <x> <y> <width> <height>   the image as a bitmap quad over the rectangle
+//   draw tint <colour>                              the colour transform's multipliers for the
+//                                                   draws that follow (0xFFFFFFFF: none)
+// Rectangles are in whole stage pixels. A movie with draw rules displays them in order over its
+// background in place of its images; a test's display list replaces both.
 // Actions:
 //   command <name> [<text>]       a text command to the command-handler state
 //   call <method> [<value>...]    an external call to the external-interface state

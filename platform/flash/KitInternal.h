@@ -83,8 +83,9 @@ struct KitRegionData
 };
 
 // Parses a behaviour script; false with the reason (and line) in `error`.
+// Its "draw" rules append their steps to `drawing`.
 bool KitParseScript(std::string_view text, KitVector<KitScriptRule>& rules, KitVector<KitRegionData>& regions,
-                    KitString& error);
+                    std::vector<FlashStandIn::DisplayOp>& drawing, KitString& error);
 
 // An image of the container: decoded pixels, or an image file for the image creator.
 struct KitContainerImage
@@ -107,6 +108,7 @@ struct KitContainer
     KitVector<std::pair<uint32_t, KitString>> exports;
     KitVector<KitScriptRule> rules;
     KitVector<KitRegionData> regions;
+    std::vector<FlashStandIn::DisplayOp> drawing;
 
     KitContainer() = default;
     KitContainer(const KitContainer&) = delete;
@@ -141,6 +143,8 @@ struct KitMovieData
     KitVector<KitResourceEntry> resources; // by id
     KitVector<KitScriptRule> rules;
     KitVector<KitRegionData> regions;
+    // What the behaviour script draws over the background; empty: the images at the stage's corner.
+    std::vector<FlashStandIn::DisplayOp> drawing;
     KitStateBag* states = nullptr;
 };
 

@@ -222,6 +222,7 @@ GFxMovieDef* GFxLoader::LoadMovie(const char* path, uint32_t)
     data->frameCount = container.frameCount;
     data->rules = std::move(container.rules);
     data->regions = std::move(container.regions);
+    data->drawing = std::move(container.drawing);
     data->states = states_->Snapshot();
 
     auto* creator = static_cast<KitImageCreator*>(states_->GetState(KitState_ImageCreator));

@@ -746,6 +746,16 @@ void ViewPlay(GRenderer& r, const KitViewData& d, const FlashStandIn::DisplayOp&
         KitFillTexture fill;
         KitImageInfo* info = op.image.empty() ? nullptr : ViewImage(d, op.image);
         fill.texture = info ? info->GetTexture(&r) : nullptr;
+        const float spanX = op.rect.right - op.rect.left, spanY = op.rect.bottom - op.rect.top;
+        if (info && spanX > 0 && spanY > 0)
+        {
+            // The fill's matrix takes stage pixels to texels: the image spans the rectangle.
+            const float sx = float(info->GetWidth()) / spanX, sy = float(info->GetHeight()) / spanY;
+            fill.matrix.m[0][0] = sx;
+            fill.matrix.m[0][2] = -op.rect.left * sx;
+            fill.matrix.m[1][1] = sy;
+            fill.matrix.m[1][2] = -op.rect.top * sy;
+        }
         if (op.kind == Op::FillBitmap)
             r.FillStyleBitmap(&fill);
         else
@@ -800,6 +810,14 @@ void ViewPlay(GRenderer& r, const KitViewData& d, const FlashStandIn::DisplayOp&
         if (KitImageInfo* info = ViewImage(d, op.image))
             ViewDrawBitmap(r, *info, op.rect);
         break;
+    case Op::Tint:
+    {
+        KitCxform cxform;
+        for (int c = 0; c < 4; ++c)
+            cxform.mul[c] = float((op.colour >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFFu) / 255.0f;
+        r.SetCxform(cxform);
+        break;
+    }
     }
 }
 }
@@ -841,9 +859,13 @@ void GFxMovieView::Display()
         r->FillStyleDisable();
         r->SetVertexData(nullptr, 0, KitVertex_None, nullptr);
         r->SetIndexData(nullptr, 0, KitIndex_None, nullptr);
+        // A movie that draws shows its drawing; the others their images at the stage's corner.
+        const std::vector<FlashStandIn::DisplayOp>& drawing = d.definition->Data().drawing;
+        for (const FlashStandIn::DisplayOp& op : drawing)
+            ViewPlay(*r, d, op);
         for (const KitResourceEntry& entry : d.definition->Data().resources)
         {
-            if ((entry.resource->GetResourceType() >> 8) != 1)
+            if (!drawing.empty() || (entry.resource->GetResourceType() >> 8) != 1)
                 continue;
             if (d.hasImagesShown && std::find(d.imagesShown.begin(), d.imagesShown.end(),
                                               std::string(entry.exportName.c_str())) == d.imagesShown.end())

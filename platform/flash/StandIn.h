@@ -77,13 +77,14 @@ struct Region
     bool visible = true;
 };
 
-// One step of a display list a test sets in place of the default one.
+// One step of a display list: one a test sets in place of the default one, or one of the steps a
+// movie's behaviour script draws.
 struct DisplayOp
 {
     enum Kind
     {
         FillColour,      // colour
-        FillBitmap,      // image (export name)
+        FillBitmap,      // image (export name), rect (pixels the image is stretched over; empty: a texel a pixel)
         FillGouraud,     // value (the type), image (first texture, may be empty)
         FillOff,
         LineColour,      // colour
@@ -96,6 +97,7 @@ struct DisplayOp
         Triangles,       // vertices (x, y pairs, or x, y, colour low, colour high for format 3), indices, value (format)
         LineStrip,       // vertices (x, y pairs)
         Bitmap,          // image, rect (pixels)
+        Tint,            // colour: the colour transform's multipliers (0xFFFFFFFF: none) for what follows
     };
     Kind kind = FillOff;
     uint32_t colour = 0;

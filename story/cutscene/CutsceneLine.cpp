@@ -76,6 +76,15 @@ bool CutsceneLine::GetParticipantBox(float* low, float* high) const
     high[2] = to.z;
     return true;
 }
+
+bool CutsceneLine::GetCamera(Math::Vector3f& position, Math::Quaternion& orientation, float& fieldOfView) const
+{
+    // Without a camera actor the record holds no placement of the cutscene's own.
+    if (!m_cutscene->GetCameraActor() || m_cutscene->GetState() != Cutscene::Playing)
+        return false;
+    m_cutscene->GetCamera(position, orientation, fieldOfView);
+    return true;
+}
 }
 
 // The conversation's side: a line's cutscene by file name or embedded in the line.

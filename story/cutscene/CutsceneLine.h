@@ -31,6 +31,7 @@ public:
     float GetDuration() const override;
     bool HasTextOnlyTiming() const override;
     bool GetParticipantBox(float* low, float* high) const override;
+    bool GetCamera(Math::Vector3f& position, Math::Quaternion& orientation, float& fieldOfView) const override;
 
     Cutscene& GetCutscene() const { return *m_cutscene; }
 

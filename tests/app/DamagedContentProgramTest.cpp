@@ -304,7 +304,8 @@ TEST(DamagedContentProgram, TheOptionsKeyBindingsAndAddInsFilesAreNamed)
 
 // What only a new game on the demo reads: the conversation's line cutscene (which once stopped
 // the conversation for good, and the quit's save with it), the second area's cutscene and the
-// quest's plot file.
+// quest's plot file. The line cutscene's flipped bytes fall in its actors' fields, which still
+// read as values of their kinds: the cutscene plays with them and the conversation ends.
 TEST(DamagedContentProgram, TheDemosCutscenesAndPlotFileAreNamedAndTheConversationGoesOn)
 {
     DamagedRuns runs;
@@ -312,7 +313,7 @@ TEST(DamagedContentProgram, TheDemosCutscenesAndPlotFileAreNamedAndTheConversati
     runs.EachDamage(
         {
             {"modules/testmod/data/qm_demo_line.cut", "Cutscene \"qm_demo_line.cut\" is ",
-             "Cutscene \"qm_demo_line.cut\" is ", "\"qm_demo_line.cut\" is empty or could not be read"},
+             "Dialogue: \"qm_demo_talk.dlg\" ended", "\"qm_demo_line.cut\" is empty or could not be read"},
             {"modules/testmod/data/qm_demo_quest.plo", "plot file \"qm_demo_quest.plo\" is cut or damaged",
              "plot file \"qm_demo_quest.plo\" is cut or damaged", "plot file \"qm_demo_quest.plo\" did not load"},
         },

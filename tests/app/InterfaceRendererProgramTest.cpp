@@ -70,7 +70,8 @@ TEST(InterfaceRendererProgram, TheQuickbarShownAtTheGamesStartIsDrawnThroughTheR
     }
     const pid_t pid = run.Start({"-autologin=testmod"});
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(run.WaitForTrace("textures 52x28"));
+    // The quick bar's texture among the frame's (the party's portrait draws one of its own).
+    EXPECT_TRUE(run.WaitForTrace(" 52x28"));
     const std::vector<std::string> trace = run.TraceLines();
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);
@@ -80,7 +81,7 @@ TEST(InterfaceRendererProgram, TheQuickbarShownAtTheGamesStartIsDrawnThroughTheR
         if (line.starts_with("interface drawn: "))
             drawn.push_back(line);
     const auto shown = std::find_if(drawn.begin(), drawn.end(),
-                                    [](const std::string& line) { return line.ends_with("textures 52x28"); });
+                                    [](const std::string& line) { return line.find(" 52x28") != std::string::npos; });
     ASSERT_NE(shown, drawn.end());
     EXPECT_NE(shown, drawn.begin()) << "the loading screen was drawn before the game's interface";
     // The quick bar's background and its bitmap, each a draw of two triangles, beside the others.

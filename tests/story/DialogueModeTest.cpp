@@ -340,6 +340,90 @@ TEST(DialogueMode, CameraFacesAlongTheSpeakerWhenBothStandInOneSpot)
     EXPECT_NEAR(c.y, 0.9f * 0.9659258f, 1e-5f);
 }
 
+// A line's cutscene that drifts its camera along x, when it has one.
+struct DriftingLineCutscene final : GameModeDialogData::LineCutscene
+{
+    bool hasCamera = true;
+    float time = 0.0f;
+    bool Update(float seconds) override
+    {
+        time += seconds;
+        return true;
+    }
+    bool IsFinished() const override { return false; }
+    bool IsPlaying() const override { return true; }
+    float GetDuration() const override { return 5.0f; }
+    bool GetCamera(Math::Vector3f& position, Math::Quaternion& orientation, float& fieldOfView) const override
+    {
+        if (!hasCamera)
+            return false;
+        position = Math::Vector3f(1.0f + time, 2.0f, 3.0f);
+        orientation = Math::QuaternionFromEulerDegrees(90.0f, 0.0f, 0.0f);
+        fieldOfView = 35.0f;
+        return true;
+    }
+};
+
+// The owner's one line, which plays that cutscene.
+struct CutsceneLineTalk final : GameModeDialogData::Conversation
+{
+    GameModeDialog* mode = nullptr;
+    bool withCamera = true;
+    bool ChooseStartLine() override { return true; }
+    bool Begin() override
+    {
+        if (!mode->StartConversation())
+            return false;
+        mode->ShowStatement(Owner, 0);
+        return true;
+    }
+    ObjectId GetOwnerId() const override { return Owner; }
+    int32_t GetLineCount() const override { return 1; }
+    bool HasLineCutscene(int32_t) const override { return true; }
+    std::unique_ptr<GameModeDialogData::LineCutscene> StartLineCutscene(int32_t) override
+    {
+        auto cutscene = std::make_unique<DriftingLineCutscene>();
+        cutscene->hasCamera = withCamera;
+        return cutscene;
+    }
+};
+
+TEST(DialogueMode, ALineWithACutsceneIsSeenThroughTheCutscenesCamera)
+{
+    for (const bool withCamera : {true, false})
+    {
+        SCOPED_TRACE(withCamera ? "the cutscene has a camera" : "the cutscene has none");
+        auto environment = std::make_unique<DialogueWorld>();
+        DialogueWorld& world = *environment;
+        GameModeDialog mode(nullptr, std::move(environment));
+        auto talk = std::make_unique<CutsceneLineTalk>();
+        talk->mode = &mode;
+        talk->withCamera = withCamera;
+        GameModeDialogData data(0, std::move(talk));
+        ASSERT_TRUE(mode.TakeModeData(data));
+        mode.OnEnter();
+        ASSERT_TRUE(mode.IsStarted());
+        // The conversation's start framed the owner, 0.9 toward the hero and turned by 15 degrees.
+        const Math::Vector3f framed = world.camera;
+        EXPECT_NEAR(framed.x, 0.9f * 0.9659258f, 1e-4f);
+        for (const float seconds : {0.5f, 0.25f})
+        {
+            mode.Update(seconds);
+            if (withCamera)
+            {
+                EXPECT_EQ(world.camera, Math::Vector3f(1.0f + (seconds == 0.5f ? 0.5f : 0.75f), 2.0f, 3.0f));
+                EXPECT_NEAR(world.orientation.z, std::sin(3.14159265f / 4.0f), 1e-4f);
+                EXPECT_FLOAT_EQ(world.zoom, 35.0f);
+            }
+            else
+            {
+                EXPECT_EQ(world.camera, framed) << "the speaker is not framed again while the cutscene plays";
+                EXPECT_FLOAT_EQ(world.zoom, 20.0f);
+            }
+        }
+    }
+}
+
 TEST(DialogueMode, DepthOfFieldTakesTheFirstNegativeFocusRowOrNothing)
 {
     using namespace GdaTest;

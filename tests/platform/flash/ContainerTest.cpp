@@ -245,6 +245,13 @@ TEST_F(FlashContainer, MalformedContainersAreRefusedWithOneLogLine)
         {"character defined twice", StoredWith(RawTag(36, lossless) + RawTag(36, lossless))},
         {"image file without a name", StoredWith(RawTag(1000, std::string("\x01\x00\x08\x00\x08\x00\x00", 7)))},
         {"behaviour script line malformed", StoredWith(RawTag(1001, "frame 1 command Go\nframe x command Go\n"))},
+        {"drawn rectangle of a negative width", StoredWith(RawTag(1001, "draw rect 0xFF000000 0 0 -4 4\n"))},
+        {"drawn rectangle between pixels", StoredWith(RawTag(1001, "draw rect 0xFF000000 0.5 0 4 4\n"))},
+        {"drawn rectangle beyond a vertex's range", StoredWith(RawTag(1001, "draw rect 0xFF000000 0 0 40000 4\n"))},
+        {"drawn colour beyond 32 bits", StoredWith(RawTag(1001, "draw rect 0x1FF000000 0 0 4 4\n"))},
+        {"drawn bitmap without an image", StoredWith(RawTag(1001, "draw bitmap\n"))},
+        {"draw rule of no kind", StoredWith(RawTag(1001, "draw circle 0 0 4\n"))},
+        {"tint with a word too many", StoredWith(RawTag(1001, "draw tint 0xFFFFFFFF 1\n"))},
     };
     for (const auto& [name, bytes] : cases)
     {

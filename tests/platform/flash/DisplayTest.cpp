@@ -141,6 +141,61 @@ TEST_F(FlashDisplay, ATestsDisplayListIsPlayedInOrder)
     EXPECT_EQ(renderer->calls, expected);
 }
 
+// A movie's draw rules are its display over the background, in their order, in place of its
+// images: a colour fill, an image stretched over its rectangle under a tint, and a bitmap quad.
+TEST_F(FlashDisplay, AMoviesDrawRulesAreItsDisplay)
+{
+    InterfaceMovie movie;
+    movie.width = 320;
+    movie.height = 200;
+    movie.images = {Image(1, "portrait", InterfaceMovieImage::LosslessAlpha, 6, 4)};
+    movie.script = "draw rect 0x80FF0000 10 20 30 40\n"
+                   "# the frame's face\n"
+                   "draw tint 0xFFFF8000\n"
+                   "draw fill portrait 12 8 24 16\n"
+                   "draw tint 0xFFFFFFFF\n"
+                   "draw bitmap portrait 100 50 12 8\n"
+                   "draw bitmap missing 0 0 4 4\n";
+    KitPtr<GFxMovieDef> drawn = memory.Load("Drawn.gfx", movie);
+    ASSERT_TRUE(drawn);
+    KitPtr<GFxMovieView> drawing = KitPtr<GFxMovieView>::Adopt(drawn->CreateInstance());
+    drawing->SetBackgroundAlpha(0.0f);
+    drawing->Display();
+    const std::vector<std::string> expected = {
+        "BeginDisplay 00000000 320x200 0 6400 0 4000",
+        "SetMatrix 20 20",
+        "SetCxform",
+        "FillStyleColor 00000000",
+        "SetVertexData 4 format 1: 0,0 320,0 0,200 320,200",
+        "SetIndexData 6: 0 1 2 2 1 3",
+        "DrawIndexedTriList 0 0 4 0 2",
+        "FillStyleDisable",
+        "SetVertexData none",
+        "SetIndexData none",
+        "FillStyleColor 80ff0000",
+        "SetVertexData 4 format 1: 10,20 40,20 10,60 40,60",
+        "SetIndexData 6: 0 1 2 2 1 3",
+        "DrawIndexedTriList 0 0 4 0 2",
+        "SetVertexData none",
+        "SetIndexData none",
+        "FillStyleDisable",
+        "SetCxform 1 0.502 0 1",
+        "CreateTexture",
+        // 6 x 4 texels over 24 x 16 pixels from (12, 8).
+        "FillStyleBitmap texture 0.25 -3 0.25 -2",
+        "SetVertexData 4 format 1: 12,8 36,8 12,24 36,24",
+        "SetIndexData 6: 0 1 2 2 1 3",
+        "DrawIndexedTriList 0 0 4 0 2",
+        "SetVertexData none",
+        "SetIndexData none",
+        "FillStyleDisable",
+        "SetCxform",
+        "DrawBitmaps 1 0 1 240x160 texture 6x4",
+        "EndDisplay",
+    };
+    EXPECT_EQ(renderer->calls, expected);
+}
+
 TEST_F(FlashDisplay, AViewWithoutARendererDrawsNothing)
 {
     KitPtr<KitRenderConfig> empty = KitPtr<KitRenderConfig>::Adopt(new KitRenderConfig);

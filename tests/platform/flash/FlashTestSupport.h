@@ -104,7 +104,15 @@ public:
     }
     void EndDisplay() override { Add("EndDisplay"); }
     void SetMatrix(const KitMatrix& m) override { Add("SetMatrix %g %g", m.m[0][0], m.m[1][1]); }
-    void SetCxform(const KitCxform&) override { Add("SetCxform"); }
+    // An identity transform is written bare, any other with its multipliers.
+    void SetCxform(const KitCxform& c) override
+    {
+        const bool identity = c.mul[0] == 1 && c.mul[1] == 1 && c.mul[2] == 1 && c.mul[3] == 1 && c.add[0] == 0 &&
+                              c.add[1] == 0 && c.add[2] == 0 && c.add[3] == 0;
+        if (identity)
+            return Add("SetCxform");
+        Add("SetCxform %.3g %.3g %.3g %.3g", c.mul[0], c.mul[1], c.mul[2], c.mul[3]);
+    }
     void PushBlendMode(int32_t mode) override { Add("PushBlendMode %d", mode); }
     void PopBlendMode() override { Add("PopBlendMode"); }
     void SetVertexData(const void* v, int32_t count, KitVertexFormat format, KitCacheRecord*) override
@@ -136,9 +144,16 @@ public:
     void LineStyleColor(uint32_t c) override { Add("LineStyleColor %08x", c); }
     void FillStyleDisable() override { Add("FillStyleDisable"); }
     void FillStyleColor(uint32_t c) override { Add("FillStyleColor %08x", c); }
+    // The fill's matrix is written when it is not the identity.
     void FillStyleBitmap(const KitFillTexture* fill) override
     {
-        Add("FillStyleBitmap %s", fill && fill->texture ? "texture" : "none");
+        const KitMatrix m = fill ? fill->matrix : KitMatrix{};
+        const bool identity = m.m[0][0] == 1 && m.m[0][1] == 0 && m.m[0][2] == 0 && m.m[1][0] == 0 &&
+                              m.m[1][1] == 1 && m.m[1][2] == 0;
+        if (identity)
+            return Add("FillStyleBitmap %s", fill && fill->texture ? "texture" : "none");
+        Add("FillStyleBitmap %s %g %g %g %g", fill->texture ? "texture" : "none", m.m[0][0], m.m[0][2], m.m[1][1],
+            m.m[1][2]);
     }
     void FillStyleGouraud(KitGouraudType type, const KitFillTexture* t0, const KitFillTexture*,
                           const KitFillTexture*) override
