@@ -15,6 +15,7 @@
 #include "graphics/scene/ObjectServices.h"
 #include "resources/xml/XMLResourceRequest.h"
 #include "tests/support/LogCapture.h"
+#include "tools/fixtures/CampaignMaterials.h"
 #include "tools/fixtures/ModelFixtureSet.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,34 @@ TEST(ModelHierarchyGFF, AModelOfBonesAndMeshesLoadsThroughTheManagerWithItsRestT
     ASSERT_NE(cupMesh, nullptr);
     EXPECT_NEAR(cupMesh->GetBindMatrix().m[11], 0.5f, 1e-6f);
     EXPECT_EQ(manager.FindBlueprint(u"cup")->GetBoxMaximum().x, 1.0f);
+}
+
+// The test campaign's creatures are skinned figures: their model carries the skin's box, so the
+// object's bounding sphere, by which the scene culls it and places its visibility and shadow
+// records, stands where the creature stands (without a box there is no sphere, and those records
+// stay at the origin: a creature away from it vanished whenever the origin was out of view).
+TEST(ModelHierarchyGFF, ACampaignFiguresBoundingSphereGoesWhereTheFigureStands)
+{
+    HierarchyFiles folder;
+    folder.Add(Fixtures::CampaignMaterial::BoneChainModelFiles("figure", 3, "", true, Fixtures::CampaignMaterial::kHero));
+    GraphicsStructuresManager manager(folder.Fetch());
+    ObjectConstructionRequest request;
+    request.modelName = u"figure";
+    std::unique_ptr<Object> object(static_cast<Object*>(manager.CreateObjectNow(request, -1).release()));
+    ASSERT_NE(object, nullptr);
+    const std::shared_ptr<ObjectBlueprint> blueprint = manager.FindBlueprint(u"figure");
+    ASSERT_NE(blueprint, nullptr);
+    EXPECT_GT(blueprint->GetBoxMaximum().z - blueprint->GetBoxMinimum().z, 1.0f) << "the box is the figure's height";
+
+    object->SetPositionImmediate(Math::Vector4f(30.0f, -12.0f, 0.0f, 1.0f));
+    float centre[3] = {};
+    float radius = 0.0f;
+    ASSERT_TRUE(object->GetBoundingSphere(centre, radius));
+    EXPECT_NEAR(centre[0], 30.0f, 1.0f);
+    EXPECT_NEAR(centre[1], -12.0f, 1.0f);
+    EXPECT_GT(centre[2], 0.0f);
+    EXPECT_GT(radius, 0.5f);
+    EXPECT_LT(radius, 3.0f);
 }
 
 // A cut model, a cut mesh, a model whose only node is a cloth without its mesh (the root makes no
