@@ -212,6 +212,9 @@ TEST_F(SslConnTest, ASendThatBreaksTheSocketEndsTheSecureStream)
     EXPECT_EQ(SslConnSend(m_conn, data.data(), static_cast<int32_t>(data.size())), -1);
     char buffer[64];
     EXPECT_TRUE(SslTestWaitFor([&] { return SslConnRecv(m_conn, buffer, sizeof buffer) < 0; }));
+    // The socket is still open on this side (only the send was made to fail): closing it lets the
+    // peer's echo end now rather than at its own time-out.
+    SslConnDisconnect(m_conn);
 }
 
 TEST_F(SslConnTest, ThePeersOrderlyCloseEndsReceivingOnceTheDataIsRead)
