@@ -148,7 +148,10 @@ public:
             originals.push_back(Original(r.path, r.writable));
             WriteBytes(Target(r.path, r.writable), r.bytes);
         }
-        const pid_t pid = m_run.Start({newGame ? "-autologin=testmod" : "-autoload"});
+        // A new game plays the demo up to the damaged file, on the world clock sped up as the demo's
+        // own test runs it.
+        const pid_t pid = newGame ? m_run.Start({"-autologin=testmod"}, {"QM_TEST_WORLD_CLOCK=8"})
+                                  : m_run.Start({"-autoload"});
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(m_run.WaitForLogLines(logged, 1, 90)) << "no line says: " << logged;
         // The resumed game, or the main menu it went back to ("failed"), quits as a user asks; a
