@@ -50,7 +50,8 @@ public:
     int32_t GetGender(CCCreature&) const override { return 1; }
 };
 
-alignas(16) unsigned char g_benchCreature[64];
+// Stands for a creature the code only passes on: aligned as a creature is.
+alignas(64) unsigned char g_benchCreature[64];
 
 struct HeadBenchScene
 {

@@ -26,7 +26,8 @@ public:
     int32_t GetGender(CCCreature&) const override { return 1; }
 };
 
-alignas(16) unsigned char g_sliderBenchCreature[64];
+// Stands for a creature the code only passes on: aligned as a creature is.
+alignas(64) unsigned char g_sliderBenchCreature[64];
 
 void DragSliderOneFrame(benchmark::State& state)
 {

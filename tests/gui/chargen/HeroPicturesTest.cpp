@@ -106,7 +106,8 @@ struct PictureWorld : GUI::IPaperdollWorld
     int renders = 0;
 };
 
-alignas(16) unsigned char g_pictureCreature[64];
+// Stands for a creature the code only passes on: aligned as a creature is.
+alignas(64) unsigned char g_pictureCreature[64];
 CCCreature* PictureSource()
 {
     return reinterpret_cast<CCCreature*>(g_pictureCreature);

@@ -201,8 +201,9 @@ private:
     std::shared_ptr<StartedCount> m_started;
 };
 
-// Two creatures to show: the paperdoll only compares them and hands them to the world.
-alignas(16) unsigned char g_creatureStorage[2][64];
+// Two creatures to show: the paperdoll only compares them and hands them to the world (aligned
+// as a creature is).
+alignas(64) unsigned char g_creatureStorage[2][64];
 CCCreature* CreatureA()
 {
     return reinterpret_cast<CCCreature*>(g_creatureStorage[0]);

@@ -117,7 +117,8 @@ public:
     int32_t origin = 0;
 };
 
-alignas(16) unsigned char g_headCreature[64];
+// Stands for a creature the code only passes on: aligned as a creature is.
+alignas(64) unsigned char g_headCreature[64];
 CCCreature* HeadCreature()
 {
     return reinterpret_cast<CCCreature*>(g_headCreature);
