@@ -526,6 +526,9 @@ TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
     QMDMClient client;
     ConnectDirectly(client, standIn);
     ASSERT_TRUE(standIn.WaitForBytes(0, 1)) << "Ready went out before the stand-in read Configure";
+    // The stand-in's Ready may have been read in the connecting frame already; its status list
+    // request is then queued ahead of the two below.
+    const bool readyFirst = client.IsReady();
     client.QueueMessage(QMDM::BuildRetry(7));
     client.QueueMessage(QMDM::BuildAcknowledge(8));
     for (int32_t frame = 0; frame < 100 && !client.IsReady(); ++frame)
@@ -548,8 +551,10 @@ TEST_F(QMDMClientTest, QueuedMessagesWaitForReadyAndTheOffersThenGoOneAFrame)
     client.Update();
     client.Update();
     EXPECT_EQ(client.GetQueuedCount(), 0u);
-    const std::string sent = std::string("\x05\x00\x00\x00\x05\x07\x00\x00\x00", 9) +
-                             std::string("\x05\x00\x00\x00\x0a\x08\x00\x00\x00", 9) + std::string("\x05\x00\x00\x00\x09\x00\x00\x00\x00", 9);
+    const std::string retry("\x05\x00\x00\x00\x05\x07\x00\x00\x00", 9);
+    const std::string acknowledge("\x05\x00\x00\x00\x0a\x08\x00\x00\x00", 9);
+    const std::string statusList("\x05\x00\x00\x00\x09\x00\x00\x00\x00", 9);
+    const std::string sent = readyFirst ? statusList + retry + acknowledge : retry + acknowledge + statusList;
     ASSERT_TRUE(standIn.WaitForBytes(0, QMDM::BuildConfigure(client.GetUserFolder())->Size() + sent.size()));
     const std::string received = standIn.Received(0);
     EXPECT_EQ(received.substr(received.size() - sent.size()), sent);
