@@ -51,7 +51,9 @@ TEST(FirstRunLogProgram, AFirstRunOnTheLaidOutCampaignLogsNoErrorOrWarning)
     for (const char* folder : {"Characters", "saveload"})
         EXPECT_FALSE(fs::exists(run.ProgramFolder() + "/" + folder)) << folder;
 
-    const pid_t pid = run.Start({"-autologin=testmod"});
+    // The demo's steps wait for game time, which goes by eight times as fast here: the log's lines
+    // are the same, the run is shorter.
+    const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_TEST_WORLD_CLOCK=8"});
     ASSERT_GT(pid, 0);
     // The new game is in place, the client script has run, and the demo has played to its
     // automatic save, so that every owner it reaches has had its say in the log.

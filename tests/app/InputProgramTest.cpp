@@ -101,8 +101,10 @@ namespace InputProgramTestLocal
 {
 namespace fs = std::filesystem;
 
-// Frames of the fed events: the fixture's module runs in the explore mode well before them.
-constexpr const char* kFirstFeedFrame = "400";
+// Frames of the fed events. The feed counts the frames that read the keyboard, which the loading
+// screen's do not: the explore mode starts about ten frames in, and its camera has settled well
+// before this one.
+constexpr const char* kFirstFeedFrame = "150";
 
 // A client script, run when the module starts, that logs the explore camera's published position
 // every 0.1 s for as long as the game runs: "qm-cam x", then the value on the next line, and "y".
@@ -244,7 +246,7 @@ TEST(InputProgram, TheFedWheelZoomsTheExploreCameraOutAndBackIn)
     ASSERT_TRUE(run.WriteFixture());
     ASSERT_TRUE(WriteCameraLog(run));
     // The camera starts at its innermost zoom: a step out, and later one back in.
-    const std::string feed = WriteFeed(run, std::string(kFirstFeedFrame) + " wheel -120\n700 wheel 120\n");
+    const std::string feed = WriteFeed(run, std::string(kFirstFeedFrame) + " wheel -120\n300 wheel 120\n");
     const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_INPUT_FEED=" + feed});
     ASSERT_GT(pid, 0);
     CameraMoves moves;
@@ -322,7 +324,7 @@ TEST(InputProgram, APlayersFileThatMovesQuickSaveToF9QuickSavesOnF9AndNotOnF5)
     WritePlayersKeyBindings(run, "[Key Bindings]\r\nQuickSave_0=Keyboard::Button_F9\r\n");
     // F5, then a wheel step that shows when the frames up to it have run, then F9.
     const std::string feed =
-        WriteFeed(run, Key(kF5, kFirstFeedFrame) + "500 wheel -120\n" + Key(kF9, "800"));
+        WriteFeed(run, Key(kF5, kFirstFeedFrame) + "200 wheel -120\n" + Key(kF9, "300"));
     const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_INPUT_FEED=" + feed});
     ASSERT_GT(pid, 0);
     CameraMoves moves;

@@ -58,7 +58,8 @@ TEST(OnlineLoginConnectionProgram, AnUnansweringLoginServerFailsTheConnectionOnc
     const std::string port = std::to_string(refused.Port());
     ProgramRun run;
     ASSERT_TRUE(PrepareRun(run, gateway, refused.Port()));
-    const pid_t pid = run.Start({"-autologin=testmod"});
+    // The kit's clock runs eight times as fast: its 16-second silence takes two.
+    const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_TEST_CLOCK=8"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("Connecting to the online server 127.0.0.1 port " + port));
     EXPECT_TRUE(run.WaitForLogLines("name: 127.0.0.1,port: " + port + ",address: 2130706433"));
@@ -68,7 +69,7 @@ TEST(OnlineLoginConnectionProgram, AnUnansweringLoginServerFailsTheConnectionOnc
     ASSERT_TRUE(gateway.Receive(search, from, 30000));
     EXPECT_EQ(std::string(search.begin(), search.end()).rfind("M-SEARCH * HTTP/1.1\r\n", 0), 0u);
     EXPECT_TRUE(run.WaitForLogLines("Loading: work of kind 8 finished")) << "the new game does not wait for the server";
-    // 16 seconds after the connect without a word from the channel.
+    // 16 seconds of the kit's clock after the connect without a word from the channel.
     EXPECT_TRUE(run.WaitForLogLines("conn err -201", 1, 90));
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
     EXPECT_EQ(run.Wait(pid), 0);

@@ -178,7 +178,8 @@ TEST(OnlineTelemetryProgram, TheLoginSendsTheHardwareReportAndAScriptsLongEventG
     using namespace OnlineTelemetryProgramTestLocal;
     TelemetryRun world;
     ASSERT_TRUE(world.Prepare());
-    const pid_t pid = world.run.Start({"-autologin=testmod"});
+    // The telemetry's uploads go at the kit's pace, here eight times as fast as real time.
+    const pid_t pid = world.run.Start({"-autologin=testmod"}, {"QM_TEST_CLOCK=8"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(world.run.WaitForLogLines("Online login: OnLoggedIn (persona Brann)", 1, 90));
     const std::vector<std::string> events = world.UploadsUntil([](const std::vector<std::string>& uploaded) {
