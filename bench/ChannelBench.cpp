@@ -1,8 +1,10 @@
 // The network kit's stream connection and packet channel beside raw sockets in the same run, all
 // on loopback against a sink of this program that acknowledges each round with a 12-byte frame:
 // 16 MiB through the connection in its secure state (TLS) and in its plain state over the same
-// socket layer, beside a blocking POSIX send loop and OpenSSL's own blocking writes; 10,000 framed 1 KiB packets through the packet
-// channel beside raw TCP of the same bytes, sent whole and one send per packet. The table after the run gives each pair's ratio.
+// socket layer, beside a blocking POSIX send loop, OpenSSL's own blocking writes and the cipher's
+// work on the same bytes alone; 10,000 framed 1 KiB packets through the packet channel beside raw
+// TCP of the same bytes, sent whole and one send per packet. The table after the run gives each
+// pair's ratio.
 // Throughput is what the pairs compare, so they are timed in real time: the raw loops block in
 // the system while the kit's non-blocking sockets are pumped, and processor time would count the
 // one's wait and not the other's.
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 
@@ -371,6 +374,62 @@ std::vector<char> ChannelBenchFramed()
 }
 
 // The same framed bytes, made once, in one send loop: the socket alone.
+// The floor the secure stream stands on: the encryption of the same 16 MiB alone, in full records
+// of 16 KiB with the cipher the handshake settles on (TLS 1.3's first choice, AES-256-GCM), on one
+// thread; and the same with each record opened again, which is the sink's share. No socket, no
+// copy: what these take the secure stream cannot go below, whatever the connection does.
+void ChannelBenchCipher(benchmark::State& state, bool open)
+{
+    constexpr size_t record = 16 << 10;
+    constexpr size_t tag = 16;
+    unsigned char key[32] = {7};
+    unsigned char nonce[12] = {1};
+    std::vector<unsigned char> sealed(record + tag);
+    std::vector<unsigned char> opened(record);
+    EVP_CIPHER_CTX* seal = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* unseal = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(seal, EVP_aes_256_gcm(), nullptr, key, nonce);
+    EVP_DecryptInit_ex(unseal, EVP_aes_256_gcm(), nullptr, key, nonce);
+    const auto* data = reinterpret_cast<const unsigned char*>(ChannelBenchData().data());
+    bool failed = false;
+    for (auto _ : state)
+    {
+        for (size_t at = 0; at < static_cast<size_t>(ChannelBenchStreamBytes); at += record)
+        {
+            // Each record has its own nonce, as the record layer's sequence number gives it.
+            nonce[11] = static_cast<unsigned char>(at / record);
+            int n = 0;
+            int last = 0;
+            EVP_EncryptInit_ex(seal, nullptr, nullptr, nullptr, nonce);
+            EVP_EncryptUpdate(seal, sealed.data(), &n, data + at, static_cast<int>(record));
+            EVP_EncryptFinal_ex(seal, sealed.data() + n, &last);
+            EVP_CIPHER_CTX_ctrl(seal, EVP_CTRL_GCM_GET_TAG, static_cast<int>(tag), sealed.data() + record);
+            if (!open)
+                continue;
+            EVP_DecryptInit_ex(unseal, nullptr, nullptr, nullptr, nonce);
+            EVP_DecryptUpdate(unseal, opened.data(), &n, sealed.data(), static_cast<int>(record));
+            EVP_CIPHER_CTX_ctrl(unseal, EVP_CTRL_GCM_SET_TAG, static_cast<int>(tag), sealed.data() + record);
+            failed = failed || EVP_DecryptFinal_ex(unseal, opened.data() + n, &last) != 1;
+        }
+        benchmark::DoNotOptimize(opened.data());
+    }
+    EVP_CIPHER_CTX_free(seal);
+    EVP_CIPHER_CTX_free(unseal);
+    if (failed)
+        state.SkipWithError("a sealed record did not open");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChannelBenchStreamBytes);
+}
+
+void BM_TlsCipherSealAlone(benchmark::State& state)
+{
+    ChannelBenchCipher(state, false);
+}
+
+void BM_TlsCipherSealAndOpen(benchmark::State& state)
+{
+    ChannelBenchCipher(state, true);
+}
+
 void BM_RawTcpPackets(benchmark::State& state)
 {
     const std::vector<char> framed = ChannelBenchFramed();
@@ -404,6 +463,8 @@ BENCHMARK(BM_RawTcpStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SslConnPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SslConnSecure)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawTlsStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TlsCipherSealAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TlsCipherSealAndOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawTcpPackets)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawTcpPacketSends)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PacketChannelPackets)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -414,6 +475,8 @@ int main(int argc, char** argv)
                                          {"BM_SslConnSecure/real_time", "BM_SslConnPlain/real_time"},
                                          {"BM_SslConnSecure/real_time", "BM_RawTlsStream/real_time"},
                                          {"BM_RawTlsStream/real_time", "BM_RawTcpStream/real_time"},
+                                         {"BM_SslConnSecure/real_time", "BM_TlsCipherSealAlone/real_time"},
+                                         {"BM_TlsCipherSealAlone/real_time", "BM_SslConnPlain/real_time"},
                                          {"BM_PacketChannelPackets/real_time", "BM_RawTcpPackets/real_time"},
                                          {"BM_PacketChannelPackets/real_time", "BM_RawTcpPacketSends/real_time"}});
     return BenchSupport::RunWithTable(argc, argv, reporter);
