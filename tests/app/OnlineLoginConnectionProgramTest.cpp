@@ -171,7 +171,7 @@ TEST(OnlineLoginConnectionProgram, AServerThatBreaksEveryGreetingEndsTheSeriesAf
     ExpectNoGuardRefusal(run);
 }
 
-// Twenty connect time-outs of 16 s each, on the program's test clock at 32 times real time.
+// Twenty connect time-outs of 16 s each, on the program's test clock at 128 times real time.
 TEST(OnlineLoginConnectionProgram, ARefusedServerEndsTheSeriesOfTwentyAttemptsAndShowsNothing)
 {
     TestPeers::RefusingTcpPort refused;
@@ -179,7 +179,7 @@ TEST(OnlineLoginConnectionProgram, ARefusedServerEndsTheSeriesOfTwentyAttemptsAn
     const std::string port = std::to_string(refused.Port());
     ProgramRun run;
     ASSERT_TRUE(PrepareRun(run, gateway, refused.Port()));
-    const pid_t pid = run.Start({}, {"QM_TEST_CLOCK=32"});
+    const pid_t pid = run.Start({}, {"QM_TEST_CLOCK=128"});
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(run.WaitForLogLines("Connection failed.", 1, 120)) << "the series ends";
     EXPECT_EQ(::kill(pid, SIGTERM), 0);
