@@ -850,15 +850,21 @@ void GFxMovieView::Display()
         const auto clampShort = [](float twips) { return int16_t(std::clamp(twips / 20.0f, -32768.0f, 32767.0f)); };
         const int16_t l = clampShort(frame.left), t = clampShort(frame.top);
         const int16_t rr = clampShort(frame.right), b = clampShort(frame.bottom);
-        const int16_t quad[8] = {l, t, rr, t, l, b, rr, b};
-        static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-        r->FillStyleColor(background);
-        r->SetVertexData(quad, 4, KitVertex_XY16i, nullptr);
-        r->SetIndexData(indices, 6, KitIndex_16, nullptr);
-        r->DrawIndexedTriList(0, 0, 4, 0, 2);
-        r->FillStyleDisable();
-        r->SetVertexData(nullptr, 0, KitVertex_None, nullptr);
-        r->SetIndexData(nullptr, 0, KitIndex_None, nullptr);
+        // A transparent stage (the interface's movies over the game) has no fill to draw: blended
+        // over the frame it would leave every pixel as it was, at the cost of a stage-sized quad
+        // per movie and frame.
+        if (background != 0)
+        {
+            const int16_t quad[8] = {l, t, rr, t, l, b, rr, b};
+            static const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+            r->FillStyleColor(background);
+            r->SetVertexData(quad, 4, KitVertex_XY16i, nullptr);
+            r->SetIndexData(indices, 6, KitIndex_16, nullptr);
+            r->DrawIndexedTriList(0, 0, 4, 0, 2);
+            r->FillStyleDisable();
+            r->SetVertexData(nullptr, 0, KitVertex_None, nullptr);
+            r->SetIndexData(nullptr, 0, KitIndex_None, nullptr);
+        }
         // A movie that draws shows its drawing; the others their images at the stage's corner.
         const std::vector<FlashStandIn::DisplayOp>& drawing = d.definition->Data().drawing;
         for (const FlashStandIn::DisplayOp& op : drawing)

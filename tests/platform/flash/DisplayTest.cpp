@@ -51,12 +51,13 @@ protected:
     KitPtr<GFxMovieView> view;
 };
 
-TEST_F(FlashDisplay, TheDefaultListFillsTheStageAndDrawsEachImageOnce)
+TEST_F(FlashDisplay, TheDefaultListFillsAnOpaqueStageAndDrawsEachImageOnce)
 {
     KitViewport vp;
     vp.width = 640;
     vp.height = 400;
     view->SetViewport(vp);
+    // A transparent stage has no fill.
     view->SetBackgroundAlpha(0.0f);
     view->Advance(0.1f);
     EXPECT_TRUE(view->AdvancedSinceDisplay());
@@ -66,13 +67,6 @@ TEST_F(FlashDisplay, TheDefaultListFillsTheStageAndDrawsEachImageOnce)
         "BeginDisplay 00000000 640x400 0 6400 0 4000",
         "SetMatrix 20 20",
         "SetCxform",
-        "FillStyleColor 00000000",
-        "SetVertexData 4 format 1: 0,0 320,0 0,200 320,200",
-        "SetIndexData 6: 0 1 2 2 1 3",
-        "DrawIndexedTriList 0 0 4 0 2",
-        "FillStyleDisable",
-        "SetVertexData none",
-        "SetIndexData none",
         "CreateTexture",
         "DrawBitmaps 1 0 1 120x80 texture 6x4",
         "CreateTexture",
@@ -88,6 +82,12 @@ TEST_F(FlashDisplay, TheDefaultListFillsTheStageAndDrawsEachImageOnce)
     view->Display();
     EXPECT_EQ(renderer->texturesMade, 2);
     EXPECT_EQ(renderer->calls[0], "BeginDisplay ff000000 640x400 0 6400 0 4000");
+    const std::vector<std::string> opaqueFill = {"FillStyleColor ff000000",
+                                                 "SetVertexData 4 format 1: 0,0 320,0 0,200 320,200",
+                                                 "SetIndexData 6: 0 1 2 2 1 3", "DrawIndexedTriList 0 0 4 0 2",
+                                                 "FillStyleDisable"};
+    ASSERT_GE(renderer->calls.size(), 3 + opaqueFill.size());
+    EXPECT_EQ(std::vector<std::string>(renderer->calls.begin() + 3, renderer->calls.begin() + 3 + opaqueFill.size()), opaqueFill);
     EXPECT_EQ(renderer->calls[renderer->calls.size() - 2], "DrawBitmaps 1 0 1 60x60 texture 3x3");
     EXPECT_EQ(Control::DisplayCount(view.Get()), 2u);
 }
@@ -165,13 +165,6 @@ TEST_F(FlashDisplay, AMoviesDrawRulesAreItsDisplay)
         "BeginDisplay 00000000 320x200 0 6400 0 4000",
         "SetMatrix 20 20",
         "SetCxform",
-        "FillStyleColor 00000000",
-        "SetVertexData 4 format 1: 0,0 320,0 0,200 320,200",
-        "SetIndexData 6: 0 1 2 2 1 3",
-        "DrawIndexedTriList 0 0 4 0 2",
-        "FillStyleDisable",
-        "SetVertexData none",
-        "SetIndexData none",
         "FillStyleColor 80ff0000",
         "SetVertexData 4 format 1: 10,20 40,20 10,60 40,60",
         "SetIndexData 6: 0 1 2 2 1 3",
