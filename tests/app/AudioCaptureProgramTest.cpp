@@ -131,7 +131,9 @@ TEST(AudioCaptureProgram, TheDemosMusicIsHeardWhileItPlaysAndSilenceFollowsItsSt
     ProgramRun run;
     ASSERT_TRUE(run.WriteFixture(true));
     const std::string file = run.Root() + "/demo.wav";
-    const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_AUDIO_CAPTURE=" + file});
+    // The demo's steps go at twice real time; the sound plays in real time. (At four times, the
+    // stretch after the music's stop was not silent in one run of three.)
+    const pid_t pid = run.Start({"-autologin=testmod"}, {"QM_AUDIO_CAPTURE=" + file, "QM_TEST_WORLD_CLOCK=2"});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(run.WaitForTrace("sound output: loopback, 48000 Hz stereo, capture " + file));
     const bool back = run.WaitForLogLines("Demo: the hero is back in the first area", 1, 240);
