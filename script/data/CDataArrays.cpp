@@ -42,13 +42,13 @@ void AppendGrowing(YDBase::YDDynArray<T>& list, const T& value)
 }
 
 // A copy keeps the source's capacity as well as its elements.
-template <class T>
-ScriptData::OptionalList<T> CopyList(const ScriptData::OptionalList<T>& source, bool keepCapacity)
+template <class T, class L>
+ScriptData::OptionalList<T, L> CopyList(const ScriptData::OptionalList<T, L>& source, bool keepCapacity)
 {
     if (!source || !keepCapacity)
         return source;
-    ScriptData::OptionalList<T> copy;
-    YDBase::YDDynArray<T>& list = copy.Ensure();
+    ScriptData::OptionalList<T, L> copy;
+    L& list = copy.Ensure();
     list.Reserve(source->Capacity());
     for (const T& value : *source)
         list.Add(value);
@@ -57,8 +57,8 @@ ScriptData::OptionalList<T> CopyList(const ScriptData::OptionalList<T>& source, 
 
 // One list's part of the equality: a list only one record has fails; lists of different sizes
 // pass, which is how events have always compared and what scripts expect.
-template <class T>
-bool ListPasses(const ScriptData::OptionalList<T>& a, const ScriptData::OptionalList<T>& b)
+template <class T, class L>
+bool ListPasses(const ScriptData::OptionalList<T, L>& a, const ScriptData::OptionalList<T, L>& b)
 {
     if (!a != !b)
         return false;
@@ -70,8 +70,8 @@ bool ListPasses(const ScriptData::OptionalList<T>& a, const ScriptData::Optional
     return true;
 }
 
-template <class T>
-const T* At(const ScriptData::OptionalList<T>& list, uint32_t index)
+template <class T, class L>
+const T* At(const ScriptData::OptionalList<T, L>& list, uint32_t index)
 {
     if (!list || index >= static_cast<uint32_t>(list->Size()))
         return nullptr;
@@ -98,10 +98,15 @@ CDataArrays::CDataArrays(const CDataArrays& other)
         if (source)
             target = CopyList(source, keepCapacity);
     };
-    copy(m_ints, other.m_ints, false);
-    copy(m_floats, other.m_floats, false);
-    copy(m_bools, other.m_bools, false);
-    copy(m_objects, other.m_objects, false);
+    // The lists of 4-byte values are copied straight in: a few values, in place.
+    const auto copyValues = [](auto& target, const auto& source) {
+        if (source)
+            target = source;
+    };
+    copyValues(m_ints, other.m_ints);
+    copyValues(m_floats, other.m_floats);
+    copyValues(m_bools, other.m_bools);
+    copyValues(m_objects, other.m_objects);
     copy(m_strings, other.m_strings, false);
     copy(m_vectors, other.m_vectors, true);
     copy(m_quaternions, other.m_quaternions, true);
@@ -147,36 +152,12 @@ bool CDataArrays::Equals(const CDataArrays& other) const
            ListPasses(m_quaternions, other.m_quaternions);
 }
 
-template <class T>
-void CDataArrays::GrowTo(YDBase::YDDynArray<T>& list, uint32_t index)
+template <class L>
+void CDataArrays::GrowTo(L& list, uint32_t index)
 {
     const int32_t needed = static_cast<int32_t>(index) + 1;
     if (needed > list.Size())
         list.Resize(needed);
-}
-
-int32_t CDataArrays::GetInt(uint32_t index) const
-{
-    const int32_t* value = At(m_ints, index);
-    return value ? *value : 0;
-}
-
-float CDataArrays::GetFloat(uint32_t index) const
-{
-    const float* value = At(m_floats, index);
-    return value ? *value : 0.0f;
-}
-
-int32_t CDataArrays::GetBool(uint32_t index) const
-{
-    const int32_t* value = At(m_bools, index);
-    return value ? *value : 0;
-}
-
-CDataArrays::ObjectId CDataArrays::GetObjectId(uint32_t index) const
-{
-    const ObjectId* value = At(m_objects, index);
-    return value ? *value : InvalidObjectId;
 }
 
 const YDBase::YDString& CDataArrays::GetString(uint32_t index) const
@@ -195,7 +176,7 @@ void CDataArrays::SetInt(uint32_t index, int32_t value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<int32_t>& list = Ensure(m_ints);
+    auto& list = Ensure(m_ints);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -204,7 +185,7 @@ void CDataArrays::SetFloat(uint32_t index, float value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<float>& list = Ensure(m_floats);
+    auto& list = Ensure(m_floats);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -213,7 +194,7 @@ void CDataArrays::SetBool(uint32_t index, int32_t value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<int32_t>& list = Ensure(m_bools);
+    auto& list = Ensure(m_bools);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -223,7 +204,7 @@ void CDataArrays::SetObjectId(uint32_t index, ObjectId value)
     if (!IndexAllowed(index))
         return;
     // Elements that the growth creates are 0, not the invalid id: saves hold them so.
-    YDBase::YDDynArray<ObjectId>& list = Ensure(m_objects);
+    auto& list = Ensure(m_objects);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -301,9 +282,9 @@ namespace
 {
 // Writes one list field that the target declares, sized to the list (a missing list is an
 // empty one); `write` fills element i.
-template <class T, class Write>
+template <class T, class L, class Write>
 void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
-              const ScriptData::OptionalList<T>& source, Write write)
+              const ScriptData::OptionalList<T, L>& source, Write write)
 {
     const GFF4List list = ScriptDataGff4::ValueList(target, label, typeId);
     if (list.IsEmpty())
@@ -320,9 +301,9 @@ void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
 
 // Replaces a list by the elements of a field that holds at least one; an absent or empty field
 // leaves the list as it is.
-template <class T, class Read>
+template <class T, class L, class Read>
 void LoadList(const GFF4Struct& source, uint32_t label, uint32_t typeId,
-              ScriptData::OptionalList<T>& target, Read read)
+              ScriptData::OptionalList<T, L>& target, Read read)
 {
     const GFF4List list = ScriptDataGff4::ValueList(source, label, typeId);
     const uint32_t count = ScriptDataGff4::ValueCount(list);
@@ -369,17 +350,17 @@ void CDataArrays::LoadFromGffV4(const GFF4Struct& source)
     if (source.IsEmpty())
         return;
     using namespace ScriptDataGff4;
-    LoadList(source, IntLabel, GFF4::Int32, m_ints, [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<int32_t>& t) {
+    LoadList(source, IntLabel, GFF4::Int32, m_ints, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(YDBase::LoadLE<int32_t>(ValueAt(l, i)));
     });
-    LoadList(source, FloatLabel, GFF4::Float, m_floats, [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<float>& t) {
+    LoadList(source, FloatLabel, GFF4::Float, m_floats, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(ReadFloat(ValueAt(l, i)));
     });
-    LoadList(source, BoolLabel, GFF4::UInt8, m_bools, [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<int32_t>& t) {
+    LoadList(source, BoolLabel, GFF4::UInt8, m_bools, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(*ValueAt(l, i));
     });
     LoadList(source, ObjectLabel, GFF4::UInt32, m_objects,
-             [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<ObjectId>& t) {
+             [](const GFF4List& l, uint32_t i, auto& t) {
                  t.Add(YDBase::LoadLE<uint32_t>(ValueAt(l, i)));
              });
     LoadList(source, QuaternionLabel, GFF4::Quaternion, m_quaternions,
@@ -401,9 +382,9 @@ void CDataArrays::LoadFromGffV4(const GFF4Struct& source)
 namespace
 {
 // Adds the list field with one element per value when the list has any; `write` fills an element.
-template <class T, class Write>
+template <class T, class L, class Write>
 bool SaveV32List(CResGFF& gff, CResStruct owner, const char* label,
-                 const ScriptData::OptionalList<T>& source, Write write)
+                 const ScriptData::OptionalList<T, L>& source, Write write)
 {
     if (!source || source->IsEmpty())
         return true;
