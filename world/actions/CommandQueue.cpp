@@ -4,6 +4,8 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/CDataArrays.h"
+#include "world/actions/CSCommandHandler.h"
+#include "world/actions/CSSubActionHandler.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/SubActionNode.h"
 
@@ -39,12 +41,8 @@ bool IsKnownCommandType(const CommandNode& node, const char16_t* what)
 
 void ReleaseCommandNodeToSource(CommandNode* node)
 {
-    // Without a source the pool that made the node is gone, and its memory with it. Null is
-    // common (a first command has no previous one) and needs no call to the source.
-    if (!node)
-        return;
-    if (ICommandNodeSource* source = GetCommandNodeSource())
-        source->ReleaseCommandNode(node);
+    // Without a source the pool that made the node is gone, and its memory with it.
+    CSCommandHandler::ReleaseNodeToSource(node);
 }
 
 CommandQueue::~CommandQueue()
@@ -367,6 +365,5 @@ bool CommandActionState::LoadFromGff(const GFF4Struct& data)
 
 void ReleaseSubActionNodeToSource(SubActionNode* node)
 {
-    if (ISubActionNodeSource* source = GetSubActionNodeSource())
-        source->ReleaseSubActionNode(node);
+    CSSubActionHandler::ReleaseNodeToSource(node);
 }

@@ -108,8 +108,7 @@ int32_t CCObject::AddCommandNode(CommandNode* node, int32_t atFront, int32_t mod
 int32_t CCObject::AddCommand(uint8_t type, std::unique_ptr<CDataArrays> parameters, int32_t atFront,
                              int32_t isStatic, int32_t playerIssued, int32_t mode, int32_t completionEvent)
 {
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    CommandNode* node = CSCommandHandler::NewNodeFromSource();
     if (!node)
         return 0;
     node->SetCommandType(type);
@@ -206,7 +205,7 @@ void CCObject::SetPreviousCommand(CommandNode* node)
 {
     if (m_previousCommand == node)
         return;
-    ReleaseCommandNodeToSource(m_previousCommand);
+    CSCommandHandler::ReleaseNodeToSource(m_previousCommand);
     m_previousCommand = node;
 }
 
@@ -320,7 +319,7 @@ int32_t CCObject::RunSubActions(uint32_t budgetMs)
             continue;
         }
         state->RemoveSubAction(node);
-        ReleaseSubActionNodeToSource(node);
+        CSSubActionHandler::ReleaseNodeToSource(node);
         if (result != 1)
             return result;
         i = 0;
@@ -331,8 +330,7 @@ int32_t CCObject::RunSubActions(uint32_t budgetMs)
 int32_t CCObject::AddSubAction(int32_t id, std::unique_ptr<CDataArrays> parameters, int32_t atFront, int32_t flag,
                                int32_t durationMs)
 {
-    ISubActionNodeSource* source = GetSubActionNodeSource();
-    SubActionNode* node = source && m_actionState ? source->NewSubActionNode() : nullptr;
+    SubActionNode* node = m_actionState ? CSSubActionHandler::NewNodeFromSource() : nullptr;
     if (!node)
         return 0;
     node->id = id;
