@@ -25,6 +25,7 @@
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "script/data/ScriptVarTable.h"
+#include "world/actions/CommandQueue.h"
 #include "world/actions/SEffectsHolder.h"
 #include "world/core/CGameObject.h"
 #include "world/objects/IAnimatedModel.h"
@@ -447,9 +448,10 @@ public:
 
     // --- commands, variables and the model ---
     // The commands not yet started, front first.
-    CommandQueue& GetCommandQueue() { return *m_commands; }
-    CommandActionState* GetActionState() { return m_actionState.get(); }
-    const CommandActionState* GetActionState() const { return m_actionState.get(); }
+    CommandQueue& GetCommandQueue() { return m_commands; }
+    // Never null: the state lives inside the object.
+    CommandActionState* GetActionState() { return &m_actionState; }
+    const CommandActionState* GetActionState() const { return &m_actionState; }
     ScriptVarTable& GetVariables() { return m_variables; }
     ScriptVarTable* GetScriptVariables() override { return &m_variables; }
     // The model the object shows itself with: its own, except for kinds that are shown by another
@@ -869,8 +871,10 @@ private:
     int32_t m_commandResult = 0;
     int32_t m_reactionOverridden = 0;
     int32_t m_reactionOverride = 0;
-    std::unique_ptr<CommandQueue> m_commands;
-    std::unique_ptr<CommandActionState> m_actionState;
+    // Inside the object rather than in records of their own: every command step reads both, next
+    // to the previous command and the flags above.
+    CommandQueue m_commands;
+    CommandActionState m_actionState;
     ScriptVarTable m_variables;
     ObjectId m_lastHostileActor = InvalidObjectId;
     uint32_t m_groupOverridden = 0;
