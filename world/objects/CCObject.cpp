@@ -28,8 +28,7 @@ CCObject* PlacedObject(ObjectId id)
 
 CCObject::CCObject(GameObjectType type, ObjectId requestedId)
     : CGameObject(type, requestedId), m_isVisualEffect(type == GameObjectType::VisualEffect),
-      m_effects(std::make_unique<EffectList>()),
-      m_timeDelta(std::make_unique<WorldTimeDelta>())
+      m_effects(std::make_unique<EffectList>())
 {
     SetOwnEffectList(m_effects.get());
     if (ObjectRegistry::IsAvailable())
@@ -99,7 +98,6 @@ CCObject::~CCObject()
 
     m_timedLayers.clear();
     m_loopingLayers.clear();
-    m_timeDelta.reset();
 
     VisualEffectManager::GetInstance().RemoveEffectsOfObject(id, true);
     if (m_tracked)

@@ -277,7 +277,7 @@ public:
     CCArea* GetEffectsArea(Math::Vector3f& position, Math::Vector3f& orientation) override;
     // A copy of the event (the caller keeps its own) is signalled to the object.
     void SignalEventForEffects(CScriptEvent& event) override;
-    WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
+    WorldTimeDelta* GetTimeDelta() override { return &m_timeDelta; }
     void PlayAnimationForEffect(int32_t animation) override;
     void SetVisible(bool hidden) override;
     void SetOpacity(float opacity) override { m_fadeMultiplier = opacity; }
@@ -859,7 +859,8 @@ private:
     int32_t m_lastEventAnswer = 0;
     int32_t m_aiLevel = -1;
     int32_t m_aiLevelSet = 0;
-    std::unique_ptr<WorldTimeDelta> m_timeDelta;
+    // In the object: its command step reads the elapsed time every update.
+    WorldTimeDelta m_timeDelta;
     bool m_destroyable = true;
     bool m_destroyScheduled = false;
     uint32_t m_immortal = 0;

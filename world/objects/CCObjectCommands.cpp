@@ -217,8 +217,8 @@ void CCObject::TraceCommand(const YDBase::YDString& text) const
 void CCObject::RefreshUpdateTimer()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
-    if (const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr; timer && m_timeDelta)
-        m_timeDelta->Update(*timer);
+    if (const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr; timer)
+        m_timeDelta.Update(*timer);
 }
 
 void CCObject::RunEffectsAndCommandStep()
@@ -246,7 +246,7 @@ void CCObject::UpdateCommands()
             return;
         ExecuteNextCommand();
     }
-    const int32_t result = RunSubActions(m_timeDelta ? m_timeDelta->elapsed : 0);
+    const int32_t result = RunSubActions(m_timeDelta.elapsed);
     if (result == 1 || result == 0)
         return;
     const CommandNode* current = GetCurrentCommand();
