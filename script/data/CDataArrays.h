@@ -14,11 +14,11 @@
 // Save games store the record as the GFF V4.0 struct "DTA1"; templates and variable tables use the
 // GFF V3.2 struct "DataArray".
 
+#include "base/containers/SmallValueList.h"
 #include "base/containers/YDDynArray.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
 #include "base/text/YDString.h"
-#include "script/data/SmallValueList.h"
 
 #include <cstdint>
 #include <memory>
@@ -131,10 +131,10 @@ public:
     void AppendQuaternion(const Math::Quaternion& value);
 
     // The lists themselves; null while a list does not exist.
-    const ScriptData::SmallValueList<int32_t>* GetIntList() const { return m_ints.get(); }
-    const ScriptData::SmallValueList<float>* GetFloatList() const { return m_floats.get(); }
-    const ScriptData::SmallValueList<int32_t>* GetBoolList() const { return m_bools.get(); }
-    const ScriptData::SmallValueList<ObjectId>* GetObjectList() const { return m_objects.get(); }
+    const YDBase::SmallValueList<int32_t>* GetIntList() const { return m_ints.get(); }
+    const YDBase::SmallValueList<float>* GetFloatList() const { return m_floats.get(); }
+    const YDBase::SmallValueList<int32_t>* GetBoolList() const { return m_bools.get(); }
+    const YDBase::SmallValueList<ObjectId>* GetObjectList() const { return m_objects.get(); }
     const YDBase::YDDynArray<YDBase::YDString>* GetStringList() const { return m_strings.get(); }
     const YDBase::YDDynArray<Math::Vector3f>* GetVectorList() const { return m_vectors.get(); }
     const YDBase::YDDynArray<Math::Quaternion>* GetQuaternionList() const { return m_quaternions.get(); }
@@ -163,7 +163,7 @@ protected:
 
 private:
     template <class T>
-    using ValueList = ScriptData::OptionalList<T, ScriptData::SmallValueList<T>>;
+    using ValueList = ScriptData::OptionalList<T, YDBase::SmallValueList<T>>;
 
     template <class T>
     static T StoredOr(const ValueList<T>& list, uint32_t index, T missing)

@@ -160,7 +160,7 @@ CommandNode* CommandActionState::TakeCurrentCommand()
 
 int32_t CommandActionState::GetFirstSubActionId() const
 {
-    return m_subActions.empty() ? 0 : m_subActions.front()->id;
+    return m_subActions.IsEmpty() ? 0 : m_subActions.Front()->id;
 }
 
 SubActionNode* CommandActionState::FindSubAction(int32_t id) const
@@ -177,14 +177,15 @@ void CommandActionState::RemoveSubAction(SubActionNode* node)
 {
     // The list holds a few steps and the one removed is nearly always the first: the later ones
     // move up one by one, which costs less than the call the library's erase makes to move them.
+    SubActionNode** steps = m_subActions.Data();
     const size_t count = m_subActions.size();
     for (size_t i = 0; i < count; ++i)
     {
-        if (m_subActions[i] != node)
+        if (steps[i] != node)
             continue;
         for (size_t j = i + 1; j < count; ++j)
-            m_subActions[j - 1] = m_subActions[j];
-        m_subActions.pop_back();
+            steps[j - 1] = steps[j];
+        m_subActions.PopBack();
         return;
     }
 }
@@ -193,7 +194,7 @@ void CommandActionState::ReleasePendingSubActions()
 {
     // Filtered in place: the list keeps its storage, so that finishing a command, which clears it
     // twice, allocates nothing.
-    if (m_subActions.empty())
+    if (m_subActions.IsEmpty())
         return;
     size_t kept = 0;
     for (SubActionNode* node : m_subActions)
@@ -207,7 +208,7 @@ void CommandActionState::ReleasePendingSubActions()
         else
             ReleaseSubActionNodeToSource(node);
     }
-    m_subActions.resize(kept);
+    m_subActions.Resize(static_cast<int32_t>(kept));
 }
 
 void CommandActionState::ReleaseAll()
@@ -356,7 +357,7 @@ bool CommandActionState::LoadFromGff(const GFF4Struct& data)
         if (!node)
             break;
         if (LoadSubActionNode(*node, list.GetStructElement(i)))
-            m_subActions.push_back(node);
+            m_subActions.Add(node);
         else
             subSource->ReleaseSubActionNode(node);
     }

@@ -9,6 +9,8 @@
 // save struct "CAQ1" holds a reference to the current node (16720) and the sub-action list
 // (16730, "SAC1" structs).
 
+#include "base/containers/SmallValueList.h"
+
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -93,11 +95,11 @@ public:
 
     // --- the current command's sub-actions, first to run first ---
     int32_t SubActionCount() const { return static_cast<int32_t>(m_subActions.size()); }
-    bool HasSubActions() const { return !m_subActions.empty(); }
+    bool HasSubActions() const { return !m_subActions.IsEmpty(); }
     // Asked once per step the runner looks at, so kept where the call can be inlined.
     SubActionNode* SubActionAt(int32_t i) const
     {
-        return static_cast<uint32_t>(i) < m_subActions.size() ? m_subActions[static_cast<size_t>(i)] : nullptr;
+        return static_cast<uint32_t>(i) < m_subActions.size() ? m_subActions.Data()[i] : nullptr;
     }
     // The first sub-action with the id, or null.
     SubActionNode* FindSubAction(int32_t id) const;
@@ -107,9 +109,9 @@ public:
         if (!node)
             return;
         if (atFront)
-            m_subActions.insert(m_subActions.begin(), node);
+            m_subActions.InsertFront(node);
         else
-            m_subActions.push_back(node);
+            m_subActions.Add(node);
     }
     // Takes the node off the list without giving it back to the pool.
     void RemoveSubAction(SubActionNode* node);
@@ -138,9 +140,9 @@ private:
     CommandNode* m_current = nullptr;
     uint8_t m_clearPending = 0;
     SubActionNode* m_running = nullptr;
-    // A few steps at a time: a vector keeps its storage from one command to the next, where a
-    // deque would give its blocks back and take them again.
-    std::vector<SubActionNode*> m_subActions;
+    // A few steps at a time: four are held in place, so that the list takes no allocation and no
+    // cache line of its own; a longer list keeps its storage from one command to the next.
+    YDBase::SmallValueList<SubActionNode*> m_subActions;
 };
 
 // Gives a sub-action node back to the installed sub-action pool; null is ignored.

@@ -1,10 +1,10 @@
-#include "script/data/SmallValueList.h"
+#include "base/containers/SmallValueList.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using ScriptData::SmallValueList;
+using YDBase::SmallValueList;
 
 namespace
 {
@@ -81,4 +81,22 @@ TEST(SmallValueListTest, GrowthClearsAndOutOfRangeIndicesTouchNothing)
     SmallValueList<int32_t> list = ListOf(4);
     list.Add(list[0]);
     EXPECT_EQ(Values(list), (std::vector<int32_t>{10, 11, 12, 13, 10}));
+}
+
+// A value put in front moves the others up, also when that takes the list out of its place.
+TEST(SmallValueListTest, InsertingAtTheFrontKeepsTheOrder)
+{
+    for (const int32_t count : {0, 3, 4, 6})
+    {
+        SCOPED_TRACE(count);
+        SmallValueList<int32_t> list = ListOf(count);
+        list.InsertFront(count == 0 ? 1 : list[count - 1]);
+        std::vector<int32_t> expected{count == 0 ? 1 : 10 + count - 1};
+        for (int32_t i = 0; i < count; ++i)
+            expected.push_back(10 + i);
+        EXPECT_EQ(Values(list), expected);
+        list.PopBack();
+        expected.pop_back();
+        EXPECT_EQ(Values(list), expected);
+    }
 }

@@ -1,13 +1,13 @@
 #pragma once
-// SmallValueList: a growable list of 4-byte values (ints, floats, bools, object ids) of a parameter
-// record that keeps its first four elements in place and takes heap storage only beyond them.
+// SmallValueList: a growable list of plain values that keeps its first N elements in place and
+// takes heap storage only beyond them. The values in place share their room with the heap pointer.
 //
-// Nearly every record a command, a step or an event makes carries one to four values per list: a
-// wait's duration, an event's type and result, a target's id. Held in place, such a list costs no
-// allocation when it is written, copied or dropped; the record stays the size it had with a heap
-// list, since the four values share their room with the heap pointer.
+// For lists that nearly always hold a few values and are written, copied or dropped often: the
+// 4-byte lists of a parameter record (a wait's duration, an event's type and result, a target's
+// id) and the few steps of an object's current command. Such a list costs no allocation and no
+// cache line of its own.
 //
-// The interface is the part of YDDynArray the records use, with its rules: an index outside the
+// The interface is the part of YDDynArray these lists use, with its rules: an index outside the
 // list reads and writes a freshly cleared dummy, and growth value-initialises the new elements.
 
 #include "base/memory/Allocation.h"
@@ -18,15 +18,15 @@
 #include <type_traits>
 #include <utility>
 
-namespace ScriptData
+namespace YDBase
 {
-template <class T>
+template <class T, int32_t N = 4>
 class SmallValueList
 {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) == 4, "for 4-byte plain values");
+    static_assert(std::is_trivially_copyable_v<T>, "for plain values");
 
 public:
-    static constexpr int32_t InlineCount = 4;
+    static constexpr int32_t InlineCount = N;
 
     SmallValueList() noexcept {}
     SmallValueList(const SmallValueList& other) { CopyFrom(other); }
@@ -102,6 +102,24 @@ public:
         return slot;
     }
     void Clear() noexcept { m_size = 0; }
+    T& Front() { return (*this)[0]; }
+    const T& Front() const { return (*this)[0]; }
+    void PopBack() noexcept
+    {
+        if (m_size > 0)
+            --m_size;
+    }
+    // The elements from the front move up one.
+    void InsertFront(const T& value)
+    {
+        const T copy = value;
+        if (m_size == m_capacity)
+            Reallocate(GrownCapacity(m_size + 1));
+        T* data = Data();
+        std::memmove(static_cast<void*>(data + 1), data, sizeof(T) * static_cast<size_t>(m_size));
+        data[0] = copy;
+        ++m_size;
+    }
 
 private:
     bool IsOnHeap() const noexcept { return m_capacity > InlineCount; }
