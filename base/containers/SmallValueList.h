@@ -109,6 +109,19 @@ public:
         if (m_size > 0)
             --m_size;
     }
+    // The later elements move down one; an index outside the list changes nothing.
+    void EraseAt(int32_t index) noexcept
+    {
+        if (index < 0 || index >= m_size)
+            return;
+        // Taking the last element, the common case of a queue of one, moves nothing.
+        if (const int32_t later = m_size - index - 1; later > 0)
+        {
+            T* data = Data();
+            std::memmove(static_cast<void*>(data + index), data + index + 1, sizeof(T) * static_cast<size_t>(later));
+        }
+        --m_size;
+    }
     // The elements from the front move up one.
     void InsertFront(const T& value)
     {

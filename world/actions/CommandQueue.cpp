@@ -52,33 +52,29 @@ CommandQueue::~CommandQueue()
 
 CommandNode* CommandQueue::At(int32_t i) const
 {
-    return i >= 0 && i < Count() ? m_nodes[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < Count() ? m_nodes[i] : nullptr;
 }
 
 void CommandQueue::PushFront(CommandNode* node)
 {
     if (node)
-        m_nodes.push_front(node);
+        m_nodes.InsertFront(node);
 }
 
 void CommandQueue::ReleaseAll()
 {
-    while (!m_nodes.empty())
-    {
-        CommandNode* node = m_nodes.front();
-        m_nodes.pop_front();
+    while (CommandNode* node = TakeFront())
         ReleaseCommandNodeToSource(node);
-    }
 }
 
 CommandNode* CommandQueue::TakeById(uint16_t id)
 {
-    for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
+    for (int32_t i = 0; i < m_nodes.Size(); ++i)
     {
-        if ((*it)->GetId() == id)
+        if (m_nodes[i]->GetId() == id)
         {
-            CommandNode* node = *it;
-            m_nodes.erase(it);
+            CommandNode* node = m_nodes[i];
+            m_nodes.EraseAt(i);
             return node;
         }
     }
@@ -91,22 +87,23 @@ CommandNode* CommandQueue::TakeAt(int32_t i)
         return TakeFront();
     if (i < 0 || i >= Count())
         return nullptr;
-    CommandNode* node = m_nodes[static_cast<size_t>(i)];
-    m_nodes.erase(m_nodes.begin() + i);
+    CommandNode* node = m_nodes[i];
+    m_nodes.EraseAt(i);
     return node;
 }
 
 void CommandQueue::ReleaseNonStatic()
 {
-    std::deque<CommandNode*> kept;
+    // Filtered in place; the order of the kept nodes stays.
+    int32_t kept = 0;
     for (CommandNode* node : m_nodes)
     {
         if (node->GetStatic() != 0)
-            kept.push_back(node);
+            m_nodes[kept++] = node;
         else
             ReleaseCommandNodeToSource(node);
     }
-    m_nodes.swap(kept);
+    m_nodes.Resize(kept);
 }
 
 bool CommandQueue::SaveToGff(GFF4List& list) const
@@ -133,7 +130,7 @@ void CommandQueue::LoadFromGff(const GFF4List& list)
         if (!node)
             return;
         if (node->LoadFromGff(list.GetStructElement(i)) && IsKnownCommandType(*node, u"queued command"))
-            m_nodes.push_back(node);
+            m_nodes.Add(node);
         else
             source->ReleaseCommandNode(node);
     }

@@ -12,7 +12,6 @@
 #include "base/containers/SmallValueList.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class CommandNode;
@@ -30,16 +29,16 @@ public:
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
-    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
-    bool IsEmpty() const { return m_nodes.empty(); }
-    CommandNode* Front() const { return m_nodes.empty() ? nullptr : m_nodes.front(); }
+    int32_t Count() const { return m_nodes.Size(); }
+    bool IsEmpty() const { return m_nodes.IsEmpty(); }
+    CommandNode* Front() const { return m_nodes.IsEmpty() ? nullptr : m_nodes.Front(); }
     CommandNode* At(int32_t i) const;
     // The queue takes the node; null is ignored. Inline, as is TakeFront: every command an object
     // runs passes through both.
     void PushBack(CommandNode* node)
     {
         if (node)
-            m_nodes.push_back(node);
+            m_nodes.Add(node);
     }
     void PushFront(CommandNode* node);
     // Gives every node back to the node source.
@@ -52,10 +51,10 @@ public:
     // TakeAt(0).
     CommandNode* TakeFront()
     {
-        if (m_nodes.empty())
+        if (m_nodes.IsEmpty())
             return nullptr;
-        CommandNode* node = m_nodes.front();
-        m_nodes.pop_front();
+        CommandNode* node = m_nodes.Front();
+        m_nodes.EraseAt(0);
         return node;
     }
     // Gives back every node whose static flag is clear; static ones keep their order.
@@ -68,7 +67,9 @@ public:
     void LoadFromGff(const GFF4List& list);
 
 private:
-    std::deque<CommandNode*> m_nodes;
+    // Queues are short (a command or two waiting behind the running one): four nodes are held in
+    // place, so that queueing and taking a command touch no block of the queue's own.
+    YDBase::SmallValueList<CommandNode*> m_nodes;
 };
 
 // Gives a node back to the command node source; null is ignored. Without a source nothing is done:

@@ -83,9 +83,18 @@ TEST(SmallValueListTest, GrowthClearsAndOutOfRangeIndicesTouchNothing)
     EXPECT_EQ(Values(list), (std::vector<int32_t>{10, 11, 12, 13, 10}));
 }
 
-// A value put in front moves the others up, also when that takes the list out of its place.
-TEST(SmallValueListTest, InsertingAtTheFrontKeepsTheOrder)
+// A value put in front moves the others up, also when that takes the list out of its place; an
+// erased one lets the later ones move down, and an index outside the list erases nothing.
+TEST(SmallValueListTest, InsertingAtTheFrontAndErasingKeepTheOrder)
 {
+    SmallValueList<int32_t> erased = ListOf(6);
+    erased.EraseAt(2);
+    erased.EraseAt(4);
+    erased.EraseAt(4);
+    erased.EraseAt(-1);
+    erased.EraseAt(0);
+    EXPECT_EQ(Values(erased), (std::vector<int32_t>{11, 13, 14}));
+
     for (const int32_t count : {0, 3, 4, 6})
     {
         SCOPED_TRACE(count);
