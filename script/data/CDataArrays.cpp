@@ -107,9 +107,13 @@ CDataArrays::CDataArrays(const CDataArrays& other)
     copyValues(m_floats, other.m_floats);
     copyValues(m_bools, other.m_bools);
     copyValues(m_objects, other.m_objects);
-    copy(m_strings, other.m_strings, false);
-    copy(m_vectors, other.m_vectors, true);
-    copy(m_quaternions, other.m_quaternions, true);
+    if (other.m_wide)
+    {
+        m_wide = std::make_unique<WideLists>();
+        copy(m_wide->strings, other.m_wide->strings, false);
+        copy(m_wide->vectors, other.m_wide->vectors, true);
+        copy(m_wide->quaternions, other.m_wide->quaternions, true);
+    }
 }
 
 CDataArrays& CDataArrays::operator=(const CDataArrays& other)
@@ -121,14 +125,25 @@ CDataArrays& CDataArrays::operator=(const CDataArrays& other)
         m_floats = std::move(copy.m_floats);
         m_bools = std::move(copy.m_bools);
         m_objects = std::move(copy.m_objects);
-        m_strings = std::move(copy.m_strings);
-        m_vectors = std::move(copy.m_vectors);
-        m_quaternions = std::move(copy.m_quaternions);
+        m_wide = std::move(copy.m_wide);
     }
     return *this;
 }
 
 CDataArrays::~CDataArrays() = default;
+
+const CDataArrays::WideLists& CDataArrays::NoWideLists()
+{
+    static const WideLists none;
+    return none;
+}
+
+CDataArrays::WideLists& CDataArrays::Wide()
+{
+    if (!m_wide)
+        m_wide = std::make_unique<WideLists>();
+    return *m_wide;
+}
 
 const YDBase::YDString& CDataArrays::SharedEmptyString()
 {
@@ -148,8 +163,8 @@ bool CDataArrays::Equals(const CDataArrays& other) const
 {
     return ListPasses(m_bools, other.m_bools) && ListPasses(m_floats, other.m_floats) &&
            ListPasses(m_ints, other.m_ints) && ListPasses(m_objects, other.m_objects) &&
-           ListPasses(m_strings, other.m_strings) && ListPasses(m_vectors, other.m_vectors) &&
-           ListPasses(m_quaternions, other.m_quaternions);
+           ListPasses(Strings(), other.Strings()) && ListPasses(Vectors(), other.Vectors()) &&
+           ListPasses(Quaternions(), other.Quaternions());
 }
 
 template <class L>
@@ -162,13 +177,13 @@ void CDataArrays::GrowTo(L& list, uint32_t index)
 
 const YDBase::YDString& CDataArrays::GetString(uint32_t index) const
 {
-    const YDBase::YDString* value = At(m_strings, index);
+    const YDBase::YDString* value = At(Strings(), index);
     return value ? *value : SharedEmptyString();
 }
 
 const Math::Vector3f& CDataArrays::GetVector(uint32_t index) const
 {
-    const Math::Vector3f* value = At(m_vectors, index);
+    const Math::Vector3f* value = At(Vectors(), index);
     return value ? *value : Math::Vector3f::Zero();
 }
 
@@ -213,7 +228,7 @@ void CDataArrays::SetString(uint32_t index, const YDBase::YDString& value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<YDBase::YDString>& list = Ensure(m_strings);
+    YDBase::YDDynArray<YDBase::YDString>& list = Ensure(Wide().strings);
     if (index >= static_cast<uint32_t>(list.Size()))
     {
         // The value may be one of the list's own strings, which the growth moves.
@@ -229,7 +244,7 @@ void CDataArrays::SetVector(uint32_t index, const Math::Vector3f& value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<Math::Vector3f>& list = Ensure(m_vectors);
+    YDBase::YDDynArray<Math::Vector3f>& list = Ensure(Wide().vectors);
     const Math::Vector3f copy(value);
     // Room for exactly the elements needed; the skipped ones are zero vectors.
     list.Reserve(static_cast<int32_t>(index) + 1);
@@ -239,12 +254,12 @@ void CDataArrays::SetVector(uint32_t index, const Math::Vector3f& value)
 
 void CDataArrays::AppendVector(const Math::Vector3f& value)
 {
-    AppendGrowing(Ensure(m_vectors), Math::Vector3f(value));
+    AppendGrowing(Ensure(Wide().vectors), Math::Vector3f(value));
 }
 
 void CDataArrays::AppendQuaternion(const Math::Quaternion& value)
 {
-    AppendGrowing(Ensure(m_quaternions), Math::Quaternion(value));
+    AppendGrowing(Ensure(Wide().quaternions), Math::Quaternion(value));
 }
 
 // --- GFF V4.0 -----------------------------------------------------------------------------------
@@ -300,18 +315,19 @@ void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
 }
 
 // Replaces a list by the elements of a field that holds at least one; an absent or empty field
-// leaves the list as it is.
-template <class T, class L, class Read>
-void LoadList(const GFF4Struct& source, uint32_t label, uint32_t typeId,
-              ScriptData::OptionalList<T, L>& target, Read read)
+// leaves the list as it is. The list is asked of `target` only then, so that a record's wide
+// lists are made only for a field with elements.
+template <class Target, class Read>
+void LoadList(const GFF4Struct& source, uint32_t label, uint32_t typeId, Target target, Read read)
 {
     const GFF4List list = ScriptDataGff4::ValueList(source, label, typeId);
     const uint32_t count = ScriptDataGff4::ValueCount(list);
     if (count == 0)
         return;
-    target.Ensure().Clear();
+    auto& into = target();
+    into.Ensure().Clear();
     for (uint32_t i = 0; i < count; ++i)
-        read(list, i, *target);
+        read(list, i, *into);
 }
 }
 
@@ -332,13 +348,13 @@ void CDataArrays::SaveToGffV4(const GFF4Struct& target) const
     SaveList(target, ObjectLabel, GFF4::UInt32, m_objects, [](const GFF4List& l, uint32_t i, ObjectId v) {
         YDBase::StoreLE<uint32_t>(ValueAt(l, i), v);
     });
-    SaveList(target, StringLabel, GFF4::String, m_strings,
+    SaveList(target, StringLabel, GFF4::String, Strings(),
              [](const GFF4List& l, uint32_t i, const YDBase::YDString& v) { SetStringAt(l, i, v); });
-    SaveList(target, VectorLabel, GFF4::Vector3, m_vectors, [](const GFF4List& l, uint32_t i, const Math::Vector3f& v) {
+    SaveList(target, VectorLabel, GFF4::Vector3, Vectors(), [](const GFF4List& l, uint32_t i, const Math::Vector3f& v) {
         const float values[3] = {v.x, v.y, v.z};
         WriteVectorElement(ValueAt(l, i), values, 3);
     });
-    SaveList(target, QuaternionLabel, GFF4::Quaternion, m_quaternions,
+    SaveList(target, QuaternionLabel, GFF4::Quaternion, Quaternions(),
              [](const GFF4List& l, uint32_t i, const Math::Quaternion& v) {
                  const float values[4] = {v.x, v.y, v.z, v.w};
                  WriteVectorElement(ValueAt(l, i), values, 4);
@@ -350,30 +366,30 @@ void CDataArrays::LoadFromGffV4(const GFF4Struct& source)
     if (source.IsEmpty())
         return;
     using namespace ScriptDataGff4;
-    LoadList(source, IntLabel, GFF4::Int32, m_ints, [](const GFF4List& l, uint32_t i, auto& t) {
+    LoadList(source, IntLabel, GFF4::Int32, [this]() -> auto& { return m_ints; }, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(YDBase::LoadLE<int32_t>(ValueAt(l, i)));
     });
-    LoadList(source, FloatLabel, GFF4::Float, m_floats, [](const GFF4List& l, uint32_t i, auto& t) {
+    LoadList(source, FloatLabel, GFF4::Float, [this]() -> auto& { return m_floats; }, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(ReadFloat(ValueAt(l, i)));
     });
-    LoadList(source, BoolLabel, GFF4::UInt8, m_bools, [](const GFF4List& l, uint32_t i, auto& t) {
+    LoadList(source, BoolLabel, GFF4::UInt8, [this]() -> auto& { return m_bools; }, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(*ValueAt(l, i));
     });
-    LoadList(source, ObjectLabel, GFF4::UInt32, m_objects,
+    LoadList(source, ObjectLabel, GFF4::UInt32, [this]() -> auto& { return m_objects; },
              [](const GFF4List& l, uint32_t i, auto& t) {
                  t.Add(YDBase::LoadLE<uint32_t>(ValueAt(l, i)));
              });
-    LoadList(source, QuaternionLabel, GFF4::Quaternion, m_quaternions,
+    LoadList(source, QuaternionLabel, GFF4::Quaternion, [this]() -> auto& { return Wide().quaternions; },
              [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<Math::Quaternion>& t) {
                  const uint8_t* e = ValueAt(l, i);
                  AppendGrowing(t, Math::Quaternion(ReadFloat(e), ReadFloat(e + 4), ReadFloat(e + 8), ReadFloat(e + 12)));
              });
-    LoadList(source, VectorLabel, GFF4::Vector3, m_vectors,
+    LoadList(source, VectorLabel, GFF4::Vector3, [this]() -> auto& { return Wide().vectors; },
              [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<Math::Vector3f>& t) {
                  const uint8_t* e = ValueAt(l, i);
                  AppendGrowing(t, Math::Vector3f(ReadFloat(e), ReadFloat(e + 4), ReadFloat(e + 8)));
              });
-    LoadList(source, StringLabel, GFF4::String, m_strings,
+    LoadList(source, StringLabel, GFF4::String, [this]() -> auto& { return Wide().strings; },
              [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<YDBase::YDString>& t) { t.Add(StringAt(l, i)); });
 }
 
@@ -446,7 +462,7 @@ bool CDataArrays::SaveToGffV32(CResGFF& gff, CResStruct parent) const
     written = SaveV32List(g, owner, "ObjectList", m_objects,
                           [&g](CResStruct e, ObjectId v) { return g.WriteFieldDWORD(e, v, "Value"); }) &&
               written;
-    written = SaveV32List(g, owner, "QuatList", m_quaternions,
+    written = SaveV32List(g, owner, "QuatList", Quaternions(),
                           [&g](CResStruct e, const Math::Quaternion& v) {
                               bool ok = g.WriteFieldFLOAT(e, v.x, "x");
                               ok = g.WriteFieldFLOAT(e, v.y, "y") && ok;
@@ -454,10 +470,10 @@ bool CDataArrays::SaveToGffV32(CResGFF& gff, CResStruct parent) const
                               return g.WriteFieldFLOAT(e, v.w, "w") && ok;
                           }) &&
               written;
-    written = SaveV32List(g, owner, "StringList", m_strings,
+    written = SaveV32List(g, owner, "StringList", Strings(),
                           [&g](CResStruct e, const YDBase::YDString& v) { return g.WriteFieldString(e, v, "Value"); }) &&
               written;
-    written = SaveV32List(g, owner, "VectorList", m_vectors,
+    written = SaveV32List(g, owner, "VectorList", Vectors(),
                           [&g](CResStruct e, const Math::Vector3f& v) {
                               bool ok = g.WriteFieldFLOAT(e, v.x, "x");
                               ok = g.WriteFieldFLOAT(e, v.y, "y") && ok;
@@ -499,7 +515,7 @@ void CDataArrays::LoadFromGffV32(const CResGFF& gff, CResStruct parent, uint32_t
         AppendQuaternion(Math::Quaternion(g.ReadFieldFLOAT(e, "x", found, 0), g.ReadFieldFLOAT(e, "y", found, 0),
                                           g.ReadFieldFLOAT(e, "z", found, 0), g.ReadFieldFLOAT(e, "w", found, 0)));
     });
-    LoadV32List(g, owner, "StringList", [&](CResStruct e) { Ensure(m_strings).Add(g.ReadFieldString(e, "Value", found)); });
+    LoadV32List(g, owner, "StringList", [&](CResStruct e) { Ensure(Wide().strings).Add(g.ReadFieldString(e, "Value", found)); });
     LoadV32List(g, owner, "VectorList", [&](CResStruct e) {
         AppendVector(Math::Vector3f(g.ReadFieldFLOAT(e, "x", found, 0), g.ReadFieldFLOAT(e, "y", found, 0),
                                     g.ReadFieldFLOAT(e, "z", found, 0)));

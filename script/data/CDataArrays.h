@@ -135,9 +135,9 @@ public:
     const YDBase::SmallValueList<float>* GetFloatList() const { return m_floats.get(); }
     const YDBase::SmallValueList<int32_t>* GetBoolList() const { return m_bools.get(); }
     const YDBase::SmallValueList<ObjectId>* GetObjectList() const { return m_objects.get(); }
-    const YDBase::YDDynArray<YDBase::YDString>* GetStringList() const { return m_strings.get(); }
-    const YDBase::YDDynArray<Math::Vector3f>* GetVectorList() const { return m_vectors.get(); }
-    const YDBase::YDDynArray<Math::Quaternion>* GetQuaternionList() const { return m_quaternions.get(); }
+    const YDBase::YDDynArray<YDBase::YDString>* GetStringList() const { return Strings().get(); }
+    const YDBase::YDDynArray<Math::Vector3f>* GetVectorList() const { return Vectors().get(); }
+    const YDBase::YDDynArray<Math::Quaternion>* GetQuaternionList() const { return Quaternions().get(); }
 
     // --- GFF ---
     // Declares "DTA1" in the document's pending schema; its struct index, or -1 when refused.
@@ -179,7 +179,21 @@ private:
     ValueList<float> m_floats;
     ValueList<int32_t> m_bools;
     ValueList<ObjectId> m_objects;
-    ScriptData::OptionalList<YDBase::YDString> m_strings;
-    ScriptData::OptionalList<Math::Vector3f> m_vectors;
-    ScriptData::OptionalList<Math::Quaternion> m_quaternions;
+    // Strings, vectors and quaternions are rarer than the 4-byte values: they live in a block of
+    // their own, made at the first write to one of them, so that the common record is small and
+    // its copy and teardown touch few cache lines.
+    struct WideLists
+    {
+        ScriptData::OptionalList<YDBase::YDString> strings;
+        ScriptData::OptionalList<Math::Vector3f> vectors;
+        ScriptData::OptionalList<Math::Quaternion> quaternions;
+    };
+    static const WideLists& NoWideLists();
+    const WideLists& Wide() const { return m_wide ? *m_wide : NoWideLists(); }
+    WideLists& Wide();
+    const ScriptData::OptionalList<YDBase::YDString>& Strings() const { return Wide().strings; }
+    const ScriptData::OptionalList<Math::Vector3f>& Vectors() const { return Wide().vectors; }
+    const ScriptData::OptionalList<Math::Quaternion>& Quaternions() const { return Wide().quaternions; }
+
+    std::unique_ptr<WideLists> m_wide;
 };
