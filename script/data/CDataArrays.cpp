@@ -42,13 +42,13 @@ void AppendGrowing(YDBase::YDDynArray<T>& list, const T& value)
 }
 
 // A copy keeps the source's capacity as well as its elements.
-template <class T>
-ScriptData::OptionalList<T> CopyList(const ScriptData::OptionalList<T>& source, bool keepCapacity)
+template <class T, class L>
+ScriptData::OptionalList<T, L> CopyList(const ScriptData::OptionalList<T, L>& source, bool keepCapacity)
 {
     if (!source || !keepCapacity)
         return source;
-    ScriptData::OptionalList<T> copy;
-    YDBase::YDDynArray<T>& list = copy.Ensure();
+    ScriptData::OptionalList<T, L> copy;
+    L& list = copy.Ensure();
     list.Reserve(source->Capacity());
     for (const T& value : *source)
         list.Add(value);
@@ -57,8 +57,8 @@ ScriptData::OptionalList<T> CopyList(const ScriptData::OptionalList<T>& source, 
 
 // One list's part of the equality: a list only one record has fails; lists of different sizes
 // pass, which is how events have always compared and what scripts expect.
-template <class T>
-bool ListPasses(const ScriptData::OptionalList<T>& a, const ScriptData::OptionalList<T>& b)
+template <class T, class L>
+bool ListPasses(const ScriptData::OptionalList<T, L>& a, const ScriptData::OptionalList<T, L>& b)
 {
     if (!a != !b)
         return false;
@@ -70,8 +70,8 @@ bool ListPasses(const ScriptData::OptionalList<T>& a, const ScriptData::Optional
     return true;
 }
 
-template <class T>
-const T* At(const ScriptData::OptionalList<T>& list, uint32_t index)
+template <class T, class L>
+const T* At(const ScriptData::OptionalList<T, L>& list, uint32_t index)
 {
     if (!list || index >= static_cast<uint32_t>(list->Size()))
         return nullptr;
@@ -98,13 +98,22 @@ CDataArrays::CDataArrays(const CDataArrays& other)
         if (source)
             target = CopyList(source, keepCapacity);
     };
-    copy(m_ints, other.m_ints, false);
-    copy(m_floats, other.m_floats, false);
-    copy(m_bools, other.m_bools, false);
-    copy(m_objects, other.m_objects, false);
-    copy(m_strings, other.m_strings, false);
-    copy(m_vectors, other.m_vectors, true);
-    copy(m_quaternions, other.m_quaternions, true);
+    // The lists of 4-byte values are copied straight in: a few values, in place.
+    const auto copyValues = [](auto& target, const auto& source) {
+        if (source)
+            target = source;
+    };
+    copyValues(m_ints, other.m_ints);
+    copyValues(m_floats, other.m_floats);
+    copyValues(m_bools, other.m_bools);
+    copyValues(m_objects, other.m_objects);
+    if (other.m_wide)
+    {
+        m_wide = std::make_unique<WideLists>();
+        copy(m_wide->strings, other.m_wide->strings, false);
+        copy(m_wide->vectors, other.m_wide->vectors, true);
+        copy(m_wide->quaternions, other.m_wide->quaternions, true);
+    }
 }
 
 CDataArrays& CDataArrays::operator=(const CDataArrays& other)
@@ -116,14 +125,25 @@ CDataArrays& CDataArrays::operator=(const CDataArrays& other)
         m_floats = std::move(copy.m_floats);
         m_bools = std::move(copy.m_bools);
         m_objects = std::move(copy.m_objects);
-        m_strings = std::move(copy.m_strings);
-        m_vectors = std::move(copy.m_vectors);
-        m_quaternions = std::move(copy.m_quaternions);
+        m_wide = std::move(copy.m_wide);
     }
     return *this;
 }
 
 CDataArrays::~CDataArrays() = default;
+
+const CDataArrays::WideLists& CDataArrays::NoWideLists()
+{
+    static const WideLists none;
+    return none;
+}
+
+CDataArrays::WideLists& CDataArrays::Wide()
+{
+    if (!m_wide)
+        m_wide = std::make_unique<WideLists>();
+    return *m_wide;
+}
 
 const YDBase::YDString& CDataArrays::SharedEmptyString()
 {
@@ -143,51 +163,27 @@ bool CDataArrays::Equals(const CDataArrays& other) const
 {
     return ListPasses(m_bools, other.m_bools) && ListPasses(m_floats, other.m_floats) &&
            ListPasses(m_ints, other.m_ints) && ListPasses(m_objects, other.m_objects) &&
-           ListPasses(m_strings, other.m_strings) && ListPasses(m_vectors, other.m_vectors) &&
-           ListPasses(m_quaternions, other.m_quaternions);
+           ListPasses(Strings(), other.Strings()) && ListPasses(Vectors(), other.Vectors()) &&
+           ListPasses(Quaternions(), other.Quaternions());
 }
 
-template <class T>
-void CDataArrays::GrowTo(YDBase::YDDynArray<T>& list, uint32_t index)
+template <class L>
+void CDataArrays::GrowTo(L& list, uint32_t index)
 {
     const int32_t needed = static_cast<int32_t>(index) + 1;
     if (needed > list.Size())
         list.Resize(needed);
 }
 
-int32_t CDataArrays::GetInt(uint32_t index) const
-{
-    const int32_t* value = At(m_ints, index);
-    return value ? *value : 0;
-}
-
-float CDataArrays::GetFloat(uint32_t index) const
-{
-    const float* value = At(m_floats, index);
-    return value ? *value : 0.0f;
-}
-
-int32_t CDataArrays::GetBool(uint32_t index) const
-{
-    const int32_t* value = At(m_bools, index);
-    return value ? *value : 0;
-}
-
-CDataArrays::ObjectId CDataArrays::GetObjectId(uint32_t index) const
-{
-    const ObjectId* value = At(m_objects, index);
-    return value ? *value : InvalidObjectId;
-}
-
 const YDBase::YDString& CDataArrays::GetString(uint32_t index) const
 {
-    const YDBase::YDString* value = At(m_strings, index);
+    const YDBase::YDString* value = At(Strings(), index);
     return value ? *value : SharedEmptyString();
 }
 
 const Math::Vector3f& CDataArrays::GetVector(uint32_t index) const
 {
-    const Math::Vector3f* value = At(m_vectors, index);
+    const Math::Vector3f* value = At(Vectors(), index);
     return value ? *value : Math::Vector3f::Zero();
 }
 
@@ -195,7 +191,7 @@ void CDataArrays::SetInt(uint32_t index, int32_t value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<int32_t>& list = Ensure(m_ints);
+    auto& list = Ensure(m_ints);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -204,7 +200,7 @@ void CDataArrays::SetFloat(uint32_t index, float value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<float>& list = Ensure(m_floats);
+    auto& list = Ensure(m_floats);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -213,7 +209,7 @@ void CDataArrays::SetBool(uint32_t index, int32_t value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<int32_t>& list = Ensure(m_bools);
+    auto& list = Ensure(m_bools);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -223,7 +219,7 @@ void CDataArrays::SetObjectId(uint32_t index, ObjectId value)
     if (!IndexAllowed(index))
         return;
     // Elements that the growth creates are 0, not the invalid id: saves hold them so.
-    YDBase::YDDynArray<ObjectId>& list = Ensure(m_objects);
+    auto& list = Ensure(m_objects);
     GrowTo(list, index);
     list[index] = value;
 }
@@ -232,7 +228,7 @@ void CDataArrays::SetString(uint32_t index, const YDBase::YDString& value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<YDBase::YDString>& list = Ensure(m_strings);
+    YDBase::YDDynArray<YDBase::YDString>& list = Ensure(Wide().strings);
     if (index >= static_cast<uint32_t>(list.Size()))
     {
         // The value may be one of the list's own strings, which the growth moves.
@@ -248,7 +244,7 @@ void CDataArrays::SetVector(uint32_t index, const Math::Vector3f& value)
 {
     if (!IndexAllowed(index))
         return;
-    YDBase::YDDynArray<Math::Vector3f>& list = Ensure(m_vectors);
+    YDBase::YDDynArray<Math::Vector3f>& list = Ensure(Wide().vectors);
     const Math::Vector3f copy(value);
     // Room for exactly the elements needed; the skipped ones are zero vectors.
     list.Reserve(static_cast<int32_t>(index) + 1);
@@ -258,12 +254,12 @@ void CDataArrays::SetVector(uint32_t index, const Math::Vector3f& value)
 
 void CDataArrays::AppendVector(const Math::Vector3f& value)
 {
-    AppendGrowing(Ensure(m_vectors), Math::Vector3f(value));
+    AppendGrowing(Ensure(Wide().vectors), Math::Vector3f(value));
 }
 
 void CDataArrays::AppendQuaternion(const Math::Quaternion& value)
 {
-    AppendGrowing(Ensure(m_quaternions), Math::Quaternion(value));
+    AppendGrowing(Ensure(Wide().quaternions), Math::Quaternion(value));
 }
 
 // --- GFF V4.0 -----------------------------------------------------------------------------------
@@ -301,9 +297,9 @@ namespace
 {
 // Writes one list field that the target declares, sized to the list (a missing list is an
 // empty one); `write` fills element i.
-template <class T, class Write>
+template <class T, class L, class Write>
 void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
-              const ScriptData::OptionalList<T>& source, Write write)
+              const ScriptData::OptionalList<T, L>& source, Write write)
 {
     const GFF4List list = ScriptDataGff4::ValueList(target, label, typeId);
     if (list.IsEmpty())
@@ -319,18 +315,19 @@ void SaveList(const GFF4Struct& target, uint32_t label, uint32_t typeId,
 }
 
 // Replaces a list by the elements of a field that holds at least one; an absent or empty field
-// leaves the list as it is.
-template <class T, class Read>
-void LoadList(const GFF4Struct& source, uint32_t label, uint32_t typeId,
-              ScriptData::OptionalList<T>& target, Read read)
+// leaves the list as it is. The list is asked of `target` only then, so that a record's wide
+// lists are made only for a field with elements.
+template <class Target, class Read>
+void LoadList(const GFF4Struct& source, uint32_t label, uint32_t typeId, Target target, Read read)
 {
     const GFF4List list = ScriptDataGff4::ValueList(source, label, typeId);
     const uint32_t count = ScriptDataGff4::ValueCount(list);
     if (count == 0)
         return;
-    target.Ensure().Clear();
+    auto& into = target();
+    into.Ensure().Clear();
     for (uint32_t i = 0; i < count; ++i)
-        read(list, i, *target);
+        read(list, i, *into);
 }
 }
 
@@ -351,13 +348,13 @@ void CDataArrays::SaveToGffV4(const GFF4Struct& target) const
     SaveList(target, ObjectLabel, GFF4::UInt32, m_objects, [](const GFF4List& l, uint32_t i, ObjectId v) {
         YDBase::StoreLE<uint32_t>(ValueAt(l, i), v);
     });
-    SaveList(target, StringLabel, GFF4::String, m_strings,
+    SaveList(target, StringLabel, GFF4::String, Strings(),
              [](const GFF4List& l, uint32_t i, const YDBase::YDString& v) { SetStringAt(l, i, v); });
-    SaveList(target, VectorLabel, GFF4::Vector3, m_vectors, [](const GFF4List& l, uint32_t i, const Math::Vector3f& v) {
+    SaveList(target, VectorLabel, GFF4::Vector3, Vectors(), [](const GFF4List& l, uint32_t i, const Math::Vector3f& v) {
         const float values[3] = {v.x, v.y, v.z};
         WriteVectorElement(ValueAt(l, i), values, 3);
     });
-    SaveList(target, QuaternionLabel, GFF4::Quaternion, m_quaternions,
+    SaveList(target, QuaternionLabel, GFF4::Quaternion, Quaternions(),
              [](const GFF4List& l, uint32_t i, const Math::Quaternion& v) {
                  const float values[4] = {v.x, v.y, v.z, v.w};
                  WriteVectorElement(ValueAt(l, i), values, 4);
@@ -369,30 +366,30 @@ void CDataArrays::LoadFromGffV4(const GFF4Struct& source)
     if (source.IsEmpty())
         return;
     using namespace ScriptDataGff4;
-    LoadList(source, IntLabel, GFF4::Int32, m_ints, [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<int32_t>& t) {
+    LoadList(source, IntLabel, GFF4::Int32, [this]() -> auto& { return m_ints; }, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(YDBase::LoadLE<int32_t>(ValueAt(l, i)));
     });
-    LoadList(source, FloatLabel, GFF4::Float, m_floats, [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<float>& t) {
+    LoadList(source, FloatLabel, GFF4::Float, [this]() -> auto& { return m_floats; }, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(ReadFloat(ValueAt(l, i)));
     });
-    LoadList(source, BoolLabel, GFF4::UInt8, m_bools, [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<int32_t>& t) {
+    LoadList(source, BoolLabel, GFF4::UInt8, [this]() -> auto& { return m_bools; }, [](const GFF4List& l, uint32_t i, auto& t) {
         t.Add(*ValueAt(l, i));
     });
-    LoadList(source, ObjectLabel, GFF4::UInt32, m_objects,
-             [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<ObjectId>& t) {
+    LoadList(source, ObjectLabel, GFF4::UInt32, [this]() -> auto& { return m_objects; },
+             [](const GFF4List& l, uint32_t i, auto& t) {
                  t.Add(YDBase::LoadLE<uint32_t>(ValueAt(l, i)));
              });
-    LoadList(source, QuaternionLabel, GFF4::Quaternion, m_quaternions,
+    LoadList(source, QuaternionLabel, GFF4::Quaternion, [this]() -> auto& { return Wide().quaternions; },
              [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<Math::Quaternion>& t) {
                  const uint8_t* e = ValueAt(l, i);
                  AppendGrowing(t, Math::Quaternion(ReadFloat(e), ReadFloat(e + 4), ReadFloat(e + 8), ReadFloat(e + 12)));
              });
-    LoadList(source, VectorLabel, GFF4::Vector3, m_vectors,
+    LoadList(source, VectorLabel, GFF4::Vector3, [this]() -> auto& { return Wide().vectors; },
              [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<Math::Vector3f>& t) {
                  const uint8_t* e = ValueAt(l, i);
                  AppendGrowing(t, Math::Vector3f(ReadFloat(e), ReadFloat(e + 4), ReadFloat(e + 8)));
              });
-    LoadList(source, StringLabel, GFF4::String, m_strings,
+    LoadList(source, StringLabel, GFF4::String, [this]() -> auto& { return Wide().strings; },
              [](const GFF4List& l, uint32_t i, YDBase::YDDynArray<YDBase::YDString>& t) { t.Add(StringAt(l, i)); });
 }
 
@@ -401,9 +398,9 @@ void CDataArrays::LoadFromGffV4(const GFF4Struct& source)
 namespace
 {
 // Adds the list field with one element per value when the list has any; `write` fills an element.
-template <class T, class Write>
+template <class T, class L, class Write>
 bool SaveV32List(CResGFF& gff, CResStruct owner, const char* label,
-                 const ScriptData::OptionalList<T>& source, Write write)
+                 const ScriptData::OptionalList<T, L>& source, Write write)
 {
     if (!source || source->IsEmpty())
         return true;
@@ -465,7 +462,7 @@ bool CDataArrays::SaveToGffV32(CResGFF& gff, CResStruct parent) const
     written = SaveV32List(g, owner, "ObjectList", m_objects,
                           [&g](CResStruct e, ObjectId v) { return g.WriteFieldDWORD(e, v, "Value"); }) &&
               written;
-    written = SaveV32List(g, owner, "QuatList", m_quaternions,
+    written = SaveV32List(g, owner, "QuatList", Quaternions(),
                           [&g](CResStruct e, const Math::Quaternion& v) {
                               bool ok = g.WriteFieldFLOAT(e, v.x, "x");
                               ok = g.WriteFieldFLOAT(e, v.y, "y") && ok;
@@ -473,10 +470,10 @@ bool CDataArrays::SaveToGffV32(CResGFF& gff, CResStruct parent) const
                               return g.WriteFieldFLOAT(e, v.w, "w") && ok;
                           }) &&
               written;
-    written = SaveV32List(g, owner, "StringList", m_strings,
+    written = SaveV32List(g, owner, "StringList", Strings(),
                           [&g](CResStruct e, const YDBase::YDString& v) { return g.WriteFieldString(e, v, "Value"); }) &&
               written;
-    written = SaveV32List(g, owner, "VectorList", m_vectors,
+    written = SaveV32List(g, owner, "VectorList", Vectors(),
                           [&g](CResStruct e, const Math::Vector3f& v) {
                               bool ok = g.WriteFieldFLOAT(e, v.x, "x");
                               ok = g.WriteFieldFLOAT(e, v.y, "y") && ok;
@@ -518,7 +515,7 @@ void CDataArrays::LoadFromGffV32(const CResGFF& gff, CResStruct parent, uint32_t
         AppendQuaternion(Math::Quaternion(g.ReadFieldFLOAT(e, "x", found, 0), g.ReadFieldFLOAT(e, "y", found, 0),
                                           g.ReadFieldFLOAT(e, "z", found, 0), g.ReadFieldFLOAT(e, "w", found, 0)));
     });
-    LoadV32List(g, owner, "StringList", [&](CResStruct e) { Ensure(m_strings).Add(g.ReadFieldString(e, "Value", found)); });
+    LoadV32List(g, owner, "StringList", [&](CResStruct e) { Ensure(Wide().strings).Add(g.ReadFieldString(e, "Value", found)); });
     LoadV32List(g, owner, "VectorList", [&](CResStruct e) {
         AppendVector(Math::Vector3f(g.ReadFieldFLOAT(e, "x", found, 0), g.ReadFieldFLOAT(e, "y", found, 0),
                                     g.ReadFieldFLOAT(e, "z", found, 0)));

@@ -4,8 +4,9 @@
 // command nodes and timed events carry their parameters in one; engine commands read and write it
 // by index.
 //
-// Each list exists only once something is written into it, so a record that carries two ints
-// costs one small list. Reads out of range never fail: they give the list's default, and writes
+// Each list exists only once something is written into it, and the lists of 4-byte values keep
+// their first four elements in place, so a record that carries two ints costs nothing beyond
+// itself. Reads out of range never fail: they give the list's default, and writes
 // out of range grow the list. The vector and quaternion lists grow by a factor of 1.414 (16 for a
 // first element) rather than YDDynArray's own rule, which keeps saved capacities and memory use
 // as they always were.
@@ -13,6 +14,7 @@
 // Save games store the record as the GFF V4.0 struct "DTA1"; templates and variable tables use the
 // GFF V3.2 struct "DataArray".
 
+#include "base/containers/SmallValueList.h"
 #include "base/containers/YDDynArray.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3f.h"
@@ -29,13 +31,13 @@ class GFF4Struct;
 
 namespace ScriptData
 {
-// A list that may not exist: the elements are held in place, so that a record and its copies
-// pay one allocation per list that has elements and none for the list's own frame.
-template <class T>
+// A list that may not exist: the list is held in place, so that a record and its copies pay
+// nothing for the list's own frame, and for the 4-byte lists nothing at all up to four elements.
+template <class T, class L = YDBase::YDDynArray<T>>
 class OptionalList
 {
 public:
-    using List = YDBase::YDDynArray<T>;
+    using List = L;
 
     OptionalList() = default;
     OptionalList(const OptionalList&) = default;
@@ -104,11 +106,12 @@ public:
     virtual bool NotEquals(const CDataArrays& other) const { return !Equals(other); }
 
     // --- reads by index: the stored value, or the list's default ---
-    int32_t GetInt(uint32_t index) const;
-    float GetFloat(uint32_t index) const;
-    int32_t GetBool(uint32_t index) const;
+    // Inline: handlers read their parameters on every step.
+    int32_t GetInt(uint32_t index) const { return StoredOr(m_ints, index, 0); }
+    float GetFloat(uint32_t index) const { return StoredOr(m_floats, index, 0.0f); }
+    int32_t GetBool(uint32_t index) const { return StoredOr(m_bools, index, 0); }
     // -1 out of range (but 0 for elements that a write further out created).
-    ObjectId GetObjectId(uint32_t index) const;
+    ObjectId GetObjectId(uint32_t index) const { return StoredOr(m_objects, index, InvalidObjectId); }
     // The stored string, or one empty string shared by every reader.
     const YDBase::YDString& GetString(uint32_t index) const;
     // The stored vector, or one zero vector shared by every reader.
@@ -128,13 +131,13 @@ public:
     void AppendQuaternion(const Math::Quaternion& value);
 
     // The lists themselves; null while a list does not exist.
-    const YDBase::YDDynArray<int32_t>* GetIntList() const { return m_ints.get(); }
-    const YDBase::YDDynArray<float>* GetFloatList() const { return m_floats.get(); }
-    const YDBase::YDDynArray<int32_t>* GetBoolList() const { return m_bools.get(); }
-    const YDBase::YDDynArray<ObjectId>* GetObjectList() const { return m_objects.get(); }
-    const YDBase::YDDynArray<YDBase::YDString>* GetStringList() const { return m_strings.get(); }
-    const YDBase::YDDynArray<Math::Vector3f>* GetVectorList() const { return m_vectors.get(); }
-    const YDBase::YDDynArray<Math::Quaternion>* GetQuaternionList() const { return m_quaternions.get(); }
+    const YDBase::SmallValueList<int32_t>* GetIntList() const { return m_ints.get(); }
+    const YDBase::SmallValueList<float>* GetFloatList() const { return m_floats.get(); }
+    const YDBase::SmallValueList<int32_t>* GetBoolList() const { return m_bools.get(); }
+    const YDBase::SmallValueList<ObjectId>* GetObjectList() const { return m_objects.get(); }
+    const YDBase::YDDynArray<YDBase::YDString>* GetStringList() const { return Strings().get(); }
+    const YDBase::YDDynArray<Math::Vector3f>* GetVectorList() const { return Vectors().get(); }
+    const YDBase::YDDynArray<Math::Quaternion>* GetQuaternionList() const { return Quaternions().get(); }
 
     // --- GFF ---
     // Declares "DTA1" in the document's pending schema; its struct index, or -1 when refused.
@@ -160,15 +163,37 @@ protected:
 
 private:
     template <class T>
-    static YDBase::YDDynArray<T>& Ensure(ScriptData::OptionalList<T>& list) { return list.Ensure(); }
-    template <class T>
-    static void GrowTo(YDBase::YDDynArray<T>& list, uint32_t index);
+    using ValueList = ScriptData::OptionalList<T, YDBase::SmallValueList<T>>;
 
-    ScriptData::OptionalList<int32_t> m_ints;
-    ScriptData::OptionalList<float> m_floats;
-    ScriptData::OptionalList<int32_t> m_bools;
-    ScriptData::OptionalList<ObjectId> m_objects;
-    ScriptData::OptionalList<YDBase::YDString> m_strings;
-    ScriptData::OptionalList<Math::Vector3f> m_vectors;
-    ScriptData::OptionalList<Math::Quaternion> m_quaternions;
+    template <class T>
+    static T StoredOr(const ValueList<T>& list, uint32_t index, T missing)
+    {
+        return list && index < static_cast<uint32_t>(list->Size()) ? list->Data()[index] : missing;
+    }
+    template <class T, class L>
+    static L& Ensure(ScriptData::OptionalList<T, L>& list) { return list.Ensure(); }
+    template <class L>
+    static void GrowTo(L& list, uint32_t index);
+
+    ValueList<int32_t> m_ints;
+    ValueList<float> m_floats;
+    ValueList<int32_t> m_bools;
+    ValueList<ObjectId> m_objects;
+    // Strings, vectors and quaternions are rarer than the 4-byte values: they live in a block of
+    // their own, made at the first write to one of them, so that the common record is small and
+    // its copy and teardown touch few cache lines.
+    struct WideLists
+    {
+        ScriptData::OptionalList<YDBase::YDString> strings;
+        ScriptData::OptionalList<Math::Vector3f> vectors;
+        ScriptData::OptionalList<Math::Quaternion> quaternions;
+    };
+    static const WideLists& NoWideLists();
+    const WideLists& Wide() const { return m_wide ? *m_wide : NoWideLists(); }
+    WideLists& Wide();
+    const ScriptData::OptionalList<YDBase::YDString>& Strings() const { return Wide().strings; }
+    const ScriptData::OptionalList<Math::Vector3f>& Vectors() const { return Wide().vectors; }
+    const ScriptData::OptionalList<Math::Quaternion>& Quaternions() const { return Wide().quaternions; }
+
+    std::unique_ptr<WideLists> m_wide;
 };

@@ -13,33 +13,23 @@
 
 #include <algorithm>
 
-namespace
-{
-CSCommandHandler* g_installed = nullptr;
-}
-
 CSCommandHandler::CSCommandHandler() : m_pool(FirstBlockNodes)
 {
     m_previousSource = SetCommandNodeSource(this);
-    g_installed = this;
+    s_installed = this;
 }
 
 CSCommandHandler::~CSCommandHandler()
 {
     if (GetCommandNodeSource() == this)
         SetCommandNodeSource(m_previousSource);
-    if (g_installed == this)
-        g_installed = nullptr;
+    if (s_installed == this)
+        s_installed = nullptr;
 }
 
 std::unique_ptr<CSCommandHandler> CSCommandHandler::Create()
 {
     return std::make_unique<CSCommandHandler>();
-}
-
-CSCommandHandler* CSCommandHandler::GetInstalled()
-{
-    return GetCommandNodeSource() == g_installed ? g_installed : nullptr;
 }
 
 CommandNode* CSCommandHandler::NewCommandNode()
@@ -57,11 +47,6 @@ CommandNode* CSCommandHandler::NewCommandNode()
 CommandNode* CSCommandHandler::AcquireCommandNode()
 {
     return m_pool.Allocate();
-}
-
-void CSCommandHandler::ReleaseCommandNode(CommandNode* node)
-{
-    m_pool.Release(node);
 }
 
 namespace

@@ -48,8 +48,12 @@ public:
 
     // The handler as the AI master makes it.
     static std::unique_ptr<CSCommandHandler> Create();
-    // The handler that is the command node source right now, or null.
-    static CSCommandHandler* GetInstalled();
+    // The handler that is the command node source right now, or null. Inline, as is the node's
+    // release: through this handler it is a direct call for every command that ends.
+    static CSCommandHandler* GetInstalled()
+    {
+        return GetCommandNodeSource() == s_installed ? s_installed : nullptr;
+    }
 
     // --- the AI master's command handler ---
     // Fills the start and finish tables and the move-type list.
@@ -103,7 +107,25 @@ public:
 
     CommandNode* NewCommandNode() override;
     CommandNode* AcquireCommandNode() override;
-    void ReleaseCommandNode(CommandNode* node) override;
+    void ReleaseCommandNode(CommandNode* node) override { m_pool.Release(node); }
+    // A fresh stamped node from the installed source, or null without one; a release to it, null
+    // ignored. The source is nearly always this handler, reached without a virtual call.
+    static CommandNode* NewNodeFromSource()
+    {
+        if (CSCommandHandler* handler = GetInstalled())
+            return handler->NewCommandNode();
+        ICommandNodeSource* source = GetCommandNodeSource();
+        return source ? source->NewCommandNode() : nullptr;
+    }
+    static void ReleaseNodeToSource(CommandNode* node)
+    {
+        if (!node)
+            return;
+        if (CSCommandHandler* handler = GetInstalled())
+            handler->ReleaseCommandNode(node);
+        else if (ICommandNodeSource* source = GetCommandNodeSource())
+            source->ReleaseCommandNode(node);
+    }
 
     CommandNodePool& GetNodePool() { return m_pool; }
     // The id the next new command gets (0 stands for 1, after a wrap).
@@ -161,6 +183,8 @@ private:
 
     // The sub-action each type that only hands its parameters on queues.
     static int32_t CopyTargetFor(uint8_t type);
+
+    static inline CSCommandHandler* s_installed = nullptr;
 
     CommandNodePool m_pool;
     uint16_t m_nextId = 1;

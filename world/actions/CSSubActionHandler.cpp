@@ -10,8 +10,6 @@
 
 namespace
 {
-CSSubActionHandler* g_installedSubActions = nullptr;
-
 constexpr int32_t AttackAnimationTable = 104;
 constexpr int32_t ConjureStep = 7;
 
@@ -25,25 +23,20 @@ const CDataArrays& ParametersOfStep(const SubActionNode* node)
 CSSubActionHandler::CSSubActionHandler() : m_pool(FirstBlockNodes)
 {
     m_previousSource = SetSubActionNodeSource(this);
-    g_installedSubActions = this;
+    s_installed = this;
 }
 
 CSSubActionHandler::~CSSubActionHandler()
 {
     if (GetSubActionNodeSource() == this)
         SetSubActionNodeSource(m_previousSource);
-    if (g_installedSubActions == this)
-        g_installedSubActions = nullptr;
+    if (s_installed == this)
+        s_installed = nullptr;
 }
 
 std::unique_ptr<CSSubActionHandler> CSSubActionHandler::Create()
 {
     return std::make_unique<CSSubActionHandler>();
-}
-
-CSSubActionHandler* CSSubActionHandler::GetInstalled()
-{
-    return GetSubActionNodeSource() == g_installedSubActions ? g_installedSubActions : nullptr;
 }
 
 void CSSubActionHandler::Initialize()
@@ -131,16 +124,6 @@ void CSSubActionHandler::UpdateProgress(ActionProgress* progress, const SubActio
         progress->SetProgress(node->GetProgress());
 }
 
-SubActionNode* CSSubActionHandler::NewSubActionNode()
-{
-    return m_pool.Allocate();
-}
-
-void CSSubActionHandler::ReleaseSubActionNode(SubActionNode* node)
-{
-    m_pool.Release(node);
-}
-
 // --- handlers ----------------------------------------------------------------------------------
 
 int32_t CSSubActionHandler::Generic(SubActionNode*, CCObject*)
@@ -187,8 +170,9 @@ int32_t CSSubActionHandler::CreatureOnly(SubActionNode*, CCObject* actor)
 
 int32_t CSSubActionHandler::Wait(SubActionNode* node, CCObject* actor)
 {
-    if (node->duration == 0)
-        node->duration = ParametersOfStep(node).GetInt(0);
+    // A step without parameters waits for nothing, as its duration 0 says already.
+    if (node->duration == 0 && node->parameters)
+        node->duration = node->parameters->GetInt(0);
     if (IsDeadCreature(actor))
         return -1;
     return GetRemainingTime(node) <= 0 ? 1 : 0;

@@ -46,8 +46,12 @@ public:
     CSSubActionHandler& operator=(const CSSubActionHandler&) = delete;
 
     static std::unique_ptr<CSSubActionHandler> Create();
-    // The handler that is the sub-action node source right now, or null.
-    static CSSubActionHandler* GetInstalled();
+    // The handler that is the sub-action node source right now, or null. Inline, as are the
+    // node's take and release: through this handler they are direct calls on every step.
+    static CSSubActionHandler* GetInstalled()
+    {
+        return GetSubActionNodeSource() == s_installed ? s_installed : nullptr;
+    }
 
     // Fills both tables, the tracked set and the attack animation index.
     void Initialize() override;
@@ -67,8 +71,26 @@ public:
     // Builds the swing index from rules table 104; false while the table is not there.
     bool BuildAttackAnimationIndex();
 
-    SubActionNode* NewSubActionNode() override;
-    void ReleaseSubActionNode(SubActionNode* node) override;
+    SubActionNode* NewSubActionNode() override { return m_pool.Allocate(); }
+    void ReleaseSubActionNode(SubActionNode* node) override { m_pool.Release(node); }
+    // A node from the installed source, or null without one; a release to it, null ignored. The
+    // source is nearly always this handler, which is reached without a virtual call.
+    static SubActionNode* NewNodeFromSource()
+    {
+        if (CSSubActionHandler* handler = GetInstalled())
+            return handler->NewSubActionNode();
+        ISubActionNodeSource* source = GetSubActionNodeSource();
+        return source ? source->NewSubActionNode() : nullptr;
+    }
+    static void ReleaseNodeToSource(SubActionNode* node)
+    {
+        if (!node)
+            return;
+        if (CSSubActionHandler* handler = GetInstalled())
+            handler->ReleaseSubActionNode(node);
+        else if (ISubActionNodeSource* source = GetSubActionNodeSource())
+            source->ReleaseSubActionNode(node);
+    }
     SubActionNodePool& GetNodePool() { return m_pool; }
 
     // --- walking (MovementStep.cpp) ---
@@ -167,6 +189,8 @@ private:
     int32_t CreatureOnly(SubActionNode* node, CCObject* actor);
     int32_t Wait(SubActionNode* node, CCObject* actor);
     int32_t RunCommandHandler(SubActionNode* node, CCObject* actor);
+
+    static inline CSSubActionHandler* s_installed = nullptr;
 
     SubActionNodePool m_pool;
     Handler m_tableA[SubActionIdCount] = {};

@@ -8,10 +8,10 @@
 #include "world/items/ItemRules.h"
 #include "base/hash/Crc32.h"
 
+#include <utility>
+
 namespace
 {
-ICommandNodeSource* g_source = nullptr;
-
 constexpr uint32_t NodeStructType = YDBase::FourCC("CMD1");
 constexpr uint32_t TypeField = 16722;
 constexpr uint32_t IdField = 16723;
@@ -229,14 +229,7 @@ uint8_t CommandNode::GetRulesFlag() const
     return static_cast<uint8_t>(flag);
 }
 
-ICommandNodeSource* GetCommandNodeSource()
-{
-    return g_source;
-}
-
 ICommandNodeSource* SetCommandNodeSource(ICommandNodeSource* source)
 {
-    ICommandNodeSource* previous = g_source;
-    g_source = source;
-    return previous;
+    return std::exchange(CommandNodeSources::g_installed, source);
 }

@@ -122,6 +122,16 @@ public:
     virtual void ReleaseCommandNode(CommandNode* node) = 0;
 };
 
+namespace CommandNodeSources
+{
+// Set only through SetCommandNodeSource; read inline, since every command queued or ended asks
+// for it.
+inline ICommandNodeSource* g_installed = nullptr;
+}
+
 // The installed source, or null. Installing returns the source it replaces.
-ICommandNodeSource* GetCommandNodeSource();
+inline ICommandNodeSource* GetCommandNodeSource()
+{
+    return CommandNodeSources::g_installed;
+}
 ICommandNodeSource* SetCommandNodeSource(ICommandNodeSource* source);

@@ -4,6 +4,8 @@
 #include "resources/gff4/GFF4Struct.h"
 #include "resources/gff4/GFF4StructDefinition.h"
 #include "script/data/CDataArrays.h"
+#include "world/actions/CSCommandHandler.h"
+#include "world/actions/CSSubActionHandler.h"
 #include "world/actions/CommandNode.h"
 #include "world/actions/SubActionNode.h"
 
@@ -39,12 +41,8 @@ bool IsKnownCommandType(const CommandNode& node, const char16_t* what)
 
 void ReleaseCommandNodeToSource(CommandNode* node)
 {
-    // Without a source the pool that made the node is gone, and its memory with it. Null is
-    // common (a first command has no previous one) and needs no call to the source.
-    if (!node)
-        return;
-    if (ICommandNodeSource* source = GetCommandNodeSource())
-        source->ReleaseCommandNode(node);
+    // Without a source the pool that made the node is gone, and its memory with it.
+    CSCommandHandler::ReleaseNodeToSource(node);
 }
 
 CommandQueue::~CommandQueue()
@@ -54,33 +52,29 @@ CommandQueue::~CommandQueue()
 
 CommandNode* CommandQueue::At(int32_t i) const
 {
-    return i >= 0 && i < Count() ? m_nodes[static_cast<size_t>(i)] : nullptr;
+    return i >= 0 && i < Count() ? m_nodes[i] : nullptr;
 }
 
 void CommandQueue::PushFront(CommandNode* node)
 {
     if (node)
-        m_nodes.push_front(node);
+        m_nodes.InsertFront(node);
 }
 
 void CommandQueue::ReleaseAll()
 {
-    while (!m_nodes.empty())
-    {
-        CommandNode* node = m_nodes.front();
-        m_nodes.pop_front();
+    while (CommandNode* node = TakeFront())
         ReleaseCommandNodeToSource(node);
-    }
 }
 
 CommandNode* CommandQueue::TakeById(uint16_t id)
 {
-    for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
+    for (int32_t i = 0; i < m_nodes.Size(); ++i)
     {
-        if ((*it)->GetId() == id)
+        if (m_nodes[i]->GetId() == id)
         {
-            CommandNode* node = *it;
-            m_nodes.erase(it);
+            CommandNode* node = m_nodes[i];
+            m_nodes.EraseAt(i);
             return node;
         }
     }
@@ -93,22 +87,23 @@ CommandNode* CommandQueue::TakeAt(int32_t i)
         return TakeFront();
     if (i < 0 || i >= Count())
         return nullptr;
-    CommandNode* node = m_nodes[static_cast<size_t>(i)];
-    m_nodes.erase(m_nodes.begin() + i);
+    CommandNode* node = m_nodes[i];
+    m_nodes.EraseAt(i);
     return node;
 }
 
 void CommandQueue::ReleaseNonStatic()
 {
-    std::deque<CommandNode*> kept;
+    // Filtered in place; the order of the kept nodes stays.
+    int32_t kept = 0;
     for (CommandNode* node : m_nodes)
     {
         if (node->GetStatic() != 0)
-            kept.push_back(node);
+            m_nodes[kept++] = node;
         else
             ReleaseCommandNodeToSource(node);
     }
-    m_nodes.swap(kept);
+    m_nodes.Resize(kept);
 }
 
 bool CommandQueue::SaveToGff(GFF4List& list) const
@@ -135,7 +130,7 @@ void CommandQueue::LoadFromGff(const GFF4List& list)
         if (!node)
             return;
         if (node->LoadFromGff(list.GetStructElement(i)) && IsKnownCommandType(*node, u"queued command"))
-            m_nodes.push_back(node);
+            m_nodes.Add(node);
         else
             source->ReleaseCommandNode(node);
     }
@@ -162,7 +157,7 @@ CommandNode* CommandActionState::TakeCurrentCommand()
 
 int32_t CommandActionState::GetFirstSubActionId() const
 {
-    return m_subActions.empty() ? 0 : m_subActions.front()->id;
+    return m_subActions.IsEmpty() ? 0 : m_subActions.Front()->id;
 }
 
 SubActionNode* CommandActionState::FindSubAction(int32_t id) const
@@ -179,14 +174,15 @@ void CommandActionState::RemoveSubAction(SubActionNode* node)
 {
     // The list holds a few steps and the one removed is nearly always the first: the later ones
     // move up one by one, which costs less than the call the library's erase makes to move them.
+    SubActionNode** steps = m_subActions.Data();
     const size_t count = m_subActions.size();
     for (size_t i = 0; i < count; ++i)
     {
-        if (m_subActions[i] != node)
+        if (steps[i] != node)
             continue;
         for (size_t j = i + 1; j < count; ++j)
-            m_subActions[j - 1] = m_subActions[j];
-        m_subActions.pop_back();
+            steps[j - 1] = steps[j];
+        m_subActions.PopBack();
         return;
     }
 }
@@ -195,7 +191,7 @@ void CommandActionState::ReleasePendingSubActions()
 {
     // Filtered in place: the list keeps its storage, so that finishing a command, which clears it
     // twice, allocates nothing.
-    if (m_subActions.empty())
+    if (m_subActions.IsEmpty())
         return;
     size_t kept = 0;
     for (SubActionNode* node : m_subActions)
@@ -209,7 +205,7 @@ void CommandActionState::ReleasePendingSubActions()
         else
             ReleaseSubActionNodeToSource(node);
     }
-    m_subActions.resize(kept);
+    m_subActions.Resize(static_cast<int32_t>(kept));
 }
 
 void CommandActionState::ReleaseAll()
@@ -358,7 +354,7 @@ bool CommandActionState::LoadFromGff(const GFF4Struct& data)
         if (!node)
             break;
         if (LoadSubActionNode(*node, list.GetStructElement(i)))
-            m_subActions.push_back(node);
+            m_subActions.Add(node);
         else
             subSource->ReleaseSubActionNode(node);
     }
@@ -367,6 +363,5 @@ bool CommandActionState::LoadFromGff(const GFF4Struct& data)
 
 void ReleaseSubActionNodeToSource(SubActionNode* node)
 {
-    if (ISubActionNodeSource* source = GetSubActionNodeSource())
-        source->ReleaseSubActionNode(node);
+    CSSubActionHandler::ReleaseNodeToSource(node);
 }

@@ -9,8 +9,9 @@
 // save struct "CAQ1" holds a reference to the current node (16720) and the sub-action list
 // (16730, "SAC1" structs).
 
+#include "base/containers/SmallValueList.h"
+
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class CommandNode;
@@ -28,16 +29,16 @@ public:
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
-    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
-    bool IsEmpty() const { return m_nodes.empty(); }
-    CommandNode* Front() const { return m_nodes.empty() ? nullptr : m_nodes.front(); }
+    int32_t Count() const { return m_nodes.Size(); }
+    bool IsEmpty() const { return m_nodes.IsEmpty(); }
+    CommandNode* Front() const { return m_nodes.IsEmpty() ? nullptr : m_nodes.Front(); }
     CommandNode* At(int32_t i) const;
     // The queue takes the node; null is ignored. Inline, as is TakeFront: every command an object
     // runs passes through both.
     void PushBack(CommandNode* node)
     {
         if (node)
-            m_nodes.push_back(node);
+            m_nodes.Add(node);
     }
     void PushFront(CommandNode* node);
     // Gives every node back to the node source.
@@ -50,10 +51,10 @@ public:
     // TakeAt(0).
     CommandNode* TakeFront()
     {
-        if (m_nodes.empty())
+        if (m_nodes.IsEmpty())
             return nullptr;
-        CommandNode* node = m_nodes.front();
-        m_nodes.pop_front();
+        CommandNode* node = m_nodes.Front();
+        m_nodes.EraseAt(0);
         return node;
     }
     // Gives back every node whose static flag is clear; static ones keep their order.
@@ -66,7 +67,9 @@ public:
     void LoadFromGff(const GFF4List& list);
 
 private:
-    std::deque<CommandNode*> m_nodes;
+    // Queues are short (a command or two waiting behind the running one): four nodes are held in
+    // place, so that queueing and taking a command touch no block of the queue's own.
+    YDBase::SmallValueList<CommandNode*> m_nodes;
 };
 
 // Gives a node back to the command node source; null is ignored. Without a source nothing is done:
@@ -93,11 +96,11 @@ public:
 
     // --- the current command's sub-actions, first to run first ---
     int32_t SubActionCount() const { return static_cast<int32_t>(m_subActions.size()); }
-    bool HasSubActions() const { return !m_subActions.empty(); }
+    bool HasSubActions() const { return !m_subActions.IsEmpty(); }
     // Asked once per step the runner looks at, so kept where the call can be inlined.
     SubActionNode* SubActionAt(int32_t i) const
     {
-        return static_cast<uint32_t>(i) < m_subActions.size() ? m_subActions[static_cast<size_t>(i)] : nullptr;
+        return static_cast<uint32_t>(i) < m_subActions.size() ? m_subActions.Data()[i] : nullptr;
     }
     // The first sub-action with the id, or null.
     SubActionNode* FindSubAction(int32_t id) const;
@@ -107,9 +110,9 @@ public:
         if (!node)
             return;
         if (atFront)
-            m_subActions.insert(m_subActions.begin(), node);
+            m_subActions.InsertFront(node);
         else
-            m_subActions.push_back(node);
+            m_subActions.Add(node);
     }
     // Takes the node off the list without giving it back to the pool.
     void RemoveSubAction(SubActionNode* node);
@@ -138,9 +141,9 @@ private:
     CommandNode* m_current = nullptr;
     uint8_t m_clearPending = 0;
     SubActionNode* m_running = nullptr;
-    // A few steps at a time: a vector keeps its storage from one command to the next, where a
-    // deque would give its blocks back and take them again.
-    std::vector<SubActionNode*> m_subActions;
+    // A few steps at a time: four are held in place, so that the list takes no allocation and no
+    // cache line of its own; a longer list keeps its storage from one command to the next.
+    YDBase::SmallValueList<SubActionNode*> m_subActions;
 };
 
 // Gives a sub-action node back to the installed sub-action pool; null is ignored.

@@ -89,11 +89,13 @@ public:
     }
 
 private:
+    // The pool's own fields come first, so that a take or a release finds them on the line that
+    // holds the node's first fields, which its kind's reset and release touch as well.
     struct Slot
     {
-        Node node;
         Slot* nextFree = nullptr;
         bool inUse = false;
+        Node node;
     };
 
     struct Block

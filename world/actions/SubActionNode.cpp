@@ -2,6 +2,8 @@
 
 #include "script/data/CDataArrays.h"
 
+#include <utility>
+
 SubActionNode::SubActionNode() = default;
 SubActionNode::~SubActionNode() = default;
 
@@ -31,21 +33,9 @@ CDataArrays& SubActionNode::EnsureParameters()
     return *parameters;
 }
 
-namespace
-{
-ISubActionNodeSource* g_subActionSource = nullptr;
-}
-
-ISubActionNodeSource* GetSubActionNodeSource()
-{
-    return g_subActionSource;
-}
-
 ISubActionNodeSource* SetSubActionNodeSource(ISubActionNodeSource* source)
 {
-    ISubActionNodeSource* previous = g_subActionSource;
-    g_subActionSource = source;
-    return previous;
+    return std::exchange(SubActionNodeSources::g_installed, source);
 }
 
 void SubActionNode::ReleaseParameters()

@@ -53,6 +53,16 @@ public:
     virtual void ReleaseSubActionNode(SubActionNode* node) = 0;
 };
 
+namespace SubActionNodeSources
+{
+// Set only through SetSubActionNodeSource; read inline, since every step an object adds or ends
+// asks for it.
+inline ISubActionNodeSource* g_installed = nullptr;
+}
+
 // The installed source, or null. Installing returns the source it replaces.
-ISubActionNodeSource* GetSubActionNodeSource();
+inline ISubActionNodeSource* GetSubActionNodeSource()
+{
+    return SubActionNodeSources::g_installed;
+}
 ISubActionNodeSource* SetSubActionNodeSource(ISubActionNodeSource* source);

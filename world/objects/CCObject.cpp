@@ -28,9 +28,7 @@ CCObject* PlacedObject(ObjectId id)
 
 CCObject::CCObject(GameObjectType type, ObjectId requestedId)
     : CGameObject(type, requestedId), m_isVisualEffect(type == GameObjectType::VisualEffect),
-      m_effects(std::make_unique<EffectList>()),
-      m_timeDelta(std::make_unique<WorldTimeDelta>()), m_commands(std::make_unique<CommandQueue>()),
-      m_actionState(std::make_unique<CommandActionState>())
+      m_effects(std::make_unique<EffectList>())
 {
     SetOwnEffectList(m_effects.get());
     if (ObjectRegistry::IsAvailable())
@@ -67,12 +65,12 @@ CCObject::~CCObject()
     if (TakesPartInLod())
         ILodRecycler::Get().RemoveObject(id);
 
-    m_commands->ReleaseAll();
+    m_commands.ReleaseAll();
     ReleaseCommandNodeToSource(m_spareCommandNode);
     m_spareCommandNode = nullptr;
     ReleaseCommandNodeToSource(m_previousCommand);
     m_previousCommand = nullptr;
-    m_actionState.reset();
+    m_actionState.ReleaseAll();
 
     m_currentEvent = nullptr;
     m_currentEventData.reset();
@@ -100,7 +98,6 @@ CCObject::~CCObject()
 
     m_timedLayers.clear();
     m_loopingLayers.clear();
-    m_timeDelta.reset();
 
     VisualEffectManager::GetInstance().RemoveEffectsOfObject(id, true);
     if (m_tracked)

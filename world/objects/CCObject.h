@@ -25,6 +25,7 @@
 #include "script/ai/AIWorld.h"
 #include "script/data/ScriptEventList.h"
 #include "script/data/ScriptVarTable.h"
+#include "world/actions/CommandQueue.h"
 #include "world/actions/SEffectsHolder.h"
 #include "world/core/CGameObject.h"
 #include "world/objects/IAnimatedModel.h"
@@ -276,7 +277,7 @@ public:
     CCArea* GetEffectsArea(Math::Vector3f& position, Math::Vector3f& orientation) override;
     // A copy of the event (the caller keeps its own) is signalled to the object.
     void SignalEventForEffects(CScriptEvent& event) override;
-    WorldTimeDelta* GetTimeDelta() override { return m_timeDelta.get(); }
+    WorldTimeDelta* GetTimeDelta() override { return &m_timeDelta; }
     void PlayAnimationForEffect(int32_t animation) override;
     void SetVisible(bool hidden) override;
     void SetOpacity(float opacity) override { m_fadeMultiplier = opacity; }
@@ -447,9 +448,10 @@ public:
 
     // --- commands, variables and the model ---
     // The commands not yet started, front first.
-    CommandQueue& GetCommandQueue() { return *m_commands; }
-    CommandActionState* GetActionState() { return m_actionState.get(); }
-    const CommandActionState* GetActionState() const { return m_actionState.get(); }
+    CommandQueue& GetCommandQueue() { return m_commands; }
+    // Never null: the state lives inside the object.
+    CommandActionState* GetActionState() { return &m_actionState; }
+    const CommandActionState* GetActionState() const { return &m_actionState; }
     ScriptVarTable& GetVariables() { return m_variables; }
     ScriptVarTable* GetScriptVariables() override { return &m_variables; }
     // The model the object shows itself with: its own, except for kinds that are shown by another
@@ -857,7 +859,8 @@ private:
     int32_t m_lastEventAnswer = 0;
     int32_t m_aiLevel = -1;
     int32_t m_aiLevelSet = 0;
-    std::unique_ptr<WorldTimeDelta> m_timeDelta;
+    // In the object: its command step reads the elapsed time every update.
+    WorldTimeDelta m_timeDelta;
     bool m_destroyable = true;
     bool m_destroyScheduled = false;
     uint32_t m_immortal = 0;
@@ -869,8 +872,10 @@ private:
     int32_t m_commandResult = 0;
     int32_t m_reactionOverridden = 0;
     int32_t m_reactionOverride = 0;
-    std::unique_ptr<CommandQueue> m_commands;
-    std::unique_ptr<CommandActionState> m_actionState;
+    // Inside the object rather than in records of their own: every command step reads both, next
+    // to the previous command and the flags above.
+    CommandQueue m_commands;
+    CommandActionState m_actionState;
     ScriptVarTable m_variables;
     ObjectId m_lastHostileActor = InvalidObjectId;
     uint32_t m_groupOverridden = 0;

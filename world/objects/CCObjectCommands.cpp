@@ -43,7 +43,7 @@ int32_t CommandAddBehaviour(uint8_t type, bool sameAsCurrent)
 
 CommandNode* CCObject::GetCurrentCommand() const
 {
-    return m_actionState ? m_actionState->GetCurrentCommand() : nullptr;
+    return m_actionState.GetCurrentCommand();
 }
 
 uint8_t CCObject::GetCurrentCommandType() const
@@ -54,12 +54,12 @@ uint8_t CCObject::GetCurrentCommandType() const
 
 CommandNode* CCObject::GetQueuedCommand(uint16_t index) const
 {
-    return m_commands->At(index);
+    return m_commands.At(index);
 }
 
 int32_t CCObject::GetFirstSubActionId() const
 {
-    return m_actionState ? m_actionState->GetFirstSubActionId() : 0;
+    return m_actionState.GetFirstSubActionId();
 }
 
 int32_t CCObject::AddCommandNode(CommandNode* node, int32_t atFront, int32_t mode)
@@ -97,9 +97,9 @@ int32_t CCObject::AddCommandNode(CommandNode* node, int32_t atFront, int32_t mod
     default: break;
     }
     if (atFront == 1)
-        m_commands->PushFront(node);
+        m_commands.PushFront(node);
     else
-        m_commands->PushBack(node);
+        m_commands.PushBack(node);
     // Running abilities of the new ability's group end as the use is queued; the stats keep no
     // running abilities yet, so there is none to end.
     return 1;
@@ -108,8 +108,7 @@ int32_t CCObject::AddCommandNode(CommandNode* node, int32_t atFront, int32_t mod
 int32_t CCObject::AddCommand(uint8_t type, std::unique_ptr<CDataArrays> parameters, int32_t atFront,
                              int32_t isStatic, int32_t playerIssued, int32_t mode, int32_t completionEvent)
 {
-    ICommandNodeSource* source = GetCommandNodeSource();
-    CommandNode* node = source ? source->NewCommandNode() : nullptr;
+    CommandNode* node = CSCommandHandler::NewNodeFromSource();
     if (!node)
         return 0;
     node->SetCommandType(type);
@@ -152,13 +151,13 @@ int32_t CCObject::AddPlayAnimationCommand(int32_t animation, int32_t optionA, in
 void CCObject::ClearAllCommands()
 {
     // Everything goes, static commands too: the object is leaving the world or turning to stone.
-    m_commands->ReleaseAll();
+    m_commands.ReleaseAll();
     FinishCurrentCommand(-2, 0, 1, 1);
 }
 
 void CCObject::ClearAllCommands(bool force, int32_t allowStatic)
 {
-    m_commands->ReleaseNonStatic();
+    m_commands.ReleaseNonStatic();
     FinishCurrentCommand(-2, 0, force ? 1 : 0, allowStatic);
 }
 
@@ -169,12 +168,12 @@ void CCObject::RemoveCommand(uint16_t id)
         FinishCurrentCommand(-2, 0, 1, 0);
         return;
     }
-    ReleaseCommandNodeToSource(m_commands->TakeById(id));
+    ReleaseCommandNodeToSource(m_commands.TakeById(id));
 }
 
 void CCObject::RemoveCommandAt(uint16_t index)
 {
-    ReleaseCommandNodeToSource(m_commands->TakeAt(index));
+    ReleaseCommandNodeToSource(m_commands.TakeAt(index));
 }
 
 int32_t CCObject::FinishCurrentCommand(int32_t result, int32_t extra, int32_t force, int32_t allowStatic)
@@ -185,18 +184,18 @@ int32_t CCObject::FinishCurrentCommand(int32_t result, int32_t extra, int32_t fo
     const uint8_t isStatic = current->GetStatic();
     if (isStatic > 1 || (isStatic == 1 && extra != 1 && allowStatic == 0))
         return 0;
-    if (const SubActionNode* first = m_actionState->SubActionAt(0))
+    if (const SubActionNode* first = m_actionState.SubActionAt(0))
     {
         if (force != 1 && (force != 0 || first->flag != 0))
             return 0;
     }
-    m_actionState->ReleasePendingSubActions();
+    m_actionState.ReleasePendingSubActions();
     m_commandResult = result;
     CSCommandHandler* handler = CSCommandHandler::GetInstalled();
     if (!handler)
     {
         // Without a handler the node can only be kept as what ended last.
-        SetPreviousCommand(m_actionState->TakeCurrentCommand());
+        SetPreviousCommand(m_actionState.TakeCurrentCommand());
         return 0;
     }
     return handler->FinishCommand(this, current, result, extra);
@@ -206,7 +205,7 @@ void CCObject::SetPreviousCommand(CommandNode* node)
 {
     if (m_previousCommand == node)
         return;
-    ReleaseCommandNodeToSource(m_previousCommand);
+    CSCommandHandler::ReleaseNodeToSource(m_previousCommand);
     m_previousCommand = node;
 }
 
@@ -218,8 +217,8 @@ void CCObject::TraceCommand(const YDBase::YDString& text) const
 void CCObject::RefreshUpdateTimer()
 {
     const CClientExoApp* app = CClientExoApp::GetInstance();
-    if (const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr; timer && m_timeDelta)
-        m_timeDelta->Update(*timer);
+    if (const YD::WorldTimer* timer = app ? app->GetWorldTimer() : nullptr; timer)
+        m_timeDelta.Update(*timer);
 }
 
 void CCObject::RunEffectsAndCommandStep()
@@ -237,17 +236,17 @@ void CCObject::UpdateBaseAILevel()
 
 void CCObject::UpdateCommands()
 {
-    if (!m_commandsEnabled || !m_actionState)
+    if (!m_commandsEnabled)
         return;
-    if (!m_actionState->HasSubActions())
+    if (!m_actionState.HasSubActions())
     {
         if (GetCurrentCommand())
             FinishCurrentCommand(1, 1, 1, 0);
-        if (m_commands->IsEmpty())
+        if (m_commands.IsEmpty())
             return;
         ExecuteNextCommand();
     }
-    const int32_t result = RunSubActions(m_timeDelta ? m_timeDelta->elapsed : 0);
+    const int32_t result = RunSubActions(m_timeDelta.elapsed);
     if (result == 1 || result == 0)
         return;
     const CommandNode* current = GetCurrentCommand();
@@ -258,7 +257,7 @@ void CCObject::UpdateCommands()
 
 void CCObject::ExecuteNextCommand()
 {
-    CommandNode* node = m_commands->TakeFront();
+    CommandNode* node = m_commands.TakeFront();
     if (!node)
         return;
     CSCommandHandler* handler = CSCommandHandler::GetInstalled();
@@ -266,17 +265,15 @@ void CCObject::ExecuteNextCommand()
     {
         // A node no handler can start never becomes current.
         if (GetCurrentCommand() == node)
-            m_actionState->TakeCurrentCommand();
+            m_actionState.TakeCurrentCommand();
         ReleaseCommandNodeToSource(node);
     }
 }
 
 int32_t CCObject::RunSubActions(uint32_t budgetMs)
 {
-    CommandActionState* state = m_actionState.get();
+    CommandActionState* state = &m_actionState;
     CSSubActionHandler* handler = CSSubActionHandler::GetInstalled();
-    if (!state)
-        return 1;
     uint32_t used = 0;
     int32_t result = 1;
     int32_t dispatches = 0;
@@ -320,7 +317,7 @@ int32_t CCObject::RunSubActions(uint32_t budgetMs)
             continue;
         }
         state->RemoveSubAction(node);
-        ReleaseSubActionNodeToSource(node);
+        CSSubActionHandler::ReleaseNodeToSource(node);
         if (result != 1)
             return result;
         i = 0;
@@ -331,14 +328,13 @@ int32_t CCObject::RunSubActions(uint32_t budgetMs)
 int32_t CCObject::AddSubAction(int32_t id, std::unique_ptr<CDataArrays> parameters, int32_t atFront, int32_t flag,
                                int32_t durationMs)
 {
-    ISubActionNodeSource* source = GetSubActionNodeSource();
-    SubActionNode* node = source && m_actionState ? source->NewSubActionNode() : nullptr;
+    SubActionNode* node = CSSubActionHandler::NewNodeFromSource();
     if (!node)
         return 0;
     node->id = id;
     node->parameters = std::move(parameters);
     node->flag = static_cast<uint8_t>(flag != 0);
     node->duration = durationMs;
-    m_actionState->QueueSubAction(node, atFront != 0);
+    m_actionState.QueueSubAction(node, atFront != 0);
     return 1;
 }

@@ -453,11 +453,11 @@ void CCObject::OnEffectAnimation(CGameEffect& effect)
 
 bool CCObject::HasCommandOfType(uint8_t type) const
 {
-    if (const CommandNode* current = m_actionState->GetCurrentCommand(); current && current->GetCommandType() == type)
+    if (const CommandNode* current = m_actionState.GetCurrentCommand(); current && current->GetCommandType() == type)
         return true;
-    for (int32_t i = 0; i < m_commands->Count(); ++i)
+    for (int32_t i = 0; i < m_commands.Count(); ++i)
     {
-        if (m_commands->At(i)->GetCommandType() == type)
+        if (m_commands.At(i)->GetCommandType() == type)
             return true;
     }
     return false;

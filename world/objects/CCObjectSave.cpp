@@ -274,14 +274,9 @@ void CCObject::SaveToGff(GFF4Struct& data)
     if (IsWritingSaveGame())
     {
         if (!commands.IsEmpty())
-            m_commands->SaveToGff(commands);
+            m_commands.SaveToGff(commands);
         if (!state.IsEmpty())
-        {
-            if (m_actionState)
-                m_actionState->SaveToGff(state);
-            else
-                CommandActionState::SaveEmpty(state);
-        }
+            m_actionState.SaveToGff(state);
     }
     else
     {
@@ -356,10 +351,10 @@ int32_t CCObject::LoadFromSaveGff(const GFF4Struct& data)
 
     if (IsRestoringSaveGame())
     {
-        m_commands->LoadFromGff(data.GetList(CommandListField));
+        m_commands.LoadFromGff(data.GetList(CommandListField));
         const GFF4Struct state = data.GetStruct(ActionStateField);
-        if (!state.IsEmpty() && m_actionState)
-            m_actionState->LoadFromGff(state);
+        if (!state.IsEmpty())
+            m_actionState.LoadFromGff(state);
     }
     return 1;
 }

@@ -347,8 +347,7 @@ void CCObject::SetActive(bool active)
     }
     if (!changed)
         return;
-    if (m_timeDelta)
-        m_timeDelta->elapsed = 0;
+    m_timeDelta.elapsed = 0;
     if (!active)
     {
         ClearVisualEffects();
